@@ -1,0 +1,107 @@
+# Helpers that give every deliverable, test and benchmark the same shape.
+
+# ck_library(<Name> [STATIC] [SUBDIR <dir>] SOURCES ...)
+#   A deliverable shared library lib<Name>.so in bin/ (or bin/<dir>/), built
+#   with hidden visibility so that only marked exports are visible, no
+#   undefined symbols, and RPATH $ORIGIN so it finds libw32.so beside it.
+function(ck_library name)
+  cmake_parse_arguments(ARG "STATIC" "SUBDIR" "SOURCES" ${ARGN})
+  if(ARG_STATIC)
+    add_library(${name} STATIC ${ARG_SOURCES})
+  else()
+    add_library(${name} SHARED ${ARG_SOURCES})
+    set(out ${CK_BIN_DIR})
+    set(rpath "$ORIGIN")
+    if(ARG_SUBDIR)
+      set(out ${CK_BIN_DIR}/${ARG_SUBDIR})
+      file(RELATIVE_PATH up ${out} ${CK_BIN_DIR})
+      set(rpath "$ORIGIN:$ORIGIN/${up}")
+    endif()
+    set_target_properties(${name} PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY ${out}
+      BUILD_RPATH "${rpath}"
+      INSTALL_RPATH "${rpath}")
+    target_link_options(${name} PRIVATE -Wl,-z,defs)
+  endif()
+  set_target_properties(${name} PROPERTIES
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# ck_program(<name> [SUBDIR <dir>] SOURCES ...): a program in bin/.
+function(ck_program name)
+  cmake_parse_arguments(ARG "" "SUBDIR" "SOURCES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set(out ${CK_BIN_DIR})
+  if(ARG_SUBDIR)
+    set(out ${CK_BIN_DIR}/${ARG_SUBDIR})
+  endif()
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${out}
+    BUILD_RPATH "$ORIGIN")
+endfunction()
+
+# ck_test(<name> SOURCES ... [LIBS ...] [ENV k=v ...] [TIMEOUT s] [SERIAL])
+#   A GoogleTest program run through CTest. The shared test main gives each
+#   run a fresh W32_ROOT and pins TZ; tests find the built deliverables
+#   through CK_BIN_DIR.
+function(ck_test name)
+  if(NOT CK_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ck_test_main GTest::gtest GTest::gmock ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    BUILD_RPATH "${CK_BIN_DIR}")
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set(props ENVIRONMENT "TZ=Asia/Shanghai;CK_BIN_DIR=${CK_BIN_DIR};CK_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}"
+            TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
+
+# ck_bench(<name> SOURCES ... [LIBS ...]): a Google Benchmark program.
+function(ck_bench name)
+  if(NOT CK_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+    BUILD_RPATH "${CK_BIN_DIR}")
+endfunction()
+
+# ck_fuzz(<name> SOURCES ... [LIBS ...]): a libFuzzer target, only with -DFUZZ=ON.
+function(ck_fuzz name)
+  if(NOT FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz
+    BUILD_RPATH "${CK_BIN_DIR}")
+endfunction()
+
+# Adds every listed subfolder that exists (components grow folder by folder).
+macro(ck_add_subdirs)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endmacro()

@@ -1,0 +1,58 @@
+# Every outside package the build uses, as imported targets named Dep::<name>.
+# Components link what they need; nothing here is linked by default.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+function(ck_pkg name module)
+  pkg_check_modules(CKPKG_${name} REQUIRED IMPORTED_TARGET GLOBAL ${module})
+  add_library(Dep::${name} ALIAS PkgConfig::CKPKG_${name})
+endfunction()
+
+ck_pkg(opencv opencv4)
+ck_pkg(zbar zbar)
+ck_pkg(jpeg libjpeg)
+ck_pkg(turbojpeg libturbojpeg)
+ck_pkg(png libpng)
+ck_pkg(tiff libtiff-4)
+ck_pkg(zlib zlib)
+ck_pkg(minizip minizip)
+ck_pkg(xml2 libxml-2.0)
+ck_pkg(freetype freetype2)
+ck_pkg(fontconfig fontconfig)
+ck_pkg(lcms2 lcms2)
+ck_pkg(openjp2 libopenjp2)
+ck_pkg(webp libwebp)
+ck_pkg(gif libgif)
+ck_pkg(agg libagg)
+ck_pkg(lept lept)
+ck_pkg(imagequant imagequant)
+ck_pkg(crypto libcrypto)
+ck_pkg(curl libcurl)
+ck_pkg(tinyxml tinyxml)
+ck_pkg(sane sane-backends)
+ck_pkg(avformat libavformat)
+ck_pkg(avcodec libavcodec)
+ck_pkg(avutil libavutil)
+ck_pkg(swscale libswscale)
+ck_pkg(jbig2dec jbig2dec)
+
+# Packages without a pkg-config file.
+find_library(CK_HPDF_LIB hpdf REQUIRED)
+add_library(Dep::hpdf UNKNOWN IMPORTED GLOBAL)
+set_target_properties(Dep::hpdf PROPERTIES IMPORTED_LOCATION ${CK_HPDF_LIB})
+
+find_library(CK_FREEIMAGE_LIB freeimage REQUIRED)
+add_library(Dep::freeimage UNKNOWN IMPORTED GLOBAL)
+set_target_properties(Dep::freeimage PROPERTIES IMPORTED_LOCATION ${CK_FREEIMAGE_LIB})
+
+find_package(BZip2 REQUIRED)
+add_library(Dep::bz2 ALIAS BZip2::BZip2)
+
+if(CK_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(CK_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+find_package(Qt6 COMPONENTS Core Gui QUIET)

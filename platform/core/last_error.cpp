@@ -1,0 +1,66 @@
+// Thread-local last error and the errno-to-Windows table.
+#include <w32/error.h>
+
+#include <cerrno>
+
+namespace {
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+}
+
+extern "C" {
+DWORD GetLastError() { return t_lastError; }
+void SetLastError(DWORD code) { t_lastError = code; }
+}
+
+namespace w32 {
+
+DWORD Win32ErrorFromErrno(int err) {
+  switch (err) {
+    case 0: return ERROR_SUCCESS;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EEXIST: return ERROR_ALREADY_EXISTS;
+    case EISDIR: return ERROR_ACCESS_DENIED;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case ENOSPC: return ERROR_DISK_FULL;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case EXDEV: return ERROR_NOT_SAME_DEVICE;
+    case EBUSY: return ERROR_BUSY;
+    case ETXTBSY: return ERROR_SHARING_VIOLATION;
+    case EPIPE: return ERROR_BROKEN_PIPE;
+    case EIO: return ERROR_GEN_FAILURE;
+    case ENODEV:
+    case ENXIO: return ERROR_DEVICE_NOT_CONNECTED;
+    case ETIMEDOUT: return ERROR_TIMEOUT;
+    case ECONNREFUSED: return ERROR_CONNECTION_REFUSED;
+    case ECONNABORTED:
+    case ECONNRESET: return ERROR_CONNECTION_ABORTED;
+    case ENETUNREACH: return ERROR_NETWORK_UNREACHABLE;
+    case EHOSTUNREACH: return ERROR_HOST_UNREACHABLE;
+    case ENOSYS:
+    case EOPNOTSUPP: return ERROR_NOT_SUPPORTED;
+    case ELOOP: return ERROR_BAD_PATHNAME;
+    case EAGAIN: return ERROR_BUSY;
+    case EILSEQ: return ERROR_NO_UNICODE_TRANSLATION;
+    case E2BIG: return ERROR_INSUFFICIENT_BUFFER;
+    default: return ERROR_GEN_FAILURE;
+  }
+}
+
+DWORD SetLastErrorFromErrno(int err) {
+  DWORD code = Win32ErrorFromErrno(err);
+  SetLastError(code);
+  return code;
+}
+
+DWORD SetLastErrorFromErrno() { return SetLastErrorFromErrno(errno); }
+
+}  // namespace w32

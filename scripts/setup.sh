@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the demo need.
+# Idempotent: when every package is present it touches no package index.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git python3 clang libfuzzer-14-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # imaging
+  libopencv-dev opencv-data libzbar-dev zbar-tools libhpdf-dev
+  libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev libtiff-tools zlib1g-dev
+  libminizip-dev libgif-dev libwebp-dev libopenjp2-7-dev liblcms2-dev libjbig2dec0-dev
+  libleptonica-dev libimagequant-dev libagg-dev libfreeimage-dev
+  # text, documents and fonts
+  libxml2-dev libtinyxml-dev libfreetype-dev libbz2-dev libfontconfig-dev fontconfig
+  fonts-liberation2 fonts-wqy-zenhei asn1c libssl-dev qt6-base-dev
+  # network, video, scanners
+  libcurl4-openssl-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
+  libsane-dev sane-utils
+  # tools used by tests and fixtures
+  poppler-utils qrencode zint zip unzip
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "setup: installing ${#missing[@]} packages: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "setup: done"
