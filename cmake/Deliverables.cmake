@@ -105,3 +105,15 @@ macro(ck_add_subdirs)
     endif()
   endforeach()
 endmacro()
+
+# ck_component(<name> SOURCES ...): internal code of a deliverable as an
+# OBJECT library, so the deliverable and its tests link the same objects.
+function(ck_component name)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    POSITION_INDEPENDENT_CODE ON)
+endfunction()
