@@ -117,3 +117,17 @@ function(ck_component name)
     VISIBILITY_INLINES_HIDDEN ON
     POSITION_INDEPENDENT_CODE ON)
 endfunction()
+
+# Adds every child folder that has a CMakeLists.txt, in name order, so that
+# components can grow by folder without editing their parent.
+macro(ck_add_all_subdirs)
+  file(GLOB _ck_children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(SORT _ck_children)
+  foreach(_ck_child ${_ck_children})
+    get_filename_component(_ck_dir ${_ck_child} DIRECTORY)
+    if(NOT _ck_dir STREQUAL "tests")
+      add_subdirectory(${_ck_dir})
+    endif()
+  endforeach()
+endmacro()
