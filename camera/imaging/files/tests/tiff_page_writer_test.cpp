@@ -300,3 +300,24 @@ TEST_F(TiffWriterTest, WindowsPathsAreTranslated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PackBlackBitsTest, MatchesThePlainRuleForEveryValueAndPlace) {
+  // Each grey value at each of the eight places of a byte, and odd widths.
+  std::vector<uint8_t> grey(8 * 256 + 13);  // sixteens, one eight and a tail
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>((i * 37 + i / 8) & 0xFF);
+  for (int width : {static_cast<int>(grey.size()), 2048, 9, 1}) {
+    std::vector<uint8_t> packed(static_cast<size_t>(width + 7) / 8, 0xAA);
+    mvcam::PackBlackBits(grey.data(), width, packed.data());
+    for (int x = 0; x < width; ++x) {
+      bool black = (packed[static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1;
+      ASSERT_EQ(black, grey[static_cast<size_t>(x)] < 125) << width << " " << x;
+    }
+    if (width % 8) {
+      EXPECT_EQ(packed.back() & (0xFF >> (width % 8)), 0);  // white padding
+    }
+  }
+}
+
+}  // namespace
