@@ -169,10 +169,10 @@ HRESULT DecodeBmp(const uint8_t* data, size_t size, Image& out) {
   }
 
   size_t srcStride = static_cast<size_t>(DibStride(w, bpp));
-  // A file cut short keeps the rows it has, as the Windows loaders do; the
-  // rest stay 0.
-  size_t rows = std::min(static_cast<size_t>(h), available / srcStride);
-  if (rows == 0) return E_FAIL;
+  // Uncompressed rows must all be there: a few bytes never stand for a
+  // picture of gigabytes.
+  size_t rows = static_cast<size_t>(h);
+  if (available / srcStride < rows) return E_FAIL;
   for (size_t i = 0; i < rows; ++i) {
     int y = topDown ? static_cast<int>(i) : h - 1 - static_cast<int>(i);
     const uint8_t* src = pixels + i * srcStride;

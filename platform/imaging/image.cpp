@@ -2,6 +2,7 @@
 #include <w32/imaging.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -28,6 +29,8 @@ bool FitsDib(int64_t width, int64_t height, int bpp) {
 }
 }  // namespace imaging
 
+void Image::FreeBits::operator()(uint8_t* p) const { std::free(p); }
+
 Image::Image() = default;
 Image::~Image() = default;
 
@@ -52,9 +55,9 @@ BOOL Image::Create(int width, int height, int bpp, DWORD flags) {
   int64_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
   if (!SupportedDepth(bpp) || !imaging::FitsDib(width, rows, bpp)) return FALSE;
   size_t stride = static_cast<size_t>(DibStride(width, bpp));
-  std::unique_ptr<uint8_t[]> bits(new (std::nothrow) uint8_t[stride * static_cast<size_t>(rows)]());
+  auto* bits = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(rows), stride));
   if (!bits) return FALSE;
-  bits_ = std::move(bits);
+  bits_.reset(bits);
   stride_ = stride;
   header_.biSize = sizeof(BITMAPINFOHEADER);
   header_.biWidth = width;

@@ -101,15 +101,14 @@ TEST_F(DecoderTest, BmpRle8AndSixteenBit) {
   EXPECT_EQ(image.GetPixel(1, 0), RGB(0, 255, 0));
 }
 
-TEST_F(DecoderTest, BmpDamageIsRefusedOrKeptToWhatIsThere) {
+TEST_F(DecoderTest, BmpDamageIsRefused) {
   std::vector<uint8_t> rows(4 * 8, 0x80);
   std::vector<uint8_t> good = Bmp(4, 8, 8, 0, std::vector<uint8_t>(1024, 0), rows);
   Image image;
-  // A file cut in its rows keeps the rows it has.
-  std::vector<uint8_t> cut(good.begin(), good.end() - 10);
-  EXPECT_EQ(image.LoadFromMemory(cut.data(), cut.size()), S_OK);
-  // Cut in the header or palette, or with impossible fields: refused.
-  for (size_t n : {10u, 30u, 60u, 500u}) {
+  ASSERT_EQ(image.LoadFromMemory(good.data(), good.size()), S_OK);
+  // Cut anywhere (header, palette or rows), or with impossible fields:
+  // refused.
+  for (size_t n : {size_t{10}, size_t{30}, size_t{60}, size_t{500}, size_t{1100}, good.size() - 1}) {
     std::vector<uint8_t> part(good.begin(), good.begin() + n);
     EXPECT_EQ(image.LoadFromMemory(part.data(), part.size()), E_FAIL) << n;
   }

@@ -120,7 +120,11 @@ class W32API Image {
  private:
   BITMAPINFOHEADER header_{};
   std::vector<RGBQUAD> palette_;
-  std::unique_ptr<uint8_t[]> bits_;
+  // calloc'd: large pictures get their zero pages lazily.
+  struct FreeBits {
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t[], FreeBits> bits_;
   size_t stride_ = 0;
   bool alpha_ = false;
   float dpiX_ = kDefaultDpi;
