@@ -1,11 +1,13 @@
 // GIF files through giflib. A GIF loads as an 8-bit indexed picture of the
 // logical screen with the first frame drawn in, as GDI+ gives it; colour
-// pictures are saved through giflib's colour quantiser.
+// pictures of more than 256 colours are saved through giflib's colour
+// quantiser.
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "codecs.h"
 #include "pixel_rows.h"
@@ -87,6 +89,29 @@ bool ReadFrame(GifFileType* gif, Image& out) {
   return true;
 }
 
+// A colour picture of at most 256 colours keeps them exactly (a scanned
+// page's white stays white); false when there are more.
+bool ExactPalette(const Image& image, std::vector<GifPixelType>& indices, GifColorType* colors) {
+  std::unordered_map<uint32_t, int> seen;
+  int width = image.GetWidth(), step = image.GetBPP() / 8;
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    const uint8_t* row = static_cast<const uint8_t*>(image.GetPixelAddress(0, y));
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = row + x * step;
+      uint32_t key = p[0] | (p[1] << 8) | (p[2] << 16);
+      auto it = seen.find(key);
+      if (it == seen.end()) {
+        if (seen.size() == 256) return false;
+        int index = static_cast<int>(seen.size());
+        it = seen.emplace(key, index).first;
+        colors[index] = GifColorType{p[2], p[1], p[0]};
+      }
+      indices[static_cast<size_t>(y) * width + x] = static_cast<GifPixelType>(it->second);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 HRESULT DecodeGif(const uint8_t* data, size_t size, Image& out) {
@@ -140,7 +165,8 @@ HRESULT EncodeGif(const Image& image, std::vector<uint8_t>& out) {
       for (int x = 0; x < width; ++x)
         indices[static_cast<size_t>(y) * width + x] = static_cast<GifPixelType>(PackedIndex(row, x, bpp));
     }
-  } else {
+  } else if (!ExactPalette(image, indices, colors)) {
+    // More than 256 colours: giflib's median-cut quantiser.
     std::vector<GifByteType> red(pixels), green(pixels), blue(pixels);
     int step = bpp / 8;
     for (int y = 0; y < height; ++y) {

@@ -140,8 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{ImageFormat::Gif, 1, true, 8}, RoundTrip{ImageFormat::Gif, 4, false, 8},
                       RoundTrip{ImageFormat::Gif, 8, false, 8}));
 
-TEST_F(ImageFilesTest, GifOfAColourPictureIsQuantisedToItsColours) {
-  // Eight colours survive the quantiser exactly enough to tell apart.
+TEST_F(ImageFilesTest, GifOfAColourPictureKeepsUpTo256ColoursExactly) {
   Image source;
   ASSERT_TRUE(source.Create(64, 16, 24));
   const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 255, 0),   RGB(0, 0, 255),    RGB(255, 255, 0),
@@ -153,7 +152,16 @@ TEST_F(ImageFilesTest, GifOfAColourPictureIsQuantisedToItsColours) {
   Image loaded;
   ASSERT_EQ(loaded.Load(path.c_str()), S_OK);
   EXPECT_EQ(loaded.GetBPP(), 8);
-  ExpectSameColours(source, loaded, 8);
+  ExpectSameColours(source, loaded);
+
+  // Thousands of colours go through the quantiser: close, not exact.
+  Image ramp;
+  ASSERT_TRUE(ramp.Create(64, 64, 24));
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) ramp.SetPixel(x, y, RGB(x * 4, y * 4, 128));
+  ASSERT_EQ(ramp.Save(path.c_str(), ImageFormat::Gif), S_OK);
+  ASSERT_EQ(loaded.Load(path.c_str()), S_OK);
+  ExpectSameColours(ramp, loaded, 40);
 }
 
 TEST_F(ImageFilesTest, JpegKeepsChannelOrderDensityAndDefaultQuality) {

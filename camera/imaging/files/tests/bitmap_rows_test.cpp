@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
+#include <ck_test/test_env.h>
+
+#include <string>
 #include <vector>
+
+#include "imaging/files/tiff_page_writer.h"
 
 namespace {
 
@@ -80,6 +87,52 @@ TEST(BitmapRowsTest, PalettePicturesAreLookedUpNotTakenAsGreys) {
   EXPECT_EQ(picture.at<uint8_t>(0, 0), 0);
   EXPECT_EQ(picture.at<uint8_t>(0, 1), 76);  // red's grey level, not index 1
   EXPECT_EQ(picture.at<uint8_t>(0, 2), 255);
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+TEST(BitmapRowsFileTest, BlackWhitePagesMergeAsBlackTextOnWhite) {
+  // A Group 4 page (white is zero in the file) loaded as a platform bitmap
+  // becomes a picture with black print at 0 and paper at 255.
+  cv::Mat page(60, 203, CV_8UC1, cv::Scalar(255));
+  cv::putText(page, "Merge", cv::Point(5, 45), cv::FONT_HERSHEY_SIMPLEX, 1.5, cv::Scalar(0), 3);
+  std::string tif = ck_test::MakeTempDir("merge") + "/bw.tif";
+  mvcam::TiffPageWriter writer;
+  ASSERT_TRUE(writer.Open(Wide(tif).c_str()));
+  ASSERT_TRUE(mvcam::AppendTiffPage(page, writer, Wide(tif).c_str(), 2));
+  writer.Close();
+  w32::Image bitmap;
+  ASSERT_EQ(bitmap.Load(tif.c_str()), S_OK);
+  cv::Mat picture = BitmapToPicture(bitmap);
+  ASSERT_EQ(picture.type(), CV_8UC1);
+  ASSERT_EQ(picture.cols, 208);  // the page was written 8-pixel wide
+  EXPECT_EQ(cv::norm(picture(cv::Rect(0, 0, 203, 60)), page, cv::NORM_INF), 0);
+  EXPECT_EQ(cv::countNonZero(picture(cv::Rect(203, 0, 5, 60)) != 255), 0);  // white padding
+}
+
+TEST(BitmapRowsFileTest, GifColoursBecomeTheirGreys) {
+  // A GIF holds palette indices; merged, they show as the colours' greys.
+  w32::Image colour;
+  ASSERT_TRUE(colour.Create(4, 1, 24));
+  colour.SetPixel(0, 0, RGB(0, 0, 0));
+  colour.SetPixel(1, 0, RGB(255, 0, 0));
+  colour.SetPixel(2, 0, RGB(0, 0, 255));
+  colour.SetPixel(3, 0, RGB(255, 255, 255));
+  std::string gif = ck_test::MakeTempDir("gif") + "/c.gif";
+  ASSERT_EQ(colour.Save(gif.c_str(), w32::ImageFormat::Gif), S_OK);
+  w32::Image loaded;
+  ASSERT_EQ(loaded.Load(gif.c_str()), S_OK);
+  ASSERT_EQ(loaded.GetBPP(), 8);
+  cv::Mat picture = BitmapToPicture(loaded);
+  ASSERT_EQ(picture.type(), CV_8UC1);
+  EXPECT_NEAR(picture.at<uint8_t>(0, 0), 0, 4);
+  EXPECT_NEAR(picture.at<uint8_t>(0, 1), 76, 6);   // red
+  EXPECT_NEAR(picture.at<uint8_t>(0, 2), 29, 6);   // blue
+  EXPECT_NEAR(picture.at<uint8_t>(0, 3), 255, 4);
 }
 
 }  // namespace
