@@ -8,8 +8,17 @@
 #include <filesystem>
 #include <string>
 
+// Set by ck_test(): where the deliverables are, and the test's own ENV
+// entries. What the caller's environment already says wins.
+extern "C" const char* const ck_test_env[];
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  for (const char* const* e = ck_test_env; *e; ++e) {
+    std::string entry = *e;
+    size_t eq = entry.find('=');
+    if (eq != std::string::npos) setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 0);
+  }
   setenv("TZ", "Asia/Shanghai", 1);
   tzset();
 
