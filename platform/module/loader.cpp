@@ -366,25 +366,26 @@ std::wstring ModuleFolderOf(const void* address) {
 
 std::string LastLoaderMessage() { return module::t_loaderMessage; }
 
-HMODULE LoadLibraryFromA(LPCSTR name, DWORD flags, const void* caller) {
-  if (!name) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  return module::Load(name, flags, caller);
-}
-
-HMODULE LoadLibraryFromW(LPCWSTR name, DWORD flags, const void* caller) {
-  if (!name) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  return module::Load(WideToUtf8(name), flags, caller);
-}
 
 }  // namespace w32
 
 extern "C" {
+
+HMODULE w32_LoadLibraryFromA(LPCSTR name, DWORD flags, const void* caller) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return w32::module::Load(name, flags, caller);
+}
+
+HMODULE w32_LoadLibraryFromW(LPCWSTR name, DWORD flags, const void* caller) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return w32::module::Load(w32::WideToUtf8(name), flags, caller);
+}
 
 // The caller's address is taken in every entry point: it picks the folder
 // that a bare name is looked for first.

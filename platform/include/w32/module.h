@@ -88,11 +88,11 @@ W32API std::string LastLoaderMessage();
 // LoadLibraryW(name);"), whose return address lies in the caller's caller,
 // still searches the right folder. The exported functions themselves (found
 // through GetProcAddress or called through a pointer) go by their return
-// address.
-namespace w32 {
-W32API HMODULE LoadLibraryFromA(LPCSTR name, DWORD flags, const void* caller);
-W32API HMODULE LoadLibraryFromW(LPCWSTR name, DWORD flags, const void* caller);
-}  // namespace w32
+// address. The macros expand to global names, so "::LoadLibraryW(x)" works.
+extern "C" {
+W32API HMODULE w32_LoadLibraryFromA(LPCSTR name, DWORD flags, const void* caller);
+W32API HMODULE w32_LoadLibraryFromW(LPCWSTR name, DWORD flags, const void* caller);
+}
 
 // Internal linkage: every translation unit, so every library, has its own.
 static inline const void* w32_module_anchor() {
@@ -101,12 +101,10 @@ static inline const void* w32_module_anchor() {
 }
 
 #ifndef W32_LOADER_IMPLEMENTATION
-#define LoadLibraryA(name) ::w32::LoadLibraryFromA((name), 0, w32_module_anchor())
-#define LoadLibraryW(name) ::w32::LoadLibraryFromW((name), 0, w32_module_anchor())
-#define LoadLibraryExA(name, file, flags) \
-  ((void)(file), ::w32::LoadLibraryFromA((name), (flags), w32_module_anchor()))
-#define LoadLibraryExW(name, file, flags) \
-  ((void)(file), ::w32::LoadLibraryFromW((name), (flags), w32_module_anchor()))
+#define LoadLibraryA(name) w32_LoadLibraryFromA((name), 0, w32_module_anchor())
+#define LoadLibraryW(name) w32_LoadLibraryFromW((name), 0, w32_module_anchor())
+#define LoadLibraryExA(name, file, flags) w32_LoadLibraryFromA((name), ((void)(file), (flags)), w32_module_anchor())
+#define LoadLibraryExW(name, file, flags) w32_LoadLibraryFromW((name), ((void)(file), (flags)), w32_module_anchor())
 #endif
 
 // Exports a library's ordinal table:

@@ -80,8 +80,12 @@ TEST_F(Loader, LibraryFindsItsSiblingInItsOwnFolder) {
   HMODULE sib = loadSibling("w32modsib.dll");
   ASSERT_NE(sib, nullptr) << w32::LastLoaderMessage();
   EXPECT_EQ(Proc<int (*)()>(sib, "SibValue")(), 9);
+  auto byPointer = Proc<HMODULE (*)(const char*)>(m, "ModTestLoadSiblingByPointer");
+  ASSERT_NE(byPointer, nullptr);
+  EXPECT_EQ(byPointer("w32modsib.dll"), sib);
+  FreeLibrary(sib);
   // The test program itself does not see that folder.
-  EXPECT_EQ(LoadLibraryA("w32modsib.dll"), nullptr);
+  EXPECT_EQ(::LoadLibraryA("w32modsib.dll"), nullptr);
   FreeLibrary(sib);
   FreeLibrary(m);
 }
