@@ -35,8 +35,15 @@ void AppendOne(std::string* out, const std::string& fmt, T value) {
 
 std::string CSpec(const Spec& s, const char* lengthMod) {
   std::string f = "%" + s.flags;
-  if (s.width >= 0) f += std::to_string(s.width);
-  if (s.precision >= 0) f += "." + std::to_string(s.precision);
+  char num[16];
+  if (s.width >= 0) {
+    std::snprintf(num, sizeof num, "%d", s.width);
+    f += num;
+  }
+  if (s.precision >= 0) {
+    std::snprintf(num, sizeof num, ".%d", s.precision);
+    f += num;
+  }
   f += lengthMod;
   f += s.conv;
   return f;
