@@ -36,7 +36,9 @@ bool CCA_FlateDecoder::Decode(CCA_ByteArray& output, int expectedSize) {
   z->next_in = m_input.GetData();
   z->avail_in = static_cast<uInt>(m_input.GetSize());
 
-  int64_t capacity = std::min<int64_t>(limit, std::max<int64_t>(int64_t(m_input.GetSize()) * 2, 4096));
+  // At least one byte of room, so that a stream promising nothing can
+  // still show that it ends (or that it does not).
+  int64_t capacity = std::max<int64_t>(1, std::min<int64_t>(limit, std::max<int64_t>(int64_t(m_input.GetSize()) * 2, 4096)));
   if (!output.SetSize(static_cast<int>(capacity))) return false;
   int64_t produced = 0;
   for (;;) {
@@ -44,9 +46,9 @@ bool CCA_FlateDecoder::Decode(CCA_ByteArray& output, int expectedSize) {
     z->avail_out = static_cast<uInt>(capacity - produced);
     const int rc = inflate(z, Z_FINISH);
     produced = capacity - z->avail_out;
-    if (rc == Z_STREAM_END) break;
+    if (rc == Z_STREAM_END && produced <= limit) break;
     const bool needRoom = (rc == Z_BUF_ERROR || rc == Z_OK) && z->avail_out == 0;
-    if (!needRoom || capacity >= limit) {
+    if (!needRoom || capacity >= limit || produced > limit) {
       output.SetSize(0);
       return false;
     }

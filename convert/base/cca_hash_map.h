@@ -101,8 +101,10 @@ class CCA_HashMapBase {
     m_count = 0;
   }
 
-  // Sizes the buckets for count entries; called on an empty map.
+  // Sizes the buckets for count entries. Meant for an empty map; a map that
+  // holds entries is emptied first.
   void InitBuckets(int count, bool allocNow = true) {
+    if (m_count) RemoveAll();
     if (m_buckets) {
       CA_Free(m_buckets);
       m_buckets = nullptr;

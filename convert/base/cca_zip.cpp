@@ -86,7 +86,10 @@ void CCA_Zip::RemoveEntry(const char* name) {
 
 void CCA_Zip::RenameEntry(CCA_ZipEntry* entry, const CCA_String& oldName, const CCA_String& newName) {
   void* value = nullptr;
-  if (!oldName.IsEmpty() && m_names.Lookup(oldName, value) && value == entry) m_names.Remove(oldName);
+  // The map holds interface pointers; compare as such.
+  ICA_ZipEntry* filed = entry;
+  if (!oldName.IsEmpty() && m_names.Lookup(oldName, value) && value == static_cast<void*>(filed))
+    m_names.Remove(oldName);
   entry->SetNameOnly(newName);
   if (newName.IsEmpty()) {
     // A nameless entry cannot be filed: the zip lets go of it.
