@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "zip_test_util.h"
@@ -78,6 +79,46 @@ TEST_F(CCA_ZipCreatorTest, OurArchivesPassUnzipTest) {
   for (const CA_ZipRecord& r : static_cast<CCA_ZipParser*>(parsers_.back().get())->GetRecords())
     directory.emplace_back(r.name.GetCStr());
   EXPECT_EQ(Names(zip.get()), directory);
+}
+
+// An archive read and written back over the very file it is read from
+// keeps every entry: stored and deflated data (copied without inflating),
+// empty files, folders, names that came flagged UTF-8.
+TEST_F(CCA_ZipCreatorTest, RewriteOverTheSourceKeepsEveryEntry) {
+  ASSERT_TRUE(ziptest::Python(dir_, R"(
+import zipfile
+with zipfile.ZipFile('pkg.ofd', 'w') as z:
+    z.writestr('OFD.xml', '<ofd:OFD/>' * 50, compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr('Doc_0/Res/raw.bin', bytes(range(256)) * 4)
+    z.writestr('Doc_0/empty.txt', '')
+    z.writestr('Doc_0/Pages/', '')
+    z.writestr('中文.xml', '<p/>', compress_type=zipfile.ZIP_DEFLATED)
+)"));
+  const std::string path = dir_ + "/pkg.ofd";
+  ICA_Zip* zip = Open(path);
+  ASSERT_NE(nullptr, zip);
+  // Add one entry, as a save after an edit would.
+  zip->AddEntry("Doc_0/Pages/Page_0/Content.xml", NewEntry("Doc_0/Pages/Page_0/Content.xml", "<c/>", 1));
+  const std::vector<std::string> before = Names(zip);
+  ASSERT_TRUE(Save(zip, path));
+  EXPECT_EQ(0, ziptest::Run("unzip -t '" + path + "'"));
+
+  ICA_Zip* back = Open(path);
+  ASSERT_NE(nullptr, back);
+  std::vector<std::string> after = Names(back);
+  std::vector<std::string> sortedBefore = before;
+  std::sort(sortedBefore.begin(), sortedBefore.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(sortedBefore, after);
+  EXPECT_EQ(std::string(500, 'x').size(), Contents(back->GetEntry("OFD.xml")).size());
+  std::string raw;
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 256; ++i) raw += static_cast<char>(i);
+  EXPECT_EQ(raw, Contents(back->GetEntry("Doc_0/Res/raw.bin")));
+  EXPECT_EQ("", Contents(back->GetEntry("Doc_0/empty.txt")));
+  EXPECT_TRUE(back->GetEntry("Doc_0/Pages/")->IsFolder());
+  EXPECT_EQ("<p/>", Contents(back->GetEntry("\xD6\xD0\xCE\xC4.xml")));
+  EXPECT_EQ("<c/>", Contents(back->GetEntry("Doc_0/Pages/Page_0/Content.xml")));
 }
 
 TEST_F(CCA_ZipCreatorTest, DosDatesCarryTheCurrentYear) {
