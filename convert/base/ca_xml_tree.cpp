@@ -4,6 +4,33 @@
 
 namespace {
 
+// The xml: namespace of a subtree that has left its document. A document
+// keeps that namespace in a list of its own (and frees it with itself), so a
+// cut subtree points here until it joins another document.
+xmlNsPtr DetachedXmlNs() {
+  static xmlNs ns = {nullptr, XML_LOCAL_NAMESPACE, XML_XML_NAMESPACE, reinterpret_cast<const xmlChar*>("xml"),
+                     nullptr, nullptr};
+  return &ns;
+}
+
+bool InList(xmlNsPtr list, xmlNsPtr ns) {
+  for (; list; list = list->next)
+    if (list == ns) return true;
+  return false;
+}
+
+// Points every use of the document's own xml: namespace at `to`.
+void RebindXmlNs(xmlNodePtr n, xmlNsPtr docList, xmlNsPtr from, xmlNsPtr to) {
+  auto matches = [&](xmlNsPtr ns) { return ns && (ns == from || (docList && InList(docList, ns))); };
+  for (; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (matches(n->ns)) n->ns = to;
+    for (xmlAttrPtr a = n->properties; a; a = a->next)
+      if (matches(a->ns)) a->ns = to;
+    RebindXmlNs(n->children, docList, from, to);
+  }
+}
+
 bool DictOwns(xmlDictPtr dict, const xmlChar* s) { return dict && s && xmlDictOwns(dict, s) == 1; }
 
 void OwnStrings(xmlNodePtr n, xmlDictPtr dict) {
@@ -63,18 +90,23 @@ void CA_XmlCutSubtree(xmlNodePtr node) {
   xmlUnlinkNode(node);
   if (!doc) return;
   if (node->type == XML_ELEMENT_NODE) xmlReconciliateNs(doc, node);
-  xmlNodePtr next = node->next;  // null after unlinking; keep the walk to this node
-  node->next = nullptr;
+  RebindXmlNs(node, doc->oldNs, nullptr, DetachedXmlNs());
   OwnStrings(node, doc->dict);
-  node->next = next;
 }
 
 void CA_XmlAdoptSubtree(xmlNodePtr node, xmlDocPtr doc) {
+  xmlNodePtr next = node->next;
+  node->next = nullptr;  // the walks below stay within this subtree
   if (node->doc != doc) {
-    xmlNodePtr next = node->next;
-    node->next = nullptr;
-    if (node->doc) OwnStrings(node, node->doc->dict);
+    if (node->doc) {
+      RebindXmlNs(node, node->doc->oldNs, nullptr, DetachedXmlNs());
+      OwnStrings(node, node->doc->dict);
+    }
     xmlSetTreeDoc(node, doc);
-    node->next = next;
   }
+  if (doc && node->type == XML_ELEMENT_NODE) {
+    xmlNsPtr xmlNamespace = xmlSearchNs(doc, node, reinterpret_cast<const xmlChar*>("xml"));
+    if (xmlNamespace) RebindXmlNs(node, nullptr, DetachedXmlNs(), xmlNamespace);
+  }
+  node->next = next;
 }

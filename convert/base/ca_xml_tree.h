@@ -17,5 +17,6 @@ void CA_XmlLinkLast(xmlNodePtr parent, xmlNodePtr child);
 void CA_XmlLinkBefore(xmlNodePtr ref, xmlNodePtr child);
 // Unlinks node from its tree and makes it independent of its document.
 void CA_XmlCutSubtree(xmlNodePtr node);
-// Gives a detached subtree the document of its new place.
+// Gives a detached subtree the document of its new place (before it is
+// linked there).
 void CA_XmlAdoptSubtree(xmlNodePtr node, xmlDocPtr doc);

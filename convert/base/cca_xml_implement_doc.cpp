@@ -1,5 +1,6 @@
 #include "base/cca_xml_implement_doc.h"
 
+#include "base/ca_xml_tree.h"
 #include "base/cca_xml_implement_node.h"
 
 CCA_XmlImplementDoc::CCA_XmlImplementDoc(xmlDocPtr doc) : m_doc(doc) {
@@ -17,6 +18,7 @@ void CCA_XmlImplementDoc::SetRoot(ICA_XMLNode* node) {
   auto* root = dynamic_cast<CCA_XmlImplementNode*>(node);
   if (!root || root == m_root.get() || root->IsAttached() || root->GetXmlNode()->type != XML_ELEMENT_NODE)
     return;
+  CA_XmlAdoptSubtree(root->GetXmlNode(), m_doc);
   xmlNodePtr old = xmlDocSetRootElement(m_doc, root->GetXmlNode());
   if (m_root) {
     // The old root is out of the tree now: its wrapper frees it.

@@ -235,7 +235,8 @@ void CCA_ZipParser::BuildEntries() {
   m_zip.reset(new CCA_Zip());
   m_zip->InitMaps(static_cast<int>(std::min<size_t>(m_records.size(), INT32_MAX)));
   for (const CA_ZipRecord& r : m_records) {
-    CCA_String name = CA_SanitizeEntryName(r.name);
+    // A name is text: it ends at a zero byte, if it holds one.
+    CCA_String name = CA_SanitizeEntryName(CCA_String(r.name.GetCStr()));
     if (r.flags & 0x0800) name = CA_WideToAnsi(CA_UTF8ToWide(name));
     if (name.IsEmpty()) continue;  // nothing left of the name: not filed
 

@@ -171,6 +171,22 @@ TEST_F(CCA_XmlImplementNodeTest, DetachedNodesOutliveTheirDocument) {
   EXPECT_EQ(7, third->GetRoot()->GetChild("Page")->GetAttributeInt("ID"));
 }
 
+// Found by fuzzing: an attribute in the xml: namespace pointed into the
+// namespace list of the document it was cut from.
+TEST_F(CCA_XmlImplementNodeTest, CutNodeWithXmlNamespaceAttribute) {
+  auto first = Parse("<r><p xml:lang=\"zh\" xml:space=\"preserve\"><q xml:lang=\"en\"/></p></r>");
+  std::unique_ptr<ICA_XMLNode> p(first->GetRoot()->DetachChild(0));
+  first.reset();
+  EXPECT_STREQ("zh", p->GetAttributeUTF8("lang").GetCStr());
+  std::unique_ptr<ICA_XMLDoc> second(module_->CreateDoc());
+  second->SetRoot(p.release());
+  std::string text = Save(second.get());
+  EXPECT_NE(std::string::npos, text.find("<p xml:lang=\"zh\" xml:space=\"preserve\">")) << text;
+  auto third = Parse(text);
+  ASSERT_NE(nullptr, third);
+  EXPECT_STREQ("en", third->GetRoot()->GetChild("q")->GetAttributeUTF8("lang").GetCStr());
+}
+
 TEST_F(CCA_XmlImplementNodeTest, TextContentIsLiteral) {
   auto doc = Parse("<r><old/></r>");
   ICA_XMLNode* r = doc->GetRoot();

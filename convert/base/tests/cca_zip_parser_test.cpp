@@ -145,6 +145,27 @@ with zipfile.ZipFile('evil.zip', 'w') as z:
   EXPECT_EQ(std::string::npos, bytes.find("C:"));
 }
 
+// Found by fuzzing: a name starting with a zero byte could not be filed and
+// its entry was lost track of.
+TEST_F(CCA_ZipParserTest, NamesEndAtAZeroByte) {
+  ASSERT_TRUE(Python(dir_, R"(
+import zipfile
+with zipfile.ZipFile('z.zip', 'w') as z:
+    z.writestr('a.txt', 'one')
+    z.writestr('b.txt', 'two')
+b = bytearray(open('z.zip', 'rb').read())
+for i in [j for j in range(len(b)) if b[j:j+5] == b'b.txt']:
+    b[i] = 0
+for i in [j for j in range(len(b)) if b[j:j+5] == b'a.txt']:
+    b[i + 1] = 0
+open('z.zip', 'wb').write(b)
+)"));
+  ICA_Zip* zip = Open(dir_ + "/z.zip");
+  ASSERT_NE(nullptr, zip);
+  EXPECT_EQ((std::vector<std::string>{"a"}), Names(zip));
+  EXPECT_EQ("one", Contents(zip->GetEntry("a")));
+}
+
 TEST_F(CCA_ZipParserTest, ZeroEntriesDoNotOpen) {
   ASSERT_TRUE(Python(dir_, "import zipfile\nzipfile.ZipFile('empty.zip', 'w').close()\n"));
   EXPECT_EQ(nullptr, Open(dir_ + "/empty.zip"));
