@@ -12,7 +12,7 @@
 namespace {
 
 enum class Size { kNone, kChar, kShort, kLong, kLongLong, kIntMax, kSizeT, kPtrDiff, kLongDouble,
-                  kInt32, kPtr, kWide, kNarrow };
+                  kInt32, kPtr, kWide };
 
 struct Spec {
   std::string flags;
@@ -76,8 +76,9 @@ std::string WideToAnsiText(const char16_t* text) {
   return std::string(a.GetCStr(), a.GetLength());
 }
 
+// h makes text narrow, l or w wide; bare S and C are wide.
 bool IsWide(const Spec& s) {
-  if (s.size == Size::kNarrow) return false;
+  if (s.size == Size::kShort) return false;
   if (s.size == Size::kLong || s.size == Size::kWide) return true;
   return s.conv == 'S' || s.conv == 'C';
 }

@@ -14,9 +14,13 @@ CCA_FileStreamWriter::CCA_FileStreamWriter(const std::string& hostPath) : m_targ
   for (int attempt = 0; attempt < 16 && !m_file; ++attempt) {
     uint32_t r = 0;
     if (getrandom(&r, sizeof r, 0) != sizeof r) r = static_cast<uint32_t>(::getpid()) * 2654435761u + attempt;
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".~%08x.tmp", r);
-    std::string temp = hostPath + suffix;
+    // A short name in the target's folder, so that a target name near the
+    // length limit still gets its temporary file and the rename stays
+    // within one file system.
+    char name[32];
+    std::snprintf(name, sizeof name, ".~pemdar%08x.tmp", r);
+    const size_t slash = hostPath.rfind('/');
+    std::string temp = (slash == std::string::npos ? std::string() : hostPath.substr(0, slash + 1)) + name;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;

@@ -223,8 +223,8 @@ TEST(CCA_String, FormatSizesExactly) {
 TEST(CCA_String, FormatConvertsWideArguments) {
   CCA_String s;
   const char16_t* wide = u"中a";
-  s.Format("%S|%ls|%ws|%hs|%C", wide, wide, wide, "n", static_cast<int>(u'文'));
-  EXPECT_EQ("\xD6\xD0" "a|\xD6\xD0" "a|\xD6\xD0" "a|n|\xCE\xC4", Bytes(s));
+  s.Format("%S|%ls|%ws|%hs|%hS|%C|%hC", wide, wide, wide, "n", "m", static_cast<int>(u'文'), 'c');
+  EXPECT_EQ("\xD6\xD0" "a|\xD6\xD0" "a|\xD6\xD0" "a|n|m|\xCE\xC4|c", Bytes(s));
   s.Format("%.2S|%-4lsX", u"中文", u"ab");
   EXPECT_EQ("\xD6\xD0|ab  X", Bytes(s)) << "precision never splits a character";
   s.Format("%ls", static_cast<const char16_t*>(nullptr));
