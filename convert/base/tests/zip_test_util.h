@@ -65,6 +65,7 @@ class ZipTest : public ::testing::Test {
     CCA_Context::Create();
     module_ = CCA_Context::Get()->GetZipModule();
     dir_ = ck_test::MakeTempDir("zip");
+    ASSERT_FALSE(dir_.empty()) << "no scratch folder under W32_ROOT";
   }
   void TearDown() override {
     parsers_.clear();
