@@ -14,7 +14,7 @@ namespace {
 enum class Size { kNone, kChar, kShort, kLong, kLongLong, kIntMax, kSizeT, kPtrDiff, kLongDouble,
                   kInt32, kPtr, kWide };
 
-struct Spec {
+struct Conversion {
   std::string flags;
   int width = -1;       // -1: none
   int precision = -1;   // -1: none
@@ -33,7 +33,7 @@ void AppendOne(std::string* out, const std::string& fmt, T value) {
   out->resize(at + static_cast<size_t>(n));
 }
 
-std::string CSpec(const Spec& s, const char* lengthMod) {
+std::string CFormat(const Conversion& s, const char* lengthMod) {
   std::string f = "%" + s.flags;
   char num[16];
   if (s.width >= 0) {
@@ -60,7 +60,7 @@ size_t CutAnsi(const std::string& text, size_t max) {
   return i;
 }
 
-void AppendText(std::string* out, const Spec& s, const std::string& text) {
+void AppendText(std::string* out, const Conversion& s, const std::string& text) {
   size_t len = text.size();
   if (s.precision >= 0 && static_cast<size_t>(s.precision) < len) len = CutAnsi(text, s.precision);
   size_t pad = (s.width > 0 && static_cast<size_t>(s.width) > len) ? s.width - len : 0;
@@ -77,7 +77,7 @@ std::string WideToAnsiText(const char16_t* text) {
 }
 
 // h makes text narrow, l or w wide; bare S and C are wide.
-bool IsWide(const Spec& s) {
+bool IsWide(const Conversion& s) {
   if (s.size == Size::kShort) return false;
   if (s.size == Size::kLong || s.size == Size::kWide) return true;
   return s.conv == 'S' || s.conv == 'C';
@@ -105,7 +105,7 @@ void CA_FormatAppend(std::string* out, const char* format, va_list args) {
       ++p;
       continue;
     }
-    Spec s;
+    Conversion s;
     while (*p && std::strchr("-+ #0", *p)) s.flags.push_back(*p++);
     if (*p == '*') {
       s.width = va_arg(ap, int);
@@ -153,15 +153,15 @@ void CA_FormatAppend(std::string* out, const char* format, va_list args) {
       case 'd':
       case 'i':
         switch (s.size) {
-          case Size::kLongLong: AppendOne(out, CSpec(s, "ll"), va_arg(ap, long long)); break;
-          case Size::kLong: AppendOne(out, CSpec(s, "l"), va_arg(ap, long)); break;
-          case Size::kIntMax: AppendOne(out, CSpec(s, "j"), va_arg(ap, intmax_t)); break;
-          case Size::kSizeT: AppendOne(out, CSpec(s, "z"), va_arg(ap, ptrdiff_t)); break;
+          case Size::kLongLong: AppendOne(out, CFormat(s, "ll"), va_arg(ap, long long)); break;
+          case Size::kLong: AppendOne(out, CFormat(s, "l"), va_arg(ap, long)); break;
+          case Size::kIntMax: AppendOne(out, CFormat(s, "j"), va_arg(ap, intmax_t)); break;
+          case Size::kSizeT: AppendOne(out, CFormat(s, "z"), va_arg(ap, ptrdiff_t)); break;
           case Size::kPtrDiff:
-          case Size::kPtr: AppendOne(out, CSpec(s, "t"), va_arg(ap, ptrdiff_t)); break;
-          case Size::kShort: AppendOne(out, CSpec(s, "h"), va_arg(ap, int)); break;
-          case Size::kChar: AppendOne(out, CSpec(s, "hh"), va_arg(ap, int)); break;
-          default: AppendOne(out, CSpec(s, ""), va_arg(ap, int)); break;
+          case Size::kPtr: AppendOne(out, CFormat(s, "t"), va_arg(ap, ptrdiff_t)); break;
+          case Size::kShort: AppendOne(out, CFormat(s, "h"), va_arg(ap, int)); break;
+          case Size::kChar: AppendOne(out, CFormat(s, "hh"), va_arg(ap, int)); break;
+          default: AppendOne(out, CFormat(s, ""), va_arg(ap, int)); break;
         }
         break;
       case 'o':
@@ -169,35 +169,35 @@ void CA_FormatAppend(std::string* out, const char* format, va_list args) {
       case 'x':
       case 'X':
         switch (s.size) {
-          case Size::kLongLong: AppendOne(out, CSpec(s, "ll"), va_arg(ap, unsigned long long)); break;
-          case Size::kLong: AppendOne(out, CSpec(s, "l"), va_arg(ap, unsigned long)); break;
-          case Size::kIntMax: AppendOne(out, CSpec(s, "j"), va_arg(ap, uintmax_t)); break;
+          case Size::kLongLong: AppendOne(out, CFormat(s, "ll"), va_arg(ap, unsigned long long)); break;
+          case Size::kLong: AppendOne(out, CFormat(s, "l"), va_arg(ap, unsigned long)); break;
+          case Size::kIntMax: AppendOne(out, CFormat(s, "j"), va_arg(ap, uintmax_t)); break;
           case Size::kSizeT:
           case Size::kPtrDiff:
-          case Size::kPtr: AppendOne(out, CSpec(s, "z"), va_arg(ap, size_t)); break;
-          case Size::kShort: AppendOne(out, CSpec(s, "h"), va_arg(ap, unsigned)); break;
-          case Size::kChar: AppendOne(out, CSpec(s, "hh"), va_arg(ap, unsigned)); break;
-          default: AppendOne(out, CSpec(s, ""), va_arg(ap, unsigned)); break;
+          case Size::kPtr: AppendOne(out, CFormat(s, "z"), va_arg(ap, size_t)); break;
+          case Size::kShort: AppendOne(out, CFormat(s, "h"), va_arg(ap, unsigned)); break;
+          case Size::kChar: AppendOne(out, CFormat(s, "hh"), va_arg(ap, unsigned)); break;
+          default: AppendOne(out, CFormat(s, ""), va_arg(ap, unsigned)); break;
         }
         break;
       case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
         if (s.size == Size::kLongDouble)
-          AppendOne(out, CSpec(s, "L"), va_arg(ap, long double));
+          AppendOne(out, CFormat(s, "L"), va_arg(ap, long double));
         else
-          AppendOne(out, CSpec(s, ""), va_arg(ap, double));
+          AppendOne(out, CFormat(s, ""), va_arg(ap, double));
         break;
       case 'p':
-        AppendOne(out, CSpec(s, ""), va_arg(ap, void*));
+        AppendOne(out, CFormat(s, ""), va_arg(ap, void*));
         break;
       case 'c':
       case 'C':
         if (IsWide(s)) {
           char16_t unit[2] = {static_cast<char16_t>(va_arg(ap, int)), 0};
-          Spec text = s;
+          Conversion text = s;
           text.precision = -1;
           AppendText(out, text, unit[0] ? WideToAnsiText(unit) : std::string(1, '\0'));
         } else {
-          Spec plain = s;
+          Conversion plain = s;
           plain.precision = -1;
           AppendText(out, plain, std::string(1, static_cast<char>(va_arg(ap, int))));
         }
@@ -210,7 +210,7 @@ void CA_FormatAppend(std::string* out, const char* format, va_list args) {
           const char* text = va_arg(ap, const char*);
           std::string t = text ? text : "(null)";
           if (s.precision >= 0 && text) t = std::string(text, strnlen(text, s.precision));
-          Spec plain = s;
+          Conversion plain = s;
           plain.precision = -1;
           AppendText(out, plain, t);
         }
