@@ -7,6 +7,12 @@
 // the server to take request bytes; receive bounds each wait for response
 // bytes. 0 or -1 means no limit.
 //
+// The request head: the request line, Host, the caller's headers in the
+// order added (the modifiers decide replacements), then User-Agent and, when
+// a body is announced, Content-Length. Header texts with a bare CR or LF
+// inside a line are refused (12153). Object names are sent as UTF-8 with
+// blanks, controls, non-ASCII and "<>\^`{|} escaped as %XX.
+//
 // Sizes of wide buffers are in bytes where WinHTTP counts bytes
 // (WinHttpQueryHeaders), and wchar_t is 4 bytes here. Include either this
 // header or <w32/wininet.h> in one source file, as on Windows.

@@ -9,6 +9,12 @@
 // do not apply to HTTP. 0 or 0xFFFFFFFF means no limit. Options set on a
 // handle are inherited by the handles opened from it afterwards.
 //
+// The request head: the request line, Host, the caller's headers in the
+// order added (the modifiers decide replacements), then User-Agent and, when
+// a body is announced, Content-Length. Header texts with a bare CR or LF
+// inside a line are refused (12153). Object names are sent as UTF-8 with
+// blanks, controls, non-ASCII and "<>\^`{|} escaped as %XX.
+//
 // Only the wide (W) calls exist; the plain names map to them. Include either
 // this header or <w32/winhttp.h> in one source file, as on Windows.
 #pragma once
