@@ -59,8 +59,12 @@ function(ck_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set(props ENVIRONMENT "TZ=Asia/Shanghai;CK_BIN_DIR=${CK_BIN_DIR};CK_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}"
-            TIMEOUT ${ARG_TIMEOUT})
+  # Environment goes into the program itself: gtest_discover_tests splits
+  # list-valued properties, so ENVIRONMENT would keep only its first entry.
+  string(REPLACE ";" "\\037" env_pairs "${ARG_ENV}")
+  target_compile_definitions(${name} PRIVATE "CK_TEST_ENV=\"${env_pairs}\"")
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/testing/test_env_pairs.cpp)
+  set(props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()

@@ -8,9 +8,28 @@
 #include <filesystem>
 #include <string>
 
+extern const char* const ck_test_env_pairs;
+
+namespace {
+void ApplyEnvPairs(const std::string& pairs) {
+  size_t start = 0;
+  while (start < pairs.size()) {
+    size_t end = pairs.find('\x1f', start);
+    if (end == std::string::npos) end = pairs.size();
+    std::string kv = pairs.substr(start, end - start);
+    size_t eq = kv.find('=');
+    if (eq != std::string::npos) setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);
+    start = end + 1;
+  }
+}
+}  // namespace
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("TZ", "Asia/Shanghai", 1);
+  if (!std::getenv("CK_BIN_DIR")) setenv("CK_BIN_DIR", CK_DEFAULT_BIN_DIR, 1);
+  if (!std::getenv("CK_SOURCE_DIR")) setenv("CK_SOURCE_DIR", CK_DEFAULT_SOURCE_DIR, 1);
+  ApplyEnvPairs(ck_test_env_pairs);
   tzset();
 
   std::string root;

@@ -126,6 +126,12 @@ struct SYSTEMTIME {
 struct FILETIME {
   DWORD dwLowDateTime, dwHighDateTime;
 };
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 union LARGE_INTEGER {
   struct {
     DWORD LowPart;

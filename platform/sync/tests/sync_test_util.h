@@ -1,0 +1,61 @@
+// Helpers of the sync tests: handles closed by scope, and waiting for a
+// condition that another thread makes true without assuming how long it
+// takes.
+#pragma once
+
+#include "sync/waitable.h"
+
+#include <w32/handle.h>
+#include <w32/sync.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace synctest {
+
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(HANDLE h = nullptr) : h_(h) {}
+  ~ScopedHandle() {
+    if (h_) CloseHandle(h_);
+  }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  HANDLE get() const { return h_; }
+  operator HANDLE() const { return h_; }
+  HANDLE release() {
+    HANDLE h = h_;
+    h_ = nullptr;
+    return h;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// Polls `done` until it holds; false only when it never does within a
+// generous bound, which means the code under test is stuck.
+inline bool Eventually(const std::function<bool()>& done) {
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The number of waits blocked on the object that `h` names.
+inline size_t WaitersOn(HANDLE h) {
+  auto obj = w32::sync::LookupWaitable(h);
+  if (!obj) return 0;
+  std::lock_guard<std::mutex> lock(w32::sync::SyncLock());
+  return obj->WaiterCount();
+}
+
+inline bool WaitersReach(HANDLE h, size_t n) {
+  return Eventually([&] { return WaitersOn(h) >= n; });
+}
+
+}  // namespace synctest
