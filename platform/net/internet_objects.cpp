@@ -142,7 +142,8 @@ DWORD RequestObject::Begin(bool hasBody, uint64_t totalLength, const void* first
     if (port != (secure ? 443 : 80)) host += ":" + std::to_string(port);
     r.headerLines.push_back("Host: " + host);
   }
-  if (hasBody || verb == "POST") r.headerLines.push_back("Content-Length: " + std::to_string(totalLength));
+  // Content-Length comes from libcurl, last, and only on requests that
+  // carry the body (not on the GET that a 303 turns a POST into).
 
   exchange = std::make_unique<HttpExchange>(std::move(r), timeouts.ForExchange());
   return exchange->Start(first, firstSize);

@@ -242,6 +242,25 @@ TEST(WinHttp, RedirectsAreFollowed) {
   EXPECT_EQ(reqs[1].body, "payload");
 }
 
+TEST(WinHttp, SeeOtherTurnsAPostIntoABodilessGet) {
+  HttpSimServer server;
+  HttpResponseScript other;
+  other.status = 303;
+  other.reason = "See Other";
+  other.headers = {{"Location", "/result"}};
+  server.Enqueue(other);
+  Exchange x(server.port(), L"POST", L"/form", 0, 2000);
+  const std::string body = "a=1";
+  ASSERT_TRUE(WinHttpSendRequest(x.request, nullptr, 0, (void*)body.data(), DWORD(body.size()),
+                                 DWORD(body.size()), 0));
+  ASSERT_TRUE(WinHttpReceiveResponse(x.request, nullptr));
+  EXPECT_EQ(QueryText(x.request, WINHTTP_QUERY_STATUS_CODE), L"200");
+  auto reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[1].method, "GET");
+  EXPECT_FALSE(reqs[1].HasHeader("Content-Length"));
+}
+
 TEST(WinHttp, RequestHeaderRules) {
   HttpSimServer server;
   Exchange x(server.port(), L"GET", L"/");
