@@ -7,6 +7,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -255,6 +257,12 @@ void HttpSimServer::AcceptLoop() {
 }
 
 void HttpSimServer::Serve(std::unique_ptr<Connection> c) {
+  // TLS writes go through write(): a client that hangs up must not raise
+  // SIGPIPE in the test process. The signal is per thread and dies with it.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   // A client that refuses the certificate ends the handshake here.
   if (!c->Handshake()) return;
   std::string buffer;
