@@ -280,11 +280,17 @@ TEST(HttpEngineClass, FileParts) {
   EXPECT_EQ(http.AddFile(L"C:\\in\\x.dat", L"f", true, L"text/plain\r\nX-Evil: 1"), -96);
   // The file's name is the last part of the path, whichever separator it uses.
   EXPECT_EQ(http.AddFile(L"C:/in/x.dat", L"slash", true, nullptr), 0);
+  // A name GBK cannot hold keeps its part header whole, with '?' for the gap.
+  WriteFile(L"C:\\in\\\u4E2D\U0001F600.dat", "E");
+  EXPECT_EQ(http.AddFile(L"C:\\in\\\u4E2D\U0001F600.dat", L"f", true, nullptr), 0);
   ASSERT_EQ(http.PostToServer(Wide(server.Url("/")).c_str(), nullptr, nullptr), 0);
   EXPECT_EQ(server.Requests().at(0).body,
             "----MORVEK-BOUNDARY--\r\n"
             "Content-Disposition: form-data; name=\"slash\"; filename=\"x.dat\"\r\n"
             "Content-Type: application/octet-stream\r\n\r\nX\r\n"
+            "----MORVEK-BOUNDARY--\r\n"
+            "Content-Disposition: form-data; name=\"f\"; filename=\"\xD6\xD0?.dat\"\r\n"
+            "Content-Type: application/octet-stream\r\n\r\nE\r\n"
             "----MORVEK-BOUNDARY----\r\n");
 }
 
