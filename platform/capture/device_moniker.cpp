@@ -67,8 +67,9 @@ STDMETHODIMP DevicePropertyBag::Read(LPCOLESTR name, VARIANT* value, IErrorLog*)
   found.vt = VT_BSTR;
   found.bstrVal = SysAllocString(text->c_str());
   if (!found.bstrVal) return E_OUTOFMEMORY;
+  // Callers set only the type they want, so what `value` held is
+  // overwritten, never freed.
   if (wanted == VT_EMPTY || wanted == VT_BSTR) {
-    VariantClear(value);
     *value = found;
     return S_OK;
   }
@@ -77,7 +78,6 @@ STDMETHODIMP DevicePropertyBag::Read(LPCOLESTR name, VARIANT* value, IErrorLog*)
   HRESULT hr = VariantChangeType(&converted, &found, 0, wanted);
   VariantClear(&found);
   if (FAILED(hr)) return hr;
-  VariantClear(value);
   *value = converted;
   return S_OK;
 }
