@@ -1,16 +1,14 @@
 #include "capture/handoff/jpeg_decoder.h"
 
+#include "imaging/files/jpeg_frame.h"
+
 #include <cstring>
 #include <vector>
 
 namespace mvcam {
 
-// The camera library's JPEG frame decoder (image files). Bound weakly until
-// that component is part of the build: without it nothing decodes.
-cv::Mat DecodeJpegFrame(const unsigned char* data, unsigned long length) __attribute__((weak));
-
 cv::Mat DecodeJpegBuffer(const BYTE* data, unsigned long length) {
-  if (!data || length == 0 || !DecodeJpegFrame) return cv::Mat();
+  if (!data || length == 0) return cv::Mat();
   return DecodeJpegFrame(data, length);
 }
 

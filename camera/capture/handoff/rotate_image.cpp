@@ -9,7 +9,9 @@
 namespace mvcam {
 
 cv::Mat RotateImage(const cv::Mat& image, int degrees) {
-  if (degrees % 90 != 0) return cv::Mat();
+  // An empty picture (an undecodable still) stays empty rather than making
+  // the warp throw on a streaming thread.
+  if (degrees % 90 != 0 || image.empty()) return cv::Mat();
   if (degrees == 0) return image.clone();
   const double a = degrees * CV_PI / 180.0;
   double tx = 0, ty = 0;

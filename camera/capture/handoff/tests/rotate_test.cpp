@@ -35,6 +35,7 @@ TEST(RotateImage, QuarterTurnIsClockwiseAndSwapsTheSides) {
 TEST(RotateImage, OtherAnglesAsWritten) {
   cv::Mat src = Numbered(4, 2);
   EXPECT_TRUE(mvcam::RotateImage(src, 45).empty());
+  EXPECT_TRUE(mvcam::RotateImage(cv::Mat(), 90).empty());
   cv::Mat copy = mvcam::RotateImage(src, 0);
   EXPECT_NE(copy.data, src.data);
   EXPECT_EQ(cv::norm(copy, src, cv::NORM_INF), 0);

@@ -30,6 +30,18 @@ TEST(UsbCameraStill, TriggerGivesOneFrameOfTheLargestStillFormat) {
   EXPECT_EQ(turned.rows, 64);
 }
 
+TEST(UsbCameraStill, MjpgStillsAreDecoded) {
+  CameraFile file(Camera("YUY2 48x32, MJPG 64x48, YUY2 64x48"));
+  QuickCamera camera(3000);
+  ASSERT_EQ(camera.SetupVideo(L"3C4D", L"A1F4", nullptr, nullptr, 1, 0), S_OK);
+  ASSERT_TRUE(camera.Run());
+  cv::Mat still = camera.GrabStillFrame();
+  ASSERT_EQ(still.size(), cv::Size(64, 48));
+  cv::Vec3b red = still.at<cv::Vec3b>(10, 44);  // the red bar, within JPEG's error
+  EXPECT_LT(red[0], 40);
+  EXPECT_GT(red[2], 215);
+}
+
 TEST(UsbCameraStill, NoStillPinNoStillOutput) {
   CameraFile file("[camera]\nvid = 3C4D\npid = A1F4\nformats = YUY2 32x24\n");
   QuickCamera camera;

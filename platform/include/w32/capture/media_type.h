@@ -7,30 +7,7 @@
 #include <w32/com/unknown.h>
 #include <w32/types.h>
 
-#if __has_include(<w32/dib.h>)
 #include <w32/dib.h>
-#else
-// The bitmap header a video format carries; the picture layer's <w32/dib.h>
-// holds the same record when it is built.
-struct BITMAPINFOHEADER {
-  DWORD biSize;
-  LONG biWidth;
-  LONG biHeight;  // positive: rows bottom-up; negative: top-down
-  WORD biPlanes;
-  WORD biBitCount;
-  DWORD biCompression;
-  DWORD biSizeImage;
-  LONG biXPelsPerMeter;
-  LONG biYPelsPerMeter;
-  DWORD biClrUsed;
-  DWORD biClrImportant;
-};
-static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
-#ifndef BI_RGB
-#define BI_RGB 0L
-#define BI_BITFIELDS 3L
-#endif
-#endif
 
 // 100-nanosecond units.
 using REFERENCE_TIME = LONGLONG;
