@@ -1,5 +1,10 @@
 #include "capture/handoff/yuy2_to_bgr.h"
 
+// The intrinsics first: the kernel template uses them.
+#include <opencv2/core/hal/intrin.hpp>
+
+#include "capture/handoff/yuy2_simd.h"
+
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
@@ -11,8 +16,9 @@ inline BYTE Clamp(int v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 :
 
 }  // namespace
 
-// Written so the compiler vectorises the loop: no branches but the clamps.
-void Yuy2PairsToBgr(const BYTE* __restrict yuy2, BYTE* __restrict bgr, size_t pixelPairs) {
+namespace {
+
+void ScalarPairs(const BYTE* yuy2, BYTE* bgr, size_t pixelPairs) {
   for (size_t i = 0; i < pixelPairs; ++i) {
     const BYTE* in = yuy2 + i * 4;
     BYTE* out = bgr + i * 6;
@@ -30,6 +36,28 @@ void Yuy2PairsToBgr(const BYTE* __restrict yuy2, BYTE* __restrict bgr, size_t pi
     out[4] = Clamp((c1 + g) >> 8);
     out[5] = Clamp((c1 + r) >> 8);
   }
+}
+
+
+}  // namespace
+
+size_t Yuy2Pairs128(const BYTE* yuy2, BYTE* bgr, size_t pixelPairs) {
+#if CV_SIMD128
+  return yuy2simd::Pairs<cv::v_uint8x16, cv::v_uint16x8, cv::v_int16x8>(
+      yuy2, bgr, pixelPairs, [](short value) { return cv::v_setall_s16(value); });
+#else
+  (void)yuy2;
+  (void)bgr;
+  (void)pixelPairs;
+  return 0;
+#endif
+}
+
+void Yuy2PairsToBgr(const BYTE* yuy2, BYTE* bgr, size_t pixelPairs) {
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  size_t done = avx2 ? Yuy2PairsAvx2(yuy2, bgr, pixelPairs) : 0;
+  done += Yuy2Pairs128(yuy2 + done * 4, bgr + done * 6, pixelPairs - done);
+  ScalarPairs(yuy2 + done * 4, bgr + done * 6, pixelPairs - done);
 }
 
 bool ConvertYuy2ToBgr(const BYTE* yuy2, long length, BYTE* output, int width, int height) {

@@ -12,6 +12,11 @@
 
 namespace mvcam {
 
+// Kernels on whole groups of pairs; each returns the pairs it converted.
+// The 32-byte one may run only where the processor has AVX2 and FMA.
+size_t Yuy2PairsAvx2(const BYTE* yuy2, BYTE* bgr, size_t pixelPairs);
+size_t Yuy2Pairs128(const BYTE* yuy2, BYTE* bgr, size_t pixelPairs);
+
 // Converts `pixelPairs` pairs (4 input bytes, 6 output bytes each).
 void Yuy2PairsToBgr(const BYTE* yuy2, BYTE* bgr, size_t pixelPairs);
 
