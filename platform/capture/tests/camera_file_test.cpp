@@ -41,6 +41,7 @@ fault.device_lost_after_frames = 30
 fault.device_back_after_ms = 100
 fault.still_never_answers = yes
 fault.still_unrequested_after_frames = 7
+fault.stream_error_after_frames = 9
 )",
                                  folder);
   ASSERT_EQ(cameras.size(), 1u);
@@ -72,6 +73,7 @@ fault.still_unrequested_after_frames = 7
   EXPECT_EQ(c.faults.deviceBackAfterMs, 100);
   EXPECT_TRUE(c.faults.stillNeverAnswers);
   EXPECT_EQ(c.faults.stillUnrequestedAfterFrames, 7);
+  EXPECT_EQ(c.faults.streamErrorAfterFrames, 9);
 }
 
 TEST(CameraFile, DefaultsFillWhatIsNotSaid) {

@@ -54,6 +54,15 @@ TEST(DeviceEnumerator, PropertyBagAnswersLikeWindows) {
                                        reinterpret_cast<void**>(bag.ReleaseAndGetAddressOf())),
             S_OK);
   VARIANT v;
+  // Callers often set only the type they want; what else the variant holds
+  // is not theirs to free.
+  v.vt = VT_BSTR;
+  v.bstrVal = reinterpret_cast<BSTR>(0x1234);
+  ASSERT_EQ(bag->Read(L"FriendlyName", &v, nullptr), S_OK);
+  EXPECT_STREQ(v.bstrVal, L"Document Camera");
+  VariantClear(&v);
+  v.vt = VT_I4;
+  EXPECT_EQ(bag->Read(L"FriendlyName", &v, nullptr), DISP_E_TYPEMISMATCH);
   VariantInit(&v);
   EXPECT_EQ(bag->Read(L"Unknown", &v, nullptr), E_INVALIDARG);
   EXPECT_EQ(v.vt, VT_EMPTY);

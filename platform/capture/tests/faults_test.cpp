@@ -90,6 +90,19 @@ TEST(CameraFaults, DeviceThatComesBackSaysSo) {
   EXPECT_EQ(VideoMonikers().size(), 2u);
 }
 
+TEST(CameraFaults, StreamErrorAbortsWithItsCode) {
+  ComScope com;
+  CameraFile file(Camera("fault.stream_error_after_frames = 2\n"));
+  GrabGraph g;
+  ASSERT_EQ(g.Build(BindCamera()), S_OK);
+  ASSERT_TRUE(SUCCEEDED(g.Render(PIN_CATEGORY_CAPTURE)));
+  ASSERT_EQ(g.control->Run(), S_OK);
+  LONG_PTR p1 = 0, p2 = 0;
+  ASSERT_TRUE(NextEvent(g.events.Get(), EC_ERRORABORT, &p1, &p2));
+  EXPECT_EQ(p1, HRESULT_FROM_WIN32(ERROR_GEN_FAILURE));
+  EXPECT_EQ(g.frames->count(), 2u);
+}
+
 TEST(CameraFaults, EventsOfTwoCamerasInOneGraphAreToldApart) {
   ComScope com;
   CameraFile file(

@@ -323,6 +323,7 @@ class SectionReader {
     if (name == "device_lost_after_frames") return f.deviceLostAfterFrames = v, true;
     if (name == "device_back_after_ms") return f.deviceBackAfterMs = v, true;
     if (name == "still_unrequested_after_frames") return f.stillUnrequestedAfterFrames = v, true;
+    if (name == "stream_error_after_frames") return f.streamErrorAfterFrames = v, true;
     return false;
   }
 

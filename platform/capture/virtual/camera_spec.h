@@ -26,6 +26,7 @@ struct FaultSpec {
   int deviceBackAfterMs = -1;        // -1: never comes back
   bool stillNeverAnswers = false;
   int stillUnrequestedAfterFrames = -1;
+  int streamErrorAfterFrames = -1;   // then EC_ERRORABORT and no more frames
 };
 
 struct CameraSpec {

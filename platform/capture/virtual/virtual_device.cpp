@@ -225,6 +225,12 @@ void VirtualDevice::CaptureLoop() {
       }
       wake_.notify_all();
     }
+    if (faults.streamErrorAfterFrames >= 0 && n + 1 >= faults.streamErrorAfterFrames) {
+      WARN("virtual camera %s: stream fails as asked", spec_.name.c_str());
+      capture_.sink->OnStreamError(HRESULT_FROM_WIN32(ERROR_GEN_FAILURE));
+      WaitForStop(capture_);
+      return;
+    }
     if (faults.deviceLostAfterFrames >= 0 && n + 1 >= faults.deviceLostAfterFrames) {
       LoseDevice();
       WaitForStop(capture_);

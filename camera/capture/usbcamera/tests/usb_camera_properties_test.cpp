@@ -2,6 +2,8 @@
 // snapping rules, and the graph events it reports.
 #include "usb_camera_test_util.h"
 
+#include <w32/capture/property_pages.h>
+
 namespace {
 
 using usbtest::CameraFile;
@@ -100,6 +102,45 @@ TEST(UsbCameraProperties, GraphEventsTellThisCameraFromAnother) {
   ASSERT_TRUE(camera.Run());
   EXPECT_EQ(WaitForEvent(camera, 1), EC_DEVICE_LOST);  // this camera, removed
   EXPECT_EQ(WaitForEvent(camera, 3), EC_DEVICE_LOST);  // and back: not a loss of this camera
+}
+
+TEST(UsbCameraProperties, AbortedStreamIsKindTwo) {
+  CameraFile file("[camera]\nvid = 3C4D\npid = A1F4\nformats = YUY2 16x8\nfps = 500\n"
+                  "fault.stream_error_after_frames = 2\n");
+  CUSBCamra camera;
+  ASSERT_EQ(camera.SetupVideo(L"3C4D", L"A1F4", nullptr, nullptr, 0, 0), S_OK);
+  ASSERT_TRUE(camera.Run());
+  EXPECT_EQ(WaitForEvent(camera, 2), EC_ERRORABORT);
+}
+
+TEST(UsbCameraProperties, PropertyPagesOpenModallyAndTheGraphRunsOn) {
+  CameraFile file(kCamera);
+  CUSBCamra camera;
+  camera.ShowFormatPage(nullptr);  // nothing set up: nothing shown
+  camera.ShowDevicePage(nullptr);
+  w32::ClearPropertyFrameJournal();
+  ASSERT_EQ(camera.SetupVideo(L"3C4D", L"A1F4", nullptr, nullptr, 0, 0), S_OK);
+  ASSERT_TRUE(camera.Run());
+  HWND parent = reinterpret_cast<HWND>(0x40);
+  camera.ShowFormatPage(parent);
+  camera.ShowDevicePage(parent);
+  auto journal = w32::PropertyFrameJournal();
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].owner, parent);
+  EXPECT_EQ(journal[0].x, 30u);
+  EXPECT_EQ(journal[0].y, 30u);
+  EXPECT_EQ(journal[0].caption, L"");
+  ASSERT_EQ(journal[0].pages.size(), 1u);
+  EXPECT_EQ(journal[0].pages[0], CLSID_VideoStreamConfigPropertyPage);
+  EXPECT_EQ(journal[1].x, 0u);
+  EXPECT_EQ(journal[1].caption, L"Capture Filter");
+  EXPECT_EQ(journal[1].pages.size(), 2u);
+  // The graph runs again once the pages are closed.
+  mvcam::FrameSlot slot;
+  camera.SetFrameSlot(&slot);
+  usbtest::TakenFrame frame;
+  EXPECT_TRUE(usbtest::TakeFrame(slot, &frame));
+  camera.SetFrameSlot(nullptr);
 }
 
 }  // namespace
