@@ -28,16 +28,18 @@ HRESULT CaptureFilter::Create(const DeviceEntry& entry, IBaseFilter** filter) {
   if (captureCaps.empty()) return VFW_E_NO_TYPES;
   params = GetCapsParams{device.get(), PinKind::kStill, &stillCaps};
   if (FAILED(device.Call(kGetCaps, &params))) stillCaps.clear();
+  const CLSID& clsid =
+      entry.category == DeviceCategory::kAudio ? CLSID_AudioRecord : CLSID_VfwCapture;
   CaptureFilter* made =
-      new CaptureFilter(std::move(device), std::move(captureCaps), std::move(stillCaps));
+      new CaptureFilter(clsid, std::move(device), std::move(captureCaps), std::move(stillCaps));
   *filter = made;  // the first reference
   TRACE("device %s open", entry.key.c_str());
   return S_OK;
 }
 
-CaptureFilter::CaptureFilter(DeviceHandle device, std::vector<StreamCap> captureCaps,
-                             std::vector<StreamCap> stillCaps)
-    : BaseFilter(CLSID_VfwCapture),
+CaptureFilter::CaptureFilter(const CLSID& clsid, DeviceHandle device,
+                             std::vector<StreamCap> captureCaps, std::vector<StreamCap> stillCaps)
+    : BaseFilter(clsid),
       device_(std::move(device)),
       capture_(this, &device_, PinKind::kCapture, std::move(captureCaps)),
       procAmp_(this),
@@ -55,7 +57,9 @@ PinBase* CaptureFilter::PinAt(int index) {
   return nullptr;
 }
 
+// An audio input has no image or camera controls.
 void* CaptureFilter::QueryMore(REFIID riid) {
+  if (capture_.audio()) return nullptr;
   if (IsEqualIID(riid, IID_IAMVideoProcAmp)) return static_cast<IAMVideoProcAmp*>(&procAmp_);
   if (IsEqualIID(riid, IID_IAMCameraControl)) return static_cast<IAMCameraControl*>(&cameraControl_);
   return nullptr;

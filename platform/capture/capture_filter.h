@@ -71,7 +71,7 @@ class CaptureFilter : public BaseFilter<IAMVideoControl, ISpecifyPropertyPages> 
     CaptureFilter* owner_;
   };
 
-  CaptureFilter(DeviceHandle device, std::vector<StreamCap> captureCaps,
+  CaptureFilter(const CLSID& clsid, DeviceHandle device, std::vector<StreamCap> captureCaps,
                 std::vector<StreamCap> stillCaps);
 
   HRESULT GetRange(ControlSet set, LONG property, LONG* min, LONG* max, LONG* step,

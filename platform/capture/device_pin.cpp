@@ -95,7 +95,7 @@ STDMETHODIMP DevicePin::GetFormat(AM_MEDIA_TYPE** type) {
 STDMETHODIMP DevicePin::GetNumberOfCapabilities(int* count, int* size) {
   if (!count || !size) return E_POINTER;
   *count = static_cast<int>(caps_.size());
-  *size = sizeof(VIDEO_STREAM_CONFIG_CAPS);
+  *size = audio() ? sizeof(AUDIO_STREAM_CONFIG_CAPS) : sizeof(VIDEO_STREAM_CONFIG_CAPS);
   return S_OK;
 }
 
@@ -105,7 +105,10 @@ STDMETHODIMP DevicePin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* cap
   if (static_cast<size_t>(index) >= caps_.size()) return S_FALSE;
   *type = MediaTypeForCap(caps_[index], 0).CreateCopy();
   if (!*type) return E_OUTOFMEMORY;
-  FillVideoConfigCaps(caps_[index], reinterpret_cast<VIDEO_STREAM_CONFIG_CAPS*>(caps));
+  if (audio())
+    FillAudioConfigCaps(caps_[index], reinterpret_cast<AUDIO_STREAM_CONFIG_CAPS*>(caps));
+  else
+    FillVideoConfigCaps(caps_[index], reinterpret_cast<VIDEO_STREAM_CONFIG_CAPS*>(caps));
   return S_OK;
 }
 

@@ -37,6 +37,9 @@ class DevicePin : public OutputPin,
   STDMETHODIMP GetPages(CAUUID* pages) override;
 
   PinKind kind() const { return kind_; }
+  bool audio() const {
+    return !caps_.empty() && IsEqualGUID(caps_[0].majortype, MEDIATYPE_Audio);
+  }
   const std::vector<StreamCap>& caps() const { return caps_; }
 
   // Called by the filter under its lock.

@@ -166,6 +166,17 @@ void FillVideoConfigCaps(const StreamCap& cap, VIDEO_STREAM_CONFIG_CAPS* caps) {
   }
 }
 
+void FillAudioConfigCaps(const StreamCap& cap, AUDIO_STREAM_CONFIG_CAPS* caps) {
+  std::memset(caps, 0, sizeof *caps);
+  caps->guid = MEDIATYPE_Audio;
+  caps->MinimumChannels = caps->MaximumChannels = cap.channels;
+  caps->ChannelsGranularity = 1;
+  caps->MinimumBitsPerSample = caps->MaximumBitsPerSample = cap.bitsPerSample;
+  caps->BitsPerSampleGranularity = 8;
+  caps->MinimumSampleFrequency = caps->MaximumSampleFrequency = cap.samplesPerSec;
+  caps->SampleFrequencyGranularity = 1;
+}
+
 int FindCapForType(const std::vector<StreamCap>& caps, const AM_MEDIA_TYPE& type,
                    REFERENCE_TIME* interval) {
   *interval = 0;

@@ -50,6 +50,7 @@ bool MediaTypeComplete(const AM_MEDIA_TYPE& type);
 MediaType MediaTypeForCap(const StreamCap& cap, REFERENCE_TIME interval);
 // The capability record of IAMStreamConfig::GetStreamCaps.
 void FillVideoConfigCaps(const StreamCap& cap, VIDEO_STREAM_CONFIG_CAPS* caps);
+void FillAudioConfigCaps(const StreamCap& cap, AUDIO_STREAM_CONFIG_CAPS* caps);
 
 // The capability among `caps` that `type` selects (same major and subtype,
 // same size), or -1. `interval` receives the type's frame interval.

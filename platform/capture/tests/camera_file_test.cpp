@@ -91,6 +91,23 @@ TEST(CameraFile, DefaultsFillWhatIsNotSaid) {
   EXPECT_EQ(cameras[0].faults.deviceLostAfterFrames, -1);
 }
 
+TEST(CameraFile, MicrophonesHaveTheirOwnSections) {
+  w32::capture::virtualcam::CameraList list;
+  w32::capture::virtualcam::ParseDeviceFile(
+      "[microphone]\nname = Mic\nrate = 16000\nchannels = 2\nbits = 8\ntone = 440\n"
+      "[microphone]\nrate = 1\n[microphone]\n[camera]\nformats = YUY2 16x8\n",
+      "/tmp", &list);
+  ASSERT_EQ(list.microphones.size(), 2u);  // the one with a bad rate is left out
+  EXPECT_EQ(list.microphones[0].name, "Mic");
+  EXPECT_EQ(list.microphones[0].rate, 16000);
+  EXPECT_EQ(list.microphones[0].channels, 2);
+  EXPECT_EQ(list.microphones[0].bits, 8);
+  EXPECT_EQ(list.microphones[0].toneHz, 440);
+  EXPECT_EQ(list.microphones[1].name, "Virtual Microphone");
+  EXPECT_EQ(list.microphones[1].rate, 44100);
+  EXPECT_EQ(list.cameras.size(), 1u);
+}
+
 TEST(CameraFile, SectionsWithBadValuesAreLeftOut) {
   const char* bad[] = {
       "vid = 3C4",
@@ -119,7 +136,7 @@ TEST(CameraFile, SectionsWithBadValuesAreLeftOut) {
     EXPECT_EQ(cameras[0].name, "Fine") << line;
   }
   EXPECT_TRUE(ParseCameraList("[camera]\nname = No formats\n", "/tmp").empty());
-  EXPECT_TRUE(ParseCameraList("[microphone]\nname = x\n", "/tmp").empty());
+  EXPECT_TRUE(ParseCameraList("[speaker]\nname = x\n", "/tmp").empty());
 }
 
 }  // namespace

@@ -334,28 +334,53 @@ class SectionReader {
   bool controlsNamed_ = false;
 };
 
+// "name", "rate", "channels", "bits", "tone" of a [microphone] section.
+bool ApplyMicrophoneKey(MicrophoneSpec* mic, const std::string& key, const std::string& value) {
+  long n;
+  if (key == "name") {
+    mic->name = value;
+    return !value.empty();
+  }
+  if (!ParseInt(value, &n)) return false;
+  if (key == "rate" && n >= 8000 && n <= 192000) return mic->rate = static_cast<int>(n), true;
+  if (key == "channels" && n >= 1 && n <= 2) return mic->channels = static_cast<int>(n), true;
+  if (key == "bits" && (n == 8 || n == 16)) return mic->bits = static_cast<int>(n), true;
+  if (key == "tone" && n >= 0 && n < 20000) return mic->toneHz = static_cast<int>(n), true;
+  return false;
+}
+
 }  // namespace
 
-std::vector<CameraSpec> ParseCameraList(const std::string& text, const std::string& folder) {
-  std::vector<CameraSpec> cameras;
+void ParseDeviceFile(const std::string& text, const std::string& folder, CameraList* list) {
+  enum class Section { kNone, kCamera, kMicrophone } section = Section::kNone;
   std::istringstream in(text);
   std::string raw;
   int lineNo = 0;
-  CameraSpec current;
-  bool inCamera = false, usable = true;
+  CameraSpec camera;
+  MicrophoneSpec mic;
+  bool usable = true;
   std::unique_ptr<SectionReader> reader;
   auto finish = [&] {
-    if (inCamera && usable && reader->Finish()) {
-      if (current.instance.empty()) {
-        char generated[32];
-        std::snprintf(generated, sizeof generated, "%08x&0&0000",
-                      0x2a5c1c00u + static_cast<unsigned>(cameras.size()));
-        current.instance = generated;
+    if (section == Section::kCamera) {
+      if (usable && reader->Finish()) {
+        if (camera.instance.empty()) {
+          char generated[32];
+          std::snprintf(generated, sizeof generated, "%08x&0&0000",
+                        0x2a5c1c00u + static_cast<unsigned>(list->cameras.size()));
+          camera.instance = generated;
+        }
+        if (camera.name.empty()) camera.name = "Virtual Camera " + camera.vid + ":" + camera.pid;
+        list->cameras.push_back(camera);
+      } else {
+        ERR("camera at line %d left out", camera.line);
       }
-      if (current.name.empty()) current.name = "Virtual Camera " + current.vid + ":" + current.pid;
-      cameras.push_back(current);
-    } else if (inCamera) {
-      ERR("camera at line %d left out", current.line);
+    } else if (section == Section::kMicrophone) {
+      if (usable) {
+        if (mic.name.empty()) mic.name = "Virtual Microphone";
+        list->microphones.push_back(mic);
+      } else {
+        ERR("microphone at line %d left out", mic.line);
+      }
     }
   };
   while (std::getline(in, raw)) {
@@ -364,17 +389,21 @@ std::vector<CameraSpec> ParseCameraList(const std::string& text, const std::stri
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line.front() == '[') {
       finish();
-      std::string section = Lower(Trim(line.substr(1, line.find(']') - 1)));
-      inCamera = section == "camera";
-      if (!inCamera) ERR("camera file line %d: unknown section [%s]", lineNo, section.c_str());
-      current = CameraSpec();
-      current.line = lineNo;
+      std::string name = Lower(Trim(line.substr(1, line.find(']') - 1)));
+      section = name == "camera" ? Section::kCamera
+                                 : name == "microphone" ? Section::kMicrophone : Section::kNone;
+      if (section == Section::kNone)
+        ERR("camera file line %d: unknown section [%s]", lineNo, name.c_str());
+      camera = CameraSpec();
+      camera.line = lineNo;
+      mic = MicrophoneSpec();
+      mic.line = lineNo;
       usable = true;
-      reader = std::make_unique<SectionReader>(&current, folder);
+      reader = std::make_unique<SectionReader>(&camera, folder);
       continue;
     }
+    if (section == Section::kNone) continue;
     size_t eq = line.find('=');
-    if (!inCamera) continue;
     if (eq == std::string::npos) {
       ERR("camera file line %d: no '=' in \"%s\"", lineNo, line.c_str());
       usable = false;
@@ -382,10 +411,19 @@ std::vector<CameraSpec> ParseCameraList(const std::string& text, const std::stri
     }
     std::string key = Lower(Trim(line.substr(0, eq)));
     std::string value = Trim(line.substr(eq + 1));
-    if (!reader->Apply(key, value, lineNo)) usable = false;
+    bool ok = section == Section::kCamera ? reader->Apply(key, value, lineNo)
+                                          : ApplyMicrophoneKey(&mic, key, value);
+    if (!ok && section == Section::kMicrophone)
+      ERR("camera file line %d: bad value for %s: %s", lineNo, key.c_str(), value.c_str());
+    if (!ok) usable = false;
   }
   finish();
-  return cameras;
+}
+
+std::vector<CameraSpec> ParseCameraList(const std::string& text, const std::string& folder) {
+  CameraList list;
+  ParseDeviceFile(text, folder, &list);
+  return list.cameras;
 }
 
 bool LoadCameraList(CameraList* list) {
@@ -406,7 +444,9 @@ bool LoadCameraList(CameraList* list) {
   std::snprintf(digest, sizeof digest, "%016zx", std::hash<std::string>()(content));
   list->path = path;
   list->digest = digest;
-  list->cameras = ParseCameraList(content, folder);
+  list->cameras.clear();
+  list->microphones.clear();
+  ParseDeviceFile(content, folder, list);
   return true;
 }
 

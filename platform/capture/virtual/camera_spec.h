@@ -47,10 +47,21 @@ struct CameraSpec {
   FaultSpec faults;
 };
 
+// A virtual audio input: 16- or 8-bit PCM, silence or a steady tone.
+struct MicrophoneSpec {
+  int line = 0;
+  std::string name;
+  int rate = 44100;    // samples a second
+  int channels = 1;
+  int bits = 16;
+  int toneHz = 0;      // 0: silence
+};
+
 struct CameraList {
   std::string path;    // host path of the file
-  std::string digest;  // of its text: a changed file is a new set of cameras
+  std::string digest;  // of its text: a changed file is a new set of devices
   std::vector<CameraSpec> cameras;
+  std::vector<MicrophoneSpec> microphones;
 };
 
 // Reads the file named by W32_VIRTUAL_CAMERAS (a host or Windows path).
@@ -58,6 +69,7 @@ struct CameraList {
 // when the variable is unset or the file cannot be read.
 bool LoadCameraList(CameraList* list);
 // The same from text; `folder` resolves relative picture paths.
+void ParseDeviceFile(const std::string& text, const std::string& folder, CameraList* list);
 std::vector<CameraSpec> ParseCameraList(const std::string& text, const std::string& folder);
 
 }  // namespace virtualcam

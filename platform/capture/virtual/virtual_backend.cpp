@@ -4,6 +4,7 @@
 #include "capture/device_path.h"
 #include "capture/virtual/camera_spec.h"
 #include "capture/virtual/virtual_device.h"
+#include "capture/virtual/virtual_microphone.h"
 
 #include <w32/capture/capture_errors.h>
 #include <w32/error.h>
@@ -18,13 +19,26 @@ std::string KeyOf(const CameraList& list, size_t index) {
   return list.path + "|" + list.digest + "|" + std::to_string(index);
 }
 
-VirtualDevice* Device(BackendDevice* device) { return static_cast<VirtualDevice*>(device); }
+std::string MicrophoneKey(const CameraList& list, size_t index) {
+  return "mic|" + KeyOf(list, index);
+}
+
+VirtualSource* Device(BackendDevice* device) { return static_cast<VirtualSource*>(device); }
 
 HRESULT EnumDevices(void* p) {
   auto* params = static_cast<EnumDevicesParams*>(p);
-  if (params->category != DeviceCategory::kVideo) return S_OK;
   CameraList list;
   if (!LoadCameraList(&list)) return S_OK;
+  if (params->category == DeviceCategory::kAudio) {
+    for (size_t i = 0; i < list.microphones.size(); ++i) {
+      DeviceEntry entry;
+      entry.category = DeviceCategory::kAudio;
+      entry.key = MicrophoneKey(list, i);
+      entry.friendlyName = Utf8ToWide(list.microphones[i].name);
+      params->devices->push_back(std::move(entry));
+    }
+    return S_OK;
+  }
   for (size_t i = 0; i < list.cameras.size(); ++i) {
     const CameraSpec& spec = list.cameras[i];
     std::string key = KeyOf(list, i);
@@ -48,6 +62,11 @@ HRESULT OpenDevice(void* p) {
   params->device = nullptr;
   CameraList list;
   if (!LoadCameraList(&list)) return HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
+  for (size_t i = 0; i < list.microphones.size(); ++i) {
+    if (MicrophoneKey(list, i) != params->entry->key) continue;
+    params->device = new VirtualMicrophone(list.microphones[i]);
+    return S_OK;
+  }
   for (size_t i = 0; i < list.cameras.size(); ++i) {
     std::string key = KeyOf(list, i);
     if (key != params->entry->key) continue;

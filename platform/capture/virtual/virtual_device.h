@@ -6,6 +6,7 @@
 #include "capture/virtual/camera_spec.h"
 #include "capture/virtual/picture.h"
 #include "capture/virtual/shared_camera.h"
+#include "capture/virtual/virtual_source.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -18,18 +19,18 @@ namespace w32 {
 namespace capture {
 namespace virtualcam {
 
-class VirtualDevice : public BackendDevice {
+class VirtualDevice : public VirtualSource {
  public:
   VirtualDevice(CameraSpec spec, std::shared_ptr<SharedCamera> shared);
   ~VirtualDevice() override;  // ends both streams
 
-  HRESULT GetCaps(PinKind pin, std::vector<StreamCap>* caps) const;
-  HRESULT GetRange(ControlParams* params) const;
-  HRESULT GetControl(ControlParams* params) const;
-  HRESULT SetControl(const ControlParams& params);
-  HRESULT Start(PinKind pin, const StreamFormat& format, StreamSink* sink);
-  HRESULT Stop(PinKind pin);
-  HRESULT TriggerStill();
+  HRESULT GetCaps(PinKind pin, std::vector<StreamCap>* caps) const override;
+  HRESULT GetRange(ControlParams* params) const override;
+  HRESULT GetControl(ControlParams* params) const override;
+  HRESULT SetControl(const ControlParams& params) override;
+  HRESULT Start(PinKind pin, const StreamFormat& format, StreamSink* sink) override;
+  HRESULT Stop(PinKind pin) override;
+  HRESULT TriggerStill() override;
 
  private:
   struct Stream {
