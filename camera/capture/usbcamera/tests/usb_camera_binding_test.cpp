@@ -132,4 +132,33 @@ TEST(UsbCameraDevices, CameraThatDoesNotOpenGivesItsError) {
   EXPECT_EQ(camera.SetupVideo(L"3C4D", L"A1F4", nullptr, nullptr, 0, 0), S_OK);
 }
 
+// Every operation of a camera that was never set up, and of one released
+// by a failed set-up, answers without doing anything.
+TEST(UsbCameraDevices, OperationsInTheWrongOrderDoNothing) {
+  CameraFile file(kCameras);
+  for (int round = 0; round < 2; ++round) {
+    CUSBCamra camera;
+    if (round == 1) {
+      EXPECT_LT(camera.SetupVideo(L"3C4D", L"FFFF", nullptr, nullptr, 0, 0), 0);
+    }
+    EXPECT_FALSE(camera.Run());
+    EXPECT_FALSE(camera.Stop());
+    EXPECT_EQ(camera.GetState(), 0);
+    EXPECT_TRUE(camera.GrabStillFrame().empty());
+    int kind = 0, code = 0;
+    EXPECT_FALSE(camera.GetGraphEvent(&kind, &code));
+    EXPECT_EQ(camera.SetResolution(64, 48), 0);  // kept for the next set-up
+    EXPECT_EQ(camera.SetResolutionIndex(1), 0);
+    int w = 0, h = 0;
+    EXPECT_EQ(camera.GetResolutionAt(0, &w, &h), -3);  // no identity to ask about
+    EXPECT_EQ(camera.GetFormatCount(), 0);
+    LONG value = 0, flags = 0;
+    EXPECT_EQ(camera.GetVideoProcAmp(VideoProcAmp_Brightness, &value, &flags), E_POINTER);
+    EXPECT_EQ(camera.SetCameraControl(CameraControl_Focus, 1), E_POINTER);
+    camera.ShowFormatPage(nullptr);
+    camera.ShowDevicePage(nullptr);
+    camera.SetFrameSlot(nullptr);
+  }
+}
+
 }  // namespace
