@@ -1,22 +1,17 @@
 // MJPG frames and JPEG stills: decoding from exactly the frame's bytes.
 #include "capture/handoff/frame_slot.h"
 #include "capture/handoff/jpeg_decoder.h"
+#include "jpeg_test_util.h"
 
 #include <w32/capture/media_type.h>
 
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include <vector>
 
 namespace {
 
-std::vector<BYTE> Jpeg(int width, int height, cv::Scalar colour) {
-  cv::Mat picture(height, width, CV_8UC3, colour);
-  std::vector<BYTE> bytes;
-  cv::imencode(".jpg", picture, bytes);
-  return bytes;
-}
+using handofftest::Jpeg;
 
 TEST(DecodeMjpgFrame, DecodesIntoTheCallersBufferWithItsSize) {
   std::vector<BYTE> jpeg = Jpeg(40, 30, cv::Scalar(255, 0, 0));

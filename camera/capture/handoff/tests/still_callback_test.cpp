@@ -1,9 +1,9 @@
 // The still callback: a frame only when asked, YUY2 or JPEG by length,
 // turned by the still rotation.
 #include "capture/handoff/still_callback.h"
+#include "jpeg_test_util.h"
 
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include <vector>
 
@@ -33,9 +33,7 @@ TEST(StillCallback, KeepsAnAskedFrameByItsLength) {
 
   cb.SetRotation(90);
   cb.SetFormat(64, 48);
-  cv::Mat picture(48, 64, CV_8UC3, cv::Scalar(10, 200, 30));
-  std::vector<BYTE> jpeg;
-  cv::imencode(".jpg", picture, jpeg);
+  std::vector<BYTE> jpeg = handofftest::Jpeg(64, 48, cv::Scalar(10, 200, 30));
   ASSERT_LT(jpeg.size(), 64u * 48 * 2);
   cb.RequestFrame();
   EXPECT_EQ(cb.BufferCB(0, jpeg.data(), static_cast<LONG>(jpeg.size())), S_OK);
