@@ -115,6 +115,16 @@ TEST(CaptureGraph, SetFormatChoosesSubtypeSizeAndRate) {
   ASSERT_TRUE(g.frames->WaitFor(1));
   g.control->Stop();
   EXPECT_EQ(g.frames->frames()[0].bytes.size(), 32u * 24 * 2);
+
+  // The rate asked for is the rate delivered: 20 a second here.
+  g.frames = w32::MakeComObject<capturetest::FrameCollector>();
+  g.grabber->SetCallback(g.frames.Get(), 1);
+  ASSERT_EQ(g.SetFormat(PIN_CATEGORY_CAPTURE, MEDIASUBTYPE_YUY2, 32, 24, 500000), S_OK);
+  ASSERT_EQ(g.control->Run(), S_OK);
+  ASSERT_TRUE(g.frames->WaitFor(2));
+  g.control->Stop();
+  auto timed = g.frames->frames();
+  EXPECT_NEAR(timed[1].time - timed[0].time, 0.05, 1e-9);
 }
 
 TEST(CaptureGraph, MjpgFramesAreJpegsOfTheAskedSize) {

@@ -257,6 +257,7 @@ HRESULT V4l2Device::Start(const StreamFormat& format, StreamSink* sink) {
     ReleaseBuffers();
     return hr;
   }
+  interval_ = format.interval > 0 ? format.interval : format.cap.minInterval;
   wake_ = UniqueFd(eventfd(0, EFD_CLOEXEC));
   thread_ = std::thread(&V4l2Device::StreamLoop, this, sink);
   return S_OK;
@@ -292,7 +293,7 @@ void V4l2Device::StreamLoop(StreamSink* sink) {
     if (buffer.index < buffers_.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR) &&
         buffer.bytesused > 0) {
       sink->OnFrame(static_cast<const BYTE*>(buffers_[buffer.index].data), buffer.bytesused,
-                    stamp - first, stamp - first + 1);
+                    stamp - first, stamp - first + interval_);
     }
     Ioctl(fd_.get(), VIDIOC_QBUF, &buffer);
   }

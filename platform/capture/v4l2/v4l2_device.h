@@ -63,6 +63,7 @@ class V4l2Device : public BackendDevice {
   std::vector<StreamCap> caps_;
   std::vector<Buffer> buffers_;
   UniqueFd wake_;  // eventfd that ends the streaming thread
+  REFERENCE_TIME interval_ = 0;
   std::thread thread_;
 };
 
