@@ -1,7 +1,15 @@
-// OleCreatePropertyFrame, answered by the property-frame responder.
+// OleCreatePropertyFrame, answered by the property-frame responder; frames
+// it has no answer for go to the window layer's prompt responder when that
+// layer is built.
 #include "capture/debug.h"
 
 #include <w32/capture/property_pages.h>
+#include <w32/com/runtime.h>
+
+#if __has_include(<w32/user.h>)
+#include <w32/user.h>
+#define W32_CAPTURE_PROMPT_RESPONDER 1
+#endif
 
 #include <deque>
 #include <mutex>
@@ -73,7 +81,24 @@ extern "C" HRESULT OleCreatePropertyFrame(HWND owner, UINT x, UINT y, LPCOLESTR 
       responder = state.responder;
     }
   }
-  if (!scripted && responder) answer = responder(request);
+  if (!scripted && responder) {
+    answer = responder(request);
+  } else if (!scripted) {
+#ifdef W32_CAPTURE_PROMPT_RESPONDER
+    w32::PromptRequest prompt;
+    prompt.kind = L"PropertyFrame";
+    prompt.owner = owner;
+    prompt.caption = request.caption;
+    for (const CLSID& page : request.pages) {
+      wchar_t text[CHARS_IN_GUID];
+      StringFromGUID2(page, text, CHARS_IN_GUID);
+      if (!prompt.text.empty()) prompt.text += L";";
+      prompt.text += text;
+    }
+    prompt.defaultAnswer = S_OK;
+    answer = static_cast<HRESULT>(w32::AskResponder(prompt).answer);
+#endif
+  }
   TRACE("frame \"%ls\" with %u pages: 0x%08x", request.caption.c_str(),
         static_cast<unsigned>(pageCount), static_cast<unsigned>(answer));
   return answer;

@@ -4,19 +4,29 @@
 
 #include <opencv2/imgproc.hpp>
 
+#if __has_include("imaging/geometry/document_outline.h")
+#include "imaging/geometry/document_outline.h"
+#else
 namespace mvcam {
-
-// The document outline search of the camera library (page geometry).
-// Bound weakly until that component is part of the build: without it
-// nothing is found and the whole frame counts as the outline.
+// The document outline search of the page geometry. Without that component
+// in the build these resolve to nothing: nothing is found and the whole
+// frame counts as the outline.
 bool FindDocumentRegions(std::vector<cv::RotatedRect>& regions, int medianAperture,
                          int gradientAperture, float scale, float minAreaFraction,
                          const cv::Mat& frame, double thresholdFactor) __attribute__((weak));
 bool FindDocumentOutline(cv::RotatedRect& outline, int medianAperture, int gradientAperture,
                          float scale, float minAreaFraction, const cv::Mat& frame,
                          double thresholdFactor) __attribute__((weak));
+}  // namespace mvcam
+#endif
 
+namespace mvcam {
 namespace {
+
+template <class Fn>
+bool Linked(Fn* fn) {
+  return fn != nullptr;
+}
 
 constexpr long long kLargeFrame = 5038848;  // 2592 x 1944
 
@@ -48,7 +58,7 @@ cv::RotatedRect DrawPageOutline(CBGR24Data& frame, cv::RotatedRect* outline, flo
   if (!frame.data()) return cv::RotatedRect();
   cv::Mat image(frame.height(), frame.width(), CV_8UC3, frame.data());
   cv::RotatedRect rect;
-  bool found = FindDocumentOutline &&
+  bool found = Linked(&FindDocumentOutline) &&
                FindDocumentOutline(rect, 9, 3, FirstOutlineThreshold(frame.width(), frame.height()),
                                    areaFraction, image, 8.0);
   if (!found) rect = WholeFrame(frame.width(), frame.height());
@@ -63,7 +73,7 @@ std::vector<cv::RotatedRect> DrawPageRegions(CBGR24Data& frame,
   std::vector<cv::RotatedRect> list;
   if (frame.data()) {
     cv::Mat image(frame.height(), frame.width(), CV_8UC3, frame.data());
-    bool found = FindDocumentRegions &&
+    bool found = Linked(&FindDocumentRegions) &&
                  FindDocumentRegions(list, 9, 3,
                                      FirstOutlineThreshold(frame.width(), frame.height()),
                                      areaFraction, image, 8.0);

@@ -1,7 +1,11 @@
 #include "capture/windowing/window_calls.h"
 
-// The window layer serves these; until it is part of libw32 they resolve
-// to nothing, a post or a message box is dropped and nothing is pumped.
+#if __has_include(<w32/user.h>)
+#include <w32/user.h>
+using QueuedMessage = MSG;
+#else
+// Without the window layer in the build these resolve to nothing: a post
+// or a message box is dropped and nothing is pumped.
 namespace {
 struct QueuedMessage {
   HWND hwnd;
@@ -21,21 +25,32 @@ BOOL TranslateMessage(const QueuedMessage*) __attribute__((weak));
 LRESULT DispatchMessageW(const QueuedMessage*) __attribute__((weak));
 int MessageBoxW(HWND, LPCWSTR, LPCWSTR, UINT) __attribute__((weak));
 }
+#endif
+
+namespace {
+
+// Whether a function the window layer serves is linked in.
+template <class Fn>
+bool Linked(Fn* fn) {
+  return fn != nullptr;
+}
+
+}  // namespace
 
 namespace mvcam {
 
-bool HaveWindowLayer() { return PostMessageW != nullptr; }
+bool HaveWindowLayer() { return Linked(&PostMessageW); }
 
 bool PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return PostMessageW && PostMessageW(window, message, wParam, lParam) != FALSE;
+  return Linked(&PostMessageW) && PostMessageW(window, message, wParam, lParam) != FALSE;
 }
 
 LRESULT SendWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return SendMessageW ? SendMessageW(window, message, wParam, lParam) : 0;
+  return Linked(&SendMessageW) ? SendMessageW(window, message, wParam, lParam) : 0;
 }
 
 void PumpWindowMessages() {
-  if (!PeekMessageW) return;
+  if (!Linked(&PeekMessageW)) return;
   QueuedMessage msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, 1 /* PM_REMOVE */)) {
     TranslateMessage(&msg);
@@ -44,7 +59,7 @@ void PumpWindowMessages() {
 }
 
 int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
-  return MessageBoxW ? MessageBoxW(owner, text, caption, type) : 1 /* IDOK */;
+  return Linked(&MessageBoxW) ? MessageBoxW(owner, text, caption, type) : 1 /* IDOK */;
 }
 
 }  // namespace mvcam

@@ -62,8 +62,9 @@ struct PropertyFrameRequest {
 // the thread that asked, while the frame is "open".
 using PropertyFrameResponder = std::function<HRESULT(const PropertyFrameRequest&)>;
 
-// Scripted answers are used first, in order; then the responder, or the
-// default answer S_OK when there is none (null restores the default).
+// Scripted answers are used first, in order; then the responder; else the
+// window layer's prompt responder (kind "PropertyFrame", the pages' class
+// ids as its text) when that layer is built, or S_OK.
 W32API void SetPropertyFrameResponder(PropertyFrameResponder responder);
 W32API void PushPropertyFrameAnswer(HRESULT answer);
 // Every frame asked for since the last clear, oldest first.
