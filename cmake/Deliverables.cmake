@@ -21,7 +21,9 @@ function(ck_library name)
       LIBRARY_OUTPUT_DIRECTORY ${out}
       BUILD_RPATH "${rpath}"
       INSTALL_RPATH "${rpath}")
-    target_link_options(${name} PRIVATE -Wl,-z,defs)
+    target_link_options(${name} PRIVATE -Wl,-z,defs
+                        -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/hide_std.map)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/hide_std.map)
   endif()
   set_target_properties(${name} PROPERTIES
     C_VISIBILITY_PRESET hidden

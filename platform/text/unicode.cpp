@@ -137,4 +137,24 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
+bool IsValidUtf8(std::string_view utf8) {
+  for (size_t i = 0; i < utf8.size();) {
+    size_t start = i;
+    if (DecodeUtf8(utf8, i) == kReplacement) {
+      // A real U+FFFD is three bytes long; a replacement for bad input
+      // consumes one.
+      if (i - start != 3) return false;
+    }
+  }
+  return true;
+}
+
+bool IsValidWide(std::wstring_view wide) {
+  for (wchar_t c : wide) {
+    auto cp = static_cast<char32_t>(c);
+    if (cp > 0x10FFFF || IsSurrogate(cp)) return false;
+  }
+  return true;
+}
+
 }  // namespace w32

@@ -20,6 +20,7 @@
 #define ERROR_WRITE_PROTECT 19L
 #define ERROR_NOT_READY 21L
 #define ERROR_BAD_LENGTH 24L
+#define ERROR_SEEK 25L
 #define ERROR_WRITE_FAULT 29L
 #define ERROR_READ_FAULT 30L
 #define ERROR_GEN_FAILURE 31L
@@ -41,6 +42,7 @@
 #define ERROR_INVALID_NAME 123L
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_PROC_NOT_FOUND 127L
+#define ERROR_NEGATIVE_SEEK 131L
 #define ERROR_DIR_NOT_EMPTY 145L
 #define ERROR_BAD_PATHNAME 161L
 #define ERROR_BUSY 170L
@@ -69,6 +71,8 @@
 #define ERROR_DEVICE_NOT_CONNECTED 1167L
 #define ERROR_NOT_FOUND 1168L
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
+#define ERROR_DLL_INIT_FAILED 1114L
+#define ERROR_CANCELLED 1223L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_CLASS_ALREADY_EXISTS 1410L
 #define ERROR_CLASS_DOES_NOT_EXIST 1411L
@@ -105,4 +109,7 @@ W32API DWORD Win32ErrorFromErrno(int err);
 // Sets the last error from errno (or from the given errno) and returns it.
 W32API DWORD SetLastErrorFromErrno();
 W32API DWORD SetLastErrorFromErrno(int err);
+// The Winsock number (WSAE..., 100xx) for a socket call's errno; the same
+// table serves WSAGetLastError.
+W32API int WsaErrorFromErrno(int err);
 }  // namespace w32

@@ -18,4 +18,10 @@ W32API std::wstring Utf16ToWide(std::u16string_view utf16);
 W32API std::u16string Utf8ToUtf16(std::string_view utf8);
 W32API std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// True when every byte belongs to a well-formed, shortest-form UTF-8
+// sequence of a scalar value (no surrogates, nothing above U+10FFFF).
+W32API bool IsValidUtf8(std::string_view utf8);
+// True when every character is a Unicode scalar value.
+W32API bool IsValidWide(std::wstring_view wide);
+
 }  // namespace w32

@@ -30,3 +30,13 @@ TEST(Unicode, MalformedInputBecomesReplacementCharacter) {
   // A lone surrogate in UTF-16 also becomes U+FFFD.
   EXPECT_EQ(w32::Utf16ToWide(std::u16string(1, u'\xD800')), L"\uFFFD");
 }
+
+TEST(Unicode, ValidityChecks) {
+  EXPECT_TRUE(w32::IsValidUtf8(""));
+  EXPECT_TRUE(w32::IsValidUtf8("a\xE4\xB8\xAD\xEF\xBF\xBD"));  // a real U+FFFD is fine
+  for (const char* bad : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xFF", "a\x80"})
+    EXPECT_FALSE(w32::IsValidUtf8(bad)) << bad;
+  EXPECT_TRUE(w32::IsValidWide(L"a\u4E2D\U0001F600"));
+  EXPECT_FALSE(w32::IsValidWide(std::wstring(1, static_cast<wchar_t>(0xD800))));
+  EXPECT_FALSE(w32::IsValidWide(std::wstring(1, static_cast<wchar_t>(0x110000))));
+}

@@ -1,0 +1,58 @@
+// The library's dynamic symbol table holds its exports and nothing else:
+// no internal function, no template instantiation of the standard library.
+#include <ck_test/test_env.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace {
+
+std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
+  std::set<std::string> names;
+  std::string cmd = "nm -D --defined-only --demangle '" + library + "' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return names;
+  char line[4096];
+  while (fgets(line, sizeof line, p)) {
+    std::string s = line;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    // "<address> <type> <name>"
+    size_t first = s.find(' ');
+    size_t second = first == std::string::npos ? first : s.find(' ', first + 1);
+    if (second != std::string::npos) names.insert(s.substr(second + 1));
+  }
+  pclose(p);
+  return names;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+TEST(Exports, OnlyTheLibrarysOwnNames) {
+  auto names = DefinedDynamicSymbols(ck_test::BinDir() + "/libMVCameraInterface.so");
+  if (names.empty()) GTEST_SKIP() << "nm is not available";
+  // Exports the library is meant to have; add a family here when it lands.
+  const char* const allowed[] = {"CStringAndFilePro::", "CRandomEx::", "CHTTPEngineClass::", "fnRandomEx()",
+                                 "nRandomEx", "M_"};
+  for (auto& n : names) {
+    bool ok = false;
+    for (const char* a : allowed) ok = ok || StartsWith(n, a);
+    EXPECT_TRUE(ok) << "unexpected export: " << n;
+  }
+  for (const char* wanted :
+       {"CStringAndFilePro::CStringAndFilePro()", "CStringAndFilePro::CStringAndFilePro(CStringAndFilePro const&)",
+        "CStringAndFilePro::~CStringAndFilePro()", "CStringAndFilePro::operator=(CStringAndFilePro const&)",
+        "CStringAndFilePro::ConvertWChar2Char(wchar_t const*, char*, int, unsigned int)",
+        "CStringAndFilePro::ConvertACP(char*, char*, int, unsigned int, unsigned int)",
+        "CStringAndFilePro::CheckACP(char*)",
+        "CStringAndFilePro::GetSplitedString(unsigned int, wchar_t*, unsigned int&)",
+        "CStringAndFilePro::EncryptString(unsigned char const*, unsigned int, char const*, unsigned char*, unsigned int&)",
+        "CRandomEx::CRandomEx()", "CRandomEx::operator=(CRandomEx const&)",
+        "CRandomEx::MakeRandomString(int, RANDOM_STRING_TYPE, wchar_t*, bool)", "fnRandomEx()", "nRandomEx"}) {
+    EXPECT_EQ(names.count(wanted), 1u) << "missing export: " << wanted;
+  }
+}
+
+}  // namespace
