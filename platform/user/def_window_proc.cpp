@@ -1,5 +1,6 @@
 // DefWindowProcA/W: what a window does with the messages its procedure
 // leaves to the system.
+#include "gdi/window_surface.h"
 #include "user/ansi_text.h"
 #include "user/messaging.h"
 #include "user/user_lock.h"
@@ -117,7 +118,7 @@ LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi) {
       return 0;
     }
     case WM_ERASEBKGND:
-      return 0;
+      return gdi::EraseWindowBackground(hwnd, reinterpret_cast<HDC>(wParam)) ? 1 : 0;
     case WM_WINDOWPOSCHANGED:
       if (lParam) SendMoveAndSize(hwnd, *reinterpret_cast<const WINDOWPOS*>(lParam));
       return 0;

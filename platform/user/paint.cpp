@@ -1,9 +1,11 @@
 // Invalid areas and painting: InvalidateRect, ValidateRect, GetUpdateRect,
 // UpdateWindow, RedrawWindow, BeginPaint, EndPaint.
 //
-// A window's invalid area is kept as its bounding rectangle. Hidden
+// A window's invalid area is kept as its bounding rectangle; BeginPaint's
+// context draws into the client surface within it. Hidden
 // windows collect none (showing a window invalidates it whole), so WM_PAINT
 // only ever comes for what can be seen.
+#include "gdi/window_surface.h"
 #include "user/messaging.h"
 #include "user/paint_state.h"
 #include "user/user_lock.h"
@@ -221,7 +223,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     erase = win->erase;
     SetUpdate(*win, RECT{}, false, false);
   }
-  HDC hdc = nullptr;
+  HDC hdc = w32::gdi::CreatePaintDC(hwnd, area);
   paint->hdc = hdc;
   paint->rcPaint = area;
   paint->fErase = erase && !SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0);
@@ -230,6 +232,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
   if (!paint) return FALSE;
+  if (paint->hdc) DeleteDC(paint->hdc);
   return IsWindow(hwnd);
 }
 

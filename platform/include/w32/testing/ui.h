@@ -4,6 +4,8 @@
 // never calls it.
 #pragma once
 
+#include <w32/hresult.h>
+#include <w32/imaging.h>
 #include <w32/types.h>
 #include <w32/user.h>
 
@@ -45,6 +47,17 @@ W32API BOOL PressKey(HWND hwnd, UINT vk, bool ctrl = false, bool shift = false, 
 W32API int PumpPending(int limit = 10000);
 // Pumps until `done` holds or `timeoutMs` pass; returns whether it held.
 W32API bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
+
+// ---- What the screen shows of a window's client area: its surface, with
+// the visible child windows (their frames drawn) laid over it unless
+// `withChildren` is false. Pixels nobody drew are white.
+// A 24-bit top-down picture of the client area; false for a bad window or
+// an empty client area.
+W32API bool CaptureWindow(HWND hwnd, Image* out, bool withChildren = true);
+// One pixel of that picture; CLR_INVALID outside it.
+W32API COLORREF WindowPixel(HWND hwnd, int x, int y, bool withChildren = true);
+// The picture as a PNG file, for looking at a failed test.
+W32API HRESULT DumpWindowPng(HWND hwnd, const wchar_t* path, bool withChildren = true);
 
 // ---- The cursor last set with SetCursor, as its standard id (32512 for
 // IDC_ARROW ...), 0 for none or another cursor.
