@@ -133,6 +133,24 @@ LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi) {
       }
       return parent ? SendToWindow(parent, msg, wParam, lParam, ansi) : 0;
     }
+    case WM_SETCURSOR: {
+      // A child's parent decides first; then the class cursor in the client area.
+      HWND parent = nullptr;
+      HCURSOR cursor = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(UserLock());
+        auto win = LookupWindowLocked(hwnd);
+        if (!win) return FALSE;
+        if (win->style & WS_CHILD) parent = win->parent;
+        cursor = win->cls ? win->cls->cursor : nullptr;
+      }
+      if (parent && SendToWindow(parent, WM_SETCURSOR, wParam, lParam, ansi)) return TRUE;
+      if (LOWORD(lParam) == HTCLIENT && cursor) {
+        SetCursor(cursor);
+        return TRUE;
+      }
+      return FALSE;
+    }
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd)) SetFocus(hwnd);
       return 0;

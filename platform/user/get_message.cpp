@@ -143,6 +143,19 @@ void Record(UserThread& me, const MSG& m) {
   me.messagePos = m.pt;
 }
 
+// Before a mouse message reaches a window that does not hold the capture,
+// the window chooses the cursor (WM_SETCURSOR), as on Windows.
+void OfferCursor(UserThread& me, const MSG& m) {
+  if (m.message < WM_MOUSEFIRST || m.message > WM_MOUSELAST || m.message == WM_MOUSEWHEEL ||
+      m.message == WM_MOUSEHWHEEL || !m.hwnd)
+    return;
+  {
+    std::lock_guard<std::mutex> lock(UserLock());
+    if (me.queue()->capture) return;
+  }
+  SendMessageW(m.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m.hwnd), MAKELPARAM(HTCLIENT, m.message));
+}
+
 // Waits until input of `mask` kinds arrives, a timer falls due or `timeout`
 // ms pass. Returns false on timeout.
 bool WaitForInput(UserThread& me, DWORD mask, DWORD timeout, bool forGetMessage) {
@@ -188,6 +201,7 @@ BOOL Get(MSG* msg, HWND hwnd, UINT min, UINT max) {
   for (;;) {
     if (PeekOnce(me, msg, f, true)) {
       Record(me, *msg);
+      OfferCursor(me, *msg);
       return msg->message == WM_QUIT ? FALSE : TRUE;
     }
     WaitForInput(me, QS_ALLINPUT | QS_ALLPOSTMESSAGE, INFINITE, true);
@@ -203,6 +217,7 @@ BOOL Peek(MSG* msg, HWND hwnd, UINT min, UINT max, UINT flags) {
   Filter f{hwnd, min, max, KindsOfFlags(flags)};
   if (!PeekOnce(me, msg, f, (flags & PM_REMOVE) != 0)) return FALSE;
   Record(me, *msg);
+  if (flags & PM_REMOVE) OfferCursor(me, *msg);
   return TRUE;
 }
 

@@ -187,6 +187,11 @@ BOOL InjectKey(HWND hwnd, UINT vk, bool down) {
   return PostInput(queue, msg) ? TRUE : FALSE;
 }
 
+void ForgetLastClick() {
+  std::lock_guard<std::mutex> lock(ClickLock());
+  g_lastClick = LastClick{};
+}
+
 BOOL Click(HWND hwnd, int x, int y) {
   return InjectMouse(hwnd, WM_LBUTTONDOWN, x, y) && InjectMouse(hwnd, WM_LBUTTONUP, x, y);
 }

@@ -34,6 +34,7 @@ struct Registry {
     st->style = CS_DBLCLKS | CS_PARENTDC | CS_GLOBALCLASS;
     st->proc = StaticWndProc;
     st->wndExtra = kStaticExtraBytes;
+    st->cursor = LoadCursorW(nullptr, IDC_ARROW);
     st->builtIn = true;
     st->atom = AtomOf(st->name);
     classes.push_back(std::move(st));

@@ -797,6 +797,18 @@ W32API BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
 W32API BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 W32API BOOL BringWindowToTop(HWND hwnd);
 
+// Rectangles.
+W32API BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);
+W32API BOOL SetRectEmpty(LPRECT rect);
+W32API BOOL CopyRect(LPRECT dst, const RECT* src);
+W32API BOOL OffsetRect(LPRECT rect, int dx, int dy);
+W32API BOOL InflateRect(LPRECT rect, int dx, int dy);
+W32API BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b);
+W32API BOOL UnionRect(LPRECT dst, const RECT* a, const RECT* b);
+W32API BOOL EqualRect(const RECT* a, const RECT* b);
+W32API BOOL IsRectEmpty(const RECT* rect);
+W32API BOOL PtInRect(const RECT* rect, POINT point);
+
 // Messages.
 W32API LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 W32API LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -35,6 +35,10 @@ W32API BOOL InjectMouse(HWND hwnd, UINT message, int x, int y, int wheelDelta = 
 // when `hwnd` is null.
 W32API BOOL InjectKey(HWND hwnd, UINT vk, bool down);
 
+// Makes the next button press a single click whatever came before (a
+// second press soon after one at the same place is a double click).
+W32API void ForgetLastClick();
+
 // Shorthands: a left click; a left-button drag in `steps` moves; a key
 // press (down and up), with Ctrl, Shift or Alt held around it when asked.
 W32API BOOL Click(HWND hwnd, int x, int y);
