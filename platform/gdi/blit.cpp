@@ -114,6 +114,24 @@ bool Transfer(DeviceContext& dst, Rect d, const PixelView* src, Rect s, DWORD ro
   const uint32_t pattern = dst.BrushPaints() ? BgraOf(dst.BrushColor()) : 0;
   int x0 = std::max<int>(d.x, clip.left), x1 = std::min<int>(d.x + d.w, clip.right);
   int y0 = std::max<int>(d.y, clip.top), y1 = std::min<int>(d.y + d.h, clip.bottom);
+  if (op.index() == 0xCC && (view.bpp == 24 || view.bpp == 32)) {
+    // A plain copy into a true-colour surface writes the bytes directly.
+    const int step = view.bpp / 8;
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* row = view.Row(y);
+      const size_t base = static_cast<size_t>(y - d.y) * d.w - d.x;
+      for (int x = x0; x < x1; ++x) {
+        if (!block.valid[base + x]) continue;
+        const uint32_t v = block.pixels[base + x];
+        uint8_t* p = row + x * step;
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+        if (step == 4) p[3] = view.alpha ? static_cast<uint8_t>(v >> 24) : 0;
+      }
+    }
+    return true;
+  }
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
       uint32_t sv = 0;
@@ -206,6 +224,29 @@ BOOL AlphaBlend(HDC dest, int xDest, int yDest, int destWidth, int destHeight, H
   }
   const uint32_t sca = blend.SourceConstantAlpha;
   RECT clip = dst->DeviceClip(view);
+  if (sca == 255 && !perPixel) {
+    // Fully opaque without pixel alpha: the source replaces the destination.
+    const bool trueColour = view.bpp == 24 || view.bpp == 32;
+    const int step = view.bpp / 8;
+    for (int y = std::max<int>(d.y, clip.top); y < std::min<int>(d.y + d.h, clip.bottom); ++y) {
+      uint8_t* row = view.Row(y);
+      for (int x = std::max<int>(d.x, clip.left); x < std::min<int>(d.x + d.w, clip.right); ++x) {
+        size_t i = static_cast<size_t>(y - d.y) * d.w + (x - d.x);
+        if (!block.valid[i]) continue;
+        const uint32_t v = block.pixels[i];
+        if (!trueColour) {
+          view.WriteBgra(x, y, v | 0xFF000000u);
+          continue;
+        }
+        uint8_t* p = row + x * step;
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+        if (step == 4) p[3] = view.alpha ? 0xFF : 0;
+      }
+    }
+    return TRUE;
+  }
   int x0 = std::max<int>(d.x, clip.left), x1 = std::min<int>(d.x + d.w, clip.right);
   int y0 = std::max<int>(d.y, clip.top), y1 = std::min<int>(d.y + d.h, clip.bottom);
   for (int y = y0; y < y1; ++y)

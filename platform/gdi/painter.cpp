@@ -25,7 +25,14 @@ void PaintSpans(DeviceContext& dc, const SpanSet& spans, COLORREF color, int rop
   PixelView view = dc.View();
   if (!view.valid()) return;
   RECT clip = dc.DeviceClip(view);
-  const uint32_t pen = BgraOf(color);
+  uint32_t pen = BgraOf(color);
+  // A mix that does not read the destination (black, white, the pen or its
+  // inverse) is a plain fill of its result.
+  const unsigned table = static_cast<unsigned>(rop2 - 1) & 0x0F;
+  if (((table >> 1) & 0x5) == (table & 0x5)) {
+    pen = (Mix2(rop2, pen, 0) & 0x00FFFFFF) | 0xFF000000u;
+    rop2 = R2_COPYPEN;
+  }
   for (const Span& s : spans.spans()) {
     if (s.y < clip.top || s.y >= clip.bottom) continue;
     int x0 = s.x0 < clip.left ? clip.left : s.x0;
@@ -40,6 +47,19 @@ void PaintSpans(DeviceContext& dc, const SpanSet& spans, COLORREF color, int rop
         p[1] = static_cast<uint8_t>(pen >> 8);
         p[2] = static_cast<uint8_t>(pen >> 16);
         if (step == 4) p[3] = view.alpha ? 0xFF : 0;
+      }
+      continue;
+    }
+    if (view.bpp == 24 || view.bpp == 32) {
+      uint8_t* row = view.Row(s.y);
+      const int step = view.bpp / 8;
+      for (int x = x0; x < x1; ++x) {
+        uint8_t* p = row + x * step;
+        uint32_t d = p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+        uint32_t r = Mix2(rop2, pen, d);
+        p[0] = static_cast<uint8_t>(r);
+        p[1] = static_cast<uint8_t>(r >> 8);
+        p[2] = static_cast<uint8_t>(r >> 16);
       }
       continue;
     }
