@@ -1,6 +1,6 @@
 // Per-thread state of the window system and what happens when a thread
-// ends: its windows are destroyed, its hooks removed, its queue retired and
-// every sender still waiting on it released with 0.
+// ends: its windows are destroyed (without messages), its hooks removed,
+// its queue retired and every sender still waiting on it released with 0.
 #include "user/user_thread.h"
 
 #include "sync/thread_state.h"
@@ -11,7 +11,6 @@
 
 #include <w32/sync.h>
 
-#include <unistd.h>
 
 namespace w32 {
 namespace user {
@@ -40,25 +39,26 @@ void OnThreadEnd() {
   if (t_alive) t_alive->End();
 }
 
-// The windows of thread `tid` that a DestroyWindow of their own would not
-// reach through a parent of the same thread.
-std::vector<HWND> RootWindowsOfThread(DWORD tid) {
-  std::vector<HWND> roots;
-  std::lock_guard<std::mutex> lock(UserLock());
-  for (auto& w : AllWindowsLocked()) {
-    if (w->tid != tid || w->destroying) continue;
-    auto parent = w->parent ? LookupWindowLocked(w->parent) : nullptr;
-    if (!parent || parent->tid != tid) roots.push_back(w->handle);
-  }
-  return roots;
+// Under UserLock(): `hwnd` and every window below it, children first.
+void CollectTree(HWND hwnd, std::vector<HWND>* out) {
+  auto win = LookupWindowLocked(hwnd);
+  if (!win) return;
+  for (HWND c : win->children) CollectTree(c, out);
+  out->push_back(hwnd);
 }
 
+// The thread's windows go, and with them any child window they still
+// parent, whichever thread made it.
 void DropThreadWindowsQuietly(DWORD tid) {
   std::lock_guard<std::mutex> lock(UserLock());
-  for (auto& w : AllWindowsLocked()) {
-    if (w->tid != tid) continue;
+  std::vector<HWND> doomed;
+  for (auto& w : AllWindowsLocked())
+    if (w->tid == tid) CollectTree(w->handle, &doomed);
+  for (HWND h : doomed) {
+    auto w = LookupWindowLocked(h);
+    if (!w) continue;
     w->destroying = true;
-    RemoveWindow(w->handle);
+    RemoveWindow(h);
   }
 }
 
@@ -87,18 +87,11 @@ UserThread& UserThread::Current() {
 void UserThread::End() {
   if (ended_) return;
   ended_ = true;
-  // At process exit on the main thread the libraries that own window
-  // procedures may be gone already: windows go without messages.
-  if (tid_ == static_cast<DWORD>(getpid())) {
-    DropThreadWindowsQuietly(tid_);
-  } else {
-    for (int round = 0; round < 16; ++round) {
-      auto roots = RootWindowsOfThread(tid_);
-      if (roots.empty()) break;
-      for (HWND h : roots) DestroyWindow(h);
-    }
-    DropThreadWindowsQuietly(tid_);
-  }
+  // The thread can no longer handle messages, so its windows go without
+  // any: no window procedure runs for them, as on Windows, where a window
+  // whose thread has exited is destroyed by the system. (Running them here
+  // could reach objects that other threads have already freed.)
+  DropThreadWindowsQuietly(tid_);
   RemoveHooksOfThread(tid_);
 
   std::deque<std::shared_ptr<SentMessage>> waiting;

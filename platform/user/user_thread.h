@@ -1,6 +1,6 @@
 // What the window system keeps per thread: its queue and the messages it is
-// handling for other threads. A thread's windows, timers and hooks go when
-// it ends, and senders still waiting on it get 0.
+// handling for other threads. A thread's windows (without messages), timers
+// and hooks go when it ends, and senders still waiting on it get 0.
 #pragma once
 
 #include "user/message_queue.h"

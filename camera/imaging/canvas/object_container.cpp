@@ -265,11 +265,11 @@ void CObjectContainer::SetImage(const cv::Mat& frame) {
     Layout((m_clientRect.left + m_clientRect.right) / 2, (m_clientRect.top + m_clientRect.bottom) / 2,
            m.cols / 2, m.rows / 2);
     StretchToCanvas(m_zoom);
-    if (m_hwnd) InvalidateRect(m_hwnd, &m_clientRect, TRUE);
+    Invalidate(&m_clientRect, true);
   } else {
     Redraw();
   }
-  if (m_hwnd) InvalidateRect(m_hwnd, &m_clientRect, FALSE);
+  Invalidate(&m_clientRect, false);
 }
 
 void CObjectContainer::OnSize(int cx, int cy) {
@@ -375,7 +375,7 @@ void CObjectContainer::OnLButtonDown(UINT flags, int x, int y) {
       break;
     }
     o->SetSelected(false);
-    InvalidateRect(m_hwnd, &m_destination, FALSE);
+    Invalidate(&m_destination, false);
   }
   SetCapture(m_hwnd);
   if (m_zoomEnabled) SetFocus(m_hwnd);
@@ -397,7 +397,7 @@ void CObjectContainer::OnMouseMove(UINT flags, int x, int y) {
         ClampViewWindow(&m_viewWindow, m_picture.GetWidth(), m_picture.GetHeight(), m_zoom);
       if (memcmp(&old, &m_viewWindow, sizeof(RECT)) != 0) {
         PanView(old);
-        InvalidateRect(m_hwnd, &m_destination, FALSE);
+        Invalidate(&m_destination, false);
       }
     }
   }
@@ -425,7 +425,7 @@ void CObjectContainer::OnLButtonUp(UINT flags, int x, int y) {
   if (m_selected) {
     const POINT s = ToView(x, y);
     m_selected->OnLButtonUp(flags, s.x, s.y, m_zoom);
-    InvalidateRect(m_hwnd, &m_destination, FALSE);
+    Invalidate(&m_destination, false);
   }
   ReleaseCapture();
 }
@@ -434,7 +434,7 @@ void CObjectContainer::OnRButtonUp(UINT flags, int x, int y) {
   if (m_selected) {
     const POINT s = ToView(x, y);
     m_selected->OnLButtonUp(flags, s.x, s.y, m_zoom);
-    InvalidateRect(m_hwnd, &m_destination, FALSE);
+    Invalidate(&m_destination, false);
   }
   ReleaseCapture();
 }
@@ -482,7 +482,7 @@ void CObjectContainer::ZoomStep(bool in) {
   Layout((m_clientRect.left + m_clientRect.right) / 2, (m_clientRect.top + m_clientRect.bottom) / 2,
          anchor.x, anchor.y);
   Redraw();
-  InvalidateRect(m_hwnd, &m_clientRect, TRUE);
+  Invalidate(&m_clientRect, true);
   for (CDrawObject* o : {static_cast<CDrawObject*>(m_cropBox.get()),
                          static_cast<CDrawObject*>(m_subImageBox.get()),
                          static_cast<CDrawObject*>(m_waterMark.get())})
@@ -532,7 +532,7 @@ void CObjectContainer::OnMouseWheel(UINT, short delta, POINT screen) {
   }
   Layout(ax, ay, px, py);
   Redraw();
-  InvalidateRect(m_hwnd, &m_clientRect, TRUE);
+  Invalidate(&m_clientRect, true);
 }
 
 void CObjectContainer::ZoomToFit() {
@@ -542,7 +542,7 @@ void CObjectContainer::ZoomToFit() {
   Layout((m_clientRect.left + m_clientRect.right) / 2, (m_clientRect.top + m_clientRect.bottom) / 2,
          m_picture.GetWidth() / 2, m_picture.GetHeight() / 2);
   StretchToCanvas(m_zoom);
-  InvalidateRect(m_hwnd, &m_clientRect, FALSE);
+  Invalidate(&m_clientRect, false);
   for (CDrawObject* o : {static_cast<CDrawObject*>(m_cropBox.get()),
                          static_cast<CDrawObject*>(m_subImageBox.get()),
                          static_cast<CDrawObject*>(m_waterMark.get())})
@@ -721,11 +721,16 @@ LRESULT CObjectContainer::DrawObjectsToImage(w32::Image* frame) {
 }
 
 void CObjectContainer::InvalidateImageRect(const RECT& viewRect) {
-  if (!m_hwnd) return;
   RECT r = viewRect;
   OffsetRect(&r, -m_viewWindow.left, -m_viewWindow.top);
   OffsetRect(&r, m_destination.left, m_destination.top);
-  InvalidateRect(m_hwnd, &r, FALSE);
+  Invalidate(&r, false);
+}
+
+// Without a window there is nothing to repaint (InvalidateRect with no
+// window would mean every window).
+void CObjectContainer::Invalidate(const RECT* rect, bool erase) {
+  if (m_hwnd) InvalidateRect(m_hwnd, rect, erase ? TRUE : FALSE);
 }
 
 bool CObjectContainer::PictureSize(int* width, int* height) const {

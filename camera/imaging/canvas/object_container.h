@@ -133,6 +133,7 @@ class CObjectContainer {
   void DeselectAllBut(CDrawObject* keep);
   void ForgetSelection(CDrawObject* object);
   void CopyViewImageToCache(int width, int height);
+  void Invalidate(const RECT* rect, bool erase);
   void ReleaseCanvasBitmap();
 
   HWND m_hwnd = nullptr;

@@ -257,8 +257,9 @@ TEST_F(QueueTest, TheThreadsWindowsGoWhenItEnds) {
   });
   t.join();
   EXPECT_FALSE(IsWindow(w));
-  EXPECT_EQ(Recorder::Get().Count(w, WM_DESTROY), 1);
-  EXPECT_EQ(Recorder::Get().Count(w, WM_NCDESTROY), 1);
+  // The thread is gone: no procedure of its windows runs any more.
+  EXPECT_EQ(Recorder::Get().Count(w, WM_DESTROY), 0);
+  EXPECT_EQ(Recorder::Get().Count(w, WM_NCDESTROY), 0);
 }
 
 }  // namespace
