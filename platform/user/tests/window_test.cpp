@@ -363,6 +363,33 @@ TEST_F(WindowTest, VisibilityAndEnabling) {
   EXPECT_TRUE(IsWindowEnabled(child));
 }
 
+TEST_F(WindowTest, RegisteredMessagesAreOnePerName) {
+  UINT a = RegisterWindowMessageW(L"CK_TestMessage");
+  EXPECT_GE(a, 0xC000u);
+  EXPECT_EQ(RegisterWindowMessageA("ck_testmessage"), a);
+  EXPECT_NE(RegisterWindowMessageW(L"CK_OtherMessage"), a);
+  EXPECT_EQ(RegisterWindowMessageW(L""), 0u);
+}
+
+TEST_F(WindowTest, RectangleHelpers) {
+  RECT a{0, 0, 10, 10}, b{5, 5, 20, 20}, r;
+  EXPECT_TRUE(IntersectRect(&r, &a, &b));
+  EXPECT_EQ(r.left, 5);
+  EXPECT_EQ(r.right, 10);
+  RECT far{30, 30, 40, 40};
+  EXPECT_FALSE(IntersectRect(&r, &a, &far));
+  EXPECT_TRUE(IsRectEmpty(&r));
+  EXPECT_TRUE(UnionRect(&r, &a, &b));
+  EXPECT_EQ(r.right, 20);
+  OffsetRect(&r, 1, 2);
+  EXPECT_EQ(r.top, 2);
+  InflateRect(&r, 1, 1);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_TRUE(PtInRect(&a, POINT{0, 0}));
+  EXPECT_FALSE(PtInRect(&a, POINT{10, 5}));
+  EXPECT_TRUE(EqualRect(&a, &a));
+}
+
 TEST_F(WindowTest, CloseDestroysByDefault) {
   HWND w = MakeTopLevel();
   SendMessageW(w, WM_CLOSE, 0, 0);
