@@ -81,7 +81,11 @@ BOOL CObjectContainer::Create(HWND parent, const RECT& rect, UINT id, DWORD styl
 }
 
 void CObjectContainer::DestroyWindow() {
-  if (m_hwnd && IsWindow(m_hwnd)) ::DestroyWindow(m_hwnd);
+  if (m_hwnd && IsWindow(m_hwnd) && !::DestroyWindow(m_hwnd)) {
+    // Only the window's own thread can destroy it; from another thread the
+    // canvas at least lets go of it, so no later message reaches this object.
+    SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
+  }
   m_hwnd = nullptr;
 }
 

@@ -10,7 +10,7 @@
 // lays the objects over a copy of it and reaches the window in one copy.
 //
 // The canvas lives on the thread that owns its window; other threads reach
-// it by sending messages to that window. A display that derives from it
+// it by sending messages to that window, and it is destroyed there too. A display that derives from it
 // decodes its own messages in WindowProc and passes the rest to the
 // canvas's.
 #pragma once
