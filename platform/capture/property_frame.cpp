@@ -1,54 +1,37 @@
-// OleCreatePropertyFrame, answered by the property-frame responder; frames
-// it has no answer for go to the window layer's prompt responder when that
-// layer is built.
+// OleCreatePropertyFrame: a modal frame, answered by the window layer's
+// prompt responder (kind "PropertyFrame"), and recorded in the frame
+// journal.
 #include "capture/debug.h"
 
 #include <w32/capture/property_pages.h>
 #include <w32/com/runtime.h>
-
-#if __has_include(<w32/user.h>)
 #include <w32/user.h>
-#define W32_CAPTURE_PROMPT_RESPONDER 1
-#endif
 
-#include <deque>
 #include <mutex>
 
 namespace w32 {
 namespace {
 
-struct ResponderState {
+struct FrameJournal {
   std::mutex mutex;
-  PropertyFrameResponder responder;
-  std::deque<HRESULT> scripted;
-  std::vector<PropertyFrameRequest> journal;
+  std::vector<PropertyFrameRequest> frames;
 };
 
-ResponderState& State() {
-  static ResponderState* state = new ResponderState();  // lives to process exit
-  return *state;
+FrameJournal& Journal() {
+  static FrameJournal* journal = new FrameJournal();  // lives to process exit
+  return *journal;
 }
 
 }  // namespace
 
-void SetPropertyFrameResponder(PropertyFrameResponder responder) {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  State().responder = std::move(responder);
-}
-
-void PushPropertyFrameAnswer(HRESULT answer) {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  State().scripted.push_back(answer);
-}
-
 std::vector<PropertyFrameRequest> PropertyFrameJournal() {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  return State().journal;
+  std::lock_guard<std::mutex> lock(Journal().mutex);
+  return Journal().frames;
 }
 
 void ClearPropertyFrameJournal() {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  State().journal.clear();
+  std::lock_guard<std::mutex> lock(Journal().mutex);
+  Journal().frames.clear();
 }
 
 }  // namespace w32
@@ -65,40 +48,23 @@ extern "C" HRESULT OleCreatePropertyFrame(HWND owner, UINT x, UINT y, LPCOLESTR 
   request.caption = caption ? caption : L"";
   request.objectCount = objectCount;
   request.pages.assign(pages, pages + pageCount);
-
-  w32::PropertyFrameResponder responder;
-  bool scripted = false;
-  HRESULT answer = S_OK;
   {
-    auto& state = w32::State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    state.journal.push_back(request);
-    if (!state.scripted.empty()) {
-      answer = state.scripted.front();
-      state.scripted.pop_front();
-      scripted = true;
-    } else {
-      responder = state.responder;
-    }
+    std::lock_guard<std::mutex> lock(w32::Journal().mutex);
+    w32::Journal().frames.push_back(request);
   }
-  if (!scripted && responder) {
-    answer = responder(request);
-  } else if (!scripted) {
-#ifdef W32_CAPTURE_PROMPT_RESPONDER
-    w32::PromptRequest prompt;
-    prompt.kind = L"PropertyFrame";
-    prompt.owner = owner;
-    prompt.caption = request.caption;
-    for (const CLSID& page : request.pages) {
-      wchar_t text[CHARS_IN_GUID];
-      StringFromGUID2(page, text, CHARS_IN_GUID);
-      if (!prompt.text.empty()) prompt.text += L";";
-      prompt.text += text;
-    }
-    prompt.defaultAnswer = S_OK;
-    answer = static_cast<HRESULT>(w32::AskResponder(prompt).answer);
-#endif
+
+  w32::PromptRequest prompt;
+  prompt.kind = L"PropertyFrame";
+  prompt.owner = owner;
+  prompt.caption = request.caption;
+  for (const CLSID& page : request.pages) {
+    wchar_t text[CHARS_IN_GUID];
+    StringFromGUID2(page, text, CHARS_IN_GUID);
+    if (!prompt.text.empty()) prompt.text += L";";
+    prompt.text += text;
   }
+  prompt.defaultAnswer = S_OK;  // the user closes the frame
+  HRESULT answer = static_cast<HRESULT>(w32::AskResponder(prompt).answer);
   TRACE("frame \"%ls\" with %u pages: 0x%08x", request.caption.c_str(),
         static_cast<unsigned>(pageCount), static_cast<unsigned>(answer));
   return answer;

@@ -1,6 +1,4 @@
-// The one place the capture layer posts window messages. The window layer
-// serves PostMessageW; until it is part of the build a post is dropped
-// (and said so once).
+// The one place the capture layer posts window messages.
 #pragma once
 
 #include <w32/types.h>

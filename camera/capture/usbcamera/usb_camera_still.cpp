@@ -4,6 +4,7 @@
 
 #include <w32/com.h>
 #include <w32/sync.h>
+#include <w32/user.h>
 
 cv::Mat CUSBCamra::GrabStillFrame() {
   if (!camera_ || !builder_) return cv::Mat();
@@ -21,7 +22,7 @@ cv::Mat CUSBCamra::GrabStillFrame() {
     Sleep(1);
   }
   if (stillCallback_.Done()) return stillCallback_.CopyImage();
-  mvcam::ShowMessageBox(window_, L"Time Out", nullptr, 0 /* MB_OK */);
+  mvcam::ShowMessageBox(window_, L"Time Out", nullptr, MB_OK);
   return cv::Mat();
 }
 

@@ -13,10 +13,6 @@ LRESULT SendWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 // Handles every message waiting for the calling thread (peek with removal,
 // translate, dispatch).
 void PumpWindowMessages();
-// MB_OK is 0.
 int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
-
-// Whether the window layer is part of the build.
-bool HaveWindowLayer();
 
 }  // namespace mvcam

@@ -2,6 +2,8 @@
 // the filter and its capture pin offer.
 #include "capture_test_util.h"
 
+#include <w32/testing/ui.h>
+
 namespace {
 
 using capturetest::BindCamera;
@@ -134,7 +136,8 @@ TEST(PropertyPages, FilterAndCapturePinOfferTheirPagesInAFrame) {
   EXPECT_EQ(pages.pElems[1], CLSID_CameraControlPropertyPage);
 
   w32::ClearPropertyFrameJournal();
-  w32::PushPropertyFrameAnswer(E_FAIL);
+  w32::testing::ClearPromptJournal();
+  w32::testing::ScriptPromptAnswer({L"PropertyFrame", L"", E_FAIL, L""});
   IUnknown* objects[] = {camera.Get()};
   EXPECT_EQ(OleCreatePropertyFrame(reinterpret_cast<HWND>(8), 0, 0, L"Document Camera", 1,
                                    objects, pages.cElems, pages.pElems, 0, 0, nullptr),
@@ -161,6 +164,12 @@ TEST(PropertyPages, FilterAndCapturePinOfferTheirPagesInAFrame) {
   EXPECT_EQ(journal[1].x, 30u);
   EXPECT_EQ(journal[1].caption, L"");
   EXPECT_EQ(journal[1].pages[0], CLSID_VideoStreamConfigPropertyPage);
+  // The responder saw both, the pages' class ids as their text.
+  auto prompts = w32::testing::PromptJournal();
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(prompts[0].request.kind, L"PropertyFrame");
+  EXPECT_EQ(prompts[0].request.caption, L"Document Camera");
+  EXPECT_EQ(prompts[1].request.text, L"{71F96467-78F3-11D0-A18C-00A0C9118956}");
 }
 
 }  // namespace

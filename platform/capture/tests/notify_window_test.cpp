@@ -1,5 +1,4 @@
-// A graph's events posted to its notify window. Built when the window
-// layer is in the tree.
+// A graph's events posted to its notify window.
 #include "capture_test_util.h"
 
 #include <w32/user.h>

@@ -1,7 +1,6 @@
 // The USB camera's window traffic: message 1125 for a still frame nobody
 // asked for, the "Time Out" box of an unanswered trigger (through the
 // responder, so it never blocks), and the device names in a combo box.
-// Built when the window layer is part of the tree.
 #include "usb_camera_test_util.h"
 
 #include <w32/testing/ui.h>

@@ -1,13 +1,13 @@
 // Property pages of capture filters and pins, and the modal property frame
-// that shows them. Headless, the frame is answered by a responder: a
-// default answer (closed at once with S_OK), scripted answers for tests and
-// a journal of every frame asked for.
+// that shows them. Headless, the frame is answered at once by the window
+// layer's prompt responder (kind "PropertyFrame", the pages' class ids as
+// its text; default answer S_OK), and each frame is journalled here with
+// its position and pages.
 #pragma once
 
 #include <w32/com/bstr.h>
 #include <w32/com/unknown.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,15 +58,6 @@ struct PropertyFrameRequest {
   std::vector<CLSID> pages;
 };
 
-// Answers a frame (the HRESULT OleCreatePropertyFrame returns). Runs on
-// the thread that asked, while the frame is "open".
-using PropertyFrameResponder = std::function<HRESULT(const PropertyFrameRequest&)>;
-
-// Scripted answers are used first, in order; then the responder; else the
-// window layer's prompt responder (kind "PropertyFrame", the pages' class
-// ids as its text) when that layer is built, or S_OK.
-W32API void SetPropertyFrameResponder(PropertyFrameResponder responder);
-W32API void PushPropertyFrameAnswer(HRESULT answer);
 // Every frame asked for since the last clear, oldest first.
 W32API std::vector<PropertyFrameRequest> PropertyFrameJournal();
 W32API void ClearPropertyFrameJournal();
