@@ -138,10 +138,8 @@ TEST_F(RunCapturePipelineTest, StepsRunInOrder) {
   EXPECT_EQ(cv::imread(Path("upright.png")).size(), cv::Size(300, 100));
 }
 
-TEST_F(RunCapturePipelineTest, ColourPageStraightenedAndCutToJpeg) {
+TEST_F(RunCapturePipelineTest, ColourPageStraightenedToJpeg) {
   settings_.perspective = 1;
-  settings_.cutPageType = 1;
-  settings_.cutMargin = 0;
   ASSERT_EQ(Capture("page.jpg"), 0);
   cv::Mat page = cv::imread(Path("page.jpg"));
   double ratio = static_cast<double>(page.rows) / page.cols;

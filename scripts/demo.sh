@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The camera library's main job, end to end, on a fresh machine:
+# installs what is missing, builds, draws the picture a virtual document
+# camera films (a printed form on a desk), and runs the example caller of
+# the standard camera interface against that camera. It lists the cameras,
+# opens the first, takes a preview frame, and saves the page as a colour
+# JPEG with perspective correction, as a black-and-white TIFF and both as a
+# two-page PDF, printing each file's path and size.
+#   scripts/demo.sh
+# BUILD_DIR (default build) and JOBS (default: the processor count) adjust it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+BUILD_DIR=${BUILD_DIR:-build}
+JOBS=${JOBS:-$(nproc)}
+
+cmake -S . -B "$BUILD_DIR" -G Ninja ${CMAKE_ARGS:-} >/dev/null
+cmake --build "$BUILD_DIR" -j "$JOBS" --target vistrel capture_example make_desk_photo
+
+DEMO=$(realpath "$BUILD_DIR")/demo
+rm -rf "$DEMO"
+mkdir -p "$DEMO/out" "$DEMO/root"
+
+FONT=$(fc-match -f '%{file}' 'Liberation Serif')
+"$BUILD_DIR/bin/make_desk_photo" "$FONT" "$DEMO/desk.jpg"
+
+# A document camera (ids of a known model) that films the desk picture.
+cat > "$DEMO/cameras.ini" <<'INI'
+[camera]
+vid = 3C4D
+pid = A1F4
+name = Document Camera
+fps = 15
+formats = MJPG 2592x1944, MJPG 1600x1200, YUY2 640x480@30
+pictures = desk.jpg
+INI
+
+echo "demo: virtual camera filming $DEMO/desk.jpg"
+W32_VIRTUAL_CAMERAS="$DEMO/cameras.ini" \
+W32_CAPTURE_BACKENDS=virtual \
+W32_ROOT="$DEMO/root" \
+  "$BUILD_DIR/bin/capture_example" "$DEMO/out"
