@@ -5,6 +5,7 @@
 #include <w32/text.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -54,13 +55,27 @@ bool CopyAddress(const unsigned char* record, wchar_t (&name)[kDeviceNameChars])
   return true;
 }
 
+StreamerScanTiming g_timing;
+
 }  // namespace
+
+void SetStreamerScanTiming(const StreamerScanTiming& timing) { g_timing = timing; }
+
+StreamerScanTiming CurrentStreamerScanTiming() {
+  StreamerScanTiming timing = g_timing;
+  if (const char* pause = std::getenv("MVCAM_STREAMER_SCAN_PAUSE_MS")) {
+    char* end = nullptr;
+    unsigned long ms = std::strtoul(pause, &end, 10);
+    if (end != pause && *end == '\0' && ms < timing.pauseMs) timing.pauseMs = static_cast<DWORD>(ms);
+  }
+  return timing;
+}
 
 int ScanStreamerDevice(wchar_t (&name)[kDeviceNameChars]) {
   // By full path from this library's own folder: a bare name would be
   // searched for along a path that others can write to.
   static const char anchor = 0;
-  return ScanStreamerDeviceIn(w32::ModuleFolderOf(&anchor), StreamerScanTiming{}, name);
+  return ScanStreamerDeviceIn(w32::ModuleFolderOf(&anchor), CurrentStreamerScanTiming(), name);
 }
 
 int ScanStreamerDeviceIn(const std::wstring& folder, const StreamerScanTiming& timing,

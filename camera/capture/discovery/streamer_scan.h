@@ -16,7 +16,15 @@ struct StreamerScanTiming {
   DWORD pauseMs = 300;  // between two attempts that found nothing
 };
 
-// 0 when the scan ran, found or not (the address of the first streamer
+// The timing of the library's own scans: 10 attempts 300 ms apart unless
+// set otherwise (tests shorten the pause). The environment variable
+// MVCAM_STREAMER_SCAN_PAUSE_MS, when set, can shorten (never lengthen) the
+// pause.
+void SetStreamerScanTiming(const StreamerScanTiming& timing);
+StreamerScanTiming CurrentStreamerScanTiming();
+
+// With the current timing, from this library's folder: 0 when the scan
+// ran, found or not (the address of the first streamer
 // found goes into `name`; an address that does not fit the field is
 // refused and leaves it as it was); 3 when the library cannot be loaded; 4
 // when one of its three scan entry points is missing.

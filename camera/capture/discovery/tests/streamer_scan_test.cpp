@@ -95,3 +95,25 @@ TEST_F(StreamerScan, MissingLibraryAndMissingEntryPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StreamerScanTiming, EnvironmentCanOnlyShortenThePause) {
+  mvcam::SetStreamerScanTiming({});
+  const struct {
+    const char* value;
+    DWORD pause;
+  } cases[] = {{nullptr, 300}, {"5", 5}, {"0", 0}, {"1000", 300}, {"abc", 300}, {"12ms", 300}, {"", 300}};
+  for (auto& c : cases) {
+    if (c.value)
+      setenv("MVCAM_STREAMER_SCAN_PAUSE_MS", c.value, 1);
+    else
+      unsetenv("MVCAM_STREAMER_SCAN_PAUSE_MS");
+    mvcam::StreamerScanTiming timing = mvcam::CurrentStreamerScanTiming();
+    EXPECT_EQ(timing.attempts, 10) << (c.value ? c.value : "unset");
+    EXPECT_EQ(timing.pauseMs, c.pause) << (c.value ? c.value : "unset");
+  }
+  unsetenv("MVCAM_STREAMER_SCAN_PAUSE_MS");
+}
+
+}  // namespace
