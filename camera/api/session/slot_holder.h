@@ -9,6 +9,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <cstdint>
 #include <memory>
 
 namespace mvcam {
