@@ -66,8 +66,4 @@ class SlotHolder {
 // when this build cannot make one.
 std::unique_ptr<SlotHolder> CreateSlotHolder(int displayMode);
 
-// The client rectangle of the window a slot starts in; all zero when it
-// cannot be read.
-RECT WindowClientRect(HWND window);
-
 }  // namespace mvcam

@@ -8,6 +8,4 @@ namespace mvcam {
 
 std::unique_ptr<SlotHolder> CreateSlotHolder(int) { return nullptr; }
 
-RECT WindowClientRect(HWND) { return RECT{0, 0, 0, 0}; }
-
 }  // namespace mvcam

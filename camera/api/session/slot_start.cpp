@@ -4,6 +4,7 @@
 #include "api/frame/error_codes.h"
 #include "api/frame/receiver_window.h"
 #include "api/session/session.h"
+#include "api/session/window_rect.h"
 
 namespace mvcam {
 

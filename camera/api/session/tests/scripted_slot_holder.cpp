@@ -137,7 +137,4 @@ std::unique_ptr<SlotHolder> CreateSlotHolder(int displayMode) {
   return std::make_unique<scripted::ScriptedHolder>(scripted::g_script, journal);
 }
 
-// Windows of these tests are numbers; the client area is 800 x 600.
-RECT WindowClientRect(HWND window) { return window ? RECT{0, 0, 800, 600} : RECT{0, 0, 0, 0}; }
-
 }  // namespace mvcam

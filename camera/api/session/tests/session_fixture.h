@@ -5,6 +5,8 @@
 #include "scripted_camera_queries.h"
 #include "scripted_slot_holder.h"
 
+#include <w32/user.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -45,7 +47,21 @@ class SessionTest : public ::testing::Test {
     return i < all.size() ? *all[i] : kNone;
   }
 
+  // A stand-in window handle; no window of the system has it.
   static HWND Window(uintptr_t n) { return reinterpret_cast<HWND>(n); }
+
+  // A real (headless) popup window whose client area is width x height.
+  static HWND PopupWindow(int width, int height) {
+    static const ATOM registered = [] {
+      WNDCLASSW cls = {};
+      cls.lpfnWndProc = DefWindowProcW;
+      cls.lpszClassName = L"SessionTestWindow";
+      return RegisterClassW(&cls);
+    }();
+    (void)registered;
+    return CreateWindowExW(0, L"SessionTestWindow", L"", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr,
+                           nullptr);
+  }
 
   std::unique_ptr<CMVCameraInterfacePrivate> session_;
 };

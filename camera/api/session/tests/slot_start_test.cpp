@@ -21,27 +21,32 @@ TEST_F(SessionTest, StartInTheCallersWindow) {
   CMVCameraInterfacePrivate& session = Discovered();
   session.SetSlotAngle(0, 90);
   SetReceiverWindow(Window(99));
-  EXPECT_EQ(session.StartSlot(0, Window(5)), 0);
+  HWND window = PopupWindow(800, 600);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(session.StartSlot(0, window), 0);
   const DeviceSettings& s = session.Settings(0);
   EXPECT_EQ(s.state, kSlotStarted);
-  EXPECT_EQ(s.window, Window(5));
-  EXPECT_EQ(ReceiverWindow(), Window(5));
+  EXPECT_EQ(s.window, window);
+  EXPECT_EQ(ReceiverWindow(), window);
   EXPECT_EQ(Journal().displayMode, 0);
   EXPECT_EQ(Journal().Count("SetPreferMjpg 1"), 1);
-  EXPECT_EQ(Journal().Count("Start 5 3C4D:A640 still=0 rect=800x600 -> 0"), 1);
+  EXPECT_EQ(Journal().Count("Start " + std::to_string(reinterpret_cast<uintptr_t>(window)) +
+                            " 3C4D:A640 still=0 rect=800x600 -> 0"),
+            1);
   EXPECT_EQ(Journal().Count("HideOwnWindow"), 0);
   EXPECT_EQ(Journal().Count("SetAngle 90"), 1);
 
   // The same window again changes nothing.
   size_t calls = Journal().calls.size();
-  EXPECT_EQ(session.StartSlot(0, Window(5)), err::kAlreadyStarted);
+  EXPECT_EQ(session.StartSlot(0, window), err::kAlreadyStarted);
   EXPECT_EQ(Journal().calls.size(), calls);
 
   // Another window opens the slot again on the same holder.
   EXPECT_EQ(session.StartSlot(0, Window(6)), 0);
   EXPECT_EQ(scripted::HolderJournals().size(), 1u);
-  EXPECT_EQ(Journal().Count("Start 6 "), 1);
+  EXPECT_EQ(Journal().Count("Start 6 3C4D:A640 still=0 rect=0x0"), 1);  // not a window: no rectangle
   EXPECT_EQ(session.Settings(0).window, Window(6));
+  DestroyWindow(window);
 }
 
 TEST_F(SessionTest, StartWithoutAWindowHidesTheLibrarysOwnPreview) {
