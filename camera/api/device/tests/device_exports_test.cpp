@@ -1,8 +1,8 @@
 // The device exports through the built library, as a caller loads them.
-// This build sees no video input device, so the document slot is filled by
-// the streamer scan of the scripted streamer library beside the camera
-// library (PQN_WMP_SCRIPT); the scan pauses not at all here
-// (MVCAM_STREAMER_SCAN_PAUSE_MS=0).
+// Cameras are the virtual ones a test describes (W32_VIRTUAL_CAMERAS); with
+// none, the document slot is filled by the streamer scan of the scripted
+// streamer library beside the camera library (PQN_WMP_SCRIPT), which pauses
+// not at all here (MVCAM_STREAMER_SCAN_PAUSE_MS=0).
 #include <ck_test/test_env.h>
 #include <w32/text.h>
 #include <w32/types.h>
@@ -26,6 +26,7 @@ class DeviceExports : public ::testing::Test {
     tmp_ = ck_test::MakeTempDir("tmp");
     setenv("TMP", tmp_.c_str(), 1);
     unsetenv("PQN_WMP_SCRIPT");
+    unsetenv("W32_VIRTUAL_CAMERAS");
     ASSERT_TRUE(lib_.ok()) << lib_.error();
     init = lib_.Get<int (*)()>("M_InitDevice");
     release = lib_.Get<int (*)()>("M_ReleaseDevice");
@@ -44,6 +45,12 @@ class DeviceExports : public ::testing::Test {
   }
   void TearDown() override {
     if (release) release();
+  }
+
+  void VirtualCameras(const std::string& text) {
+    std::string path = tmp_ + "/cameras.ini";
+    std::ofstream(path) << text;
+    setenv("W32_VIRTUAL_CAMERAS", path.c_str(), 1);
   }
 
   void StreamerAnswers() {
@@ -239,6 +246,83 @@ TEST_F(DeviceExports, LibraryLogRunsFromInitialisationToRelease) {
   // The last error survives the release.
   EXPECT_EQ(count(), 0);
   EXPECT_EQ(LastError(), L"设备未初始化(Error-3)|-3");
+}
+
+// A document camera 3C4D:A640 of model type 4 and a portrait camera
+// 1E4E:01F4 of model type 2.
+const char kTwoCameras[] = R"(
+[camera]
+vid = 3C4D
+pid = A640
+formats = YUY2 640x480, MJPG 640x480, MJPG 3742x2806
+procamp.sharpness = 0 6 1 4
+[camera]
+vid = 1E4E
+pid = 01F4
+formats = YUY2 640x480, YUY2 1280x720
+procamp.sharpness = 0 10 1 3
+)";
+
+TEST_F(DeviceExports, CamerasFoundFillTheirSlots) {
+  VirtualCameras(kTwoCameras);
+  EXPECT_EQ(init(), 1);
+  EXPECT_EQ(count(), 2);
+  int w = 0, h = 0;
+  // The model's default size, then its resolution list, largest first.
+  ASSERT_EQ(getResolution(0, -1, &w, &h), 1);
+  EXPECT_EQ(w, 4608);
+  EXPECT_EQ(h, 3456);
+  const int document[][2] = {{4608, 3456}, {4000, 3000}, {3742, 2806}, {640, 480}};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(getResolution(0, i, &w, &h), 1) << i;
+    EXPECT_EQ(w, document[i][0]) << i;
+    EXPECT_EQ(h, document[i][1]) << i;
+  }
+  EXPECT_EQ(getResolution(0, 4, &w, &h), 0);
+  EXPECT_EQ(LastError(), L"获取设备分辨率信息失败(Error400)|400");
+  ASSERT_EQ(getResolution(1, 0, &w, &h), 1);
+  EXPECT_EQ(w, 2592);  // the built-in sizes of 01F4 come first
+  ASSERT_EQ(getResolution(1, -1, &w, &h), 1);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(getResolution(2, 0, &w, &h), 0);
+  EXPECT_EQ(LastError(), L"获取设备分辨率信息失败(Error402)|402");
+
+  EXPECT_EQ(setResolution(0, 4000, 3000), 1);
+  ASSERT_EQ(getResolution(0, -1, &w, &h), 1);
+  EXPECT_EQ(w, 4000);
+  EXPECT_EQ(h, 3000);
+  EXPECT_EQ(setResolution(0, 100, 100), 1);
+  ASSERT_EQ(getResolution(0, -1, &w, &h), 1);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(setResolution(1, 1300, 700), 1);
+  ASSERT_EQ(getResolution(1, -1, &w, &h), 1);
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 720);
+
+  release();
+  std::wstring log = Log();
+  EXPECT_NE(log.find(L"M_InitDevice：初始化成功，设备返回值为(0, 0, 104)"), std::wstring::npos) << log;
+  EXPECT_NE(log.find(L"M_GetResolution：获取分辨率成功 ( 4000 * 3000)"), std::wstring::npos);
+}
+
+TEST_F(DeviceExports, CameraQueriesTraceIntoTmp) {
+  VirtualCameras(kTwoCameras);
+  ASSERT_EQ(init(), 1);
+  // The camera objects of discovery write the capture trace file.
+  EXPECT_TRUE(fs::exists(fs::path(tmp_) / "MVCam.log"));
+}
+
+TEST_F(DeviceExports, PortraitCameraAloneIsNotCounted) {
+  VirtualCameras("[camera]\nvid = 1E4E\npid = 01F4\nformats = YUY2 640x480\nprocamp.sharpness = 0 10 1 3\n");
+  EXPECT_EQ(init(), 0);
+  EXPECT_EQ(LastError(), L"初始化设备失败(Error101)|101");
+  EXPECT_EQ(count(), 0);
+}
+
+TEST_F(DeviceExports, KnownIdsOfAnUnknownClassAreNoCamera) {
+  VirtualCameras("[camera]\nvid = 3C4D\npid = A640\nformats = YUY2 640x480\nprocamp.sharpness = 0 6 1 6\n");
+  EXPECT_EQ(init(), 0);
+  EXPECT_EQ(LastError(), L"初始化设备失败(Error101)|101");
 }
 
 }  // namespace
