@@ -8,6 +8,7 @@
 #include "imaging/geometry/corner_region.h"
 #include "imaging/geometry/edge_mask.h"
 #include "imaging/geometry/legacy_min_area_rect.h"
+#include "imaging/geometry/region_refine.h"
 #include "imaging/geometry/rotated_rect_corners.h"
 
 namespace mvcam {
@@ -21,6 +22,15 @@ constexpr double kFirstPassMinArea = 0.0325;
 constexpr float kMaxElongation = 0.125f;
 constexpr double kMinHullFill = 0.8;
 constexpr float kMergeOverlap = 0.5f;
+// Thinner than this disc (reduced pixels) is a line, not a sheet.
+constexpr int kSolidRadius = 4;
+// Where a side's edge may lie around the side found on the reduced frame,
+// in reduced pixels.
+constexpr float kReachInward = 5.0f;
+constexpr float kReachOutside = 2.0f;
+// How far inside its outline's outermost point a side may move: the edge
+// band lies up to this much outside the edge itself.
+constexpr float kSlack = 2.0f;
 
 bool UsableParameters(int medianAperture, int gradientAperture, float scale,
                       const cv::Mat& frame) {
@@ -144,19 +154,45 @@ bool FindDocumentRegions(std::vector<cv::RotatedRect>& regions, int medianApertu
   if (reduced.empty()) return false;
   cv::Mat edges = BuildEdgeMask(reduced, medianAperture, gradientAperture, thresholdFactor);
 
-  cv::Mat cleared = edges.clone();
-  ClearBorderEdges(cleared);
-  Contours kept = FirstPass(cleared, minAreaFraction);
+  // Lines that run into a sheet's outline and on to the frame border (the
+  // edge of a hard shadow, a cable) would take the sheet with them when the
+  // border is cleared, and stubs of them would widen its rectangle; the
+  // first look is at solid areas only.
+  cv::Mat solid = SolidAreas(edges, kSolidRadius);
+  ClearBorderEdges(solid);
+  Contours kept = FirstPass(solid, minAreaFraction);
+  if (kept.empty()) {
+    cv::Mat cleared = edges.clone();
+    ClearBorderEdges(cleared);
+    kept = FirstPass(cleared, minAreaFraction);
+  }
   if (kept.empty()) kept = FallbackPass(edges, minAreaFraction);
   MergeOverlapping(kept);
   if (kept.empty()) return false;
 
+  // The reduced search places sides to within a reduced pixel and the
+  // width of the edge band; the frame itself places them to about a frame
+  // pixel. Sides are then moved in by the gradient aperture's half, as the
+  // band was meant to be taken off.
+  RegionReach reach;
+  reach.inward = kReachInward / scale;
+  reach.outside = kReachOutside / scale;
+  reach.slack = kSlack / scale;
+  reach.shrink = 0.5f * gradientAperture / scale;
+  // Reduced pixel centres sit at (x + 0.5) / scale - 0.5 in the frame.
+  auto toFrame = [scale](cv::Point2f p) {
+    return cv::Point2f((p.x + 0.5f) / scale - 0.5f, (p.y + 0.5f) / scale - 0.5f);
+  };
+  Contour hull;
+  std::vector<cv::Point2f> outline;
   for (const Contour& c : kept) {
     const cv::RotatedRect r = ChooseRegionRect(LegacyMinAreaRect(c), cv::boundingRect(c));
-    regions.emplace_back(cv::Point2f(r.center.x / scale, r.center.y / scale),
-                         cv::Size2f((r.size.width - gradientAperture) / scale,
-                                    (r.size.height - gradientAperture) / scale),
-                         r.angle);
+    const cv::RotatedRect full(toFrame(r.center),
+                               cv::Size2f(r.size.width / scale, r.size.height / scale), r.angle);
+    cv::convexHull(c, hull);
+    outline.clear();
+    for (const cv::Point& p : hull) outline.push_back(toFrame(cv::Point2f(p)));
+    regions.push_back(RefineRegion(frame, full, outline, reach));
   }
   return true;
 }

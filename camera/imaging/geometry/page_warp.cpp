@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "imaging/geometry/edge_fit.h"
 #include "imaging/geometry/edge_line.h"
 #include "imaging/geometry/edge_mask.h"
 #include "imaging/geometry/rotated_rect_corners.h"
@@ -23,6 +24,10 @@ constexpr double kWindow = 10.0;                       // degrees either side
 constexpr double kDirectionTolerance = 20.0;           // degrees
 // Largest page side we build; beyond it the crossing is numerically meaningless.
 constexpr float kMaxSide = 1 << 20;
+// How far from a side's coarse line its edge is looked for, reduced pixels,
+// and how steeply it may run against that line.
+constexpr float kFitReach = 3.0f;
+constexpr float kFitMaxSlope = 0.1f;
 
 struct Gradients {
   cv::Mat edges;      // 8-bit edge mask
@@ -82,6 +87,62 @@ cv::Mat SideMask(const Gradients& g, const cv::RotatedRect& strip, double d) {
   return side;
 }
 
+// A line of the reduced picture in frame pixels: reduced pixel centres sit
+// at (x + 0.5) / s - 0.5 in the frame.
+EdgeLine ReducedLineInFrame(const EdgeLine& line, float s) {
+  EdgeLine out = line;
+  const double shift = (0.5 * s - 0.5) * (std::cos(line.theta) + std::sin(line.theta));
+  out.rho = (line.rho - shift) / s;
+  return out;
+}
+
+// A side of the outline, which was only scaled down: scaled back up.
+EdgeLine OutlineSideInFrame(const EdgeLine& line, float s) {
+  EdgeLine out = line;
+  out.rho = line.rho / s;
+  return out;
+}
+
+// corners[k] is where side k meets side k + 1; false for parallel sides.
+bool CrossNeighbours(const std::array<EdgeLine, 4>& lines, std::array<cv::Point2f, 4>& corners) {
+  for (size_t k = 0; k < 4; ++k) {
+    cv::Point2d p;
+    if (!IntersectLines(lines[k], lines[(k + 1) % 4], p)) return false;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    corners[k] = cv::Point2f(float(p.x), float(p.y));
+  }
+  return true;
+}
+
+// Replaces each side's line by the edge fitted in the frame along the side
+// between its corners, where one is found. True when any line changed.
+bool FitSidesInFrame(const cv::Mat& frame, float reach, std::array<EdgeLine, 4>& lines,
+                     const std::array<cv::Point2f, 4>& corners) {
+  const cv::Point2f centroid = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
+  bool changed = false;
+  for (size_t k = 0; k < 4; ++k) {
+    EdgeSearch search;
+    search.from = corners[(k + 3) % 4];
+    search.to = corners[k];
+    const cv::Point2f span = search.to - search.from;
+    const double length = cv::norm(span);
+    if (!(length > 0) || length > kMaxSide) continue;
+    cv::Point2f normal(-span.y / float(length), span.x / float(length));
+    if (normal.dot((search.from + search.to) * 0.5f - centroid) < 0) normal = -normal;
+    search.outward = normal;
+    search.inward = reach;
+    search.outside = reach;
+    search.maxSlope = kFitMaxSlope;
+    const EdgeFit fit = FitEdgeNear(frame, search);
+    if (!fit.found) continue;
+    const cv::Point2f p0 = search.from + normal * float(fit.offset);
+    const cv::Point2f p1 = search.to + normal * float(fit.offset + fit.slope * length);
+    lines[k] = LineFromPoints(p0, p1);
+    changed = true;
+  }
+  return changed;
+}
+
 }  // namespace
 
 cv::Mat ComputePageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int medianAperture,
@@ -132,17 +193,20 @@ cv::Mat ComputePageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int 
     const int votes = int(std::max(side.stripSize.width, side.stripSize.height) / 3);
     FindStrongestLine(SideMask(g, strip, d), found, votes, 1, kThetaStep,
                       (d + 90 - kWindow) / 180 * kPi, (d + 90 + kWindow) / 180 * kPi);
-    lines[k] = found.empty() ? LineFromPoints(RotateAboutCentre(reduced, side.from),
-                                              RotateAboutCentre(reduced, side.to))
-                             : found.front();
+    lines[k] = found.empty()
+                   ? OutlineSideInFrame(LineFromPoints(RotateAboutCentre(reduced, side.from),
+                                                       RotateAboutCentre(reduced, side.to)),
+                                        s)
+                   : ReducedLineInFrame(found.front(), s);
   }
 
   std::array<cv::Point2f, 4> corners;
-  for (size_t k = 0; k < 4; ++k) {
-    cv::Point2d p;
-    if (!IntersectLines(lines[k], lines[(k + 1) % 4], p)) return cv::Mat();
-    corners[k] = cv::Point2f(float(p.x) / s, float(p.y) / s);
-  }
+  if (!CrossNeighbours(lines, corners)) return cv::Mat();
+  // The reduced search is good to a reduced pixel; the frame places each
+  // edge to about a frame pixel, and finds edges the strips missed next to
+  // the outline's sides.
+  if (FitSidesInFrame(source, kFitReach / s, lines, corners) && !CrossNeighbours(lines, corners))
+    return cv::Mat();
 
   cv::Point2f centroid(0, 0);
   for (const cv::Point2f& p : corners) centroid += p;

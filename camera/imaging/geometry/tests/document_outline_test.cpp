@@ -24,6 +24,26 @@ constexpr float kMinArea = 0.03f;
 constexpr double kFactor = 8.0;
 // Regions come back smaller by the gradient aperture over the scale.
 constexpr float kShrink = kGradient / kScale;
+// A sheet's corner may lie outside a merged region by the shrink along both
+// sides (7.5 x sqrt 2) and what the median filter rounds off the corner.
+constexpr double kCornerSlack = 15;
+
+TEST(DocumentOutline, FindsTurnedPageShrunkByTheApertureOverTheScale) {
+  for (float angle : {0.0f, 15.0f, -30.0f}) {
+    SCOPED_TRACE(angle);
+    Scene scene;
+    const Quad page = mvcam_test::TurnedPage({800, 600}, {820, 600}, angle);
+    const cv::Mat frame = mvcam_test::RenderScene(scene, {page});
+    cv::RotatedRect outline;
+    ASSERT_TRUE(mvcam::FindDocumentOutline(outline, kMedian, kGradient, kScale, kMinArea, frame,
+                                           kFactor));
+    EXPECT_GE(outline.angle, -90.0f);
+    EXPECT_LT(outline.angle, 0.0f);
+    const double error =
+        mvcam_test::CornerError(mvcam_test::Inset(page, kShrink / 2), mvcam_test::RectQuad(outline));
+    EXPECT_LT(error, 4.0) << outline.center << " " << outline.size << " " << outline.angle;
+  }
+}
 
 // The outline lies within `tolerance` of the visible page shrunk as regions are.
 void ExpectOutline(const cv::RotatedRect& outline, const Quad& page, double tolerance) {
@@ -75,7 +95,8 @@ TEST(DocumentOutline, OverlappingSheetsGiveOneOutline) {
   regions[0].points(corners);
   std::vector<cv::Point2f> polygon(corners, corners + 4);
   for (const Quad* q : {&under, &over})
-    for (const cv::Point2f& p : *q) EXPECT_GT(cv::pointPolygonTest(polygon, p, true), -12) << p;
+    for (const cv::Point2f& p : *q)
+      EXPECT_GT(cv::pointPolygonTest(polygon, p, true), -kCornerSlack) << p;
 }
 
 TEST(DocumentOutline, RegionsWhoseBoxesOverlapByHalfMerge) {
@@ -92,7 +113,8 @@ TEST(DocumentOutline, RegionsWhoseBoxesOverlapByHalfMerge) {
   cv::Point2f corners[4];
   regions[0].points(corners);
   std::vector<cv::Point2f> polygon(corners, corners + 4);
-  for (const cv::Point2f& p : card) EXPECT_GT(cv::pointPolygonTest(polygon, p, true), -12) << p;
+  for (const cv::Point2f& p : card)
+    EXPECT_GT(cv::pointPolygonTest(polygon, p, true), -kCornerSlack) << p;
 }
 
 TEST(DocumentOutline, SheetsApartStayApart) {

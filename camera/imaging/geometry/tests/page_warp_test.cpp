@@ -23,6 +23,33 @@ Quad Targets(cv::Size size) {
   return {cv::Point2f(0, 0), cv::Point2f(w, 0), cv::Point2f(w, h), cv::Point2f(0, h)};
 }
 
+TEST(ComputePageWarp, TrapezoidPageLandsOnTheTargetRectangle) {
+  // A page photographed at a slant: its far edge shorter than its near one.
+  struct {
+    float angle, keystone;
+  } cases[] = {{0, 0.12f}, {8, 0.08f}, {-25, 0.05f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.angle);
+    Quad page = mvcam_test::TurnedPage({800, 600}, {680, 900}, c.angle);
+    const cv::Point2f mid = (page[0] + page[1]) * 0.5f;
+    page[0] += (mid - page[0]) * c.keystone;
+    page[1] += (mid - page[1]) * c.keystone;
+    mvcam_test::Scene scene;
+    scene.noise = 2;
+    const cv::Mat frame = mvcam_test::RenderScene(scene, {page});
+    cv::RotatedRect outline;
+    ASSERT_TRUE(mvcam::FindDocumentOutline(outline, 9, 3, 0.2f, 0.01f, frame, 8.0));
+    cv::Size size;
+    const cv::Mat m = mvcam::ComputePageWarp(outline, size, 9, 0, 0.2f, frame, 8.0, 3);
+    ASSERT_FALSE(m.empty());
+    const Quad targets = Targets(size);
+    for (int k = 0; k < 4; ++k) EXPECT_LT(cv::norm(Apply(m, page[k]) - targets[k]), 2.0) << k;
+    // The page's far corners are closer together than its near ones, and
+    // both become the page's width.
+    EXPECT_NEAR(size.width, cv::norm(page[3] - page[2]), 2);
+  }
+}
+
 TEST(ComputePageWarp, InvisibleEdgesFallBackToTheOutline) {
   const cv::Mat blank(1200, 1600, CV_8UC3, cv::Scalar(128, 128, 128));
   for (float angle : {-90.0f, -70.0f, -20.0f}) {

@@ -138,6 +138,7 @@ cv::Mat RenderScene(const Scene& scene, const std::vector<Quad>& pages) {
   cv::Mat light3;
   cv::merge(std::vector<cv::Mat>{light, light, light}, light3);
   lit = lit.mul(light3);
+  if (scene.blur > 0) cv::GaussianBlur(lit, lit, cv::Size(0, 0), scene.blur);
   if (scene.noise > 0) {
     cv::Mat noise(lit.size(), CV_32FC3);
     rng.fill(noise, cv::RNG::NORMAL, 0, scene.noise);

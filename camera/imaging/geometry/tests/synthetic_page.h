@@ -25,6 +25,7 @@ struct Scene {
   bool text = true;                   // lines of print on the page
   bool deskTexture = false;           // wood-like streaks on the desk
   double noise = 0;                   // sigma of Gaussian sensor noise
+  double blur = 0;                    // sigma of the lens blur, frame pixels
   double lightFalloff = 0;            // 0..1: darkening towards one frame corner
   cv::Vec2f shadowFrom{0, 0};         // soft shadow band: start and end of
   cv::Vec2f shadowTo{0, 0};           // its edge, in frame pixels (off when equal)
