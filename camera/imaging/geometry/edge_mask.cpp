@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "imaging/geometry/median_filter.h"
+
 namespace mvcam {
 
 namespace {
@@ -45,7 +47,7 @@ EdgeEvidence CollectEdgeEvidence(const cv::Mat& reduced, int medianAperture,
   cv::split(reduced, channels);
   cv::Mat smooth, detail;
   for (cv::Mat& channel : channels) {
-    cv::medianBlur(channel, channel, medianAperture);
+    channel = MedianFilter(channel, medianAperture);
     AddSobelMagnitude(channel, gradientAperture, e.gradient);
     channel.convertTo(detail, CV_32F);
     cv::GaussianBlur(detail, smooth, cv::Size(0, 0), kDetailSigma);

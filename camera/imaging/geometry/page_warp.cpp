@@ -10,6 +10,7 @@
 #include "imaging/geometry/edge_fit.h"
 #include "imaging/geometry/edge_line.h"
 #include "imaging/geometry/edge_mask.h"
+#include "imaging/geometry/median_filter.h"
 #include "imaging/geometry/rotated_rect_corners.h"
 
 namespace mvcam {
@@ -45,7 +46,7 @@ Gradients ReducedGradients(const cv::Mat& source, float s, int medianAperture,
                            int gradientAperture, double thresholdFactor) {
   cv::Mat reduced;
   cv::resize(ToGrey(source), reduced, cv::Size(), s, s, cv::INTER_LINEAR);
-  cv::medianBlur(reduced, reduced, medianAperture);
+  reduced = MedianFilter(reduced, medianAperture);
   cv::Mat gx, gy;
   cv::Sobel(reduced, gx, CV_32F, 1, 0, gradientAperture, 1, 0, cv::BORDER_DEFAULT);
   cv::Sobel(reduced, gy, CV_32F, 0, 1, gradientAperture, 1, 0, cv::BORDER_DEFAULT);
