@@ -52,7 +52,8 @@ Gradients ReducedGradients(const cv::Mat& source, float s, int medianAperture,
   cv::Sobel(reduced, gy, CV_32F, 0, 1, gradientAperture, 1, 0, cv::BORDER_DEFAULT);
   Gradients g;
   cv::phase(gx, gy, g.direction, true);
-  g.edges = ThresholdGradient(cv::abs(gx) + cv::abs(gy), thresholdFactor);
+  const cv::Mat magnitude = cv::abs(gx) + cv::abs(gy);
+  g.edges = ThresholdGradient(magnitude, EdgeThreshold(magnitude, thresholdFactor));
   return g;
 }
 
@@ -157,6 +158,10 @@ cv::Mat ComputePageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int 
     return cv::Mat();
   if (!std::isfinite(scale)) return cv::Mat();
   const float s = double(scale) < 0.1 ? 0.1f : scale;
+  if (!std::isfinite(outline.center.x) || !std::isfinite(outline.center.y) ||
+      !std::isfinite(outline.angle) || !(std::fabs(outline.size.width) < kMaxSide) ||
+      !(std::fabs(outline.size.height) < kMaxSide))
+    return cv::Mat();
 
   const float L = std::max(outline.size.width, outline.size.height);
   const int t = int(int(L * kStripFraction) * s);

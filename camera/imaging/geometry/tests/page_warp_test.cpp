@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
+
 #include "imaging/geometry/document_outline.h"
 #include "synthetic_page.h"
 
@@ -120,6 +122,12 @@ TEST(ComputePageWarp, DegenerateGeometryFailsTheStep) {
                                      0.2f, cv::Mat(), 8.0, 3)
                   .empty());
   EXPECT_TRUE(mvcam::ComputePageWarp(cv::RotatedRect({400, 300}, {100, 80}, -90), size, 8, 0,
+                                     0.2f, blank, 8.0, 3)
+                  .empty());
+  EXPECT_TRUE(mvcam::ComputePageWarp(cv::RotatedRect({NAN, 300}, {100, 80}, -90), size, 9, 0,
+                                     0.2f, blank, 8.0, 3)
+                  .empty());
+  EXPECT_TRUE(mvcam::ComputePageWarp(cv::RotatedRect({400, 300}, {1e30f, 80}, -90), size, 9, 0,
                                      0.2f, blank, 8.0, 3)
                   .empty());
 }
