@@ -5,17 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/barcode/grey_picture.h"
+
 namespace mvcam {
 
 cv::Mat FlattenBackground(const cv::Mat& picture, int filterBase, int offset) {
   if (picture.empty() || picture.depth() != CV_8U) return cv::Mat();
-  cv::Mat grey;
-  if (picture.channels() == 3)
-    cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
-  else if (picture.channels() == 4)
-    cv::cvtColor(picture, grey, cv::COLOR_BGRA2GRAY);
-  else
-    grey = picture;
+  const cv::Mat grey = GreyPicture(picture);
 
   // A picture under ten pixels keeps a one-pixel background.
   const cv::Size tenth(std::max(1, int(std::lround(grey.cols * 0.1))),

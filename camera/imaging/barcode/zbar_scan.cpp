@@ -1,11 +1,11 @@
 #include "imaging/barcode/zbar_scan.h"
 
-#include <opencv2/imgproc.hpp>
 #include <zbar.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "imaging/barcode/grey_picture.h"
 #include "imaging/barcode/qr_text.h"
 #include "imaging/barcode/symbol_names.h"
 
@@ -15,18 +15,6 @@ namespace {
 
 using Processor = std::unique_ptr<zbar::zbar_processor_t, decltype(&zbar::zbar_processor_destroy)>;
 using Image = std::unique_ptr<zbar::zbar_image_t, decltype(&zbar::zbar_image_destroy)>;
-
-cv::Mat GreyPicture(const cv::Mat& picture) {
-  cv::Mat grey;
-  if (picture.channels() == 3)
-    cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
-  else if (picture.channels() == 4)
-    cv::cvtColor(picture, grey, cv::COLOR_BGRA2GRAY);
-  else
-    grey = picture;
-  // The library reads width x height bytes without row padding.
-  return grey.isContinuous() ? grey : grey.clone();
-}
 
 // zbar marks a structured-append group with a missing code as partial as a
 // whole; its QR parts still make one QR result.

@@ -167,10 +167,13 @@ TEST(FlattenBackground, EvensOutShading) {
 
 TEST(FlattenBackground, HandlesTinyAndEmptyPictures) {
   EXPECT_TRUE(mvcam::FlattenBackground(cv::Mat(), 131, 30).empty());
-  const cv::Mat tiny(3, 4, CV_8UC3, cv::Scalar(9, 9, 9));
-  const cv::Mat flat = mvcam::FlattenBackground(tiny, 131, 30);
-  EXPECT_EQ(flat.size(), tiny.size());
-  EXPECT_EQ(flat.type(), CV_8UC1);
+  for (int channels : {1, 2, 3, 4}) {
+    const cv::Mat tiny(3, 4, CV_8UC(channels), cv::Scalar::all(9));
+    const cv::Mat flat = mvcam::FlattenBackground(tiny, 131, 30);
+    EXPECT_EQ(flat.size(), tiny.size());
+    EXPECT_EQ(flat.type(), CV_8UC1);
+    EXPECT_EQ(cv::countNonZero(flat), 12);  // all background
+  }
 }
 
 }  // namespace
