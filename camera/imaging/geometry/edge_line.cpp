@@ -30,9 +30,16 @@ void FindStrongestLine(const cv::Mat& mask, std::vector<EdgeLine>& lines, int th
   }
 
   cv::Mat raw = cv::Mat::zeros(n, 2 * R + 1, CV_64F);
-  for (int x = 0; x < mask.cols; ++x) {
-    for (int y = 0; y < mask.rows; ++y) {
-      const uchar v = mask.at<uchar>(y, x);
+  // Column by column, as the votes are summed in that order; only the box
+  // around the mask's pixels, read from a transposed copy.
+  const cv::Rect box = cv::boundingRect(mask);
+  const cv::Mat columns = box.empty() ? cv::Mat() : cv::Mat(mask(box).t());
+  for (int j = 0; j < columns.rows; ++j) {
+    const int x = box.x + j;
+    const uchar* column = columns.ptr<uchar>(j);
+    for (int i = 0; i < columns.cols; ++i) {
+      const int y = box.y + i;
+      const uchar v = column[i];
       if (v == 0) continue;
       const double weight = v == 255 ? 1.0 : double(v);
       for (int i = 0; i < n; ++i) {
