@@ -49,6 +49,22 @@ W32_EXPORT int WINAPI M_SetColorMode(int device, int mode);
 // any value for its next start, which applies only those four.
 W32_EXPORT int WINAPI M_SetVideoAngle(int device, int angle);
 
+// Turns the newest frame of device 0 to 3 into a page file at `path`:
+// perspective correction (when on), cut page, capture size, colour mode,
+// enhancement (when on), then the format of the path's extension (jpg,
+// bmp, png, tif, pdf ...). Nothing is written when a step fails.
+W32_EXPORT int WINAPI M_CaptureImage(int device, const wchar_t* path);
+// The multi-page list: action 0 inserts `path` before entry `index` (at the
+// end for an index past it, first for a negative one), 1 removes its first
+// exact match, 2 empties the list, 3 writes every listed image as a page of
+// the TIFF or PDF file at `path` ("NULL" entries are skipped).
+W32_EXPORT int WINAPI M_MakeMultiPageFile(const wchar_t* path, int index, int action);
+// Capture settings of device 0 to 2 (3 is device 0), kept for the next
+// captures: 0 both dpi, 1 horizontal dpi, 2 vertical dpi (96 to 400), 3
+// JPEG quality (10 to 100), 4 enhancement (0, 1), 5 perspective (0, 1), 6
+// cut margin (-20 to 20).
+W32_EXPORT int WINAPI M_SetImageProperty(int device, int property, int value);
+
 // Copies the last error text with its terminator into `text` (at most
 // MVCAM_LAST_ERROR_CAPACITY characters) and its code into `code` (when not
 // null). Empty text and code 0 before any failure. 0 for a null text.
@@ -59,6 +75,20 @@ W32_EXPORT int WINAPI M_GetLastError(wchar_t* text, int* code);
 // Makes `window` the receiver of the notification messages (until the next
 // successful M_StartDevice). Needs the session.
 W32_EXPORT int WINAPI M_SetMsgReciever(HWND window);
+
+// Live properties of a started device 0 to 2: 0 prefer MJPG at the next
+// start, 1 mouse-wheel zoom of the preview, 2 one zoom step (1 in, else
+// out), 100 to 109 image controls (brightness, contrast, hue, saturation,
+// sharpness, gamma, colour, white balance, backlight, gain), 200 to 206
+// camera controls (pan, tilt, roll, zoom, exposure, iris, focus).
+W32_EXPORT int WINAPI M_SetDeviceProperty(int device, int property, int value);
+// Image property 0 to 5 of device 0 to 2 with its range.
+W32_EXPORT int WINAPI M_GetImageProperty(int device, int property, int& value, int& minimum, int& maximum);
+// Two image files side by side (layout 0, top-aligned) or one below the
+// other (1, left-aligned) on white, written to `output` by its extension.
+// The result has the larger depth of the two (24, 8 or 1 bits per pixel).
+W32_EXPORT int WINAPI M_Merge2Images(const wchar_t* const first, const wchar_t* const second,
+                                     const wchar_t* const output, int layout);
 
 // Present for callers of the Windows build; they do nothing.
 W32_EXPORT int WINAPI M_ExtractInformation(const wchar_t* source, const wchar_t* key, wchar_t* value);  // 0

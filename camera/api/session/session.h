@@ -8,6 +8,7 @@
 // library (api/frame/error_codes.h).
 #pragma once
 
+#include "api/multipage/multipage_list.h"
 #include "api/session/slot_holder.h"
 #include "api/settings/device_settings.h"
 #include "capture/devices/device_lists.h"
@@ -30,6 +31,8 @@ class CMVCameraInterfacePrivate {
   const DeviceSettings& Settings(int slot) const { return settings_[slot]; }
   SlotHolder* Holder(int slot) const { return holders_[slot].get(); }
   DeviceLists* Lists() const { return lists_.get(); }
+  // The paths that M_MakeMultiPageFile collects; empty at first.
+  MultiPageList& PageList() { return pageList_; }
 
   // Which camera each slot has: 0 found; 101, 103, 104 none for slot 0, 1,
   // 2; -10 without device lists. A started slot counts as not started
@@ -93,6 +96,7 @@ class CMVCameraInterfacePrivate {
   bool portraitInSubImage_ = false;
   // Face tracking also captures the face to a file (cut-page type 4).
   bool faceCapture_ = false;
+  MultiPageList pageList_;
 };
 
 }  // namespace mvcam

@@ -9,12 +9,16 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "api/pipeline/capture_holder.h"
+
 #include <cstdint>
 #include <memory>
 
 namespace mvcam {
 
-class SlotHolder {
+// The capture operations (frames, crop box, capture size) come from
+// CaptureHolder, which the capture pipeline works through.
+class SlotHolder : public CaptureHolder {
  public:
   // Destroying a holder releases everything it owns.
   virtual ~SlotHolder() = default;
@@ -54,6 +58,18 @@ class SlotHolder {
   virtual bool SetCropRect(int left, int top, int right, int bottom, int flag) = 0;
   // Multiples of 90 only; the display and the still output turn with it.
   virtual void SetAngle(int degrees) = 0;
+  // Non-zero lets the mouse wheel zoom the preview (and a click focus it);
+  // 0 forbids both and shows the whole frame again.
+  virtual void EnableWheelZoom(int on) = 0;
+  // 1 zooms in one step, any other value out one step.
+  virtual void Zoom(int direction) = 0;
+
+  // The source's image property (VideoProcAmp number 0 to 9), the value
+  // adjusted to the control's range and step; and its camera control
+  // (CameraControl number 0 to 6). The source is created first when
+  // missing. Negative on failure.
+  virtual HRESULT SetVideoProcAmp(int property, int32_t& value) = 0;
+  virtual HRESULT SetCameraControl(int property, int32_t value) = 0;
 
   // The display's newest frame, and a frame from the source's still
   // output; empty when there is none.

@@ -90,8 +90,30 @@ class ScriptedHolder : public SlotHolder {
     return script_.cropAccepted;
   }
   void SetAngle(int degrees) override { Log("SetAngle " + std::to_string(degrees)); }
-  cv::Mat GetDisplayFrame() override { return script_.displayFrame; }
-  cv::Mat GetSourceFrame() override { return script_.sourceFrame; }
+  void EnableWheelZoom(int on) override { Log("EnableWheelZoom " + std::to_string(on)); }
+  void Zoom(int direction) override { Log("Zoom " + std::to_string(direction)); }
+  HRESULT SetVideoProcAmp(int property, int32_t& value) override {
+    EnsureFrameSource();
+    Log("SetVideoProcAmp " + std::to_string(property) + " " + std::to_string(value));
+    return script_.controlResult;
+  }
+  HRESULT SetCameraControl(int property, int32_t value) override {
+    EnsureFrameSource();
+    Log("SetCameraControl " + std::to_string(property) + " " + std::to_string(value));
+    return script_.controlResult;
+  }
+  cv::Mat GetDisplayFrame() override {
+    Log("GetDisplayFrame");
+    return script_.displayFrame;
+  }
+  cv::Mat GetSourceFrame() override {
+    Log("GetSourceFrame");
+    return script_.sourceFrame;
+  }
+  cv::Mat GetComposedFrame() override {
+    Log("GetComposedFrame");
+    return script_.composedFrame;
+  }
 
  private:
   void Log(const std::string& call) { journal_->calls.push_back(call); }

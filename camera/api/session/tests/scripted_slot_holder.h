@@ -22,6 +22,8 @@ struct HolderScript {
   int32_t sourceWidth = 0, sourceHeight = 0;  // what GetResolution reads
   cv::Mat displayFrame;
   cv::Mat sourceFrame;
+  cv::Mat composedFrame;
+  HRESULT controlResult = 0;              // of SetVideoProcAmp and SetCameraControl
 };
 
 struct HolderJournal {

@@ -36,11 +36,19 @@ TEST(Exports, OnlyTheLibrarysOwnNames) {
   // Exports the library is meant to have; add a family here when it lands.
   const char* const allowed[] = {"CStringAndFilePro::", "CRandomEx::", "CHTTPEngineClass::", "fnRandomEx()",
                                  "nRandomEx", "M_"};
+  // The fifteen functions of the standard camera interface and the seven
+  // decorated twins.
+  const std::set<std::string> standard = {
+      "ListDevices", "GetDeviceName", "GetSupportedFormats", "OpenCamera", "CloseCamera", "GetSize", "GetWidth",
+      "GetHeight", "GetPreviewImage", "SetColorMode", "SetRotate", "SetPicDeskew", "SetManualCropRect",
+      "SaveImage", "SaveToPDF", "GetDeviceNameEx(int)", "GetSizeEx()", "GetHeightEx()", "GetWidthEx()",
+      "SaveImageEx(char const*)", "SetColorModeEx(int)", "SetRotateEx(int)"};
   for (auto& n : names) {
     bool ok = false;
     for (const char* a : allowed) ok = ok || StartsWith(n, a);
-    EXPECT_TRUE(ok) << "unexpected export: " << n;
+    EXPECT_TRUE(ok || standard.count(n)) << "unexpected export: " << n;
   }
+  for (const std::string& wanted : standard) EXPECT_EQ(names.count(wanted), 1u) << "missing export: " << wanted;
   for (const char* wanted :
        {"CStringAndFilePro::CStringAndFilePro()", "CStringAndFilePro::CStringAndFilePro(CStringAndFilePro const&)",
         "CStringAndFilePro::~CStringAndFilePro()", "CStringAndFilePro::operator=(CStringAndFilePro const&)",
@@ -58,9 +66,20 @@ TEST(Exports, OnlyTheLibrarysOwnNames) {
         "M_GetDeviceSerialNumber(wchar_t*)", "M_GetDeviceProperty(int, int, int, int&)",
         "M_MergeImages(wchar_t const*, wchar_t const*, wchar_t const*, int)",
         "M_AddWaterMark(int, wchar_t const*, bool)", "M_GetCodeString(int, wchar_t*, wchar_t*)",
-        "M_OCRToFile(wchar_t const*, wchar_t const*)"}) {
+        "M_OCRToFile(wchar_t const*, wchar_t const*)",
+        // Capture, multi-page files, merge and properties.
+        "M_CaptureImage", "M_MakeMultiPageFile", "M_SetImageProperty",
+        "M_Merge2Images(wchar_t const*, wchar_t const*, wchar_t const*, int)",
+        "M_SetDeviceProperty(int, int, int)", "M_GetImageProperty(int, int, int&, int&, int&)"}) {
     EXPECT_EQ(names.count(wanted), 1u) << "missing export: " << wanted;
   }
+}
+
+TEST(Exports, StandardInterfaceBuildExportsTheSameNames) {
+  auto camera = DefinedDynamicSymbols(ck_test::BinDir() + "/libMVCameraInterface.so");
+  auto vistrel = DefinedDynamicSymbols(ck_test::BinDir() + "/libvistrel.so");
+  if (camera.empty()) GTEST_SKIP() << "nm is not available";
+  EXPECT_EQ(vistrel, camera);
 }
 
 }  // namespace

@@ -1,0 +1,214 @@
+// The standard camera interface as its callers load it: libvistrel.so,
+// functions bound by name. No camera starts in this build, so this covers
+// what needs none: names, the deskew switch, closing, the PDF of files and
+// the refusals; the started camera is covered in-process over scripted
+// cameras (scripted_export_test.cpp).
+#include <ck_test/test_env.h>
+#include <w32/text.h>
+#include <w32/types.h>
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "page_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FormatInfo {
+  char name[16];
+  int32_t width;
+  int32_t height;
+};
+
+class StandardInterface : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp_ = ck_test::MakeTempDir("tmp");
+    setenv("TMP", tmp_.c_str(), 1);
+    ASSERT_TRUE(lib_.ok()) << lib_.error();
+    listDevices = lib_.Get<int (*)()>("ListDevices");
+    deviceName = lib_.Get<const char* (*)(int)>("GetDeviceName");
+    deviceNameEx = lib_.Get<const char* (*)(int)>("_Z15GetDeviceNameExi");
+    formats = lib_.Get<int (*)(int, FormatInfo*)>("GetSupportedFormats");
+    open = lib_.Get<int (*)(int, const FormatInfo*)>("OpenCamera");
+    close = lib_.Get<int (*)()>("CloseCamera");
+    size = lib_.Get<int (*)()>("GetSize");
+    width = lib_.Get<int (*)()>("GetWidth");
+    height = lib_.Get<int (*)()>("GetHeight");
+    preview = lib_.Get<int (*)(unsigned char*, int)>("GetPreviewImage");
+    colorMode = lib_.Get<int (*)(int)>("SetColorMode");
+    rotate = lib_.Get<int (*)(int)>("SetRotate");
+    deskew = lib_.Get<int (*)(int)>("SetPicDeskew");
+    crop = lib_.Get<int (*)(int, int, int, int)>("SetManualCropRect");
+    saveImage = lib_.Get<int (*)(const char*)>("SaveImage");
+    saveToPdf = lib_.Get<int (*)(const char*, int, const char (*)[260])>("SaveToPDF");
+    multiPage = lib_.Get<int (*)(const wchar_t*, int, int)>("M_MakeMultiPageFile");
+    getLastError = lib_.Get<int (*)(wchar_t*, int*)>("M_GetLastError");
+    // The streamer scan finds a network camera for slot 0, so the library
+    // initialises and its log runs; no camera of this build can start.
+    std::string script = tmp_ + "/pqn.txt";
+    std::ofstream(script) << "device=192.168.1.20\n";
+    setenv("PQN_WMP_SCRIPT", script.c_str(), 1);
+    ASSERT_TRUE(listDevices && deviceName && deviceNameEx && formats && open && close && size && width && height &&
+                preview && colorMode && rotate && deskew && crop && saveImage && saveToPdf && multiPage &&
+                getLastError);
+  }
+  void TearDown() override {
+    if (close) close();
+    unsetenv("PQN_WMP_SCRIPT");
+  }
+
+  // The library log's lines are queued to a writer thread; read it after
+  // CloseCamera, which stops the log and so writes them all.
+  std::wstring Log() {
+    std::string bytes;
+    fs::path folder = fs::path(tmp_) / "MVCameraInerface";
+    if (fs::is_directory(folder))
+      for (auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        bytes += s.str();
+      }
+    return w32::MultiByteToWide(bytes, 936);
+  }
+  int LastErrorCode() {
+    wchar_t text[512];
+    int code = 0;
+    getLastError(text, &code);
+    return code;
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  ck_test::Library lib_{ck_test::BinDir() + "/libvistrel.so"};
+  std::string tmp_, dir_ = ck_test::MakeTempDir("files");
+  int (*listDevices)() = nullptr;
+  const char* (*deviceName)(int) = nullptr;
+  const char* (*deviceNameEx)(int) = nullptr;
+  int (*formats)(int, FormatInfo*) = nullptr;
+  int (*open)(int, const FormatInfo*) = nullptr;
+  int (*close)() = nullptr;
+  int (*size)() = nullptr;
+  int (*width)() = nullptr;
+  int (*height)() = nullptr;
+  int (*preview)(unsigned char*, int) = nullptr;
+  int (*colorMode)(int) = nullptr;
+  int (*rotate)(int) = nullptr;
+  int (*deskew)(int) = nullptr;
+  int (*crop)(int, int, int, int) = nullptr;
+  int (*saveImage)(const char*) = nullptr;
+  int (*saveToPdf)(const char*, int, const char (*)[260]) = nullptr;
+  int (*multiPage)(const wchar_t*, int, int) = nullptr;
+  int (*getLastError)(wchar_t*, int*) = nullptr;
+};
+
+TEST_F(StandardInterface, DeviceNamesInTheAnsiCodePage) {
+  EXPECT_EQ(w32::MultiByteToWide(deviceName(0), 936), L"文档设备");
+  EXPECT_EQ(std::strlen(deviceName(0)), 8u);
+  EXPECT_EQ(w32::MultiByteToWide(deviceName(1), 936), L"人像设备");
+  EXPECT_EQ(w32::MultiByteToWide(deviceName(5), 936), L"未知设备");
+  EXPECT_EQ(w32::MultiByteToWide(deviceName(-1), 936), L"未知设备");
+  EXPECT_EQ(w32::MultiByteToWide(deviceNameEx(1), 936), L"人像设备");
+}
+
+TEST_F(StandardInterface, WithoutFrameSources) {
+  EXPECT_EQ(listDevices(), 1);
+  EXPECT_EQ(open(0, nullptr), 0);
+  FormatInfo format{"MJPG", 640, 480};
+  EXPECT_EQ(open(1, &format), 0);
+  EXPECT_EQ(width(), 0);
+  EXPECT_EQ(size(), 0);
+  std::vector<unsigned char> buffer(16, 0xAB);
+  EXPECT_EQ(preview(buffer.data(), 0), 0);
+  EXPECT_EQ(LastErrorCode(), 902);  // the current slot does not run
+  EXPECT_EQ(buffer[0], 0xAB);
+  EXPECT_EQ(saveImage(Path("page.jpg").c_str()), 0);
+  EXPECT_FALSE(mvcam_test::FileExists(Path("page.jpg")));
+  EXPECT_EQ(deskew(1), 0);
+  EXPECT_EQ(colorMode(4), 0);
+  close();  // the log's lines are all written when it stops
+  std::wstring log = Log();
+  EXPECT_NE(log.find(L"SetPicDeskew：准备设置切边 1"), std::wstring::npos) << log;
+  EXPECT_NE(log.find(L"SetPicDeskew：切边方式非法"), std::wstring::npos);
+  EXPECT_NE(log.find(L"SetColorMode：设置颜色模式失败"), std::wstring::npos);
+}
+
+TEST_F(StandardInterface, CloseThenWidthIsZero) {
+  listDevices();
+  EXPECT_EQ(close(), 1);
+  EXPECT_EQ(width(), 0);
+  EXPECT_EQ(height(), 0);
+  EXPECT_EQ(size(), 0);
+  EXPECT_EQ(rotate(90), 0);
+  EXPECT_EQ(LastErrorCode(), -3);
+  EXPECT_EQ(close(), 1);
+}
+
+TEST_F(StandardInterface, PdfOfTwoFilesLeavesTheListEmpty) {
+  if (!mvcam_test::HavePopplerTools()) GTEST_SKIP() << "poppler-utils not installed";
+  listDevices();
+  ASSERT_TRUE(cv::imwrite(Path("one.jpg"), mvcam_test::ColourPage(640, 480, "One")));
+  ASSERT_TRUE(cv::imwrite(Path("two.png"), mvcam_test::ColourPage(320, 400, "Two")));
+  char files[2][260] = {};
+  std::snprintf(files[0], 260, "%s", Path("one.jpg").c_str());
+  std::snprintf(files[1], 260, "%s", Path("two.png").c_str());
+  std::string pdf = Path("pages.pdf");
+  ASSERT_EQ(saveToPdf(pdf.c_str(), 2, files), 1);
+  std::vector<mvcam_test::PdfPage> pages = mvcam_test::ReadPdf(pdf);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].widthPoints, 640);
+  EXPECT_EQ(pages[1].widthPoints, 320);
+  EXPECT_EQ(multiPage(mvcam_test::Wide(Path("rest.tif")).c_str(), 0, 3), 0);
+  EXPECT_EQ(LastErrorCode(), 1602);
+}
+
+TEST_F(StandardInterface, PdfRefusals) {
+  listDevices();
+  char files[1][260] = {};
+  std::snprintf(files[0], 260, "%s", Path("missing.jpg").c_str());
+  EXPECT_EQ(saveToPdf(Path("a.pdf").c_str(), -1, files), 0);
+  EXPECT_EQ(saveToPdf(nullptr, 1, files), 0);
+  EXPECT_EQ(saveToPdf(Path("a.pdf").c_str(), 1, nullptr), 0);
+  EXPECT_EQ(saveToPdf(Path("a.pdf").c_str(), 1, files), 0);  // the file cannot be read
+  EXPECT_FALSE(mvcam_test::FileExists(Path("a.pdf")));
+  // Without a session nothing can be listed.
+  close();
+  ASSERT_TRUE(cv::imwrite(Path("one.jpg"), mvcam_test::ColourPage(64, 48, "1")));
+  std::snprintf(files[0], 260, "%s", Path("one.jpg").c_str());
+  EXPECT_EQ(saveToPdf(Path("b.pdf").c_str(), 1, files), 0);
+}
+
+TEST_F(StandardInterface, PathSlotsAreReadToTheirFullWidthOnly) {
+  if (!mvcam_test::HavePopplerTools()) GTEST_SKIP() << "poppler-utils not installed";
+  listDevices();
+  // A path of exactly 260 bytes fills its slot without a terminator; the
+  // next slot follows at once.
+  std::string folder = dir_ + "/";
+  std::string name(260 - folder.size() - 4, 'p');
+  std::string full = folder + name + ".png";  // (a JPEG is read by a path of at most 255 bytes)
+  ASSERT_EQ(full.size(), 260u);
+  ASSERT_TRUE(cv::imwrite(full, mvcam_test::ColourPage(200, 100, "Long")));
+  ASSERT_TRUE(cv::imwrite(Path("two.jpg"), mvcam_test::ColourPage(120, 90, "Two")));
+  char files[2][260];
+  std::memcpy(files[0], full.data(), 260);
+  std::memset(files[1], 0, 260);
+  std::snprintf(files[1], 260, "%s", Path("two.jpg").c_str());
+  ASSERT_EQ(saveToPdf(Path("long.pdf").c_str(), 2, files), 1);
+  std::vector<mvcam_test::PdfPage> pages = mvcam_test::ReadPdf(Path("long.pdf"));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].widthPoints, 200);
+  EXPECT_EQ(pages[1].widthPoints, 120);
+}
+
+}  // namespace
