@@ -12,6 +12,7 @@
 // automatic cut and the perspective correction are switched on through
 // the library's M_ functions, found in the same module.
 #include <dlfcn.h>
+#include <iconv.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,6 +128,22 @@ bool WritePreviewBmp(const std::string& path, const std::vector<unsigned char>& 
   return std::fclose(file) == 0 && ok;
 }
 
+// The interface names cameras in GBK; the terminal shows UTF-8.
+std::string FromGbk(const char* text) {
+  if (!text) return "";
+  iconv_t convert = iconv_open("UTF-8", "GBK");
+  if (convert == reinterpret_cast<iconv_t>(-1)) return text;
+  std::string in(text), out(in.size() * 2 + 4, '\0');
+  char* src = in.data();
+  char* dst = out.data();
+  size_t left = in.size(), room = out.size();
+  size_t done = iconv(convert, &src, &left, &dst, &room);
+  iconv_close(convert);
+  if (done == static_cast<size_t>(-1)) return text;
+  out.resize(out.size() - room);
+  return out;
+}
+
 void Report(const std::string& path) { std::printf("  %-60s %10lld bytes\n", path.c_str(), FileSize(path)); }
 
 int Run(StandardCamera& cam, const std::string& out) {
@@ -136,7 +153,7 @@ int Run(StandardCamera& cam, const std::string& out) {
     std::fprintf(stderr, "capture_example: no camera found\n");
     return 1;
   }
-  for (int i = 0; i < count; ++i) std::printf("  %d: %s\n", i, cam.GetDeviceName(i));
+  for (int i = 0; i < count; ++i) std::printf("  %d: %s\n", i, FromGbk(cam.GetDeviceName(i)).c_str());
 
   int formats = cam.GetSupportedFormats(0, nullptr);
   std::vector<FormatInfo> list(formats > 0 ? static_cast<size_t>(formats) : 0);
@@ -205,6 +222,7 @@ int Run(StandardCamera& cam, const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // in step with the messages on stderr
   std::string out = argc > 1 ? argv[1] : ".";
   std::string libraryPath = argc > 2 ? argv[2] : ProgramFolder() + "/libvistrel.so";
   mkdir(out.c_str(), 0755);
