@@ -55,6 +55,55 @@ DWORD Win32ErrorFromErrno(int err) {
   }
 }
 
+int WsaErrorFromErrno(int err) {
+  switch (err) {
+    case 0: return 0;
+    case EINTR: return 10004;         // WSAEINTR
+    case EBADF: return 10009;         // WSAEBADF
+    case EACCES:
+    case EPERM: return 10013;         // WSAEACCES
+    case EFAULT: return 10014;        // WSAEFAULT
+    case EINVAL: return 10022;        // WSAEINVAL
+    case EMFILE:
+    case ENFILE: return 10024;        // WSAEMFILE
+    // Windows reports a pending non-blocking connect as WSAEWOULDBLOCK;
+    // its WSAEINPROGRESS means a blocking call is already running.
+    case EAGAIN:
+    case EINPROGRESS: return 10035;   // WSAEWOULDBLOCK
+    case EALREADY: return 10037;      // WSAEALREADY
+    case ENOTSOCK: return 10038;      // WSAENOTSOCK
+    case EDESTADDRREQ: return 10039;  // WSAEDESTADDRREQ
+    case EMSGSIZE: return 10040;      // WSAEMSGSIZE
+    case EPROTOTYPE: return 10041;    // WSAEPROTOTYPE
+    case ENOPROTOOPT: return 10042;   // WSAENOPROTOOPT
+    case EPROTONOSUPPORT: return 10043;
+    case ESOCKTNOSUPPORT: return 10044;
+    case EOPNOTSUPP: return 10045;    // WSAEOPNOTSUPP
+    case EPFNOSUPPORT: return 10046;
+    case EAFNOSUPPORT: return 10047;
+    case EADDRINUSE: return 10048;    // WSAEADDRINUSE
+    case EADDRNOTAVAIL: return 10049;
+    case ENETDOWN: return 10050;
+    case ENETUNREACH: return 10051;
+    case ENETRESET: return 10052;
+    case ECONNABORTED:
+    case EPIPE: return 10053;         // WSAECONNABORTED
+    case ECONNRESET: return 10054;    // WSAECONNRESET
+    case ENOBUFS:
+    case ENOMEM: return 10055;        // WSAENOBUFS
+    case EISCONN: return 10056;
+    case ENOTCONN: return 10057;      // WSAENOTCONN
+    case ESHUTDOWN: return 10058;     // WSAESHUTDOWN
+    case ETIMEDOUT: return 10060;     // WSAETIMEDOUT
+    case ECONNREFUSED: return 10061;  // WSAECONNREFUSED
+    case ELOOP: return 10062;
+    case ENAMETOOLONG: return 10063;
+    case EHOSTDOWN: return 10064;
+    case EHOSTUNREACH: return 10065;  // WSAEHOSTUNREACH
+    default: return 10107;            // WSASYSCALLFAILURE
+  }
+}
+
 DWORD SetLastErrorFromErrno(int err) {
   DWORD code = Win32ErrorFromErrno(err);
   SetLastError(code);

@@ -94,4 +94,7 @@ W32API DWORD Win32ErrorFromErrno(int err);
 // Sets the last error from errno (or from the given errno) and returns it.
 W32API DWORD SetLastErrorFromErrno();
 W32API DWORD SetLastErrorFromErrno(int err);
+// The Winsock number (WSAE..., 100xx) for a socket call's errno; the same
+// table serves WSAGetLastError.
+W32API int WsaErrorFromErrno(int err);
 }  // namespace w32

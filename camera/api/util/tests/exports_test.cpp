@@ -34,7 +34,8 @@ TEST(Exports, OnlyTheLibrarysOwnNames) {
   auto names = DefinedDynamicSymbols(ck_test::BinDir() + "/libMVCameraInterface.so");
   if (names.empty()) GTEST_SKIP() << "nm is not available";
   // Exports the library is meant to have; add a family here when it lands.
-  const char* const allowed[] = {"CStringAndFilePro::", "CRandomEx::", "fnRandomEx()", "nRandomEx", "M_"};
+  const char* const allowed[] = {"CStringAndFilePro::", "CRandomEx::", "CHTTPEngineClass::", "fnRandomEx()",
+                                 "nRandomEx", "M_"};
   for (auto& n : names) {
     bool ok = false;
     for (const char* a : allowed) ok = ok || StartsWith(n, a);

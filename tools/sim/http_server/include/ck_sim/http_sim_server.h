@@ -1,0 +1,121 @@
+// A scripted HTTP/1.x server on loopback for tests.
+//
+// It listens on 127.0.0.1 at a port the system picks, records the exact
+// bytes of every request it receives, and answers each one with the next
+// scripted response (or the default one): any status, headers in the given
+// order, a sized, chunked or close-delimited body, raw bytes, a stall before
+// or inside the response, or a connection closed mid-response. With
+// Options::tls it speaks HTTPS with a fresh self-signed certificate, which a
+// verifying client must refuse.
+//
+//   ck_sim::HttpSimServer server;
+//   server.Enqueue({.status = 201, .body = "made"});
+//   ... client posts to server.Url("/upload") ...
+//   auto requests = server.Requests();  // requests[0].raw, .body, .Header("Host")
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace ck_sim {
+
+struct HttpResponseScript {
+  enum class Framing {
+    kContentLength,  // "Content-Length" is added unless the headers have it
+    kChunked,        // "Transfer-Encoding: chunked" is added
+    kCloseDelimited, // no length; the connection closes after the body
+  };
+  static constexpr size_t kNever = static_cast<size_t>(-1);
+
+  int status = 200;
+  std::string reason = "OK";
+  std::vector<std::pair<std::string, std::string>> headers;  // sent in this order
+  std::string body;
+  Framing framing = Framing::kContentLength;
+  size_t chunkSize = 0;            // chunked: bytes per chunk (0: one chunk)
+  int delayBeforeResponseMs = 0;   // stall after the request, before any byte
+  size_t stallAfterBodyBytes = kNever;
+  int stallMs = 0;                 // how long the mid-body stall lasts
+  size_t closeAfterBodyBytes = kNever;  // cut the connection after this many body bytes
+  std::string raw;                 // when not empty: these bytes instead, then close
+  bool readBody = true;            // false: answer after the head, body unread
+  bool closeAfter = false;         // close the connection after this response
+};
+
+struct RecordedRequest {
+  std::string raw;      // exact bytes received: head and body
+  std::string method;
+  std::string target;
+  std::string version;  // "HTTP/1.1"
+  std::vector<std::pair<std::string, std::string>> headers;  // in order, values trimmed
+  std::string body;     // chunked bodies decoded
+  bool complete = false;  // the whole request arrived
+
+  // First value of a header (name case-insensitive); empty when absent.
+  std::string Header(std::string_view name) const;
+  bool HasHeader(std::string_view name) const;
+  // Header names in the order received.
+  std::vector<std::string> HeaderNames() const;
+};
+
+class HttpSimServer {
+ public:
+  struct Options {
+    bool tls = false;
+  };
+
+  HttpSimServer();
+  explicit HttpSimServer(Options options);
+  ~HttpSimServer();
+  HttpSimServer(const HttpSimServer&) = delete;
+  HttpSimServer& operator=(const HttpSimServer&) = delete;
+
+  uint16_t port() const { return port_; }
+  // "http://127.0.0.1:<port>" (https with tls) followed by `path`.
+  std::string Url(std::string_view path = "") const;
+
+  // Responses for the next requests, in order; then the default one.
+  void Enqueue(HttpResponseScript response);
+  void SetDefault(HttpResponseScript response);
+
+  std::vector<RecordedRequest> Requests() const;
+  // Waits until `count` requests are recorded; false on time-out.
+  bool WaitForRequests(size_t count, int timeoutMs) const;
+  size_t connections() const;
+
+ private:
+  class Connection;
+  void AcceptLoop();
+  void Serve(std::unique_ptr<Connection> connection);
+  HttpResponseScript NextResponse();
+  void Record(RecordedRequest request);
+  bool Stopping() const;
+
+  Options options_;
+  int listenFd_ = -1;
+  int stopFd_ = -1;  // eventfd, readable once the server stops
+  uint16_t port_ = 0;
+  struct TlsContext;
+  std::unique_ptr<TlsContext> tls_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::deque<HttpResponseScript> queue_;
+  HttpResponseScript default_;
+  std::vector<RecordedRequest> requests_;
+  size_t connections_ = 0;
+
+  std::thread acceptThread_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace ck_sim

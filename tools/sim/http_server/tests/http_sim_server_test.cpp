@@ -1,0 +1,188 @@
+// The test server checked with plain sockets: what it records and what it
+// sends back, byte for byte.
+#include <ck_sim/http_sim_server.h>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+using ck_sim::HttpResponseScript;
+using ck_sim::HttpSimServer;
+
+class RawClient {
+ public:
+  explicit RawClient(uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+    timeval tv{5, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+  }
+  ~RawClient() { ::close(fd_); }
+  bool ok() const { return ok_; }
+  void Send(const std::string& s) { ASSERT_EQ(::send(fd_, s.data(), s.size(), 0), ssize_t(s.size())); }
+  // Everything until the server closes (or `n` bytes).
+  std::string Receive(size_t n = std::string::npos) {
+    std::string out;
+    char buf[4096];
+    while (out.size() < n) {
+      ssize_t got = ::recv(fd_, buf, std::min(sizeof(buf), n - out.size()), 0);
+      if (got <= 0) break;
+      out.append(buf, size_t(got));
+    }
+    return out;
+  }
+
+ private:
+  int fd_;
+  bool ok_ = false;
+};
+
+TEST(HttpSimServer, RecordsExactRequestAndAnswersSized) {
+  HttpSimServer server;
+  HttpResponseScript r;
+  r.status = 201;
+  r.reason = "Made";
+  r.headers = {{"X-B", "2"}, {"X-A", "1"}};
+  r.body = "made";
+  server.Enqueue(r);
+  const std::string request =
+      "POST /up?x=1 HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
+  RawClient c(server.port());
+  ASSERT_TRUE(c.ok());
+  c.Send(request);
+  EXPECT_EQ(c.Receive(),
+            "HTTP/1.1 201 Made\r\nX-B: 2\r\nX-A: 1\r\nContent-Length: 4\r\n\r\nmade");
+  auto reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].raw, request);
+  EXPECT_EQ(reqs[0].method, "POST");
+  EXPECT_EQ(reqs[0].target, "/up?x=1");
+  EXPECT_EQ(reqs[0].version, "HTTP/1.1");
+  EXPECT_EQ(reqs[0].body, "hello");
+  EXPECT_EQ(reqs[0].Header("content-length"), "5");
+  EXPECT_EQ(reqs[0].HeaderNames(), (std::vector<std::string>{"Host", "Content-Length", "Connection"}));
+  EXPECT_TRUE(reqs[0].complete);
+}
+
+TEST(HttpSimServer, BodyFramings) {
+  struct Case {
+    const char* name;
+    HttpResponseScript script;
+    std::string expected;
+  } cases[] = {
+      {"chunked", [] {
+         HttpResponseScript r;
+         r.body = "abcdefg";
+         r.framing = HttpResponseScript::Framing::kChunked;
+         r.chunkSize = 3;
+         return r;
+       }(),
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n3\r\ndef\r\n1\r\ng\r\n0\r\n\r\n"},
+      {"close-delimited", [] {
+         HttpResponseScript r;
+         r.body = "xyz";
+         r.framing = HttpResponseScript::Framing::kCloseDelimited;
+         return r;
+       }(),
+       "HTTP/1.1 200 OK\r\n\r\nxyz"},
+      {"cut mid-body", [] {
+         HttpResponseScript r;
+         r.body = "0123456789";
+         r.closeAfterBodyBytes = 4;
+         return r;
+       }(),
+       "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123"},
+      {"stall mid-body", [] {
+         HttpResponseScript r;
+         r.body = "0123456789";
+         r.stallAfterBodyBytes = 2;
+         r.stallMs = 50;
+         r.closeAfter = true;
+         return r;
+       }(),
+       "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789"},
+      {"raw", [] {
+         HttpResponseScript r;
+         r.raw = "garbage\r\n";
+         return r;
+       }(),
+       "garbage\r\n"},
+  };
+  for (auto& c : cases) {
+    HttpSimServer server;
+    server.Enqueue(c.script);
+    RawClient client(server.port());
+    client.Send("GET / HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(client.Receive(), c.expected) << c.name;
+  }
+}
+
+TEST(HttpSimServer, KeepAliveTakesScriptsInOrderThenDefault) {
+  HttpSimServer server;
+  HttpResponseScript first;
+  first.body = "1";
+  server.Enqueue(first);
+  HttpResponseScript fallback;
+  fallback.status = 404;
+  fallback.reason = "Not Found";
+  server.SetDefault(fallback);
+  RawClient c(server.port());
+  c.Send("GET /a HTTP/1.1\r\nHost: h\r\n\r\nGET /b HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(c.Receive(),
+            "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n1"
+            "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+  auto reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].target, "/a");
+  EXPECT_EQ(reqs[1].target, "/b");
+  EXPECT_EQ(server.connections(), 1u);
+}
+
+TEST(HttpSimServer, DecodesChunkedRequestsAndAnswersExpect) {
+  HttpSimServer server;
+  RawClient c(server.port());
+  c.Send("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nExpect: 100-continue\r\n"
+         "Connection: close\r\n\r\n");
+  EXPECT_EQ(c.Receive(25), "HTTP/1.1 100 Continue\r\n\r\n");
+  c.Send("2\r\nab\r\n1\r\nc\r\n0\r\n\r\n");
+  EXPECT_EQ(c.Receive(), "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  ASSERT_TRUE(server.WaitForRequests(1, 5000));
+  EXPECT_EQ(server.Requests()[0].body, "abc");
+}
+
+TEST(HttpSimServer, RecordsARequestCutShort) {
+  HttpSimServer server;
+  {
+    RawClient c(server.port());
+    c.Send("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
+  }
+  ASSERT_TRUE(server.WaitForRequests(1, 5000));
+  auto r = server.Requests()[0];
+  EXPECT_FALSE(r.complete);
+  EXPECT_EQ(r.body, "abc");
+}
+
+TEST(HttpSimServer, StopsWhileAConnectionStalls) {
+  auto server = std::make_unique<HttpSimServer>();
+  HttpResponseScript r;
+  r.delayBeforeResponseMs = 60000;
+  server->Enqueue(r);
+  RawClient c(server->port());
+  c.Send("GET / HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(server->WaitForRequests(1, 5000));
+  server.reset();  // must not wait out the stall
+  EXPECT_EQ(c.Receive(), "");
+}
+
+}  // namespace
