@@ -85,7 +85,10 @@ void LivenessChecks::Start(int strategy, LivenessRun run) {
   w.stop = false;
   w.running = true;
   w.slot = run.slot;
-  w.thread = std::thread(strategy == kFaceTurn ? &RunFaceTurn : &RunBlinks, &w, std::move(run));
+  // A closure, not a function pointer: its type keeps the thread's
+  // internals out of the library's exports.
+  auto body = strategy == kFaceTurn ? &RunFaceTurn : &RunBlinks;
+  w.thread = std::thread([body, worker = &w, run = std::move(run)]() mutable { body(worker, std::move(run)); });
 }
 
 bool LivenessChecks::Running(int strategy) const { return workers_[strategy].running; }
