@@ -49,7 +49,10 @@ void FaceTracker::Step(FaceTrackingRun& run) {
   if (!run.writer(frame, run.settings, path)) return;
   // The receiver frees the text.
   BSTR text = SysAllocString(path.c_str());
-  run.notifier->Send(kMsgFaceCaptured, reinterpret_cast<WPARAM>(text), 0);
+  if (run.notifier)
+    run.notifier->Send(kMsgFaceCaptured, reinterpret_cast<WPARAM>(text), 0);
+  else
+    SysFreeString(text);
   stop_ = true;
 }
 

@@ -26,7 +26,7 @@ struct FaceTrackingRun {
   int slot = -1;
   DeviceSettings settings{};        // the slot's, as they were at the start
   const FaceEngineLib* engine = nullptr;
-  Notifier* notifier = nullptr;
+  Notifier* notifier = nullptr;  // null: nobody is told of a capture
   FaceCaptureWriter writer;
 };
 

@@ -44,7 +44,7 @@ void LivenessChecks::RunFaceTurn(Worker* worker, LivenessRun run) {
       SleepMs(1);
     previous = Clock::now();
   }
-  run.notifier->Post(kMsgFaceTurnResult, 0, check.Result());
+  if (run.notifier) run.notifier->Post(kMsgFaceTurnResult, 0, check.Result());
   worker->running = false;
 }
 
@@ -74,7 +74,7 @@ void LivenessChecks::RunBlinks(Worker* worker, LivenessRun run) {
     float score = run.living ? run.living->EyeScore(region, eye.x, eye.y, eye.x + eye.width, eye.y + eye.height) : 0;
     check.Score(score);
   }
-  run.notifier->Post(kMsgBlinkResult, 0, check.blinks());
+  if (run.notifier) run.notifier->Post(kMsgBlinkResult, 0, check.blinks());
   worker->running = false;
 }
 

@@ -24,7 +24,7 @@ struct LivenessRun {
   int timeoutMs = 10000;
   const FaceEngineLib* engine = nullptr;
   const LivingRegLib* living = nullptr;  // null or without system: blink scores are 0
-  Notifier* notifier = nullptr;
+  Notifier* notifier = nullptr;  // null: the result goes nowhere
 };
 
 class LivenessChecks {
