@@ -53,7 +53,11 @@ bool Eventually(Done done, std::chrono::milliseconds limit = 10s) {
   return true;
 }
 
+// Captures go under the test's own temporary folder.
+void OwnTempFolder() { setenv("TEMP", ck_test::MakeTempDir("temp").c_str(), 1); }
+
 struct Tracking {
+  Tracking() { OwnTempFolder(); }
   std::unique_ptr<mvcam::FaceEngineLib> engine;
   MessageQueue queue;
   FaceTracker tracker;  // last: stopped before the engine goes
@@ -126,6 +130,7 @@ TEST(FaceTracker, AnAutomaticCaptureWritesOneFileSendsOneMessageAndEnds) {
   std::wstring text(path, SysStringLen(path));
   SysFreeString(path);
   EXPECT_NE(text.find(L"\\MVTemp\\FaceTmp"), std::wstring::npos) << w32::WideToUtf8(text);
+  EXPECT_EQ(w32::ToHostPath(text).rfind(ck_test::RootDir(), 0), 0u) << "under TEMP";
   EXPECT_TRUE(Exists(w32::ToHostPath(text)));
 }
 
@@ -161,6 +166,7 @@ class ReceiverOnCallerThread : public mvcam::Notifier {
 TEST(FaceTracker, StoppingWhileTheThreadIsInsideItsSendDoesNotLockUp) {
   MVCAM_NEED_FACE_PHOTO();
   StandInScript script("FACEENGINE_SCRIPT");
+  OwnTempFolder();
   std::unique_ptr<mvcam::FaceEngineLib> engine;
   ReceiverOnCallerThread receiver;
   FaceTracker tracker;
