@@ -31,13 +31,22 @@ bool FitsDib(int64_t width, int64_t height, int bpp) {
 
 void Image::FreeBits::operator()(uint8_t* p) const { std::free(p); }
 
+// A context that draws into these pixels ends with them.
+void Image::ReleaseOwnDC() const {
+  if (!dc_) return;
+  ::DeleteDC(dc_);
+  dc_ = nullptr;
+  dcCount_ = 0;
+}
+
 Image::Image() = default;
-Image::~Image() = default;
+Image::~Image() { ReleaseOwnDC(); }
 
 Image::Image(Image&& other) noexcept { *this = std::move(other); }
 
 Image& Image::operator=(Image&& other) noexcept {
   if (this != &other) {
+    ReleaseOwnDC();
     header_ = other.header_;
     palette_ = std::move(other.palette_);
     bits_ = std::move(other.bits_);
@@ -80,6 +89,7 @@ BOOL Image::Create(int width, int height, int bpp, DWORD flags) {
 }
 
 void Image::Destroy() {
+  ReleaseOwnDC();
   header_ = BITMAPINFOHEADER{};
   palette_.clear();
   bits_.reset();

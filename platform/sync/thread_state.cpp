@@ -4,6 +4,7 @@
 
 #include "sync/mutex_object.h"
 #include "sync/thread_object.h"
+#include "sync/waitable.h"
 
 #include <w32/sync.h>
 
@@ -25,7 +26,23 @@ struct StateHolder {
 
 thread_local StateHolder t_state;
 
+struct EndHooks {
+  std::mutex lock;
+  std::vector<ThreadEndHook> hooks;
+};
+
+EndHooks& TheEndHooks() {
+  static EndHooks* hooks = new EndHooks();  // lives to process exit
+  return *hooks;
+}
+
 }  // namespace
+
+void AddThreadEndHook(ThreadEndHook hook) {
+  EndHooks& h = TheEndHooks();
+  std::lock_guard<std::mutex> lock(h.lock);
+  h.hooks.push_back(hook);
+}
 
 ThreadSyncState& ThreadSyncState::Current() {
   if (!t_state.state) t_state.state = std::make_unique<ThreadSyncState>(GetCurrentThreadId());
@@ -57,6 +74,16 @@ std::shared_ptr<ThreadObject> ThreadSyncState::Self() {
 void ThreadSyncState::SetSelf(std::shared_ptr<ThreadObject> self) { self_ = std::move(self); }
 
 void ThreadSyncState::Finish() {
+  if (!hooksRun_) {
+    hooksRun_ = true;
+    std::vector<ThreadEndHook> hooks;
+    {
+      EndHooks& h = TheEndHooks();
+      std::lock_guard<std::mutex> lock(h.lock);
+      hooks = h.hooks;
+    }
+    for (ThreadEndHook hook : hooks) hook();
+  }
   std::lock_guard<std::mutex> lock(SyncLock());
   if (finished_) return;
   finished_ = true;

@@ -46,6 +46,7 @@ class ThreadSyncState {
   const DWORD tid_;
   DWORD exitCode_ = 0;
   bool finished_ = false;
+  bool hooksRun_ = false;
   std::vector<std::weak_ptr<MutexObject>> owned_;
   std::shared_ptr<ThreadObject> self_;
 };

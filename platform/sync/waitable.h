@@ -76,6 +76,14 @@ class W32API Waitable : public Object {
   std::vector<Wait*> waiters_;  // registration order
 };
 
+// Called on a thread that ends, before the mutexes it owns are abandoned and
+// its thread object is signalled, so that an area can release what the
+// thread held first (the window system destroys the thread's windows).
+// Hooks run once per thread, in the order they were added, without
+// SyncLock() held.
+using ThreadEndHook = void (*)();
+W32API void AddThreadEndHook(ThreadEndHook hook);
+
 // Waits on `objects` (at most MAXIMUM_WAIT_OBJECTS + 1, none null) for the
 // calling thread. Results as WaitForMultipleObjects: WAIT_OBJECT_0 + i,
 // WAIT_ABANDONED_0 + i, WAIT_TIMEOUT, or WAIT_FAILED with the last error

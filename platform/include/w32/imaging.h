@@ -13,6 +13,7 @@
 #pragma once
 
 #include <w32/dib.h>
+#include <w32/gdi.h>
 #include <w32/hresult.h>
 #include <w32/types.h>
 
@@ -117,7 +118,36 @@ class W32API Image {
   // Bytes of one stored row (the absolute pitch).
   size_t GetStride() const { return stride_; }
 
+  // ---- Drawing, as ATL::CImage (in platform/gdi). GetDC gives a memory
+  // device context with this picture selected, so GDI draws into its
+  // pixels; calls nest and the context lives until as many ReleaseDC
+  // calls (or until the picture is destroyed, moved from or recreated).
+  HDC GetDC() const;
+  void ReleaseDC() const;
+  // Transfers from this picture to `dest`. The source rectangle defaults
+  // to the whole picture.
+  BOOL BitBlt(HDC dest, int xDest, int yDest, DWORD rop = SRCCOPY) const;
+  BOOL BitBlt(HDC dest, int xDest, int yDest, int width, int height, int xSrc, int ySrc,
+              DWORD rop = SRCCOPY) const;
+  BOOL StretchBlt(HDC dest, int xDest, int yDest, int destWidth, int destHeight,
+                  DWORD rop = SRCCOPY) const;
+  BOOL StretchBlt(HDC dest, int xDest, int yDest, int destWidth, int destHeight, int xSrc,
+                  int ySrc, int srcWidth, int srcHeight, DWORD rop = SRCCOPY) const;
+  // Blends with constant alpha `srcAlpha`, and per pixel when the picture
+  // has an alpha channel.
+  BOOL AlphaBlend(HDC dest, int xDest, int yDest, BYTE srcAlpha = 0xFF,
+                  BYTE blendOp = AC_SRC_OVER) const;
+  BOOL AlphaBlend(HDC dest, int xDest, int yDest, int destWidth, int destHeight, int xSrc,
+                  int ySrc, int srcWidth, int srcHeight, BYTE srcAlpha = 0xFF,
+                  BYTE blendOp = AC_SRC_OVER) const;
+  // The whole picture into a rectangle: blended with its alpha channel, or
+  // stretched with SRCCOPY.
+  BOOL Draw(HDC dest, int xDest, int yDest, int destWidth, int destHeight) const;
+  BOOL Draw(HDC dest, int xDest, int yDest) const;
+
  private:
+  void ReleaseOwnDC() const;
+
   BITMAPINFOHEADER header_{};
   std::vector<RGBQUAD> palette_;
   // calloc'd: large pictures get their zero pages lazily.
@@ -129,6 +159,8 @@ class W32API Image {
   bool alpha_ = false;
   float dpiX_ = kDefaultDpi;
   float dpiY_ = kDefaultDpi;
+  mutable HDC dc_ = nullptr;
+  mutable int dcCount_ = 0;
 };
 
 }  // namespace w32

@@ -1,0 +1,80 @@
+// A camera frame reaching the preview: the canvas's rendering at the fit
+// and at a zoom level below 1 (halftone), and the bare stretches.
+#include "imaging/canvas/object_container.h"
+
+#include <w32/gdi.h>
+#include <w32/imaging.h>
+#include <w32/testing/ui.h>
+#include <w32/user.h>
+
+#include <benchmark/benchmark.h>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+cv::Mat Frame(int w, int h) {
+  cv::Mat m(h, w, CV_8UC3);
+  cv::randu(m, cv::Scalar::all(0), cv::Scalar::all(255));
+  return m;
+}
+
+struct PreviewWindow {
+  HWND parent = nullptr;
+  mvcam::CObjectContainer canvas;
+  PreviewWindow(int w, int h) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"BenchParent";
+    RegisterClassW(&wc);
+    parent = CreateWindowExW(0, L"BenchParent", L"", WS_POPUP | WS_VISIBLE, 0, 0, w + 2, h + 2,
+                             nullptr, nullptr, nullptr, nullptr);
+    canvas.Create(parent, RECT{0, 0, w + 2, h + 2}, 1);
+    w32::testing::PumpPending();
+  }
+  ~PreviewWindow() { DestroyWindow(parent); }
+};
+
+void BM_CanvasFrameAtFit(benchmark::State& state) {
+  PreviewWindow win(800, 600);
+  cv::Mat frame = Frame(1600, 1200);
+  win.canvas.SetImage(frame);
+  for (auto _ : state) {
+    win.canvas.SetImage(frame);
+    w32::testing::PumpPending();
+  }
+}
+BENCHMARK(BM_CanvasFrameAtFit)->Unit(benchmark::kMillisecond);
+
+void BM_CanvasFrameAtHalf(benchmark::State& state) {
+  PreviewWindow win(800, 600);
+  cv::Mat frame = Frame(2048, 1536);  // fit 0.39: the step up is 0.5, halftone
+  win.canvas.SetImage(frame);
+  win.canvas.ZoomIn();
+  for (auto _ : state) {
+    win.canvas.SetImage(frame);
+    w32::testing::PumpPending();
+  }
+}
+BENCHMARK(BM_CanvasFrameAtHalf)->Unit(benchmark::kMillisecond);
+
+void BM_HalftoneStretch(benchmark::State& state) {
+  w32::Image src, dst;
+  src.Create(1600, -1200, 24);
+  dst.Create(800, -600, 24);
+  HDC s = src.GetDC(), d = dst.GetDC();
+  SetStretchBltMode(d, HALFTONE);
+  for (auto _ : state) StretchBlt(d, 0, 0, 800, 600, s, 0, 0, 1600, 1200, SRCCOPY);
+  src.ReleaseDC();
+  dst.ReleaseDC();
+}
+BENCHMARK(BM_HalftoneStretch)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCvAreaResize(benchmark::State& state) {
+  cv::Mat src = Frame(1600, 1200), dst;
+  for (auto _ : state) cv::resize(src, dst, cv::Size(800, 600), 0, 0, cv::INTER_AREA);
+}
+BENCHMARK(BM_OpenCvAreaResize)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,439 @@
+// Window classes: RegisterClass(Ex)A/W, UnregisterClassA/W, GetClassInfo,
+// GetClassName and the class data of windows.
+#include "user/window_class.h"
+
+#include "user/ansi_text.h"
+#include "user/user_lock.h"
+#include "user/window.h"
+
+#include <w32/error.h>
+
+#include <algorithm>
+#include <cwctype>
+
+namespace w32 {
+namespace user {
+
+namespace {
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  return true;
+}
+
+struct Registry {
+  std::vector<std::shared_ptr<WindowClass>> classes;
+  ATOM nextAtom = 0xC000;
+  std::vector<std::pair<std::wstring, ATOM>> atoms;  // one atom per name
+
+  Registry() {
+    auto st = std::make_shared<WindowClass>();
+    st->name = L"Static";
+    st->style = CS_DBLCLKS | CS_PARENTDC | CS_GLOBALCLASS;
+    st->proc = StaticWndProc;
+    st->wndExtra = kStaticExtraBytes;
+    st->cursor = LoadCursorW(nullptr, IDC_ARROW);
+    st->builtIn = true;
+    st->atom = AtomOf(st->name);
+    classes.push_back(std::move(st));
+  }
+
+  ATOM AtomOf(const std::wstring& name) {
+    for (auto& a : atoms)
+      if (SameName(a.first, name)) return a.second;
+    atoms.emplace_back(name, nextAtom);
+    return nextAtom++;
+  }
+
+  bool Matches(const WindowClass& c, const ClassKey& key) const {
+    return key.atom ? c.atom == key.atom : SameName(c.name, key.name);
+  }
+};
+
+Registry& TheRegistry() {
+  static Registry* registry = new Registry();  // lives to process exit
+  return *registry;
+}
+
+}  // namespace
+
+ClassKey ClassKeyOf(LPCWSTR name) {
+  ClassKey key;
+  if (IS_INTRESOURCE(name))
+    key.atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name));
+  else
+    key.name = name;
+  return key;
+}
+
+ClassKey ClassKeyOfAnsi(LPCSTR name) {
+  ClassKey key;
+  if (IS_INTRESOURCE(name))
+    key.atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name));
+  else
+    key.name = AnsiToWide(name);
+  return key;
+}
+
+ATOM RegisterWindowClass(WindowClass cls) {
+  Registry& reg = TheRegistry();
+  if (cls.name.empty() || !cls.proc || cls.clsExtra < 0 || cls.wndExtra < 0 ||
+      cls.clsExtra > 40 * 1024 || cls.wndExtra > 40 * 1024) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const bool global = (cls.style & CS_GLOBALCLASS) != 0;
+  for (auto& c : reg.classes) {
+    if (c->builtIn || !SameName(c->name, cls.name)) continue;
+    if (global || (c->style & CS_GLOBALCLASS) || c->instance == cls.instance) {
+      SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+      return 0;
+    }
+  }
+  cls.atom = reg.AtomOf(cls.name);
+  cls.extra.assign(static_cast<size_t>(cls.clsExtra), 0);
+  auto entry = std::make_shared<WindowClass>(std::move(cls));
+  reg.classes.push_back(entry);
+  return entry->atom;
+}
+
+std::shared_ptr<WindowClass> FindWindowClass(const ClassKey& key, HINSTANCE instance) {
+  Registry& reg = TheRegistry();
+  std::shared_ptr<WindowClass> global, builtIn, other;
+  for (auto& c : reg.classes) {
+    if (!reg.Matches(*c, key)) continue;
+    if (c->builtIn) {
+      builtIn = c;
+    } else if (c->style & CS_GLOBALCLASS) {
+      global = c;
+    } else if (c->instance == instance) {
+      return c;
+    } else if (!other) {
+      other = c;
+    }
+  }
+  // A module handle is easily mixed up in ported code (the program's
+  // instance against a library's); a class that only one module registered
+  // is still found under another.
+  if (global) return global;
+  if (builtIn) return builtIn;
+  return other;
+}
+
+BOOL UnregisterWindowClass(const ClassKey& key, HINSTANCE instance) {
+  Registry& reg = TheRegistry();
+  auto pick = reg.classes.end();
+  for (auto it = reg.classes.begin(); it != reg.classes.end(); ++it) {
+    const WindowClass& c = **it;
+    if (c.builtIn || !reg.Matches(c, key)) continue;
+    if (c.instance == instance || (c.style & CS_GLOBALCLASS)) {
+      pick = it;
+      break;
+    }
+    if (pick == reg.classes.end()) pick = it;
+  }
+  if (pick == reg.classes.end()) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  if ((*pick)->windows > 0) {
+    SetLastError(ERROR_CLASS_HAS_WINDOWS);
+    return FALSE;
+  }
+  reg.classes.erase(pick);
+  return TRUE;
+}
+
+namespace {
+
+template <class ClassA>
+WindowClass FromAnsi(const ClassA& c) {
+  WindowClass cls;
+  cls.style = c.style;
+  cls.proc = c.lpfnWndProc;
+  cls.unicode = false;
+  cls.clsExtra = c.cbClsExtra;
+  cls.wndExtra = c.cbWndExtra;
+  cls.instance = c.hInstance;
+  cls.icon = c.hIcon;
+  cls.cursor = c.hCursor;
+  cls.background = c.hbrBackground;
+  if (c.lpszMenuName && !IS_INTRESOURCE(c.lpszMenuName)) cls.menuName = AnsiToWide(c.lpszMenuName);
+  return cls;
+}
+
+template <class ClassW>
+WindowClass FromWide(const ClassW& c) {
+  WindowClass cls;
+  cls.style = c.style;
+  cls.proc = c.lpfnWndProc;
+  cls.unicode = true;
+  cls.clsExtra = c.cbClsExtra;
+  cls.wndExtra = c.cbWndExtra;
+  cls.instance = c.hInstance;
+  cls.icon = c.hIcon;
+  cls.cursor = c.hCursor;
+  cls.background = c.hbrBackground;
+  if (c.lpszMenuName && !IS_INTRESOURCE(c.lpszMenuName)) cls.menuName = c.lpszMenuName;
+  return cls;
+}
+
+// Classes are registered by name; registering under a bare atom is not
+// supported.
+bool NameUsable(const void* name) { return name && !IS_INTRESOURCE(name); }
+
+ATOM Register(WindowClass cls) {
+  std::lock_guard<std::mutex> lock(UserLock());
+  return RegisterWindowClass(std::move(cls));
+}
+
+std::shared_ptr<WindowClass> ClassOfWindow(HWND hwnd) {
+  auto win = LookupWindowLocked(hwnd);
+  if (!win) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return win->cls;
+}
+
+}  // namespace
+
+}  // namespace user
+}  // namespace w32
+
+using namespace w32::user;
+
+extern "C" {
+
+ATOM RegisterClassA(const WNDCLASSA* c) {
+  if (!c || !NameUsable(c->lpszClassName)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  WindowClass cls = FromAnsi(*c);
+  cls.name = AnsiToWide(c->lpszClassName);
+  return Register(std::move(cls));
+}
+
+ATOM RegisterClassW(const WNDCLASSW* c) {
+  if (!c || !NameUsable(c->lpszClassName)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  WindowClass cls = FromWide(*c);
+  cls.name = c->lpszClassName;
+  return Register(std::move(cls));
+}
+
+ATOM RegisterClassExA(const WNDCLASSEXA* c) {
+  if (!c || c->cbSize != sizeof(WNDCLASSEXA) || !NameUsable(c->lpszClassName)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  WindowClass cls = FromAnsi(*c);
+  cls.iconSmall = c->hIconSm;
+  cls.name = AnsiToWide(c->lpszClassName);
+  return Register(std::move(cls));
+}
+
+ATOM RegisterClassExW(const WNDCLASSEXW* c) {
+  if (!c || c->cbSize != sizeof(WNDCLASSEXW) || !NameUsable(c->lpszClassName)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  WindowClass cls = FromWide(*c);
+  cls.iconSmall = c->hIconSm;
+  cls.name = c->lpszClassName;
+  return Register(std::move(cls));
+}
+
+BOOL UnregisterClassA(LPCSTR name, HINSTANCE instance) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(UserLock());
+  return UnregisterWindowClass(ClassKeyOfAnsi(name), instance);
+}
+
+BOOL UnregisterClassW(LPCWSTR name, HINSTANCE instance) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(UserLock());
+  return UnregisterWindowClass(ClassKeyOf(name), instance);
+}
+
+BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR name, WNDCLASSEXW* out) {
+  if (!name || !out) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(UserLock());
+  auto cls = FindWindowClass(ClassKeyOf(name), instance);
+  if (!cls) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  out->style = cls->style;
+  out->lpfnWndProc = cls->proc;
+  out->cbClsExtra = cls->clsExtra;
+  out->cbWndExtra = cls->wndExtra;
+  out->hInstance = cls->instance;
+  out->hIcon = cls->icon;
+  out->hCursor = cls->cursor;
+  out->hbrBackground = cls->background;
+  out->lpszMenuName = nullptr;
+  out->lpszClassName = name;
+  out->hIconSm = cls->iconSmall;
+  return cls->atom;
+}
+
+BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR name, WNDCLASSW* out) {
+  if (!out) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  WNDCLASSEXW ex{};
+  ex.cbSize = sizeof(ex);
+  BOOL ok = GetClassInfoExW(instance, name, &ex);
+  if (!ok) return FALSE;
+  out->style = ex.style;
+  out->lpfnWndProc = ex.lpfnWndProc;
+  out->cbClsExtra = ex.cbClsExtra;
+  out->cbWndExtra = ex.cbWndExtra;
+  out->hInstance = ex.hInstance;
+  out->hIcon = ex.hIcon;
+  out->hCursor = ex.hCursor;
+  out->hbrBackground = ex.hbrBackground;
+  out->lpszMenuName = nullptr;
+  out->lpszClassName = name;
+  return ok;
+}
+
+BOOL GetClassInfoA(HINSTANCE instance, LPCSTR name, WNDCLASSA* out) {
+  if (!name || !out) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(UserLock());
+  auto cls = FindWindowClass(ClassKeyOfAnsi(name), instance);
+  if (!cls) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  out->style = cls->style;
+  out->lpfnWndProc = cls->proc;
+  out->cbClsExtra = cls->clsExtra;
+  out->cbWndExtra = cls->wndExtra;
+  out->hInstance = cls->instance;
+  out->hIcon = cls->icon;
+  out->hCursor = cls->cursor;
+  out->hbrBackground = cls->background;
+  out->lpszMenuName = nullptr;
+  out->lpszClassName = name;
+  return cls->atom;
+}
+
+int GetClassNameW(HWND hwnd, LPWSTR buffer, int count) {
+  if (!buffer || count <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::wstring name;
+  {
+    std::lock_guard<std::mutex> lock(UserLock());
+    auto cls = ClassOfWindow(hwnd);
+    if (!cls) return 0;
+    name = cls->name;
+  }
+  size_t n = std::min(name.size(), static_cast<size_t>(count - 1));
+  std::copy(name.begin(), name.begin() + n, buffer);
+  buffer[n] = L'\0';
+  return static_cast<int>(n);
+}
+
+int GetClassNameA(HWND hwnd, LPSTR buffer, int count) {
+  if (!buffer || count <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::wstring name;
+  {
+    std::lock_guard<std::mutex> lock(UserLock());
+    auto cls = ClassOfWindow(hwnd);
+    if (!cls) return 0;
+    name = cls->name;
+  }
+  std::string ansi = WideToAnsi(name);
+  size_t n = std::min(ansi.size(), static_cast<size_t>(count - 1));
+  std::copy(ansi.begin(), ansi.begin() + n, buffer);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
+}
+
+ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
+  std::lock_guard<std::mutex> lock(UserLock());
+  auto cls = ClassOfWindow(hwnd);
+  if (!cls) return 0;
+  switch (index) {
+    case GCL_STYLE: return cls->style;
+    case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(cls->proc);
+    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(cls->cursor);
+    case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(cls->icon);
+    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(cls->background);
+    case GCL_CBWNDEXTRA: return static_cast<ULONG_PTR>(cls->wndExtra);
+    case GCL_CBCLSEXTRA: return static_cast<ULONG_PTR>(cls->clsExtra);
+    default: break;
+  }
+  if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= cls->extra.size()) {
+    LONG_PTR v;
+    std::copy_n(cls->extra.data() + index, sizeof(v), reinterpret_cast<uint8_t*>(&v));
+    return static_cast<ULONG_PTR>(v);
+  }
+  SetLastError(ERROR_INVALID_INDEX);
+  return 0;
+}
+
+ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+  std::lock_guard<std::mutex> lock(UserLock());
+  auto cls = ClassOfWindow(hwnd);
+  if (!cls) return 0;
+  ULONG_PTR old = 0;
+  switch (index) {
+    case GCL_STYLE:
+      old = cls->style;
+      cls->style = static_cast<UINT>(value);
+      return old;
+    case GCLP_WNDPROC:
+      old = reinterpret_cast<ULONG_PTR>(cls->proc);
+      cls->proc = reinterpret_cast<WNDPROC>(value);
+      return old;
+    case GCLP_HCURSOR:
+      old = reinterpret_cast<ULONG_PTR>(cls->cursor);
+      cls->cursor = reinterpret_cast<HCURSOR>(value);
+      return old;
+    case GCLP_HICON:
+      old = reinterpret_cast<ULONG_PTR>(cls->icon);
+      cls->icon = reinterpret_cast<HICON>(value);
+      return old;
+    case GCLP_HBRBACKGROUND:
+      old = reinterpret_cast<ULONG_PTR>(cls->background);
+      cls->background = reinterpret_cast<HBRUSH>(value);
+      return old;
+    default: break;
+  }
+  if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= cls->extra.size()) {
+    LONG_PTR v;
+    std::copy_n(cls->extra.data() + index, sizeof(v), reinterpret_cast<uint8_t*>(&v));
+    std::copy_n(reinterpret_cast<const uint8_t*>(&value), sizeof(value), cls->extra.data() + index);
+    return static_cast<ULONG_PTR>(v);
+  }
+  SetLastError(ERROR_INVALID_INDEX);
+  return 0;
+}
+
+}  // extern "C"

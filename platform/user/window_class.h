@@ -1,0 +1,54 @@
+// Window classes: the registry behind RegisterClass and CreateWindow.
+#pragma once
+
+#include <w32/user.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace w32 {
+namespace user {
+
+struct WindowClass {
+  std::wstring name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  bool unicode = true;  // registered with a W function
+  int clsExtra = 0;
+  int wndExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON iconSmall = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::wstring menuName;
+  bool builtIn = false;
+  std::vector<uint8_t> extra;  // cbClsExtra bytes
+  int windows = 0;             // live windows of the class, under UserLock()
+};
+
+// A class name as the functions take it: text, or an atom in the low word
+// of the pointer.
+struct ClassKey {
+  std::wstring name;
+  ATOM atom = 0;
+};
+ClassKey ClassKeyOf(LPCWSTR name);
+ClassKey ClassKeyOfAnsi(LPCSTR name);
+
+// Under UserLock(). Adds a class; 0 with the last error set on failure.
+ATOM RegisterWindowClass(WindowClass cls);
+// Under UserLock(). Local class of `instance`, then global and built-in
+// classes, then a local class of another module with that name.
+std::shared_ptr<WindowClass> FindWindowClass(const ClassKey& key, HINSTANCE instance);
+// Under UserLock().
+BOOL UnregisterWindowClass(const ClassKey& key, HINSTANCE instance);
+
+// The built-in "Static" control's procedure and its data slots.
+LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+constexpr int kStaticExtraBytes = 2 * sizeof(LONG_PTR);
+
+}  // namespace user
+}  // namespace w32
