@@ -49,10 +49,10 @@ void FaceTracker::Step(FaceTrackingRun& run) {
   if (!run.writer(frame, run.settings, path)) return;
   // The receiver frees the text.
   BSTR text = SysAllocString(path.c_str());
-  if (run.notifier)
+  if (run.notifier && run.notifier->HasReceiver())
     run.notifier->Send(kMsgFaceCaptured, reinterpret_cast<WPARAM>(text), 0);
   else
-    SysFreeString(text);
+    SysFreeString(text);  // nobody to take it
   stop_ = true;
 }
 

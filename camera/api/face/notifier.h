@@ -13,6 +13,8 @@ class Notifier {
   virtual void Post(UINT message, WPARAM wParam, LPARAM lParam) = 0;
   // Waits until the receiver has handled the message.
   virtual LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  // Whether a receiver is there to take a message (and what it carries).
+  virtual bool HasReceiver() const { return true; }
 };
 
 }  // namespace mvcam

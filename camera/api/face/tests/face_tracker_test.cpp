@@ -5,7 +5,9 @@
 #include "api/frame/error_codes.h"
 #include "api/frame/notification_messages.h"
 #include "api/outside/tests/standin_script.h"
+#include "api/face/window_notifier.h"
 #include "face_pictures.h"
+#include "receiver_window.h"
 #include "test_views.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +199,61 @@ TEST(FaceTracker, CapturePathsNeverRepeat) {
   std::wstring one = *paths.begin();
   EXPECT_NE(one.find(L"FaceTmp"), std::wstring::npos);
   EXPECT_EQ(one.substr(one.size() - 4), L".jpg");
+}
+
+}  // namespace
+
+namespace {
+
+HWND g_receiver = nullptr;
+HWND TestReceiver() { return g_receiver; }
+
+// Through the window system: the receiver window lives on the test's
+// thread, the send waits for it, and the stop dispatches while it waits.
+TEST(FaceTracker, TheCaptureMessageReachesAReceiverWindowOnTheStoppingThread) {
+  MVCAM_NEED_FACE_PHOTO();
+  StandInScript script("FACEENGINE_SCRIPT");
+  OwnTempFolder();
+  mvcam_test::ReceiverWindow receiver;
+  ASSERT_TRUE(IsWindow(receiver.hwnd()));
+  g_receiver = receiver.hwnd();
+  mvcam::WindowNotifier notifier(&TestReceiver);
+  std::unique_ptr<mvcam::FaceEngineLib> engine;
+  FaceTracker tracker;
+  mvcam::FaceTrackingRun run;
+  run.view = std::make_shared<PictureView>(mvcam_test::OnCanvas(mvcam_test::FaceCloseUp(3), 640, 480, 100, 60));
+  run.notifier = &notifier;
+  run.writer = WriteFace;
+  ASSERT_EQ(mvcam::StartFaceTracking(tracker, engine, StandInFolder(), std::move(run), true), err::kOk);
+  // The file is written just before the send, which blocks until this
+  // thread dispatches; then stop.
+  std::string folder = std::string(getenv("TEMP")) + "/MVTemp";
+  ASSERT_TRUE(Eventually([&] { return Exists(folder); }));
+  std::this_thread::sleep_for(100ms);
+  tracker.Stop(&mvcam::DispatchPendingMessages);
+  EXPECT_FALSE(tracker.Running());
+  ASSERT_EQ(receiver.got().size(), 1u);
+  EXPECT_EQ(receiver.got()[0].message, mvcam::kMsgFaceCaptured);
+  EXPECT_TRUE(Exists(w32::ToHostPath(receiver.got()[0].text)));
+  g_receiver = nullptr;
+}
+
+TEST(FaceTracker, WithoutAReceiverTheCaptureTextIsFreed) {
+  MVCAM_NEED_FACE_PHOTO();
+  StandInScript script("FACEENGINE_SCRIPT");
+  OwnTempFolder();
+  g_receiver = nullptr;
+  mvcam::WindowNotifier notifier(&TestReceiver);
+  EXPECT_FALSE(notifier.HasReceiver());
+  std::unique_ptr<mvcam::FaceEngineLib> engine;
+  FaceTracker tracker;
+  mvcam::FaceTrackingRun run;
+  run.view = std::make_shared<PictureView>(mvcam_test::OnCanvas(mvcam_test::FaceCloseUp(3), 640, 480, 100, 60));
+  run.notifier = &notifier;
+  run.writer = WriteFace;
+  ASSERT_EQ(mvcam::StartFaceTracking(tracker, engine, StandInFolder(), std::move(run), true), err::kOk);
+  ASSERT_TRUE(Eventually([&] { return !tracker.Running(); })) << "the capture still ends the thread";
+  tracker.Stop({});
 }
 
 }  // namespace

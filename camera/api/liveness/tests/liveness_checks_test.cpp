@@ -5,7 +5,9 @@
 #include "api/liveness/liveness_checks.h"
 #include "api/outside/tests/standin_script.h"
 #include "../../face/tests/face_pictures.h"
+#include "../../face/tests/receiver_window.h"
 #include "../../face/tests/test_views.h"
+#include "api/face/window_notifier.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,38 @@ TEST(LivenessChecks, StoppingTheSlotDuringACheck) {
   auto view = std::make_shared<PictureView>(mvcam_test::FacelessPicture(320, 240));
   ASSERT_EQ(mvcam::StartLivenessCheck(s.bridges(), 0, view, 1, 0), err::kOk);
   ASSERT_TRUE(s.queue.WaitFor(3, 5s));
+}
+
+}  // namespace
+
+namespace {
+
+HWND g_receiver = nullptr;
+HWND TestReceiver() { return g_receiver; }
+
+TEST(LivenessChecks, ResultsArePostedToTheReceiverWindow) {
+  StandInScript engineScript("FACEENGINE_SCRIPT"), livingScript("LIVINGREG_SCRIPT");
+  mvcam_test::ReceiverWindow receiver;
+  g_receiver = receiver.hwnd();
+  mvcam::WindowNotifier notifier(&TestReceiver);
+  std::unique_ptr<mvcam::LivingRegLib> living;
+  std::unique_ptr<mvcam::FaceEngineLib> engine;
+  std::wstring folder = StandInFolder();
+  LivenessChecks checks;
+  auto view = std::make_shared<PictureView>(mvcam_test::FacelessPicture(320, 240));
+  ASSERT_EQ(mvcam::StartLivenessCheck({living, engine, checks, folder, &notifier}, 0, view, 1, 0), err::kOk);
+  ASSERT_EQ(mvcam::StartLivenessCheck({living, engine, checks, folder, &notifier}, 0, view, 0, 0), err::kOk);
+  ASSERT_TRUE(receiver.PumpUntil(2, 5s));
+  std::vector<UINT> got;
+  for (auto& g : receiver.got()) {
+    got.push_back(g.message);
+    EXPECT_EQ(g.wParam, 0u);
+    EXPECT_EQ(g.lParam, 0);
+  }
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<UINT>{mvcam::kMsgFaceTurnResult, mvcam::kMsgBlinkResult}));
+  checks.StopAll();
+  g_receiver = nullptr;
 }
 
 }  // namespace
