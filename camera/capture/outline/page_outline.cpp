@@ -1,0 +1,87 @@
+#include "capture/outline/page_outline.h"
+
+#include "capture/handoff/rotate_point.h"
+
+#include <opencv2/imgproc.hpp>
+
+#if __has_include("imaging/geometry/document_outline.h")
+#include "imaging/geometry/document_outline.h"
+#else
+namespace mvcam {
+// The document outline search of the page geometry. Without that component
+// in the build these resolve to nothing: nothing is found and the whole
+// frame counts as the outline.
+bool FindDocumentRegions(std::vector<cv::RotatedRect>& regions, int medianAperture,
+                         int gradientAperture, float scale, float minAreaFraction,
+                         const cv::Mat& frame, double thresholdFactor) __attribute__((weak));
+bool FindDocumentOutline(cv::RotatedRect& outline, int medianAperture, int gradientAperture,
+                         float scale, float minAreaFraction, const cv::Mat& frame,
+                         double thresholdFactor) __attribute__((weak));
+}  // namespace mvcam
+#endif
+
+namespace mvcam {
+namespace {
+
+template <class Fn>
+bool Linked(Fn* fn) {
+  return fn != nullptr;
+}
+
+constexpr long long kLargeFrame = 5038848;  // 2592 x 1944
+
+cv::RotatedRect WholeFrame(int width, int height) {
+  return cv::RotatedRect(cv::Point2f(static_cast<float>(width / 2), static_cast<float>(height / 2)),
+                         cv::Size2f(static_cast<float>(width), static_cast<float>(height)), 0);
+}
+
+// The upright box around the centre, each corner turned by the angle, the
+// first corner again at the end: four lines.
+void DrawOutline(cv::Mat& image, const cv::RotatedRect& rect, const cv::Scalar& colour) {
+  const float cx = rect.center.x, cy = rect.center.y;
+  const float hw = rect.size.width / 2, hh = rect.size.height / 2;
+  const cv::Point2f corners[5] = {{cx - hw, cy - hh}, {cx + hw, cy - hh}, {cx + hw, cy + hh},
+                                  {cx - hw, cy + hh}, {cx - hw, cy - hh}};
+  cv::Point turned[5];
+  for (int i = 0; i < 5; ++i) turned[i] = RotatePointAboutRect(rect, corners[i]);
+  for (int i = 0; i < 4; ++i) cv::line(image, turned[i], turned[i + 1], colour, 9, cv::LINE_8);
+}
+
+}  // namespace
+
+float FirstOutlineThreshold(int width, int height) {
+  return static_cast<long long>(width) * height > kLargeFrame ? 0.1f : 0.2f;
+}
+
+cv::RotatedRect DrawPageOutline(CBGR24Data& frame, cv::RotatedRect* outline, float areaFraction,
+                                const cv::Scalar& colour) {
+  if (!frame.data()) return cv::RotatedRect();
+  cv::Mat image(frame.height(), frame.width(), CV_8UC3, frame.data());
+  cv::RotatedRect rect;
+  bool found = Linked(&FindDocumentOutline) &&
+               FindDocumentOutline(rect, 9, 3, FirstOutlineThreshold(frame.width(), frame.height()),
+                                   areaFraction, image, 8.0);
+  if (!found) rect = WholeFrame(frame.width(), frame.height());
+  DrawOutline(image, rect, colour);
+  if (outline) *outline = rect;
+  return rect;
+}
+
+std::vector<cv::RotatedRect> DrawPageRegions(CBGR24Data& frame,
+                                             std::vector<cv::RotatedRect>* regions,
+                                             float areaFraction, const cv::Scalar& colour) {
+  std::vector<cv::RotatedRect> list;
+  if (frame.data()) {
+    cv::Mat image(frame.height(), frame.width(), CV_8UC3, frame.data());
+    bool found = Linked(&FindDocumentRegions) &&
+                 FindDocumentRegions(list, 9, 3,
+                                     FirstOutlineThreshold(frame.width(), frame.height()),
+                                     areaFraction, image, 8.0);
+    if (!found || list.empty()) list.assign(1, WholeFrame(frame.width(), frame.height()));
+    for (const cv::RotatedRect& rect : list) DrawOutline(image, rect, colour);
+  }
+  if (regions) *regions = list;
+  return list;
+}
+
+}  // namespace mvcam

@@ -1,0 +1,64 @@
+// Helpers of the USB camera's tests: virtual cameras described for one
+// test, and a reader that takes frames from a FrameSlot as the display's
+// worker does.
+#pragma once
+
+#include "capture/handoff/frame_slot.h"
+#include "capture/usbcamera/usb_camera.h"
+
+#include <w32/dshow.h>
+#include <w32/error.h>
+#include <w32/sync.h>
+
+#include <ck_test/test_env.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace usbtest {
+
+class CameraFile {
+ public:
+  explicit CameraFile(const std::string& text) {
+    path_ = ck_test::MakeTempDir("cams") + "/cameras.ini";
+    std::ofstream(path_) << text;
+    setenv("W32_VIRTUAL_CAMERAS", path_.c_str(), 1);
+  }
+  ~CameraFile() { unsetenv("W32_VIRTUAL_CAMERAS"); }
+
+ private:
+  std::string path_;
+};
+
+// A camera whose still wait the test chooses.
+class QuickCamera : public CUSBCamra {
+ public:
+  explicit QuickCamera(DWORD stillWaitMs = 300) { stillWaitMs_ = stillWaitMs; }
+};
+
+struct TakenFrame {
+  int width = 0;
+  int height = 0;
+  GUID subtype = GUID_NULL;
+  std::vector<BYTE> bytes;
+};
+
+// Waits up to `ms` for a new frame in the slot, copies it and marks it taken.
+inline bool TakeFrame(mvcam::FrameSlot& slot, TakenFrame* frame, DWORD ms = 3000) {
+  const DWORD start = GetTickCount();
+  while (!mvcam::FrameSlotHasNewFrame(slot)) {
+    if (GetTickCount() - start > ms) return false;
+    Sleep(1);
+  }
+  frame->width = slot.width;
+  frame->height = slot.height;
+  frame->subtype = slot.subtype;
+  frame->bytes.assign(slot.data.get(), slot.data.get() + slot.length);
+  mvcam::MarkFrameSlotTaken(slot);
+  return true;
+}
+
+}  // namespace usbtest
