@@ -14,6 +14,8 @@
 #include <w32/unicode.h>
 
 using mvcam::ApiCall;
+
+static_assert(mvcam::kCardValueCapacity == MVCAM_CARD_VALUE_CAPACITY, "the shipped header tells the real room");
 using mvcam::CMVCameraInterfacePrivate;
 
 int WINAPI M_ReadIDCard(wchar_t* name, wchar_t* sex, wchar_t* nation, wchar_t* birth, wchar_t* address,
