@@ -67,6 +67,9 @@ TEST(Exports, OnlyTheLibrarysOwnNames) {
         "M_MergeImages(wchar_t const*, wchar_t const*, wchar_t const*, int)",
         "M_AddWaterMark(int, wchar_t const*, bool)", "M_GetCodeString(int, wchar_t*, wchar_t*)",
         "M_OCRToFile(wchar_t const*, wchar_t const*)",
+        // Cards, faces, liveness and fingerprints.
+        "M_ReadIDCard", "M_ReadIDCardInfo", "M_GetIDCardValue", "M_Nomira", "M_GetCardContent", "M_FaceVertify",
+        "M_StartLivingRecognize", "M_CaptureFinger", "M_MatchFinger",
         // Capture, multi-page files, merge and properties.
         "M_CaptureImage", "M_MakeMultiPageFile", "M_SetImageProperty",
         "M_Merge2Images(wchar_t const*, wchar_t const*, wchar_t const*, int)",
