@@ -19,7 +19,7 @@ CPushPinVideo::CPushPinVideo(HRESULT* hr, CSource* filter, int frameRate, int wi
       frameLength_(UNITS / AtLeastOne(frameRate)),
       width_(width),
       height_(height) {
-  captureThread_ = std::thread(&CPushPinVideo::CaptureLoop, this);
+  captureThread_ = std::thread([this] { CaptureLoop(); });
 }
 
 CPushPinVideo::~CPushPinVideo() {
