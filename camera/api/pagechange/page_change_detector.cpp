@@ -17,26 +17,41 @@ int PageChangeDetector::Start(FrameSource frames, int rate) {
     std::lock_guard<std::mutex> lock(runLock_);
     running_ = true;
   }
+  finished_.store(false);
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
     std::lock_guard<std::mutex> lock(runLock_);
     running_ = false;
+    finished_.store(true);
     return -9;
   }
   return 0;
 }
 
-void PageChangeDetector::Stop() {
+void PageChangeDetector::Stop(const WaitStep& whileWaiting) {
   if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(runLock_);
     running_ = false;
   }
   runChanged_.notify_all();
+  while (!finished_.load()) {
+    if (whileWaiting) whileWaiting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   thread_.join();
   frames_ = nullptr;
   status_.store(-1, std::memory_order_release);
+}
+
+std::unique_lock<std::mutex> PageChangeDetector::HoldFrames(const WaitStep& whileWaiting) {
+  std::unique_lock<std::mutex> hold(frameLock_, std::defer_lock);
+  while (!hold.try_lock()) {
+    if (whileWaiting) whileWaiting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return hold;
 }
 
 void PageChangeDetector::Run() {
@@ -65,6 +80,7 @@ void PageChangeDetector::Run() {
     std::unique_lock<std::mutex> lock(runLock_);
     runChanged_.wait_until(lock, began + period, [this] { return !running_; });
   }
+  finished_.store(true);
 }
 
 }  // namespace mvcam

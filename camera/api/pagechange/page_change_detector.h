@@ -30,16 +30,23 @@ class PageChangeDetector {
   // kept as it is (the new source and rate are ignored). 0, or -9 when the
   // thread cannot be created.
   int Start(FrameSource frames, int rate);
-  // Ends the thread and waits for it; the status becomes -1. Nothing
+  // What the caller's thread does while it waits for the detection thread:
+  // the frames come from the display by messages sent to its window, which
+  // may belong to the waiting thread, so it must keep answering them.
+  using WaitStep = std::function<void()>;
+
+  // Ends the thread and waits for it without a time limit, running
+  // `whileWaiting` between short waits; the status becomes -1. Nothing
   // happens when none runs.
-  void Stop();
+  void Stop(const WaitStep& whileWaiting = nullptr);
   int Status() const { return status_.load(std::memory_order_acquire); }
   bool Running() const { return thread_.joinable(); }
   int Rate() const { return rate_; }
 
   // While the returned lock is held the thread takes no frame: hold it
-  // while the display the frames come from is replaced.
-  std::unique_lock<std::mutex> HoldFrames() { return std::unique_lock<std::mutex>(frameLock_); }
+  // while the display the frames come from is replaced. Waits for a frame
+  // being taken, running `whileWaiting` meanwhile.
+  std::unique_lock<std::mutex> HoldFrames(const WaitStep& whileWaiting = nullptr);
 
  private:
   void Run();
@@ -52,6 +59,7 @@ class PageChangeDetector {
   std::mutex runLock_;
   std::condition_variable runChanged_;
   bool running_ = false;
+  std::atomic<bool> finished_{true};
   std::thread thread_;
 };
 

@@ -122,3 +122,30 @@ TEST(PageChangeDetector, TakesNoFrameWhileTheyAreHeld) {
 }
 
 }  // namespace
+
+// A frame comes from a window of the stopping thread: the stop keeps
+// answering while it waits, so a frame being taken cannot block it.
+TEST(PageChangeDetector, StopAndHoldKeepAnsweringTheFramesThread) {
+  std::atomic<bool> asking{false};
+  std::atomic<bool> answered{false};
+  auto frameFromMyWindow = [&] {
+    asking = true;
+    while (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    answered = false;
+    asking = false;
+    return Frame(20);
+  };
+  auto answer = [&] {
+    if (asking) answered = true;
+  };
+  PageChangeDetector detector(BrightIsPage());
+  ASSERT_EQ(detector.Start(frameFromMyWindow, 1000), 0);
+  while (!asking) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  {
+    auto hold = detector.HoldFrames(answer);
+    EXPECT_TRUE(hold.owns_lock());
+  }
+  while (!asking) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  detector.Stop(answer);
+  EXPECT_EQ(detector.Status(), -1);
+}
