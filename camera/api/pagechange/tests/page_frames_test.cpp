@@ -50,14 +50,16 @@ TEST(HasDocumentPage, NeedsMoreThanFourPercentOfTheFrame) {
 // A white sheet on a dark desk, as the camera's 0.2 shrink hands it to
 // the outline search.
 TEST(HasDocumentPage, FindsASheetInAShrunkCameraFrame) {
-  cv::Mat desk(960, 1280, CV_8UC3, cv::Scalar(45, 50, 55));
-  EXPECT_FALSE(HasDocumentPage(mvcam::ShrinkForDetection(desk), mvcam::DefaultOutlineFinder()));
-  cv::RotatedRect sheet(cv::Point2f(640, 480), cv::Size2f(560, 760), 8);
-  cv::Point2f corners[4];
-  sheet.points(corners);
-  std::vector<cv::Point> polygon(corners, corners + 4);
-  cv::fillConvexPoly(desk, polygon, cv::Scalar(235, 238, 240));
-  EXPECT_TRUE(HasDocumentPage(mvcam::ShrinkForDetection(desk), mvcam::DefaultOutlineFinder()));
+  for (int scale : {1, 2}) {
+    cv::Mat desk(480 * scale, 640 * scale, CV_8UC3, cv::Scalar(45, 50, 55));
+    EXPECT_FALSE(HasDocumentPage(mvcam::ShrinkForDetection(desk), mvcam::DefaultOutlineFinder()));
+    cv::RotatedRect sheet(cv::Point2f(320.f * scale, 240.f * scale), cv::Size2f(260.f * scale, 360.f * scale), 6);
+    cv::Point2f corners[4];
+    sheet.points(corners);
+    std::vector<cv::Point> polygon(corners, corners + 4);
+    cv::fillConvexPoly(desk, polygon, cv::Scalar(235, 238, 240));
+    EXPECT_TRUE(HasDocumentPage(mvcam::ShrinkForDetection(desk), mvcam::DefaultOutlineFinder())) << scale;
+  }
 }
 
 TEST(DetectionPeriod, FollowsTheRate) {
