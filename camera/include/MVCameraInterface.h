@@ -1,0 +1,71 @@
+// The camera library's own API: the M_ exports.
+//
+// Every export answers 1 for success and 0 for failure unless its comment
+// says otherwise; a failure keeps its code and text for M_GetLastError.
+// Paths and texts are wide. Device numbers: 0 document camera, 1 portrait
+// camera, 2 third camera, 3 the document camera with the portrait camera in
+// its sub-image box.
+//
+// Exports that the Windows build has under plain names are extern "C"; the
+// ones it has only under decorated names are C++ functions here and are
+// bound by their mangled names.
+#pragma once
+
+#include <w32/types.h>
+
+// Room M_GetLastError needs in the caller's buffer, terminator included:
+// the last error text never holds more.
+#define MVCAM_LAST_ERROR_CAPACITY 512
+
+extern "C" {
+
+// Creates the library's session (kept when it exists), starts the library
+// log and finds the cameras of the three slots. 0 when no document camera
+// was found (code 101): the session stays, the log stops.
+W32_EXPORT int WINAPI M_InitDevice();
+// Starts device 0 to 3 inside `window`, or without a window in a hidden
+// preview window of the library's own. Starting a started slot again with
+// the same window succeeds without doing anything. A successful start makes
+// `window` the receiver of the notification messages.
+W32_EXPORT int WINAPI M_StartDevice(int device, HWND window);
+// Stops device 0 to 3 (3 stops the document camera and the portrait camera
+// in its sub-image box).
+W32_EXPORT int WINAPI M_StopDevice(int device);
+// Releases the session (every slot stops) and stops the library log. 1 when
+// a session was released or the log was running; 0 for a second call.
+W32_EXPORT int WINAPI M_ReleaseDevice();
+// 0 without a document camera, else 1 plus one for each other camera found.
+W32_EXPORT int WINAPI M_GetDeviceCount();
+// Chooses the capture size of device 0, 1 or 2 nearest the requested one.
+W32_EXPORT int WINAPI M_SetResolution(int device, int width, int height);
+// Entry `index` of the device's resolution list (largest first), or its
+// capture size for index -1.
+W32_EXPORT int WINAPI M_GetResolution(int device, int index, int* width, int* height);
+// 0 none, 1 automatic outline, 2 manual crop box, 3 and 4 square by face.
+W32_EXPORT int WINAPI M_SetCutPageType(int device, int type);
+// 0 colour, 1 grey, 2 black-and-white.
+W32_EXPORT int WINAPI M_SetColorMode(int device, int mode);
+// 0, 90, 180 or 270 degrees once the device runs; a stopped device keeps
+// any value for its next start, which applies only those four.
+W32_EXPORT int WINAPI M_SetVideoAngle(int device, int angle);
+
+// Copies the last error text with its terminator into `text` (at most
+// MVCAM_LAST_ERROR_CAPACITY characters) and its code into `code` (when not
+// null). Empty text and code 0 before any failure. 0 for a null text.
+W32_EXPORT int WINAPI M_GetLastError(wchar_t* text, int* code);
+
+}  // extern "C"
+
+// Makes `window` the receiver of the notification messages (until the next
+// successful M_StartDevice). Needs the session.
+W32_EXPORT int WINAPI M_SetMsgReciever(HWND window);
+
+// Present for callers of the Windows build; they do nothing.
+W32_EXPORT int WINAPI M_ExtractInformation(const wchar_t* source, const wchar_t* key, wchar_t* value);  // 0
+W32_EXPORT int WINAPI M_GetDeviceSerialNumber(wchar_t* serial);  // 1, serial untouched
+W32_EXPORT int WINAPI M_GetDeviceProperty(int device, int property, int kind, int& value);  // 1
+W32_EXPORT int WINAPI M_MergeImages(const wchar_t* first, const wchar_t* second, const wchar_t* output,
+                                    int layout);  // 1
+W32_EXPORT int WINAPI M_AddWaterMark(int device, const wchar_t* text, bool show);  // 1
+W32_EXPORT int WINAPI M_GetCodeString(int index, wchar_t* type, wchar_t* text);  // 1
+W32_EXPORT int WINAPI M_OCRToFile(const wchar_t* image, const wchar_t* output);  // 0
