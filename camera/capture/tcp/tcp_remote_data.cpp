@@ -2,19 +2,11 @@
 // thread and its current frame.
 #include "capture/tcp/tcp_remote_data.h"
 
-#include "capture/handoff/bgr24_data.h"
 #include "capture/tcp/frame_reply.h"
 #include "capture/tcp/frame_request.h"
 #include "capture/tcp/server_text.h"
-#include "capture/windowing/window_calls.h"
-#include "imaging/files/jpeg_frame.h"
-
-#include <w32/capture/media_type.h>
-
-#include <opencv2/imgproc.hpp>
 
 #include <chrono>
-#include <cstring>
 
 using mvcam::tcp::TcpLink;
 
@@ -103,16 +95,9 @@ bool CTcpRemoteData::Stop() {
   return true;
 }
 
-void CTcpRemoteData::SetFrameSlot(mvcam::FrameSlot* slot) {
-  std::lock_guard<std::mutex> lock(frameLock_);
-  slot_ = slot;
-}
+void CTcpRemoteData::SetFrameSlot(mvcam::FrameSlot* slot) { frame_.BindSlot(slot); }
 
-void CTcpRemoteData::SetNotifyWindow(HWND window, UINT message) {
-  std::lock_guard<std::mutex> lock(frameLock_);
-  notifyWindow_ = window;
-  notifyMessage_ = message;
-}
+void CTcpRemoteData::SetNotifyWindow(HWND window, UINT message) { frame_.SetNotifyWindow(window, message); }
 
 void CTcpRemoteData::TcpReaderThread() {
   // One body buffer for the thread's life; each frame is received into it
@@ -179,7 +164,9 @@ void CTcpRemoteData::TakeReply(const char* body, int length, bool* wellFormed) {
         break;
       }
       case mvcam::tcp::kJpegRecord:
-        StoreFrame(record.data, record.length);
+        // An undecodable frame keeps the last good one.
+        frame_.StoreJpeg(reinterpret_cast<const unsigned char*>(record.data),
+                         static_cast<size_t>(record.length));
         break;
       case mvcam::tcp::kCameraControlRecord: {
         std::lock_guard<std::mutex> lock(replyLock_);
@@ -197,55 +184,8 @@ void CTcpRemoteData::TakeReply(const char* body, int length, bool* wellFormed) {
   }
 }
 
-void CTcpRemoteData::StoreFrame(const char* jpeg, int length) {
-  cv::Mat frame = mvcam::DecodeJpegFrame(reinterpret_cast<const unsigned char*>(jpeg),
-                                         static_cast<unsigned long>(length));
-  // An undecodable frame keeps the last good one.
-  if (frame.empty()) return;
-  // The current frame is always 24-bit: grey JPEGs are widened.
-  if (frame.channels() == 1) cv::cvtColor(frame, frame, cv::COLOR_GRAY2BGR);
-  HWND window;
-  UINT message;
-  {
-    std::lock_guard<std::mutex> lock(frameLock_);
-    currentFrame_ = std::move(frame);
-    if (slot_ && mvcam::FrameSlotAcceptsFrame(*slot_)) {
-      const int rowBytes = currentFrame_.cols * 3;
-      slotRows_.resize(static_cast<size_t>(rowBytes) * currentFrame_.rows);
-      for (int i = 0; i < currentFrame_.rows; ++i)
-        std::memcpy(slotRows_.data() + static_cast<size_t>(currentFrame_.rows - 1 - i) * rowBytes,
-                    currentFrame_.ptr(i), static_cast<size_t>(rowBytes));
-      mvcam::FillFrameSlot(static_cast<int32_t>(slotRows_.size()), slot_, MEDIASUBTYPE_RGB24,
-                           slotRows_.data(), currentFrame_.cols, currentFrame_.rows);
-    }
-    window = notifyWindow_;
-    message = notifyMessage_;
-  }
-  if (window) mvcam::PostWindowMessage(window, message, 0, 0);
-}
+bool CTcpRemoteData::PushFrame(mvcam::CBGR24Data* receiver) { return frame_.PushTo(receiver); }
 
-bool CTcpRemoteData::PushFrame(mvcam::CBGR24Data* receiver) {
-  if (!receiver) return false;
-  std::lock_guard<std::mutex> lock(frameLock_);
-  if (currentFrame_.empty()) return false;
-  const int width = currentFrame_.cols, height = currentFrame_.rows;
-  const size_t rowBytes = static_cast<size_t>(width) * 3;
-  std::vector<BYTE> rows(rowBytes * static_cast<size_t>(height));
-  for (int i = 0; i < height; ++i)
-    std::memcpy(rows.data() + static_cast<size_t>(height - 1 - i) * rowBytes, currentFrame_.ptr(i),
-                rowBytes);
-  receiver->SetData(width, height, rows.data());
-  return true;
-}
+cv::Mat CTcpRemoteData::GetCurrentFrame() { return frame_.Copy(); }
 
-cv::Mat CTcpRemoteData::GetCurrentFrame() {
-  std::lock_guard<std::mutex> lock(frameLock_);
-  return currentFrame_.clone();
-}
-
-void CTcpRemoteData::GetResolution(int* width, int* height) {
-  std::lock_guard<std::mutex> lock(frameLock_);
-  if (currentFrame_.empty()) return;
-  if (width) *width = currentFrame_.cols;
-  if (height) *height = currentFrame_.rows;
-}
+void CTcpRemoteData::GetResolution(int* width, int* height) { frame_.Size(width, height); }

@@ -13,6 +13,7 @@
 // an untaken frame), through IGrabData, or as a posted notice to a window.
 #pragma once
 
+#include "capture/framesource/current_frame.h"
 #include "capture/framesource/grab_data.h"
 #include "capture/framesource/video_base_class.h"
 #include "capture/tcp/tcp_link.h"
@@ -98,7 +99,6 @@ class CTcpRemoteData : public CVideoBaseClass, public IGrabData {
   bool Exchange(mvcam::tcp::TcpLink& link, int type, const char* data, int streamCode,
                 char* body, int capacity);
   void TakeReply(const char* body, int length, bool* wellFormed);
-  void StoreFrame(const char* jpeg, int length);
   void TcpReaderThread();
   bool ReconnectReader();
   bool EnsureResolutions(const std::string& server, std::string code);
@@ -115,13 +115,8 @@ class CTcpRemoteData : public CVideoBaseClass, public IGrabData {
   std::atomic<bool> stop_{false};
   std::thread reader_;
 
-  // Guards the current frame, the bound slot and the notice window.
-  std::mutex frameLock_;
-  cv::Mat currentFrame_;
-  mvcam::FrameSlot* slot_ = nullptr;
-  std::vector<BYTE> slotRows_;
-  HWND notifyWindow_ = nullptr;
-  UINT notifyMessage_ = 0;
+  // The last decoded frame, under its own lock.
+  mvcam::CurrentFrame frame_;
 
   // Guards what replies write besides frames: the size list and the two
   // blocks of six property values (minimum, maximum, step, default, flags,
