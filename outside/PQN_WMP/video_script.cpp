@@ -17,12 +17,14 @@ std::string Trim(const std::string& s) {
 
 int Number(const std::string& value) { return static_cast<int>(std::strtol(value.c_str(), nullptr, 0)); }
 
-bool Size(const std::string& text, int* width, int* height) {
+// "WxH"; a capture size needs both above 0, an ability entry may hold a 0.
+bool Size(const std::string& text, int* width, int* height, bool zeroAllowed = false) {
   size_t x = text.find('x');
   if (x == std::string::npos) return false;
   *width = Number(text.substr(0, x));
   *height = Number(text.substr(x + 1));
-  return *width > 0 && *height > 0 && *width <= 0xFFFF && *height <= 0xFFFF;
+  const int least = zeroAllowed ? 0 : 1;
+  return *width >= least && *height >= least && *width <= 0xFFFF && *height <= 0xFFFF;
 }
 
 AbilityGroup Group(const std::string& value, bool enabled) {
@@ -32,7 +34,7 @@ AbilityGroup Group(const std::string& value, bool enabled) {
   std::string word;
   int w, h;
   while (in >> word && group.sizes.size() < 12)
-    if (Size(word, &w, &h)) group.sizes.emplace_back(w, h);
+    if (Size(word, &w, &h, true)) group.sizes.emplace_back(w, h);
   return group;
 }
 
@@ -102,7 +104,7 @@ VideoScript ReadVideoScript(const std::string& path) {
     script.width = 640;
     script.height = 480;
     for (const auto& group : script.ability)
-      if (group.enabled && !group.sizes.empty()) {
+      if (group.enabled && !group.sizes.empty() && group.sizes[0].first > 0 && group.sizes[0].second > 0) {
         script.width = group.sizes[0].first;
         script.height = group.sizes[0].second;
         break;
