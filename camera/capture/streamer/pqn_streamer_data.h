@@ -21,6 +21,7 @@
 #include "capture/streamer/streamer_library.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -106,3 +107,9 @@ class CPQNStreamerData : public CVideoBaseClass, public IGrabData {
   mvcam::streamer::PendingFrame pendingFrame_;
   mvcam::streamer::StreamerLibrary library_;
 };
+
+namespace mvcam {
+// A new CPQNStreamerData: the hook by which the device holder's factory
+// makes source kind 2.
+std::unique_ptr<CVideoBaseClass> NewStreamerFrameSource();
+}  // namespace mvcam

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -140,3 +141,9 @@ class CTcpRemoteData : public CVideoBaseClass, public IGrabData {
   bool pendingFlag_ = false;
   bool winsockStarted_ = false;
 };
+
+namespace mvcam {
+// A new CTcpRemoteData: the hook by which the device holder's factory makes
+// source kind 1.
+std::unique_ptr<CVideoBaseClass> NewTcpFrameSource();
+}  // namespace mvcam

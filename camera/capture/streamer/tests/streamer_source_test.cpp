@@ -151,3 +151,15 @@ TEST_F(StreamerTest, WithoutTheAbilityCallFramesStillFlow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StreamerFactory, HookMakesTheSourceOverTheLibraryBesideTheCode) {
+  // The test program is the module here, so the library is looked for
+  // beside it and not found: the source stands, unbound.
+  std::unique_ptr<CVideoBaseClass> source = mvcam::NewStreamerFrameSource();
+  ASSERT_NE(dynamic_cast<CPQNStreamerData*>(source.get()), nullptr);
+  EXPECT_EQ(source->SetupVideo(L"10.0.0.8", nullptr, nullptr, nullptr, 0, 0), 1);
+}
+
+}  // namespace

@@ -125,3 +125,13 @@ TEST(CTcpRemoteSetup, PendingIndexIsSentAfterTheSetUpExceptIndexZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CTcpRemoteSetup, FactoryHookMakesTheSource) {
+  std::unique_ptr<CVideoBaseClass> source = mvcam::NewTcpFrameSource();
+  ASSERT_NE(dynamic_cast<CTcpRemoteData*>(source.get()), nullptr);
+  EXPECT_EQ(source->GetState(), CTcpRemoteData::kCreated);
+}
+
+}  // namespace
