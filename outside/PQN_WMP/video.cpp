@@ -78,6 +78,19 @@ std::string MakeJpeg(int width, int height) {
   return bytes;
 }
 
+// A frame as handed out: the record header, then the JPEG bytes. Records
+// are made once and lent out again once released, so a fast streamer costs
+// no copying.
+using Record = std::shared_ptr<std::vector<unsigned char>>;
+
+Record MakeRecord(const std::string& jpeg) {
+  auto record = std::make_shared<std::vector<unsigned char>>(sizeof(PQN_WMP_VideoData) + jpeg.size());
+  auto* header = reinterpret_cast<PQN_WMP_VideoData*>(record->data());
+  header->size = static_cast<int32_t>(jpeg.size());
+  std::memcpy(record->data() + sizeof(PQN_WMP_VideoData), jpeg.data(), jpeg.size());
+  return record;
+}
+
 struct Connection {
   pqn_wmp::VideoScript script;
   bool begun = false;
@@ -87,9 +100,9 @@ struct Connection {
   int requests = 0;
   uint32_t frameNumber = 0;
   Clock::time_point nextFrame;
-  std::vector<std::string> files;
+  std::vector<Record> files;
   size_t nextFile = 0;
-  std::string madeJpeg;  // the last made picture and its size
+  Record made;  // the last made picture, of madeWidth x madeHeight
   int madeWidth = 0;
   int madeHeight = 0;
 };
@@ -98,7 +111,7 @@ std::mutex g_mutex;
 std::map<int, Connection> g_connections;
 int g_lastHandle = 0;
 // Frames handed out and not yet released.
-std::map<const PQN_WMP_VideoData*, std::unique_ptr<unsigned char[]>> g_frames;
+std::map<const PQN_WMP_VideoData*, Record> g_frames;
 
 Connection* Find(int handle) {
   auto it = g_connections.find(handle);
@@ -130,7 +143,7 @@ int WINAPI PQN_WMP_ConnectDevice(int* connection, const char* address, const cha
     Connection& c = g_connections[handle];
     c.width = script.width;
     c.height = script.height;
-    c.files = FrameFiles(script.frames);
+    for (const auto& jpeg : FrameFiles(script.frames)) c.files.push_back(MakeRecord(jpeg));
     c.script = std::move(script);
     *connection = handle;
   }
@@ -207,34 +220,33 @@ int WINAPI PQN_WMP_Video_RequestVideoData(int connection, PQN_WMP_VideoData** da
   std::lock_guard<std::mutex> lock(g_mutex);
   Connection* c = Find(connection);
   int result = 0;
-  std::string jpeg;
+  Record record;
   if (!c || !data || !c->begun) {
     result = -1;
   } else if (++c->requests == c->script.requestErrorAt) {
     result = -1;
   } else if (!c->files.empty()) {
-    jpeg = c->files[c->nextFile++ % c->files.size()];
+    record = c->files[c->nextFile++ % c->files.size()];
   } else {
-    if (c->madeWidth != c->width || c->madeHeight != c->height) {
-      c->madeJpeg = MakeJpeg(c->width, c->height);
+    if (!c->made || c->madeWidth != c->width || c->madeHeight != c->height) {
+      c->made = MakeRecord(MakeJpeg(c->width, c->height));
       c->madeWidth = c->width;
       c->madeHeight = c->height;
     }
-    jpeg = c->madeJpeg;
+    record = c->made;
   }
-  if (result == 0) {
-    auto bytes = std::make_unique<unsigned char[]>(sizeof(PQN_WMP_VideoData) + jpeg.size());
-    auto* record = reinterpret_cast<PQN_WMP_VideoData*>(bytes.get());
-    std::memset(record, 0, sizeof *record);
-    uint32_t header[3] = {++c->frameNumber, static_cast<uint32_t>(c->width), static_cast<uint32_t>(c->height)};
-    std::memcpy(record->reserved, header, sizeof header);
-    record->size = static_cast<int32_t>(jpeg.size());
-    std::memcpy(bytes.get() + sizeof(PQN_WMP_VideoData), jpeg.data(), jpeg.size());
-    *data = record;
-    g_frames[record] = std::move(bytes);
+  if (record) {
+    // Still lent out (the caller holds two frames at once): a copy.
+    if (g_frames.count(reinterpret_cast<PQN_WMP_VideoData*>(record->data())))
+      record = std::make_shared<std::vector<unsigned char>>(*record);
+    auto* header = reinterpret_cast<PQN_WMP_VideoData*>(record->data());
+    uint32_t numbers[3] = {++c->frameNumber, static_cast<uint32_t>(c->width), static_cast<uint32_t>(c->height)};
+    std::memcpy(header->reserved, numbers, sizeof numbers);
+    *data = header;
+    g_frames[header] = record;
   }
   Journal("PQN_WMP_Video_RequestVideoData " + std::to_string(connection) + " -> " + std::to_string(result) +
-          " size " + std::to_string(jpeg.size()));
+          " size " + std::to_string(record ? record->size() - sizeof(PQN_WMP_VideoData) : 0));
   return result;
 }
 
