@@ -16,6 +16,9 @@
 // Room M_GetLastError needs in the caller's buffer, terminator included:
 // the last error text never holds more.
 #define MVCAM_LAST_ERROR_CAPACITY 512
+// Room in the value buffers of M_GetIDCardValue and M_GetCardContent,
+// terminator included: no value written is longer.
+#define MVCAM_CARD_VALUE_CAPACITY 1024
 
 extern "C" {
 
@@ -61,6 +64,45 @@ W32_EXPORT int WINAPI M_GetLastError(wchar_t* text, int* code);
 // then in the error text), else the error of the transfer.
 W32_EXPORT int WINAPI M_HTTPUploadFile(const wchar_t* server, const wchar_t* path, const wchar_t* filePath,
                                        int port);
+
+// ID cards and other cards, through the card libraries beside this library
+// (loaded on first use). Results of the card libraries other than 0 are
+// kept as the last error code unchanged.
+//
+// Reads an ID card: thirteen fields into the caller's buffers, each of at
+// least its width in characters, terminator included (name 16, sex 2,
+// nationality 10, birth date 10, address 36, ID number 20, issuing
+// authority 16, valid from 10, valid to 10, and four fields of the reader
+// library: 2, 4, 36, 17), and the holder's photo at `photoPath` in the
+// format its extension names (a BMP as read for ".bmp").
+W32_EXPORT int WINAPI M_ReadIDCard(wchar_t* name, wchar_t* sex, wchar_t* nation, wchar_t* birth, wchar_t* address,
+                                  wchar_t* idNumber, wchar_t* authority, wchar_t* validFrom, wchar_t* validTo,
+                                  wchar_t* field10, wchar_t* field11, wchar_t* field12, wchar_t* field13,
+                                  const wchar_t* photoPath);
+// Reads an ID card through the card reader library; its values follow by
+// key. Value buffers hold MVCAM_CARD_VALUE_CAPACITY characters.
+W32_EXPORT int WINAPI M_ReadIDCardInfo();
+W32_EXPORT int WINAPI M_GetIDCardValue(const char* key, wchar_t* value);
+// Other cards: one argument passed through, and values by kind.
+W32_EXPORT int WINAPI M_Nomira(int argument);
+W32_EXPORT int WINAPI M_GetCardContent(int kind, wchar_t* buffer);
+
+// Compares the faces of two picture files; the score is the face
+// verifier library's (0 to 100 for the one shipped beside this library).
+W32_EXPORT int WINAPI M_FaceVertify(const wchar_t* picture1, const wchar_t* picture2, int* score);
+
+// Starts a liveness check on started slot 0 to 2: strategy 0 watches the
+// face turn (message 50002, lParam 1 alive), strategy 1 counts blinks
+// (message 50005, lParam the count), each ending by itself after
+// `timeoutMs` at the latest.
+W32_EXPORT int WINAPI M_StartLivingRecognize(int device, int strategy, int timeoutMs);
+
+// Fingerprints through the fingerprint library: a capture into a .bmp,
+// .raw or .bin file, and the score of two fingerprint files (1 whenever
+// the comparison ran; the score is the caller's to judge). Their failures
+// are logged but keep the last error as it was.
+W32_EXPORT int WINAPI M_CaptureFinger(const wchar_t* path);
+W32_EXPORT int WINAPI M_MatchFinger(const wchar_t* file1, const wchar_t* file2, float* score);
 
 }  // extern "C"
 

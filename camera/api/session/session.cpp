@@ -3,6 +3,7 @@
 #include "api/session/session.h"
 
 #include "api/frame/error_codes.h"
+#include "api/outside/library_folder.h"
 #include "capture/devices/resolution_tables.h"
 #include "capture/discovery/camera_discovery.h"
 #include "capture/discovery/camera_queries.h"
@@ -15,11 +16,14 @@ constexpr int kNoCameraCode[kSlotCount] = {err::kNoDocumentCamera, err::kNoPortr
 
 }  // namespace
 
-CMVCameraInterfacePrivate::CMVCameraInterfacePrivate() : lists_(std::make_unique<DeviceLists>()) {
+CMVCameraInterfacePrivate::CMVCameraInterfacePrivate()
+    : lists_(std::make_unique<DeviceLists>()),
+      recognition_(std::make_unique<RecognitionBridges>(LibraryFolder())) {
   for (DeviceSettings& s : settings_) ResetDeviceSettings(s);
 }
 
 CMVCameraInterfacePrivate::~CMVCameraInterfacePrivate() {
+  recognition_->StopWorkers([] { DispatchPendingMessages(); });
   for (int slot = 0; slot < kSlotCount; ++slot) ReleaseHolder(slot);
   if (lists_) lists_->Free();
 }

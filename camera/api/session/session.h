@@ -8,6 +8,9 @@
 // library (api/frame/error_codes.h).
 #pragma once
 
+#include "api/face/window_notifier.h"
+#include "api/frame/receiver_window.h"
+#include "api/recognition/recognition_bridges.h"
 #include "api/session/slot_holder.h"
 #include "api/settings/device_settings.h"
 #include "capture/devices/device_lists.h"
@@ -30,6 +33,11 @@ class CMVCameraInterfacePrivate {
   const DeviceSettings& Settings(int slot) const { return settings_[slot]; }
   SlotHolder* Holder(int slot) const { return holders_[slot].get(); }
   DeviceLists* Lists() const { return lists_.get(); }
+  // The outside recognition libraries and their worker threads.
+  RecognitionBridges& Recognition() { return *recognition_; }
+  // Where worker threads send the notification messages: the receiver
+  // window of the moment.
+  Notifier* Notifications() { return &notifier_; }
 
   // Which camera each slot has: 0 found; 101, 103, 104 none for slot 0, 1,
   // 2; -10 without device lists. A started slot counts as not started
@@ -89,6 +97,9 @@ class CMVCameraInterfacePrivate {
   DeviceSettings settings_[kSlotCount];
   std::unique_ptr<DeviceLists> lists_;
   std::unique_ptr<SlotHolder> holders_[kSlotCount];
+  WindowNotifier notifier_{&ReceiverWindow};
+  // Its workers read the holders: stopped before any holder goes.
+  std::unique_ptr<RecognitionBridges> recognition_;
   // Slot 1 runs as the sub-image of slot 0's holder (device 3).
   bool portraitInSubImage_ = false;
   // Face tracking also captures the face to a file (cut-page type 4).

@@ -1,6 +1,7 @@
 // What a slot shows: cut-page type, crop box, rotation, and the copy of the
 // newest preview frame.
 #include "api/frame/error_codes.h"
+#include "api/recognition/holder_slot_view.h"
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
 
@@ -19,10 +20,21 @@ bool RightAngle(int angle) { return angle == 0 || angle == 90 || angle == 180 ||
 
 }  // namespace
 
-// Face tracking (cut-page types 3 and 4) comes with the face engine
-// bridge; until then it cannot start and there is nothing to stop.
-bool CMVCameraInterfacePrivate::StartFaceTracking(int) { return false; }
-void CMVCameraInterfacePrivate::StopFaceTracking() {}
+// Face tracking keeps the crop box of the slot on the largest face
+// (cut-page types 3 and 4); type 4 also captures the face once.
+bool CMVCameraInterfacePrivate::StartFaceTracking(int slot) {
+  FaceTrackingRun run;
+  run.view = std::make_shared<HolderSlotView>(holders_[slot].get());
+  run.slot = slot;
+  run.settings = settings_[slot];
+  run.notifier = Notifications();
+  RecognitionBridges& b = *recognition_;
+  return mvcam::StartFaceTracking(b.faceTracker, b.faceEngine, b.folder, std::move(run), faceCapture_) == err::kOk;
+}
+
+void CMVCameraInterfacePrivate::StopFaceTracking() {
+  recognition_->faceTracker.Stop([] { DispatchPendingMessages(); });
+}
 
 int CMVCameraInterfacePrivate::SetSlotCutPageType(int device, int type) {
   if (device < 0 || device >= kSlotCount) return err::kBadDevice;

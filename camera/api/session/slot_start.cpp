@@ -85,6 +85,9 @@ int CMVCameraInterfacePrivate::RunStartAttempts(int slot, HWND window, bool retr
   SlotHolder& holder = *holders_[slot];
   holder.EnsureFrameSource();
   s.stillPinChosen = false;
+  // The slot's workers stop before its display is replaced; the cut-page
+  // type starts face tracking again once the slot runs.
+  recognition_->StopWorkersOf(slot, [] { DispatchPendingMessages(); });
   const RECT rect = window ? WindowClientRect(window) : RECT{0, 0, 0, 0};
   for (int attempt = 1;; ++attempt) {
     int started = holder.Start(window, s.vid, s.pid, s.stillPinChosen, rect);
@@ -151,6 +154,9 @@ int CMVCameraInterfacePrivate::StopSlot(int device) {
   return err::kOk;
 }
 
-void CMVCameraInterfacePrivate::ReleaseHolder(int slot) { holders_[slot].reset(); }
+void CMVCameraInterfacePrivate::ReleaseHolder(int slot) {
+  recognition_->StopWorkersOf(slot, [] { DispatchPendingMessages(); });
+  holders_[slot].reset();
+}
 
 }  // namespace mvcam

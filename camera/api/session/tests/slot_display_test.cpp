@@ -51,7 +51,9 @@ TEST_F(SessionTest, MovedCropBoxComesBackWithTypeTwo) {
   EXPECT_EQ(Journal().calls.end()[-3], "SetCropRect 10 20 300 400 0");
 }
 
-TEST_F(SessionTest, FaceTrackingTypesCannotStartInThisBuild) {
+// The face engine is loaded from the folder of the code that holds the
+// session: this test program's, where no face engine lies.
+TEST_F(SessionTest, FaceTrackingTypesNeedTheFaceEngineBesideTheLibrary) {
   CMVCameraInterfacePrivate& session = Discovered();
   ASSERT_EQ(session.StartSlot(0, Window(3)), 0);
   for (int type : {3, 4}) {

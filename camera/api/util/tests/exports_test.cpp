@@ -59,7 +59,10 @@ TEST(Exports, OnlyTheLibrarysOwnNames) {
         "M_GetDeviceSerialNumber(wchar_t*)", "M_GetDeviceProperty(int, int, int, int&)",
         "M_MergeImages(wchar_t const*, wchar_t const*, wchar_t const*, int)",
         "M_AddWaterMark(int, wchar_t const*, bool)", "M_GetCodeString(int, wchar_t*, wchar_t*)",
-        "M_OCRToFile(wchar_t const*, wchar_t const*)"}) {
+        "M_OCRToFile(wchar_t const*, wchar_t const*)",
+        // Cards, faces, liveness and fingerprints.
+        "M_ReadIDCard", "M_ReadIDCardInfo", "M_GetIDCardValue", "M_Nomira", "M_GetCardContent", "M_FaceVertify",
+        "M_StartLivingRecognize", "M_CaptureFinger", "M_MatchFinger"}) {
     EXPECT_EQ(names.count(wanted), 1u) << "missing export: " << wanted;
   }
 }
