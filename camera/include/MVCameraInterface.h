@@ -62,6 +62,14 @@ W32_EXPORT int WINAPI M_SetVideoAngle(int device, int angle);
 // null). Empty text and code 0 before any failure. 0 for a null text.
 W32_EXPORT int WINAPI M_GetLastError(wchar_t* text, int* code);
 
+// Uploads one file as the multipart field "trackdata" to `server`, ':',
+// `port` and `path` (the server text carries the scheme: "http://host").
+// Codes: -4 a null text, -3 no session, -96 a file that cannot be read or
+// is empty, or a server answering with status 400 or more (the status is
+// then in the error text), else the error of the transfer.
+W32_EXPORT int WINAPI M_HTTPUploadFile(const wchar_t* server, const wchar_t* path, const wchar_t* filePath,
+                                       int port);
+
 // ID cards and other cards, through the card libraries beside this library
 // (loaded on first use). Results of the card libraries other than 0 are
 // kept as the last error code unchanged.
