@@ -102,14 +102,25 @@ class ScriptedHolder : public SlotHolder {
     Log("SetCameraControl " + std::to_string(property) + " " + std::to_string(value));
     return script_.controlResult;
   }
-  cv::Mat GetDisplayFrame() override {
-    Log("GetDisplayFrame");
-    return script_.displayFrame;
+  HRESULT StartRecording(const wchar_t* path, int width, int height, int frameRate) override {
+    Log("StartRecording " + Narrow(path) + " " + std::to_string(width) + "x" + std::to_string(height) + "@" +
+        std::to_string(frameRate));
+    if (!hasDisplay_) return E_POINTER;
+    recording_ = true;
+    return script_.recordingResult;
   }
-  cv::Mat GetSourceFrame() override {
-    Log("GetSourceFrame");
-    return script_.sourceFrame;
+  HRESULT StopRecording() override {
+    Log("StopRecording");
+    if (!recording_) return E_POINTER;
+    recording_ = false;
+    return script_.stopRecordingResult;
   }
+  void MoveDisplay(const RECT& rect) override {
+    Log("MoveDisplay " + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+        std::to_string(rect.right) + "," + std::to_string(rect.bottom));
+  }
+  cv::Mat GetDisplayFrame() override { return script_.displayFrame; }
+  cv::Mat GetSourceFrame() override { return script_.sourceFrame; }
   cv::Mat GetComposedFrame() override {
     Log("GetComposedFrame");
     return script_.composedFrame;
@@ -124,6 +135,7 @@ class ScriptedHolder : public SlotHolder {
   size_t runs_ = 0;
   bool hasSource_ = false;
   bool hasDisplay_ = false;
+  bool recording_ = false;
 };
 
 }  // namespace

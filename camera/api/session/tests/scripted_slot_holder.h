@@ -24,6 +24,8 @@ struct HolderScript {
   cv::Mat sourceFrame;
   cv::Mat composedFrame;
   HRESULT controlResult = 0;              // of SetVideoProcAmp and SetCameraControl
+  HRESULT recordingResult = 0;            // of StartRecording
+  HRESULT stopRecordingResult = 0;        // of StopRecording with a recorder
 };
 
 struct HolderJournal {

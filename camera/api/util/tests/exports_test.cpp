@@ -62,6 +62,7 @@ TEST(Exports, OnlyTheLibrarysOwnNames) {
         // The M_ API: plain names, and the decorated ones as C++ names.
         "M_GetLastError", "M_InitDevice", "M_StartDevice", "M_StopDevice", "M_ReleaseDevice", "M_GetDeviceCount",
         "M_SetResolution", "M_GetResolution", "M_SetCutPageType", "M_SetColorMode", "M_SetVideoAngle",
+        "M_HTTPUploadFile",
         "M_SetMsgReciever(HWND__*)", "M_ExtractInformation(wchar_t const*, wchar_t const*, wchar_t*)",
         "M_GetDeviceSerialNumber(wchar_t*)", "M_GetDeviceProperty(int, int, int, int&)",
         "M_MergeImages(wchar_t const*, wchar_t const*, wchar_t const*, int)",
