@@ -20,6 +20,8 @@ PACKAGES=(
   libsane-dev sane-utils
   # tools used by tests and fixtures
   poppler-utils qrencode zint zip unzip
+  # a photograph with a face (examples/data/messi5.jpg) for the face stand-ins' tests
+  opencv-doc
 )
 
 missing=()

@@ -50,7 +50,19 @@ TEST(Exports, OnlyTheLibrarysOwnNames) {
         "CStringAndFilePro::GetSplitedString(unsigned int, wchar_t*, unsigned int&)",
         "CStringAndFilePro::EncryptString(unsigned char const*, unsigned int, char const*, unsigned char*, unsigned int&)",
         "CRandomEx::CRandomEx()", "CRandomEx::operator=(CRandomEx const&)",
-        "CRandomEx::MakeRandomString(int, RANDOM_STRING_TYPE, wchar_t*, bool)", "fnRandomEx()", "nRandomEx"}) {
+        "CRandomEx::MakeRandomString(int, RANDOM_STRING_TYPE, wchar_t*, bool)", "fnRandomEx()", "nRandomEx",
+        // The M_ API: plain names, and the decorated ones as C++ names.
+        "M_GetLastError", "M_InitDevice", "M_StartDevice", "M_StopDevice", "M_ReleaseDevice", "M_GetDeviceCount",
+        "M_SetResolution", "M_GetResolution", "M_SetCutPageType", "M_SetColorMode", "M_SetVideoAngle",
+        "M_HTTPUploadFile",
+        "M_SetMsgReciever(HWND__*)", "M_ExtractInformation(wchar_t const*, wchar_t const*, wchar_t*)",
+        "M_GetDeviceSerialNumber(wchar_t*)", "M_GetDeviceProperty(int, int, int, int&)",
+        "M_MergeImages(wchar_t const*, wchar_t const*, wchar_t const*, int)",
+        "M_AddWaterMark(int, wchar_t const*, bool)", "M_GetCodeString(int, wchar_t*, wchar_t*)",
+        "M_OCRToFile(wchar_t const*, wchar_t const*)",
+        // Cards, faces, liveness and fingerprints.
+        "M_ReadIDCard", "M_ReadIDCardInfo", "M_GetIDCardValue", "M_Nomira", "M_GetCardContent", "M_FaceVertify",
+        "M_StartLivingRecognize", "M_CaptureFinger", "M_MatchFinger"}) {
     EXPECT_EQ(names.count(wanted), 1u) << "missing export: " << wanted;
   }
 }

@@ -1,0 +1,101 @@
+#include "api/face/face_tracker.h"
+
+#include "api/frame/error_codes.h"
+#include "api/frame/notification_messages.h"
+
+#include <w32/com.h>
+#include <w32/env.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <cwchar>
+
+namespace mvcam {
+namespace {
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+std::wstring FaceCapturePath() {
+  static std::atomic<unsigned> sequence{0};
+  wchar_t temp[1024] = {};
+  DWORD n = GetEnvironmentVariableW(L"TEMP", temp, 1024);
+  if (n >= 1024) temp[0] = L'\0';
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  wchar_t stamp[32];
+  std::wcsftime(stamp, 32, L"%Y%m%d%H%M%S", &local);
+  wchar_t name[96];
+  std::swprintf(name, 96, L"\\MVTemp\\FaceTmp%ls_%d_%u.jpg", stamp, static_cast<int>(getpid()), sequence++);
+  return std::wstring(temp) + name;
+}
+
+void FaceTracker::Step(FaceTrackingRun& run) {
+  cv::Mat frame = run.view->DisplayFrame();
+  if (frame.empty()) return;
+  FaceRecord face{};
+  if (run.engine->DetectLargestFace(frame, &face) != err::kOk) {
+    run.view->EnableCropBox(false);
+    return;
+  }
+  if (face.width == 0 || face.height == 0) return;
+  run.view->SetCropRect(face.x, face.y, face.x + face.width, face.y + face.height, 1);
+  if (!capture_ || !run.writer) return;
+  std::wstring path = FaceCapturePath();
+  if (!run.writer(frame, run.settings, path)) return;
+  // The receiver frees the text.
+  BSTR text = SysAllocString(path.c_str());
+  if (run.notifier && run.notifier->HasReceiver())
+    run.notifier->Send(kMsgFaceCaptured, reinterpret_cast<WPARAM>(text), 0);
+  else
+    SysFreeString(text);  // nobody to take it
+  stop_ = true;
+}
+
+void FaceTracker::Run(FaceTrackingRun run) {
+  while (!stop_) {
+    Step(run);
+    for (int waited = 0; waited < 100 && !stop_; waited += 10) SleepMs(10);
+  }
+  running_ = false;
+}
+
+void FaceTracker::Start(FaceTrackingRun run, bool capture) {
+  capture_ = capture;
+  if (running_) return;
+  if (thread_.joinable()) thread_.join();  // ended after its capture
+  stop_ = false;
+  running_ = true;
+  slot_ = run.slot;
+  thread_ = std::thread([this, run = std::move(run)]() mutable { Run(std::move(run)); });
+}
+
+void FaceTracker::Stop(const std::function<void()>& pump) {
+  stop_ = true;
+  while (running_) {
+    if (pump) pump();
+    SleepMs(1);
+  }
+  if (thread_.joinable()) thread_.join();
+  slot_ = -1;
+}
+
+int StartFaceTracking(FaceTracker& tracker, std::unique_ptr<FaceEngineLib>& engine, const std::wstring& folder,
+                      FaceTrackingRun run, bool capture) {
+  if (!run.view) return err::kNotStarted;
+  if (tracker.Running()) {
+    tracker.Start(std::move(run), capture);
+    return err::kOk;
+  }
+  int code = BindFaceEngine(engine, folder);
+  if (code != err::kOk) return code;
+  run.engine = engine.get();
+  tracker.Start(std::move(run), capture);
+  return err::kOk;
+}
+
+}  // namespace mvcam

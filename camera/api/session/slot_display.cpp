@@ -1,0 +1,140 @@
+// What a slot shows: cut-page type, crop box, rotation, and the copy of the
+// newest preview frame.
+#include "api/frame/error_codes.h"
+#include "api/recognition/holder_slot_view.h"
+#include "api/session/session.h"
+#include "api/session/session_registry.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace mvcam {
+
+namespace {
+
+constexpr float kOutlineAreaFraction = 0.03f;
+
+bool RightAngle(int angle) { return angle == 0 || angle == 90 || angle == 180 || angle == 270; }
+
+}  // namespace
+
+// Face tracking keeps the crop box of the slot on the largest face
+// (cut-page types 3 and 4); type 4 also captures the face once.
+bool CMVCameraInterfacePrivate::StartFaceTracking(int slot) {
+  FaceTrackingRun run;
+  run.view = std::make_shared<HolderSlotView>(holders_[slot].get());
+  run.slot = slot;
+  run.settings = settings_[slot];
+  run.notifier = Notifications();
+  RecognitionBridges& b = *recognition_;
+  return mvcam::StartFaceTracking(b.faceTracker, b.faceEngine, b.folder, std::move(run), faceCapture_) == err::kOk;
+}
+
+void CMVCameraInterfacePrivate::StopFaceTracking() {
+  recognition_->faceTracker.Stop([] { DispatchPendingMessages(); });
+}
+
+int CMVCameraInterfacePrivate::SetSlotCutPageType(int device, int type) {
+  if (device < 0 || device >= kSlotCount) return err::kBadDevice;
+  DeviceSettings& s = settings_[device];
+  SlotHolder* holder = holders_[device].get();
+  if (!holder) {
+    s.cutPageType = type;
+    return err::kOk;
+  }
+  switch (type) {
+    case 0:
+    case 1:
+      // Leaving the manual crop box keeps it for a later return.
+      if (s.cutPageType == 2) holder->GetCropRect(s.savedCropBox);
+      StopFaceTracking();
+      holder->SetOutlineMode(type == 1, false, kOutlineAreaFraction);
+      holder->EnableCropBox(false);
+      if (type == 1) holder->EnableCropBox(false);
+      s.cutPageType = type;
+      return err::kOk;
+    case 2:
+      StopFaceTracking();
+      holder->SetOutlineMode(false, false, kOutlineAreaFraction);
+      holder->SetCropRect(s.savedCropBox.left, s.savedCropBox.top, s.savedCropBox.right, s.savedCropBox.bottom, 0);
+      holder->SetOutlineMode(false, false, kOutlineAreaFraction);
+      holder->EnableCropBox(true);
+      s.cutPageType = 2;
+      return err::kOk;
+    case 3:
+    case 4:
+      holder->SetOutlineMode(false, false, kOutlineAreaFraction);
+      s.cutPageType = type;
+      faceCapture_ = type == 4;
+      if (!StartFaceTracking(device)) {
+        StopFaceTracking();
+        return err::kFaceTrackingNotStarted;
+      }
+      return err::kOk;
+    default:
+      return err::kBadCutPageType;
+  }
+}
+
+int CMVCameraInterfacePrivate::SetSlotAngle(int device, int angle) {
+  if (device < 0 || device > 3) return err::kBadDevice;
+  const int slot = device == 3 ? 0 : device;
+  DeviceSettings& s = settings_[slot];
+  SlotHolder* holder = holders_[slot].get();
+  if (!holder) {
+    s.angle = angle;  // checked when the slot starts
+    return err::kOk;
+  }
+  if (!RightAngle(angle)) return err::kBadAngle;
+  holder->SetAngle(angle);
+  s.angle = angle;
+  return err::kOk;
+}
+
+int CMVCameraInterfacePrivate::SetCurrentCropRect(int left, int top, int width, int height) {
+  const int slot = CurrentDeviceIndex();
+  if (slot < 0 || slot >= kSlotCount) return err::kBadDevice;
+  SlotHolder* holder = holders_[slot].get();
+  if (!holder) return err::kNotStarted;
+  if (!holder->SetCropRect(left, top, left + width, top + height, 0)) return err::kCropRefused;
+  return err::kOk;
+}
+
+int CMVCameraInterfacePrivate::CopyPreviewImage(unsigned char* buffer) {
+  const int slot = CurrentDeviceIndex();
+  if (slot < 0 || slot >= kSlotCount || settings_[slot].state != kSlotStarted) return err::kSlotNotRunning;
+  SlotHolder* holder = holders_[slot].get();
+  if (!holder) return err::kNotStarted;
+  const DeviceSettings& s = settings_[slot];
+  cv::Mat frame = s.stillPinChosen ? holder->GetSourceFrame() : holder->GetDisplayFrame();
+  if (frame.empty()) return err::kEmptyImage;
+  if (!buffer) return err::kWriteFailed;
+  try {
+    cv::Mat bgr;
+    if (frame.type() == CV_8UC3)
+      bgr = frame;
+    else if (frame.type() == CV_8UC1)
+      cv::cvtColor(frame, bgr, cv::COLOR_GRAY2BGR);
+    else if (frame.type() == CV_8UC4)
+      cv::cvtColor(frame, bgr, cv::COLOR_BGRA2BGR);
+    else
+      return err::kWriteFailed;
+    // The caller sized the buffer from the slot's capture size (GetSize),
+    // which need not be the frame's.
+    const int64_t room = std::max<int64_t>(0, static_cast<int64_t>(s.width) * s.height * 3);
+    const size_t rowBytes = static_cast<size_t>(bgr.cols) * 3;
+    int64_t written = 0;
+    for (int row = 0; row < bgr.rows && written < room; ++row) {
+      size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(rowBytes), room - written));
+      std::memcpy(buffer + written, bgr.ptr(row), n);
+      written += static_cast<int64_t>(n);
+    }
+  } catch (const cv::Exception&) {
+    return err::kWriteFailed;
+  }
+  return err::kOk;
+}
+
+}  // namespace mvcam

@@ -1,0 +1,69 @@
+// What the session asks of a started slot's device holder (the holder
+// owns the slot's frame source, its second source for the sub-image box
+// and its preview display). The session reaches cameras and previews only
+// through these operations; an adapter over the device holder implements
+// them.
+#pragma once
+
+#include <w32/types.h>
+
+#include <opencv2/core/mat.hpp>
+
+#include <cstdint>
+#include <memory>
+
+namespace mvcam {
+
+class SlotHolder {
+ public:
+  // Destroying a holder releases everything it owns.
+  virtual ~SlotHolder() = default;
+
+  // Sets the frame source up for the device with these ids and builds a
+  // new display (inside `parent`, or a window of its own without one);
+  // negative on failure, which also deletes the source.
+  virtual int Start(HWND parent, const wchar_t* vid, const wchar_t* pid, bool stillPin, const RECT& rect) = 0;
+  // Runs the second source (dropping it when it fails) and the source.
+  virtual bool Run() = 0;
+
+  virtual bool HasFrameSource() const = 0;
+  // Creates the frame source of the holder's kind when there is none.
+  virtual void EnsureFrameSource() = 0;
+  // The source's pixel-format preference for its next set-up (1 MJPG, 0
+  // YUY2); the source is created first when missing.
+  virtual void SetPreferMjpg(int mjpg) = 0;
+  // Asks the source (created first when missing) for a capture size.
+  virtual HRESULT SetSourceResolution(int width, int height) = 0;
+  // The capture size in use (the source is created first when missing).
+  virtual void GetResolution(int32_t& width, int32_t& height) = 0;
+  // Removes a second source that is not running, then runs the source.
+  virtual bool RunSourceDroppingIdleSubImage() = 0;
+  // Tells the second source (if any) and then the source to stop.
+  virtual void StopSources() = 0;
+
+  // The portrait camera as second source in the display's sub-image box.
+  virtual HRESULT StartSubImageSource(const wchar_t* vid, const wchar_t* pid, const RECT& box) = 0;
+
+  // Display operations; each does nothing without a display.
+  virtual void HideOwnWindow() = 0;
+  virtual void SetOutlineMode(bool on, bool several, float areaFraction) = 0;
+  virtual void EnableCropBox(bool on) = 0;
+  // Clears `box`, then the display's crop box; false without a display.
+  virtual bool GetCropRect(RECT& box) = 0;
+  // The display's crop box; false without a display or when refused.
+  virtual bool SetCropRect(int left, int top, int right, int bottom, int flag) = 0;
+  // Multiples of 90 only; the display and the still output turn with it.
+  virtual void SetAngle(int degrees) = 0;
+
+  // The display's newest frame, and a frame from the source's still
+  // output; empty when there is none.
+  virtual cv::Mat GetDisplayFrame() = 0;
+  virtual cv::Mat GetSourceFrame() = 0;
+};
+
+// A holder with display mode 0 (a canvas inside the caller's window) or
+// non-zero (a preview window of the library's own on its own thread); null
+// when this build cannot make one.
+std::unique_ptr<SlotHolder> CreateSlotHolder(int displayMode);
+
+}  // namespace mvcam

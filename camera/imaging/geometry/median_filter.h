@@ -1,0 +1,12 @@
+// cv::medianBlur of a single-channel 8-bit picture, computed in horizontal
+// stripes on all cores. The result is the same, pixel for pixel: each
+// stripe is filtered with the rows around it that the aperture reaches.
+#pragma once
+
+#include <opencv2/core/mat.hpp>
+
+namespace mvcam {
+
+cv::Mat MedianFilter(const cv::Mat& channel, int aperture);
+
+}  // namespace mvcam

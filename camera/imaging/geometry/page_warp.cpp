@@ -1,0 +1,242 @@
+#include "imaging/geometry/page_warp.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "imaging/geometry/edge_fit.h"
+#include "imaging/geometry/edge_line.h"
+#include "imaging/geometry/edge_mask.h"
+#include "imaging/geometry/median_filter.h"
+#include "imaging/geometry/rotated_rect_corners.h"
+
+namespace mvcam {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr float kStripFraction = 0.03f;
+constexpr double kThetaStep = 0.003490658503988659;  // 0.2 degrees
+constexpr double kWindow = 10.0;                       // degrees either side
+constexpr double kDirectionTolerance = 20.0;           // degrees
+// Largest page side we build; beyond it the crossing is numerically meaningless.
+constexpr float kMaxSide = 1 << 20;
+// How far from a side's coarse line its edge is looked for, reduced pixels,
+// and how steeply it may run against that line.
+constexpr float kFitReach = 3.0f;
+constexpr float kFitMaxSlope = 0.1f;
+
+struct Gradients {
+  cv::Mat edges;      // 8-bit edge mask
+  cv::Mat direction;  // gradient angle, degrees in [0, 360)
+};
+
+cv::Mat ToGrey(const cv::Mat& source) {
+  if (source.channels() == 1) return source;
+  cv::Mat grey;
+  cv::cvtColor(source, grey, source.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  return grey;
+}
+
+Gradients ReducedGradients(const cv::Mat& source, float s, int medianAperture,
+                           int gradientAperture, double thresholdFactor) {
+  cv::Mat reduced;
+  cv::resize(ToGrey(source), reduced, cv::Size(), s, s, cv::INTER_LINEAR);
+  reduced = MedianFilter(reduced, medianAperture);
+  cv::Mat gx, gy;
+  cv::Sobel(reduced, gx, CV_32F, 1, 0, gradientAperture, 1, 0, cv::BORDER_DEFAULT);
+  cv::Sobel(reduced, gy, CV_32F, 0, 1, gradientAperture, 1, 0, cv::BORDER_DEFAULT);
+  Gradients g;
+  cv::phase(gx, gy, g.direction, true);
+  const cv::Mat magnitude = cv::abs(gx) + cv::abs(gy);
+  g.edges = ThresholdGradient(magnitude, EdgeThreshold(magnitude, thresholdFactor));
+  return g;
+}
+
+// One wrap into [-90, 90] the way side and edge directions are compared.
+double WrapDirection(double d) {
+  if (d > 90) return d - 180;
+  if (d < -90) return d + 180;
+  return d;
+}
+
+bool DirectionMatches(double e, double d) {
+  return std::fabs(e - d) < kDirectionTolerance ||
+         (e > 70 && std::fabs(e - 180 - d) < kDirectionTolerance) ||
+         (e < -70 && std::fabs(e + 180 - d) < kDirectionTolerance);
+}
+
+// Edge pixels inside the strip whose edge runs along direction d (degrees).
+cv::Mat SideMask(const Gradients& g, const cv::RotatedRect& strip, double d) {
+  cv::Mat stripMask = cv::Mat::zeros(g.edges.size(), CV_8U);
+  const std::vector<std::vector<cv::Point>> polys = {RotatedRectCorners(strip)};
+  cv::fillPoly(stripMask, polys, cv::Scalar(255), cv::LINE_8);
+  cv::Mat side = cv::Mat::zeros(g.edges.size(), CV_8U);
+  const cv::Rect bounds = cv::boundingRect(polys[0]) & cv::Rect(0, 0, side.cols, side.rows);
+  for (int y = bounds.y; y < bounds.y + bounds.height; ++y) {
+    const uchar* e = g.edges.ptr<uchar>(y);
+    const uchar* m = stripMask.ptr<uchar>(y);
+    const float* dir = g.direction.ptr<float>(y);
+    uchar* out = side.ptr<uchar>(y);
+    for (int x = bounds.x; x < bounds.x + bounds.width; ++x) {
+      if (e[x] && m[x] && DirectionMatches(WrapDirection(dir[x] + 90.0), d)) out[x] = 255;
+    }
+  }
+  return side;
+}
+
+// A line of the reduced picture in frame pixels: reduced pixel centres sit
+// at (x + 0.5) / s - 0.5 in the frame.
+EdgeLine ReducedLineInFrame(const EdgeLine& line, float s) {
+  EdgeLine out = line;
+  const double shift = (0.5 * s - 0.5) * (std::cos(line.theta) + std::sin(line.theta));
+  out.rho = (line.rho - shift) / s;
+  return out;
+}
+
+// A side of the outline, which was only scaled down: scaled back up.
+EdgeLine OutlineSideInFrame(const EdgeLine& line, float s) {
+  EdgeLine out = line;
+  out.rho = line.rho / s;
+  return out;
+}
+
+// corners[k] is where side k meets side k + 1; false for parallel sides.
+bool CrossNeighbours(const std::array<EdgeLine, 4>& lines, std::array<cv::Point2f, 4>& corners) {
+  for (size_t k = 0; k < 4; ++k) {
+    cv::Point2d p;
+    if (!IntersectLines(lines[k], lines[(k + 1) % 4], p)) return false;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    corners[k] = cv::Point2f(float(p.x), float(p.y));
+  }
+  return true;
+}
+
+// Replaces each side's line by the edge fitted in the frame along the side
+// between its corners, where one is found. True when any line changed.
+bool FitSidesInFrame(const cv::Mat& frame, float reach, std::array<EdgeLine, 4>& lines,
+                     const std::array<cv::Point2f, 4>& corners) {
+  const cv::Point2f centroid = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
+  bool changed = false;
+  for (size_t k = 0; k < 4; ++k) {
+    EdgeSearch search;
+    search.from = corners[(k + 3) % 4];
+    search.to = corners[k];
+    const cv::Point2f span = search.to - search.from;
+    const double length = cv::norm(span);
+    if (!(length > 0) || length > kMaxSide) continue;
+    cv::Point2f normal(-span.y / float(length), span.x / float(length));
+    if (normal.dot((search.from + search.to) * 0.5f - centroid) < 0) normal = -normal;
+    search.outward = normal;
+    search.inward = reach;
+    search.outside = reach;
+    search.maxSlope = kFitMaxSlope;
+    const EdgeFit fit = FitEdgeNear(frame, search);
+    if (!fit.found) continue;
+    const cv::Point2f p0 = search.from + normal * float(fit.offset);
+    const cv::Point2f p1 = search.to + normal * float(fit.offset + fit.slope * length);
+    lines[k] = LineFromPoints(p0, p1);
+    changed = true;
+  }
+  return changed;
+}
+
+}  // namespace
+
+cv::Mat ComputePageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int medianAperture,
+                        int margin, float scale, const cv::Mat& source, double thresholdFactor,
+                        int gradientAperture) {
+  pageSize = cv::Size(0, 0);
+  if (source.empty() || source.depth() != CV_8U) return cv::Mat();
+  if (medianAperture < 1 || medianAperture % 2 == 0) return cv::Mat();
+  if (gradientAperture != 1 && gradientAperture != 3 && gradientAperture != 5 &&
+      gradientAperture != 7)
+    return cv::Mat();
+  if (!std::isfinite(scale)) return cv::Mat();
+  const float s = double(scale) < 0.1 ? 0.1f : scale;
+  if (!std::isfinite(outline.center.x) || !std::isfinite(outline.center.y) ||
+      !std::isfinite(outline.angle) || !(std::fabs(outline.size.width) < kMaxSide) ||
+      !(std::fabs(outline.size.height) < kMaxSide))
+    return cv::Mat();
+
+  const float L = std::max(outline.size.width, outline.size.height);
+  const int t = int(int(L * kStripFraction) * s);
+  const Gradients g =
+      ReducedGradients(source, s, medianAperture, gradientAperture, thresholdFactor);
+  if (g.edges.empty()) return cv::Mat();
+
+  const float cx = outline.center.x * s;
+  const float cy = outline.center.y * s;
+  const float w = outline.size.width * s;
+  const float h = outline.size.height * s;
+  const float a = outline.angle;
+  const cv::RotatedRect reduced(cv::Point2f(cx, cy), cv::Size2f(w, h), a);
+  const int q = t / 4;
+
+  struct Side {
+    cv::Point2f stripCentre;
+    cv::Size2f stripSize;
+    float direction;
+    cv::Point2f from, to;
+  };
+  const std::array<Side, 4> sides = {{
+      {{cx, cy - h / 2 + q}, {w, float(t)}, a, {cx - w / 2, cy - h / 2}, {cx + w / 2, cy - h / 2}},
+      {{cx + w / 2 - q, cy}, {float(t), h}, a + 90, {cx + w / 2, cy - h / 2}, {cx + w / 2, cy + h / 2}},
+      {{cx, cy + h / 2 - q}, {w, float(t)}, a, {cx + w / 2, cy + h / 2}, {cx - w / 2, cy + h / 2}},
+      {{cx - w / 2 + q, cy}, {float(t), h}, a + 90, {cx - w / 2, cy + h / 2}, {cx - w / 2, cy - h / 2}},
+  }};
+
+  std::array<EdgeLine, 4> lines;
+  std::vector<EdgeLine> found;
+  for (size_t k = 0; k < sides.size(); ++k) {
+    const Side& side = sides[k];
+    const cv::RotatedRect strip(RotateAboutCentre(reduced, side.stripCentre), side.stripSize, a);
+    const double d = WrapDirection(side.direction);
+    const int votes = int(std::max(side.stripSize.width, side.stripSize.height) / 3);
+    FindStrongestLine(SideMask(g, strip, d), found, votes, 1, kThetaStep,
+                      (d + 90 - kWindow) / 180 * kPi, (d + 90 + kWindow) / 180 * kPi);
+    lines[k] = found.empty()
+                   ? OutlineSideInFrame(LineFromPoints(RotateAboutCentre(reduced, side.from),
+                                                       RotateAboutCentre(reduced, side.to)),
+                                        s)
+                   : ReducedLineInFrame(found.front(), s);
+  }
+
+  std::array<cv::Point2f, 4> corners;
+  if (!CrossNeighbours(lines, corners)) return cv::Mat();
+  // The reduced search is good to a reduced pixel; the frame places each
+  // edge to about a frame pixel, and finds edges the strips missed next to
+  // the outline's sides.
+  if (FitSidesInFrame(source, kFitReach / s, lines, corners) && !CrossNeighbours(lines, corners))
+    return cv::Mat();
+
+  cv::Point2f centroid(0, 0);
+  for (const cv::Point2f& p : corners) centroid += p;
+  centroid *= 0.25f;
+  auto turn = [&](const cv::Point2f& p) {
+    double phi = std::atan2(p.y - centroid.y, p.x - centroid.x);
+    return phi < 0 ? phi + kTwoPi : phi;
+  };
+  std::stable_sort(corners.begin(), corners.end(),
+                   [&](const cv::Point2f& l, const cv::Point2f& r) { return turn(l) < turn(r); });
+
+  const float bottomEdge = float(cv::norm(corners[0] - corners[1]));
+  const float leftEdge = float(cv::norm(corners[1] - corners[2]));
+  if (!(bottomEdge < kMaxSide) || !(leftEdge < kMaxSide)) return cv::Mat();
+  const int64_t W64 = int64_t(int(bottomEdge)) - 2 * int64_t(margin);
+  const int64_t H64 = int64_t(int(leftEdge)) - 2 * int64_t(margin);
+  if (W64 <= 0 || H64 <= 0 || W64 >= kMaxSide || H64 >= kMaxSide) return cv::Mat();
+  const int W = int(W64);
+  const int H = int(H64);
+
+  const float m = float(margin);
+  const cv::Point2f targets[4] = {{W + m - 1, H + m - 1}, {-m, H + m - 1}, {-m, -m}, {W + m - 1, -m}};
+  pageSize = cv::Size(W, H);
+  return cv::getPerspectiveTransform(corners.data(), targets);
+}
+
+}  // namespace mvcam

@@ -1,0 +1,85 @@
+#include "imaging/geometry/rotated_cut.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <algorithm>
+
+namespace mvcam {
+
+namespace {
+// The quarter-turn rule and the maps use pi to five decimals.
+constexpr double kPi5 = 3.14159;
+constexpr float kMaxSide = 32767.0f;
+}  // namespace
+
+cv::Mat CutRotatedRect(const cv::Mat& source, const cv::RotatedRect& rect) {
+  if (source.empty()) return cv::Mat();
+  const float w = rect.size.width;
+  const float h = rect.size.height;
+  const float a = rect.angle;
+  if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(a) ||
+      !std::isfinite(rect.center.x) || !std::isfinite(rect.center.y))
+    return cv::Mat();
+  // remap addresses pixels with 16-bit coordinates.
+  if (std::fabs(w) >= kMaxSide || std::fabs(h) >= kMaxSide) return cv::Mat();
+
+  float used;
+  int rows, cols;
+  float xc, yc;
+  if (std::fabs(a) > 45.0f) {
+    used = a > 45.0f ? a - 90.0f : a + 90.0f;
+    rows = int(w);
+    cols = int(h);
+    xc = h / 2;
+    yc = w / 2;
+  } else {
+    used = a;
+    rows = int(h);
+    cols = int(w);
+    xc = cols / 2.0f;
+    yc = rows / 2.0f;
+  }
+  if (rows <= 0 || cols <= 0) return cv::Mat();
+
+  const double theta = used * kPi5 / 180.0;
+  const float c = float(std::cos(theta));
+  const float s = float(std::sin(theta));
+  const float cx = rect.center.x;
+  const float cy = rect.center.y;
+  cv::Mat mapX(rows, cols, CV_32F), mapY(rows, cols, CV_32F);
+  for (int i = 0; i < rows; ++i) {
+    float* mx = mapX.ptr<float>(i);
+    float* my = mapY.ptr<float>(i);
+    const float di = i - yc;
+    for (int j = 0; j < cols; ++j) {
+      const float dj = j - xc;
+      mx[j] = cx + dj * c - di * s;
+      my[j] = cy + dj * s + di * c;
+    }
+  }
+
+  cv::Mat cut(rows, cols, source.type(), cv::Scalar::all(255));
+  cv::remap(source, cut, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+
+  const float maxX = float(source.cols - 1);
+  const float maxY = float(source.rows - 1);
+  const size_t pixelBytes = cut.elemSize();
+  for (int i = 0; i < rows; ++i) {
+    const float* mx = mapX.ptr<float>(i);
+    const float* my = mapY.ptr<float>(i);
+    uchar* out = cut.ptr<uchar>(i);
+    for (int j = 0; j < cols; ++j) {
+      if (mx[j] < 0 || mx[j] > maxX || my[j] < 0 || my[j] > maxY)
+        std::fill_n(out + j * pixelBytes, pixelBytes, uchar(255));
+    }
+  }
+  return cut;
+}
+
+cv::Mat CropRotatedRect(const cv::Mat& source, const cv::RotatedRect& rect) {
+  if (!(rect.size.width >= 1) || !(rect.size.height >= 1)) return cv::Mat();
+  return CutRotatedRect(source, rect);
+}
+
+}  // namespace mvcam

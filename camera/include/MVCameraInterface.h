@@ -1,0 +1,121 @@
+// The camera library's own API: the M_ exports.
+//
+// Every export answers 1 for success and 0 for failure unless its comment
+// says otherwise; a failure keeps its code and text for M_GetLastError.
+// Paths and texts are wide. Device numbers: 0 document camera, 1 portrait
+// camera, 2 third camera, 3 the document camera with the portrait camera in
+// its sub-image box.
+//
+// Exports that the Windows build has under plain names are extern "C"; the
+// ones it has only under decorated names are C++ functions here and are
+// bound by their mangled names.
+#pragma once
+
+#include <w32/types.h>
+
+// Room M_GetLastError needs in the caller's buffer, terminator included:
+// the last error text never holds more.
+#define MVCAM_LAST_ERROR_CAPACITY 512
+// Room in the value buffers of M_GetIDCardValue and M_GetCardContent,
+// terminator included: no value written is longer.
+#define MVCAM_CARD_VALUE_CAPACITY 1024
+
+extern "C" {
+
+// Creates the library's session (kept when it exists), starts the library
+// log and finds the cameras of the three slots. 0 when no document camera
+// was found (code 101): the session stays, the log stops.
+W32_EXPORT int WINAPI M_InitDevice();
+// Starts device 0 to 3 inside `window`, or without a window in a hidden
+// preview window of the library's own. Starting a started slot again with
+// the same window succeeds without doing anything. A successful start makes
+// `window` the receiver of the notification messages.
+W32_EXPORT int WINAPI M_StartDevice(int device, HWND window);
+// Stops device 0 to 3 (3 stops the document camera and the portrait camera
+// in its sub-image box).
+W32_EXPORT int WINAPI M_StopDevice(int device);
+// Releases the session (every slot stops) and stops the library log. 1 when
+// a session was released or the log was running; 0 for a second call.
+W32_EXPORT int WINAPI M_ReleaseDevice();
+// 0 without a document camera, else 1 plus one for each other camera found.
+W32_EXPORT int WINAPI M_GetDeviceCount();
+// Chooses the capture size of device 0, 1 or 2 nearest the requested one.
+W32_EXPORT int WINAPI M_SetResolution(int device, int width, int height);
+// Entry `index` of the device's resolution list (largest first), or its
+// capture size for index -1.
+W32_EXPORT int WINAPI M_GetResolution(int device, int index, int* width, int* height);
+// 0 none, 1 automatic outline, 2 manual crop box, 3 and 4 square by face.
+W32_EXPORT int WINAPI M_SetCutPageType(int device, int type);
+// 0 colour, 1 grey, 2 black-and-white.
+W32_EXPORT int WINAPI M_SetColorMode(int device, int mode);
+// 0, 90, 180 or 270 degrees once the device runs; a stopped device keeps
+// any value for its next start, which applies only those four.
+W32_EXPORT int WINAPI M_SetVideoAngle(int device, int angle);
+
+// Copies the last error text with its terminator into `text` (at most
+// MVCAM_LAST_ERROR_CAPACITY characters) and its code into `code` (when not
+// null). Empty text and code 0 before any failure. 0 for a null text.
+W32_EXPORT int WINAPI M_GetLastError(wchar_t* text, int* code);
+
+// Uploads one file as the multipart field "trackdata" to `server`, ':',
+// `port` and `path` (the server text carries the scheme: "http://host").
+// Codes: -4 a null text, -3 no session, -96 a file that cannot be read or
+// is empty, or a server answering with status 400 or more (the status is
+// then in the error text), else the error of the transfer.
+W32_EXPORT int WINAPI M_HTTPUploadFile(const wchar_t* server, const wchar_t* path, const wchar_t* filePath,
+                                       int port);
+
+// ID cards and other cards, through the card libraries beside this library
+// (loaded on first use). Results of the card libraries other than 0 are
+// kept as the last error code unchanged.
+//
+// Reads an ID card: thirteen fields into the caller's buffers, each of at
+// least its width in characters, terminator included (name 16, sex 2,
+// nationality 10, birth date 10, address 36, ID number 20, issuing
+// authority 16, valid from 10, valid to 10, and four fields of the reader
+// library: 2, 4, 36, 17), and the holder's photo at `photoPath` in the
+// format its extension names (a BMP as read for ".bmp").
+W32_EXPORT int WINAPI M_ReadIDCard(wchar_t* name, wchar_t* sex, wchar_t* nation, wchar_t* birth, wchar_t* address,
+                                  wchar_t* idNumber, wchar_t* authority, wchar_t* validFrom, wchar_t* validTo,
+                                  wchar_t* field10, wchar_t* field11, wchar_t* field12, wchar_t* field13,
+                                  const wchar_t* photoPath);
+// Reads an ID card through the card reader library; its values follow by
+// key. Value buffers hold MVCAM_CARD_VALUE_CAPACITY characters.
+W32_EXPORT int WINAPI M_ReadIDCardInfo();
+W32_EXPORT int WINAPI M_GetIDCardValue(const char* key, wchar_t* value);
+// Other cards: one argument passed through, and values by kind.
+W32_EXPORT int WINAPI M_Nomira(int argument);
+W32_EXPORT int WINAPI M_GetCardContent(int kind, wchar_t* buffer);
+
+// Compares the faces of two picture files; the score is the face
+// verifier library's (0 to 100 for the one shipped beside this library).
+W32_EXPORT int WINAPI M_FaceVertify(const wchar_t* picture1, const wchar_t* picture2, int* score);
+
+// Starts a liveness check on started slot 0 to 2: strategy 0 watches the
+// face turn (message 50002, lParam 1 alive), strategy 1 counts blinks
+// (message 50005, lParam the count), each ending by itself after
+// `timeoutMs` at the latest.
+W32_EXPORT int WINAPI M_StartLivingRecognize(int device, int strategy, int timeoutMs);
+
+// Fingerprints through the fingerprint library: a capture into a .bmp,
+// .raw or .bin file, and the score of two fingerprint files (1 whenever
+// the comparison ran; the score is the caller's to judge). Their failures
+// are logged but keep the last error as it was.
+W32_EXPORT int WINAPI M_CaptureFinger(const wchar_t* path);
+W32_EXPORT int WINAPI M_MatchFinger(const wchar_t* file1, const wchar_t* file2, float* score);
+
+}  // extern "C"
+
+// Makes `window` the receiver of the notification messages (until the next
+// successful M_StartDevice). Needs the session.
+W32_EXPORT int WINAPI M_SetMsgReciever(HWND window);
+
+// Present for callers of the Windows build; they do nothing.
+W32_EXPORT int WINAPI M_ExtractInformation(const wchar_t* source, const wchar_t* key, wchar_t* value);  // 0
+W32_EXPORT int WINAPI M_GetDeviceSerialNumber(wchar_t* serial);  // 1, serial untouched
+W32_EXPORT int WINAPI M_GetDeviceProperty(int device, int property, int kind, int& value);  // 1
+W32_EXPORT int WINAPI M_MergeImages(const wchar_t* first, const wchar_t* second, const wchar_t* output,
+                                    int layout);  // 1
+W32_EXPORT int WINAPI M_AddWaterMark(int device, const wchar_t* text, bool show);  // 1
+W32_EXPORT int WINAPI M_GetCodeString(int index, wchar_t* type, wchar_t* text);  // 1
+W32_EXPORT int WINAPI M_OCRToFile(const wchar_t* image, const wchar_t* output);  // 0
