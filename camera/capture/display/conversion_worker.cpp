@@ -82,6 +82,7 @@ void RunConversionPass(DisplayCore& core, MjpgSlotDecoder& decoder) {
     if (FrameSlotHasNewFrame(out) || !FrameSlotHasNewFrame(in)) continue;
     Convert(core, decoder, in, out);
     MarkFrameSlotTaken(in);
+    if (i == 0) core.framesReceived.fetch_add(1, std::memory_order_relaxed);
   }
 }
 

@@ -59,6 +59,10 @@ class DisplayCore {
   std::atomic<int> margins[4] = {-1, -1, -1, -1};  // left, top, right, bottom
   std::atomic<int> angle{0};
   std::atomic<int> frameRateLimit{-1};
+  // Frames of input slot 0 the conversion worker took, and frames the
+  // window kept as its newest: what a benchmark or a log line reports.
+  std::atomic<uint64_t> framesReceived{0};
+  std::atomic<uint64_t> framesShown{0};
 
   // ---- The conversion worker's own.
   int64_t lastDecodeTime = 0;

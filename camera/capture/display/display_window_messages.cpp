@@ -66,6 +66,7 @@ void KeepNewFrame(DisplayCore& core, CObjectContainer* canvas, const DisplayFram
   if (!frame) return;
   core.newestFrame = frame->newestFrame;
   core.outlines = frame->outlines;
+  core.framesShown.fetch_add(1, std::memory_order_relaxed);
   if (!canvas) return;
   canvas->SetImage(frame->shownPicture);
   if (CSubImageBox* box = canvas->SubImageBox()) {

@@ -190,3 +190,7 @@ void CShowVideoPro::GetMargins(int* left, int* top, int* right, int* bottom) con
   if (right) *right = core_->margins[2].load();
   if (bottom) *bottom = core_->margins[3].load();
 }
+
+uint64_t CShowVideoPro::FramesReceived() const { return core_->framesReceived.load(); }
+
+uint64_t CShowVideoPro::FramesShown() const { return core_->framesShown.load(); }

@@ -86,6 +86,10 @@ class CShowVideoPro : public IShowHWnd {
   float OutlineAreaFraction() const;
   bool SeveralOutlines() const;
   void GetMargins(int* left, int* top, int* right, int* bottom) const;
+  // Frames from the main source taken for conversion, and frames kept by
+  // the window, since the display was made.
+  uint64_t FramesReceived() const;
+  uint64_t FramesShown() const;
 
   // How long the destructor waits for each thread.
   static constexpr DWORD kThreadWaitMs = 3000;

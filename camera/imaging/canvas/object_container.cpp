@@ -228,7 +228,9 @@ void CObjectContainer::RenderViewWindow(float z, const RECT& v) {
 }
 
 void CObjectContainer::StretchToCanvas(float z) {
-  if (m_picture.IsNull() || m_viewImage.IsNull()) return;
+  // A canvas without a client area (a hidden 0 x 0 preview) shows nothing;
+  // the next size change draws the picture it keeps.
+  if (m_picture.IsNull() || m_viewImage.IsNull() || IsRectEmpty(&m_clientRect)) return;
   const int W = m_picture.GetWidth(), H = m_picture.GetHeight();
   const int w = static_cast<int>(W * z), h = static_cast<int>(z * H);
   {

@@ -21,6 +21,8 @@ TEST_P(DisplayTest, FramesArriveAndAreKeptAsDeepCopies) {
   // A later frame replaces it.
   cv::Mat next = Coordinates(64, 48);
   EXPECT_TRUE(Show(next));
+  EXPECT_EQ(display_->FramesReceived(), 2u);
+  EXPECT_EQ(display_->FramesShown(), 2u);
 }
 
 TEST_P(DisplayTest, YuyAndMjpgFramesArriveToo) {
