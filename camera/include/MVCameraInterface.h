@@ -19,6 +19,11 @@
 // Room in the value buffers of M_GetIDCardValue and M_GetCardContent,
 // terminator included: no value written is longer.
 #define MVCAM_CARD_VALUE_CAPACITY 1024
+// Room in the type and text buffers of M_RecognizeBarcode and in the buffer
+// of M_GetDeviceDetails, terminator included: longer texts are cut there.
+#define MVCAM_BARCODE_TYPE_CAPACITY 64
+#define MVCAM_BARCODE_TEXT_CAPACITY 8192
+#define MVCAM_DEVICE_DETAILS_CAPACITY 256
 
 extern "C" {
 
@@ -104,10 +109,59 @@ W32_EXPORT int WINAPI M_StartLivingRecognize(int device, int strategy, int timeo
 W32_EXPORT int WINAPI M_CaptureFinger(const wchar_t* path);
 W32_EXPORT int WINAPI M_MatchFinger(const wchar_t* file1, const wchar_t* file2, float* score);
 
+// Records what the preview of started device 0 to 3 (3: the document
+// camera) shows into an ASF file at `path` (named .asf, .avi, .mp4 or
+// .wmv; the folder is made when missing), at the capture size, with the
+// first audio input when the machine has one. The preview's sub-image box
+// and watermark are recorded too. Codes 900 to 903, 601.
+W32_EXPORT int WINAPI M_StartRecording(int device, const wchar_t* path);
+// Stops the recording and closes the file (codes 1000, 1001). Stopping the
+// device closes its recording as well.
+W32_EXPORT int WINAPI M_StopRecording(int device);
+
+// Page-change detection on the document camera (device 0 or 3), which
+// must run. action 0 stops it (answers 0), 1 starts it with `rate` checks a
+// second (0, or -9), 2 answers its status: -1 not running, 0 no page, 1 a
+// page has just come to rest, 2 it stays at rest. -1 for another device,
+// -2 when the document camera does not run, -9 for another action. These
+// answers are not kept as the last error; 0 without a session is.
+W32_EXPORT int WINAPI M_DetectDocPage(int device, int action, int rate);
+
+// Moves the preview of every started device to (x, y), width x height in
+// the client area it lies in.
+W32_EXPORT int WINAPI M_ResizeVideo(int x, int y, int width, int height);
+
+// Base64 (RFC 4648, no line breaks). `source` is a picture file, or a
+// device number (digits only) whose current picture is captured first
+// into a temporary file. The text is kept until the next encoding; its
+// length without the terminator goes to `length` (when not null).
+W32_EXPORT int WINAPI M_EncodeBase64(const wchar_t* source, int* length);
+// Copies the kept text with its terminator; `size` must exceed its length.
+W32_EXPORT int WINAPI M_GetBase64String(char* buffer, int size);
+
+// Barcodes and QR codes of `source` (as for M_EncodeBase64): index 0 reads
+// the picture, then every index hands out one symbol's type name and text
+// (at most MVCAM_BARCODE_TYPE_CAPACITY and MVCAM_BARCODE_TEXT_CAPACITY
+// characters with the terminator); 1400 past the last symbol.
+W32_EXPORT int WINAPI M_RecognizeBarcode(const wchar_t* source, int index, wchar_t* type, wchar_t* text);
+
+// A text about the document camera into `buffer` (at most
+// MVCAM_DEVICE_DETAILS_CAPACITY characters with the terminator): kind 0
+// brand, 1 model, 2 USB ids "vid_XXXX_pid_YYYY" ("unknown" without a
+// document camera), 3 serial number (empty: none is known). 1500 for
+// another kind.
+W32_EXPORT int WINAPI M_GetDeviceDetails(int kind, wchar_t* buffer);
+
 }  // extern "C"
 
+// Decodes Base64 text (characters outside the alphabet are skipped) into
+// the file at `path`, created or emptied (108 when it cannot be written).
+W32_EXPORT int WINAPI M_DecodeBase64(const char* text, wchar_t* path);
+
 // Makes `window` the receiver of the notification messages (until the next
-// successful M_StartDevice). Needs the session.
+// successful M_StartDevice). Needs the session. While there is a receiver,
+// Ctrl+Q, Ctrl+W and Ctrl+E pressed anywhere post it message 50001 with
+// wParam 0, 1 and 2 (the thread that set it must dispatch messages).
 W32_EXPORT int WINAPI M_SetMsgReciever(HWND window);
 
 // Present for callers of the Windows build; they do nothing.

@@ -49,7 +49,9 @@ int WINAPI M_GetDeviceCount() {
 int WINAPI M_SetMsgReciever(HWND window) {
   ApiCall call("M_SetMsgReciever", L"设置消息接收窗口");
   if (!window) return call.BadArgument();
-  if (!mvcam::CurrentSession()) return call.NoSession();
+  mvcam::CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
+  if (!session) return call.NoSession();
   mvcam::SetReceiverWindow(window);
+  session->UpdateHotKeyHook();
   return 1;
 }

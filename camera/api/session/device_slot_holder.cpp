@@ -63,6 +63,15 @@ class DeviceSlotHolder : public SlotHolder {
   }
   void SetAngle(int degrees) override { holder_.SetAngle(degrees); }
 
+  HRESULT StartRecording(const wchar_t* path, int width, int height, int frameRate) override {
+    return holder_.StartRecording(path, width, height, frameRate);
+  }
+  HRESULT StopRecording() override { return holder_.StopRecording(); }
+  void MoveDisplay(const RECT& rect) override {
+    holder_.rect() = rect;
+    holder_.MoveWindow();
+  }
+
   cv::Mat GetDisplayFrame() override { return holder_.GetDisplayFrame(); }
   cv::Mat GetSourceFrame() override { return holder_.GetSourceFrame(); }
 

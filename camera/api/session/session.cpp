@@ -4,6 +4,7 @@
 
 #include "api/frame/error_codes.h"
 #include "api/outside/library_folder.h"
+#include "api/tempfiles/temp_pictures.h"
 #include "capture/devices/resolution_tables.h"
 #include "capture/discovery/camera_discovery.h"
 #include "capture/discovery/camera_queries.h"
@@ -20,12 +21,18 @@ CMVCameraInterfacePrivate::CMVCameraInterfacePrivate()
     : lists_(std::make_unique<DeviceLists>()),
       recognition_(std::make_unique<RecognitionBridges>(LibraryFolder())) {
   for (DeviceSettings& s : settings_) ResetDeviceSettings(s);
+  UpdateHotKeyHook();
 }
 
 CMVCameraInterfacePrivate::~CMVCameraInterfacePrivate() {
   recognition_->StopWorkers([] { DispatchPendingMessages(); });
+  StopPageDetection();
+  pageDetect_.reset();
   for (int slot = 0; slot < kSlotCount; ++slot) ReleaseHolder(slot);
+  base64Text_.reset();
   if (lists_) lists_->Free();
+  CleanUpTempPictures();
+  hotKeys_.Remove();
 }
 
 int CMVCameraInterfacePrivate::DiscoverDocumentSlot() { return DiscoverSlot(0); }

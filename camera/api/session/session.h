@@ -10,12 +10,16 @@
 
 #include "api/face/window_notifier.h"
 #include "api/frame/receiver_window.h"
+#include "api/hotkey/hot_key.h"
+#include "api/pagechange/page_change_detector.h"
 #include "api/recognition/recognition_bridges.h"
 #include "api/session/slot_holder.h"
 #include "api/settings/device_settings.h"
 #include "capture/devices/device_lists.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace mvcam {
 
@@ -79,6 +83,29 @@ class CMVCameraInterfacePrivate {
   // a camera.
   int DeviceCount() const;
 
+  // Recording of device 0 to 3 (3 records slot 0) into an ASF file: the
+  // slot's state goes from started (0) to recording (1) and back. Codes of
+  // the recording exports (900 to 1001, -1, -2, 601).
+  int StartSlotRecording(int device, const wchar_t* path);
+  int StopSlotRecording(int device);
+
+  // Page-change detection on the document camera (device 0 or 3): action 0
+  // stops it (0), 1 starts it at `rate` checks a second (0, or -9), 2 reads
+  // its status (-1 to 2); -1 for another device, -2 when slot 0 is not
+  // started, -9 for another action.
+  int DetectDocPage(int device, int action, int rate);
+
+  // Moves the display of every started slot to (x, y), width x height.
+  void ResizeVideo(int x, int y, int width, int height);
+  // Installs the shortcut hook while there is a receiver window and
+  // removes it while there is none; called whenever the receiver changes.
+  void UpdateHotKeyHook();
+
+  // The text of the last successful M_EncodeBase64; null before.
+  std::unique_ptr<std::string>& Base64Text() { return base64Text_; }
+  // The last barcode reading: type name and text of each symbol, in pairs.
+  std::vector<std::string>& BarcodeResults() { return barcodeResults_; }
+
  private:
   int DiscoverSlot(int slot);
   int SetSlotResolution(int slot, int width, int height);
@@ -91,6 +118,7 @@ class CMVCameraInterfacePrivate {
   void StartFallbackStep(int slot);
   void FinishStart(int slot, HWND window);
   void ReleaseHolder(int slot);
+  void StopPageDetection();
   bool StartFaceTracking(int slot);
   void StopFaceTracking();
 
@@ -104,6 +132,12 @@ class CMVCameraInterfacePrivate {
   bool portraitInSubImage_ = false;
   // Face tracking also captures the face to a file (cut-page type 4).
   bool faceCapture_ = false;
+  // Reads slot 0's holder: stopped before that holder goes. Made by the
+  // first start of the detection.
+  std::unique_ptr<PageChangeDetector> pageDetect_;
+  std::unique_ptr<std::string> base64Text_;
+  std::vector<std::string> barcodeResults_;
+  HotKeyHook hotKeys_{&ReceiverWindow};
 };
 
 }  // namespace mvcam

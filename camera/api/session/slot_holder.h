@@ -5,6 +5,7 @@
 // them.
 #pragma once
 
+#include <w32/hresult.h>
 #include <w32/types.h>
 
 #include <opencv2/core/mat.hpp>
@@ -54,6 +55,18 @@ class SlotHolder {
   virtual bool SetCropRect(int left, int top, int right, int bottom, int flag) = 0;
   // Multiples of 90 only; the display and the still output turn with it.
   virtual void SetAngle(int degrees) = 0;
+
+  // Records what the display shows (its composed pictures) into `path` at
+  // width x height and `frameRate` pictures a second, replacing a recorder
+  // the holder still has: S_OK or the recorder's error; E_POINTER without
+  // a display.
+  virtual HRESULT StartRecording(const wchar_t* path, int width, int height, int frameRate) = 0;
+  // Stops and deletes the recorder (which closes the file): its stop
+  // result, S_OK when the file was closed; E_POINTER without a recorder.
+  virtual HRESULT StopRecording() = 0;
+  // Makes `rect` the display rectangle (client coordinates of the window
+  // the display lies in) and moves the display window there, repainted.
+  virtual void MoveDisplay(const RECT& rect) = 0;
 
   // The display's newest frame, and a frame from the source's still
   // output; empty when there is none.

@@ -90,7 +90,14 @@ int CMVCameraInterfacePrivate::RunStartAttempts(int slot, HWND window, bool retr
   recognition_->StopWorkersOf(slot, [] { DispatchPendingMessages(); });
   const RECT rect = window ? WindowClientRect(window) : RECT{0, 0, 0, 0};
   for (int attempt = 1;; ++attempt) {
-    int started = holder.Start(window, s.vid, s.pid, s.stillPinChosen, rect);
+    int started;
+    {
+      // The page-change thread takes no frame while slot 0's display is
+      // being replaced.
+      std::unique_lock<std::mutex> held;
+      if (slot == 0 && pageDetect_) held = pageDetect_->HoldFrames([] { DispatchPendingMessages(); });
+      started = holder.Start(window, s.vid, s.pid, s.stillPinChosen, rect);
+    }
     if (!window) holder.HideOwnWindow();
     if (started >= 0 && holder.HasFrameSource() && holder.RunSourceDroppingIdleSubImage()) return err::kOk;
     if (!retries || attempt == kStartAttempts) {
@@ -129,12 +136,16 @@ void CMVCameraInterfacePrivate::FinishStart(int slot, HWND window) {
   SetSlotCutPageType(slot, s.cutPageType);
   if (RightAngle(s.angle)) holders_[slot]->SetAngle(s.angle);
   SetReceiverWindow(window);
+  UpdateHotKeyHook();
 }
 
 int CMVCameraInterfacePrivate::StopSlot(int device) {
   if (device < 0 || device > 3) return err::kBadDevice;
   const int slot = device == 3 ? 0 : device;
   DeviceSettings& s = settings_[slot];
+  // A running recording is closed first; its result does not matter here.
+  if (s.state == kSlotRecording) StopSlotRecording(slot);
+  if (slot == 0) StopPageDetection();
   StopFaceTracking();
   if (slot == 0) {
     if (SlotHolder* holder = holders_[0].get())

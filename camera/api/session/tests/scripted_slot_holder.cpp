@@ -90,6 +90,23 @@ class ScriptedHolder : public SlotHolder {
     return script_.cropAccepted;
   }
   void SetAngle(int degrees) override { Log("SetAngle " + std::to_string(degrees)); }
+  HRESULT StartRecording(const wchar_t* path, int width, int height, int frameRate) override {
+    Log("StartRecording " + Narrow(path) + " " + std::to_string(width) + "x" + std::to_string(height) + "@" +
+        std::to_string(frameRate));
+    if (!hasDisplay_) return E_POINTER;
+    recording_ = true;
+    return script_.recordingResult;
+  }
+  HRESULT StopRecording() override {
+    Log("StopRecording");
+    if (!recording_) return E_POINTER;
+    recording_ = false;
+    return script_.stopRecordingResult;
+  }
+  void MoveDisplay(const RECT& rect) override {
+    Log("MoveDisplay " + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+        std::to_string(rect.right) + "," + std::to_string(rect.bottom));
+  }
   cv::Mat GetDisplayFrame() override { return script_.displayFrame; }
   cv::Mat GetSourceFrame() override { return script_.sourceFrame; }
 
@@ -102,6 +119,7 @@ class ScriptedHolder : public SlotHolder {
   size_t runs_ = 0;
   bool hasSource_ = false;
   bool hasDisplay_ = false;
+  bool recording_ = false;
 };
 
 }  // namespace

@@ -22,6 +22,8 @@ struct HolderScript {
   int32_t sourceWidth = 0, sourceHeight = 0;  // what GetResolution reads
   cv::Mat displayFrame;
   cv::Mat sourceFrame;
+  HRESULT recordingResult = 0;            // of StartRecording
+  HRESULT stopRecordingResult = 0;        // of StopRecording with a recorder
 };
 
 struct HolderJournal {

@@ -1,0 +1,32 @@
+// M_StartRecording and M_StopRecording: a started slot's preview recorded
+// into an ASF file (named .asf, .avi, .mp4 or .wmv; the stream is ASF for
+// each).
+#include "MVCameraInterface.h"
+
+#include "api/frame/api_call.h"
+#include "api/session/session.h"
+#include "api/session/session_registry.h"
+
+using mvcam::ApiCall;
+using mvcam::CMVCameraInterfacePrivate;
+
+namespace {
+
+const wchar_t* Shown(const wchar_t* path) { return path ? path : L"(null)"; }
+
+}  // namespace
+
+int WINAPI M_StartRecording(int device, const wchar_t* path) {
+  ApiCall call("M_StartRecording", L"准备使用设备 %d 录制视频并保存到%ls", device, Shown(path));
+  if (!path) return call.BadArgument();
+  CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
+  if (!session) return call.NoSession();
+  return call.Finish(session->StartSlotRecording(device, path), L"启动录制视频成功", L"启动录制视频失败");
+}
+
+int WINAPI M_StopRecording(int device) {
+  ApiCall call("M_StopRecording", L"准备停止设备 %d 的视频录制", device);
+  CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
+  if (!session) return call.NoSession();
+  return call.Finish(session->StopSlotRecording(device), L"停止录制视频成功", L"停止录制视频失败");
+}
