@@ -90,9 +90,11 @@ LRESULT CALLBACK OwnWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-bool RegisterOwnWindowClass(HINSTANCE module) {
+bool RegisterOwnWindowClassUnder(HINSTANCE module) {
   WNDCLASSW existing{};
-  if (GetClassInfoW(module, kShowVideoWindowClass, &existing)) return true;
+  if (GetClassInfoW(module, kShowVideoWindowClass, &existing) && existing.hInstance == module &&
+      existing.lpfnWndProc == OwnWindowProc)
+    return true;
   WNDCLASSW wc{};
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = OwnWindowProc;
@@ -103,6 +105,30 @@ bool RegisterOwnWindowClass(HINSTANCE module) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
   wc.lpszClassName = kShowVideoWindowClass;
   return RegisterClassW(&wc) != 0;
+}
+
+HINSTANCE ThisModule() {
+  static const char anchor = 0;
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&anchor), &module);
+  return module;
+}
+
+// Registers the class for the process's module when it is missing and
+// gives the instance it is registered under. The class there may be
+// another copy's (a second library that carries the display, or an earlier
+// load of this one): it is replaced when it has no windows, else this copy
+// registers its own class under its own module.
+HINSTANCE RegisterOwnWindowClass() {
+  HINSTANCE process = GetModuleHandleW(nullptr);
+  WNDCLASSW existing{};
+  if (GetClassInfoW(process, kShowVideoWindowClass, &existing) && existing.hInstance == process &&
+      existing.lpfnWndProc != OwnWindowProc && !UnregisterClassW(kShowVideoWindowClass, process)) {
+    HINSTANCE own = ThisModule();
+    return RegisterOwnWindowClassUnder(own) ? own : nullptr;
+  }
+  return RegisterOwnWindowClassUnder(process) ? process : nullptr;
 }
 
 void ReportCreationFailure(DWORD error) {
@@ -117,14 +143,15 @@ void ReportCreationFailure(DWORD error) {
 DWORD WINAPI OwnWindowThreadMain(LPVOID param) {
   std::unique_ptr<OwnWindowStart> start(static_cast<OwnWindowStart*>(param));
   std::shared_ptr<DisplayCore> core = start->core;
-  HINSTANCE module = GetModuleHandleW(nullptr);
   const RECT& r = start->rect;
   HWND hwnd = nullptr;
   DWORD error = 0;
+  HINSTANCE module = nullptr;
   {
     std::lock_guard<std::mutex> lock(ClassLock());
     const DWORD style = start->parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-    if (RegisterOwnWindowClass(module))
+    module = RegisterOwnWindowClass();
+    if (module)
       hwnd = CreateWindowExW(0, kShowVideoWindowClass, kShowVideoWindowClass, style, r.left, r.top,
                              r.right - r.left, r.bottom - r.top, start->parent, nullptr, module,
                              core.get());

@@ -11,6 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -39,6 +40,12 @@ fps = 60
 procamp.sharpness = 0 10 1 3
 pattern = moving
 )";
+
+cv::Mat NewestFrameOf(HWND display) {
+  cv::Mat frame;
+  if (display) SendMessageW(display, kReadFrames, 2, reinterpret_cast<LPARAM>(&frame));
+  return frame;
+}
 
 class SlotPreviewExports : public ::testing::Test {
  protected:
@@ -161,6 +168,47 @@ TEST_F(SlotPreviewExports, DeviceThreeShowsThePortraitCameraInTheSubImageBox) {
       5000));
   ASSERT_EQ(stop(3), 1);
   EXPECT_EQ(GetWindow(caller_, GW_CHILD), nullptr);
+}
+
+// Window classes whose procedures live in the library must not outlive it
+// or serve another copy of it: a second copy loaded from elsewhere keeps
+// previewing after the first one is unloaded.
+TEST(SlotPreviewReload, ASecondCopyPreviewsWithItsOwnCodeAfterTheFirstWent) {
+  const std::string tmp = ck_test::MakeTempDir("reload");
+  setenv("TMP", tmp.c_str(), 1);
+  std::ofstream(tmp + "/cameras.ini") << kCameras;
+  setenv("W32_VIRTUAL_CAMERAS", (tmp + "/cameras.ini").c_str(), 1);
+  const std::string copy = tmp + "/copy/libMVCameraInterface.so";
+  std::filesystem::create_directories(tmp + "/copy");
+  std::filesystem::copy_file(ck_test::BinDir() + "/libMVCameraInterface.so", copy);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = L"SlotPreviewReloadCaller";
+  RegisterClassW(&wc);
+  HWND caller = CreateWindowExW(0, L"SlotPreviewReloadCaller", L"", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240,
+                                nullptr, nullptr, nullptr, nullptr);
+  struct Copy {
+    explicit Copy(const std::string& path) : lib(path) {}
+    bool Start(HWND window) {
+      return lib.ok() && lib.Get<int (*)()>("M_InitDevice")() == 1 &&
+             lib.Get<int (*)(int, HWND)>("M_StartDevice")(0, window) == 1;
+    }
+    int Release() { return lib.Get<int (*)()>("M_ReleaseDevice")(); }
+    ck_test::Library lib;
+  };
+  auto first = std::make_unique<Copy>(ck_test::BinDir() + "/libMVCameraInterface.so");
+  ASSERT_TRUE(first->Start(caller));
+  EXPECT_TRUE(w32::testing::PumpUntil([&] { return !NewestFrameOf(GetWindow(caller, GW_CHILD)).empty(); }, 5000));
+  ASSERT_EQ(first->Release(), 1);
+  auto second = std::make_unique<Copy>(copy);
+  ASSERT_TRUE(second->Start(caller));
+  first.reset();  // unloaded while the second copy's canvas lives
+  HWND canvas = GetWindow(caller, GW_CHILD);
+  EXPECT_TRUE(w32::testing::PumpUntil([&] { return !NewestFrameOf(canvas).empty(); }, 5000));
+  EXPECT_EQ(second->Release(), 1);
+  second.reset();
+  DestroyWindow(caller);
+  unsetenv("W32_VIRTUAL_CAMERAS");
 }
 
 }  // namespace
