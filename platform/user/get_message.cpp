@@ -60,7 +60,9 @@ bool PeekOnce(UserThread& me, MSG* out, const Filter& f, bool remove) {
   std::lock_guard<std::mutex> userLock(UserLock());
   {
     std::lock_guard<std::mutex> syncLock(sync::SyncLock());
-    q.changeBits = 0;
+    // A send that came in after ProcessIncomingSends above stays news, or a
+    // wait that follows would sleep on it.
+    q.changeBits = q.sent.empty() ? 0 : QS_SENDMESSAGE;
     q.lastPump = now;
     if (f.kinds & QS_POSTMESSAGE) {
       for (auto it = q.posted.begin(); it != q.posted.end();) {

@@ -5,6 +5,7 @@
 #include "imaging/canvas/image_dc.h"
 
 #include <w32/error.h>
+#include <w32/module.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -18,6 +19,29 @@ namespace mvcam {
 namespace {
 
 constexpr wchar_t kCanvasClass[] = L"MVCamPreviewCanvas";
+
+// The canvas class belongs to the module this code lives in: each library
+// that carries the canvas registers a class of its own, and the class goes
+// when the library is unloaded. A class left registered would send the
+// next canvas's messages into code that is gone.
+HINSTANCE CanvasModule() {
+  static const HINSTANCE module = [] {
+    static const char anchor = 0;
+    HMODULE found = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&anchor), &found);
+    return found;
+  }();
+  return module;
+}
+
+struct CanvasClassRegistration {
+  bool registered = false;
+  ~CanvasClassRegistration() {
+    if (registered) UnregisterClassW(kCanvasClass, CanvasModule());
+  }
+};
+CanvasClassRegistration g_canvasClass;
 
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
@@ -57,16 +81,26 @@ CObjectContainer::~CObjectContainer() {
 // ------------------------------------------------------------------ window
 
 bool CObjectContainer::RegisterCanvasClass() {
+  HINSTANCE module = CanvasModule();
   WNDCLASSW existing{};
-  if (GetClassInfoW(nullptr, kCanvasClass, &existing)) return true;
+  if (GetClassInfoW(module, kCanvasClass, &existing) && existing.hInstance == module &&
+      existing.lpfnWndProc == CanvasProc)
+    return true;
   // A superclass of the static control: its look and data, our procedure.
   WNDCLASSW wc{};
   if (!GetClassInfoW(nullptr, L"Static", &wc)) return false;
   wc.lpfnWndProc = CanvasProc;
-  wc.hInstance = nullptr;
+  wc.hInstance = module;
   wc.lpszClassName = kCanvasClass;
   wc.style &= ~CS_GLOBALCLASS;
-  return RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  if (!RegisterClassW(&wc)) {
+    // A class under this module's handle left by an earlier load of the library.
+    if (GetLastError() != ERROR_CLASS_ALREADY_EXISTS || !UnregisterClassW(kCanvasClass, module) ||
+        !RegisterClassW(&wc))
+      return false;
+  }
+  g_canvasClass.registered = true;
+  return true;
 }
 
 BOOL CObjectContainer::Create(HWND parent, const RECT& rect, UINT id, DWORD style) {
@@ -76,7 +110,7 @@ BOOL CObjectContainer::Create(HWND parent, const RECT& rect, UINT id, DWORD styl
   m_staticProc = st.lpfnWndProc;
   HWND hwnd = CreateWindowExW(0, kCanvasClass, L"", style, rect.left, rect.top,
                               rect.right - rect.left, rect.bottom - rect.top, parent,
-                              reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, this);
+                              reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), CanvasModule(), this);
   return hwnd != nullptr;
 }
 
@@ -228,7 +262,9 @@ void CObjectContainer::RenderViewWindow(float z, const RECT& v) {
 }
 
 void CObjectContainer::StretchToCanvas(float z) {
-  if (m_picture.IsNull() || m_viewImage.IsNull()) return;
+  // A canvas without a client area (a hidden 0 x 0 preview) shows nothing;
+  // the next size change draws the picture it keeps.
+  if (m_picture.IsNull() || m_viewImage.IsNull() || IsRectEmpty(&m_clientRect)) return;
   const int W = m_picture.GetWidth(), H = m_picture.GetHeight();
   const int w = static_cast<int>(W * z), h = static_cast<int>(z * H);
   {

@@ -226,6 +226,24 @@ TEST_F(SendTest, ReplyMessageReleasesTheSenderEarly) {
   CloseHandle(finish);
 }
 
+// A send that arrives while the receiver is between handling the sends it
+// had and looking at its queue must still wake it.
+TEST_F(SendTest, BackToBackSendsFromOneThreadAreNeverLeftWaiting) {
+  std::atomic<int> handled{0};
+  WindowThread other([&](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
+    if (m != WM_USER + 7) return false;
+    ++handled;
+    *r = 1;
+    return true;
+  });
+  int lost = 0;
+  for (int i = 0; i < 20000 && lost == 0; ++i) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(other.hwnd(), WM_USER + 7, 0, 0, SMTO_NORMAL, 2000, &result)) ++lost;
+  }
+  EXPECT_EQ(lost, 0);
+}
+
 TEST_F(SendTest, SendNotifyMessageDoesNotWait) {
   HANDLE block = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   WindowThread other([&](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {

@@ -15,11 +15,16 @@ class RecordingExports : public CameraLibraryTest {
     CameraLibraryTest::SetUp();
     startRecording_ = Fn<int (*)(int, const wchar_t*)>("M_StartRecording");
     stopRecording_ = Fn<int (*)(int)>("M_StopRecording");
+    setResolution_ = Fn<int (*)(int, int, int)>("M_SetResolution");
   }
+  // The slot's capture size, which the recording takes: the camera's own
+  // rather than the model's larger default.
+  bool SlotSize(int width, int height) { return setResolution_(0, width, height) == 1; }
   std::string Host(const std::string& name) const { return tmp_ + "/" + name; }
 
   int (*startRecording_)(int, const wchar_t*) = nullptr;
   int (*stopRecording_)(int) = nullptr;
+  int (*setResolution_)(int, int, int) = nullptr;
 };
 
 TEST_F(RecordingExports, RefusedWithoutSessionDeviceOrStartedSlot) {
@@ -40,6 +45,7 @@ TEST_F(RecordingExports, RefusedWithoutSessionDeviceOrStartedSlot) {
 
 TEST_F(RecordingExports, RecordsTheSlotAtItsSizeForAsLongAsItRuns) {
   ASSERT_TRUE(InitWithDocumentCamera());
+  ASSERT_TRUE(SlotSize(640, 480));
   if (!StartedDocumentCamera()) GTEST_SKIP() << "this build starts no camera";
   EXPECT_EQ(stopRecording_(0), 0);
   EXPECT_EQ(LastError(), L"停止录制视频失败(Error1000)|1000");
@@ -68,6 +74,7 @@ TEST_F(RecordingExports, RecordsTheSlotAtItsSizeForAsLongAsItRuns) {
 
 TEST_F(RecordingExports, StoppingTheDeviceClosesTheFile) {
   ASSERT_TRUE(InitWithDocumentCamera());
+  ASSERT_TRUE(SlotSize(640, 480));
   if (!StartedDocumentCamera()) GTEST_SKIP() << "this build starts no camera";
   ASSERT_EQ(startRecording_(0, Under("stopped.wmv").c_str()), 1) << LastError();
   Sleep(500);
@@ -80,6 +87,7 @@ TEST_F(RecordingExports, StoppingTheDeviceClosesTheFile) {
 
 TEST_F(RecordingExports, AMicrophoneAddsAnAudioStream) {
   ASSERT_TRUE(InitWithDocumentCamera("[microphone]\nname = Desk Microphone\nrate = 16000\n"));
+  ASSERT_TRUE(SlotSize(640, 480));
   if (!StartedDocumentCamera()) GTEST_SKIP() << "this build starts no camera";
   ASSERT_EQ(startRecording_(0, Under("talk.asf").c_str()), 1) << LastError();
   Sleep(700);
@@ -97,6 +105,7 @@ TEST_F(RecordingExports, AHugeSlotRecordsWithoutCrashing) {
   VirtualCameras("[camera]\nvid = 3C4D\npid = A640\nformats = YUY2 4096x2560\nfps = 2\n"
                  "procamp.sharpness = 0 6 1 4\n");
   ASSERT_EQ(init_(), 1);
+  ASSERT_TRUE(SlotSize(4096, 2560));
   if (!StartedDocumentCamera()) GTEST_SKIP() << "this build starts no camera";
   ASSERT_EQ(startRecording_(0, Under("huge.asf").c_str()), 1) << LastError();
   Sleep(1500);

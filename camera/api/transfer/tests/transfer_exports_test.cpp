@@ -133,6 +133,7 @@ TEST_F(TransferExports, DeviceNumberSourceNeedsARunningDevice) {
 
 TEST_F(TransferExports, DeviceNumberSourceCapturesFirst) {
   ASSERT_TRUE(InitWithDocumentCamera());
+  if (!lib_.Symbol("M_CaptureImage")) GTEST_SKIP() << "this build has no capture";
   if (!StartedDocumentCamera()) GTEST_SKIP() << "this build starts no camera";
   Sleep(500);
   int length = 0;

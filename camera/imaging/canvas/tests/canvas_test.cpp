@@ -53,6 +53,19 @@ TEST_F(CanvasTest, AFirstFrameFitsAndTheWheelZoomsAboutTheMouse) {
   EXPECT_TRUE(canvas_->FitMode());
 }
 
+// A hidden preview of no size keeps its frames and draws the newest once
+// it gets a client area.
+TEST_F(CanvasTest, ACanvasWithoutAClientAreaShowsItsPictureOnceSized) {
+  MakeCanvas(-2, -2);
+  canvas_->SetImage(Pattern(64, 48));
+  ASSERT_TRUE(MoveWindow(hwnd_, 0, 0, 66, 50, TRUE));
+  Pump();
+  EXPECT_TRUE(canvas_->FitMode());
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), 1.0f);
+  EXPECT_EQ(Shown(10, 20), PatternColour(10, 20));
+  EXPECT_EQ(Shown(63, 47), PatternColour(63, 47));
+}
+
 TEST_F(CanvasTest, ZoomStepsBetweenTheFitAndTheLevels) {
   MakeCanvas(370, 370);
   canvas_->SetImage(Pattern(1000, 1000));

@@ -1,0 +1,99 @@
+#include "capture/display/drawing_worker.h"
+
+#include "capture/display/display_messages.h"
+#include "capture/display/display_send.h"
+#include "capture/handoff/rotate_image.h"
+#include "capture/outline/page_outline.h"
+
+#include <w32/sync.h>
+
+#include <memory>
+
+namespace mvcam {
+
+namespace {
+
+bool HoldsPicture(const FrameSlot& slot) {
+  return slot.data && slot.width > 0 && slot.height > 0 &&
+         static_cast<int64_t>(slot.length) >= static_cast<int64_t>(slot.width) * slot.height * 3;
+}
+
+// The picture inside the margins, turned by the display angle, as a new
+// buffer of its own (the window keeps it as the newest frame).
+cv::Mat CropAndTurn(const DisplayCore& core, const FrameSlot& slot) {
+  cv::Mat whole(slot.height, slot.width, CV_8UC3, slot.data.get());
+  RECT rect{0, 0, slot.width, slot.height};
+  core.ApplyMargins(&rect);
+  const cv::Rect inside(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  // A negative angle turns the other way round: -90 is 270.
+  const int turn = ((core.angle.load() % 360) + 360) % 360;
+  if (turn == 0) return whole(inside).clone();
+  cv::Mat source = inside.width == slot.width && inside.height == slot.height ? whole
+                                                                               : whole(inside).clone();
+  const bool quarter = turn == 90 || turn == 270;
+  cv::Mat turned(quarter ? source.cols : source.rows, quarter ? source.rows : source.cols, CV_8UC3);
+  if (!RotateBgrBuffer(turn, source.cols, source.rows, source.data, turned.data)) return cv::Mat();
+  return turned;
+}
+
+// Searches and draws the outlines on a copy of `frame`; the record shows
+// that copy. Blue marks outline mode, green outline drawing.
+void MarkOutlines(const DisplayCore& core, const cv::Mat& frame, CBGR24Data& marked,
+                  DisplayFrame* record) {
+  if (!marked.SetData(frame.cols, frame.rows, frame.data)) return;
+  const cv::Scalar colour = core.outlineDrawing.load() ? cv::Scalar(0, 255, 0) : cv::Scalar(255, 0, 0);
+  const float fraction = core.outlineAreaFraction.load();
+  if (core.severalOutlines.load()) {
+    DrawPageRegions(marked, &record->outlines, fraction, colour);
+  } else {
+    cv::RotatedRect outline;
+    DrawPageOutline(marked, &outline, fraction, colour);
+    record->outlines.assign(1, outline);
+  }
+  record->shownPicture = cv::Mat(marked.height(), marked.width(), CV_8UC3, marked.data());
+}
+
+void DrawMainFrame(DisplayCore& core, DrawingBuffers& buffers) {
+  FrameSlot& slot = core.output[0];
+  if (!FrameSlotHasNewFrame(slot)) return;
+  cv::Mat frame = HoldsPicture(slot) ? CropAndTurn(core, slot) : cv::Mat();
+  MarkFrameSlotTaken(slot);
+  if (frame.empty()) return;
+  DisplayFrame record;
+  record.newestFrame = frame;
+  // Nobody writes the frame after this, so the unmarked picture is shown
+  // as it is.
+  record.shownPicture = frame;
+  if (core.outlineMode.load() || core.outlineDrawing.load())
+    MarkOutlines(core, frame, buffers.marked, &record);
+  SendToDisplayWindow(core, kDisplayNewFrame, 0, reinterpret_cast<LPARAM>(&record), 0);
+}
+
+void DrawSubImageFrame(DisplayCore& core, DrawingBuffers& buffers) {
+  FrameSlot& slot = core.output[1];
+  if (!FrameSlotHasNewFrame(slot)) return;
+  const bool copied = HoldsPicture(slot) && buffers.subImage.SetData(slot.width, slot.height, slot.data.get());
+  MarkFrameSlotTaken(slot);
+  if (copied)
+    SendToDisplayWindow(core, kDisplaySubImageFrame, 0, reinterpret_cast<LPARAM>(&buffers.subImage), 0);
+}
+
+}  // namespace
+
+void RunDrawingPass(DisplayCore& core, DrawingBuffers& buffers) {
+  DrawMainFrame(core, buffers);
+  DrawSubImageFrame(core, buffers);
+}
+
+DWORD WINAPI DrawingWorkerMain(LPVOID param) {
+  std::unique_ptr<std::shared_ptr<DisplayCore>> owned(static_cast<std::shared_ptr<DisplayCore>*>(param));
+  DisplayCore& core = **owned;
+  DrawingBuffers buffers;
+  while (!core.StopRequested()) {
+    if (WaitForSingleObject(core.stopEvent.get(), 5) != WAIT_TIMEOUT) break;
+    RunDrawingPass(core, buffers);
+  }
+  return 0;
+}
+
+}  // namespace mvcam

@@ -1,0 +1,28 @@
+// The display's drawing worker: crops, turns and marks the converted
+// frames and hands them synchronously to the display window.
+#pragma once
+
+#include "capture/display/display_core.h"
+#include "capture/handoff/bgr24_data.h"
+
+#include <w32/types.h>
+
+namespace mvcam {
+
+// What the worker keeps from pass to pass.
+struct DrawingBuffers {
+  CBGR24Data marked;    // the picture with the outlines drawn
+  CBGR24Data subImage;  // the newest frame of output slot 1
+};
+
+// One pass: a new frame of output slot 0 goes through the margins and the
+// rotation, gets its outlines searched and drawn when outline mode or
+// outline drawing is on, and reaches the window as 1131; a new frame of
+// output slot 1 reaches it as 1124.
+void RunDrawingPass(DisplayCore& core, DrawingBuffers& buffers);
+
+// Thread procedure; `param` is a heap std::shared_ptr<DisplayCore> that the
+// worker takes over. Loops with a 5 ms look at the stop event.
+DWORD WINAPI DrawingWorkerMain(LPVOID param);
+
+}  // namespace mvcam

@@ -1,0 +1,173 @@
+// The conversion worker: each input subtype into a top-down BGR output
+// slot, drops, the frame-rate limit and the one-frame hand-off.
+#include "capture/display/conversion_worker.h"
+#include "capture/handoff/yuy2_to_bgr.h"
+#include "display_test_frames.h"
+#include "imaging/files/jpeg_frame.h"
+
+#include <w32/sync.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace displaytest;
+
+class Conversion : public ::testing::Test {
+ protected:
+  mvcam::DisplayCore core;
+  mvcam::MjpgSlotDecoder decoder;
+  void Pass() { mvcam::RunConversionPass(core, decoder); }
+  mvcam::FrameSlot& in(int i = 0) { return core.input[i]; }
+  mvcam::FrameSlot& out(int i = 0) { return core.output[i]; }
+};
+
+TEST_F(Conversion, Yuy2BecomesBgrOfTheSameSize) {
+  auto yuy2 = FlatYuy2(8, 4, 81, 90, 240);  // red
+  Put(in(), MEDIASUBTYPE_YUY2, yuy2, 8, 4);
+  Pass();
+  ASSERT_TRUE(mvcam::FrameSlotHasNewFrame(out()));
+  EXPECT_FALSE(mvcam::FrameSlotHasNewFrame(in()));
+  EXPECT_EQ(out().width, 8);
+  EXPECT_EQ(out().height, 4);
+  EXPECT_TRUE(IsEqualGUID(out().subtype, MEDIASUBTYPE_RGB24));
+  EXPECT_EQ(out().length, 8 * 4 * 3);
+  std::vector<uint8_t> expected(8 * 4 * 3);
+  ASSERT_TRUE(mvcam::ConvertYuy2ToBgr(yuy2.data(), static_cast<long>(yuy2.size()), expected.data(), 8, 4));
+  EXPECT_EQ(0, std::memcmp(out().data.get(), expected.data(), expected.size()));
+}
+
+TEST_F(Conversion, MjpgDecodesAtTheSizeItsHeaderGives) {
+  cv::Mat picture = Quarters(48, 32);
+  auto jpeg = Jpeg(picture);
+  // The slot says another size; the JPEG's own counts.
+  Put(in(), MEDIASUBTYPE_MJPG, jpeg, 640, 480);
+  Pass();
+  ASSERT_TRUE(mvcam::FrameSlotHasNewFrame(out()));
+  EXPECT_EQ(out().width, 48);
+  EXPECT_EQ(out().height, 32);
+  cv::Mat reference = mvcam::DecodeJpegFrame(jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  EXPECT_EQ(MaxDifference(SlotPicture(out()), reference), 0);
+}
+
+TEST_F(Conversion, GreyJpegComesOutAsThreeEqualChannels) {
+  cv::Mat grey(16, 16, CV_8UC1, cv::Scalar(100));
+  tjhandle tj = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  tjCompress2(tj, grey.data, 16, 0, 16, TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, 95, 0);
+  std::vector<uint8_t> bytes(jpeg, jpeg + size);
+  tjFree(jpeg);
+  tjDestroy(tj);
+  Put(in(), MEDIASUBTYPE_MJPG, bytes, 16, 16);
+  Pass();
+  ASSERT_TRUE(mvcam::FrameSlotHasNewFrame(out()));
+  cv::Vec3b p = SlotPicture(out()).at<cv::Vec3b>(8, 8);
+  EXPECT_NEAR(p[0], 100, 1);
+  EXPECT_EQ(p[0], p[1]);
+  EXPECT_EQ(p[1], p[2]);
+}
+
+TEST_F(Conversion, BottomUpRgb24TurnsTopDownWithPaddedOrPackedRows) {
+  cv::Mat picture = Coordinates(5, 3);  // 15-byte rows, padded to 16 in a DIB
+  PutBgr(in(), picture);
+  Pass();
+  ASSERT_TRUE(mvcam::FrameSlotHasNewFrame(out()));
+  EXPECT_EQ(MaxDifference(SlotPicture(out()), picture), 0);
+  mvcam::MarkFrameSlotTaken(out());
+  // Packed rows (no padding) are read as packed.
+  std::vector<uint8_t> packed;
+  for (int y = picture.rows - 1; y >= 0; --y) packed.insert(packed.end(), picture.ptr(y), picture.ptr(y) + 15);
+  Put(in(), MEDIASUBTYPE_RGB24, packed, 5, 3);
+  Pass();
+  ASSERT_TRUE(mvcam::FrameSlotHasNewFrame(out()));
+  EXPECT_EQ(MaxDifference(SlotPicture(out()), picture), 0);
+}
+
+// Frames that cannot be converted are dropped: the input is taken and the
+// output gets nothing.
+struct DroppedCase {
+  const char* name;
+  GUID subtype;
+  std::vector<uint8_t> bytes;
+  int width;
+  int height;
+};
+
+TEST_F(Conversion, UnconvertibleFramesAreDroppedAndTaken) {
+  const DroppedCase cases[] = {
+      {"yuy2 one byte short", MEDIASUBTYPE_YUY2, std::vector<uint8_t>(8 * 4 * 2 - 1, 128), 8, 4},
+      {"mjpg that is no jpeg", MEDIASUBTYPE_MJPG, std::vector<uint8_t>(300, 0x55), 8, 4},
+      {"rgb24 shorter than its rows", MEDIASUBTYPE_RGB24, std::vector<uint8_t>(8 * 4 * 3 - 1, 9), 8, 4},
+      {"another subtype", MEDIASUBTYPE_RGB32, std::vector<uint8_t>(8 * 4 * 4, 9), 8, 4},
+      {"no size", MEDIASUBTYPE_YUY2, std::vector<uint8_t>(64, 128), 0, 0},
+  };
+  for (const DroppedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(in(), c.subtype, c.bytes, c.width, c.height);
+    Pass();
+    EXPECT_FALSE(mvcam::FrameSlotHasNewFrame(out()));
+    EXPECT_EQ(in().state.load(), mvcam::kFrameSlotTaken);
+  }
+}
+
+TEST_F(Conversion, WaitsWhileTheOutputStillHoldsANewFrame) {
+  PutBgr(in(), Quarters(8, 8));
+  Pass();
+  ASSERT_TRUE(mvcam::FrameSlotHasNewFrame(out()));
+  PutBgr(in(), Coordinates(8, 8));
+  Pass();
+  EXPECT_TRUE(mvcam::FrameSlotHasNewFrame(in()));  // left for later
+  EXPECT_EQ(MaxDifference(SlotPicture(out()), Quarters(8, 8)), 0);
+  mvcam::MarkFrameSlotTaken(out());
+  Pass();
+  EXPECT_FALSE(mvcam::FrameSlotHasNewFrame(in()));
+  EXPECT_EQ(MaxDifference(SlotPicture(out()), Coordinates(8, 8)), 0);
+}
+
+TEST_F(Conversion, BothInputSlotsGoToTheirOwnOutputs) {
+  PutBgr(in(0), Quarters(8, 6));
+  PutBgr(in(1), Coordinates(4, 2));
+  Pass();
+  ASSERT_TRUE(mvcam::FrameSlotHasNewFrame(out(0)));
+  ASSERT_TRUE(mvcam::FrameSlotHasNewFrame(out(1)));
+  EXPECT_EQ(MaxDifference(SlotPicture(out(0)), Quarters(8, 6)), 0);
+  EXPECT_EQ(MaxDifference(SlotPicture(out(1)), Coordinates(4, 2)), 0);
+}
+
+TEST_F(Conversion, FrameRateLimitSkipsMjpgFramesThatComeTooSoon) {
+  auto jpeg = Jpeg(Quarters(16, 16));
+  core.frameRateLimit.store(5);  // one frame per 200 ms
+  // Construction counts as the last decode: a frame at once is skipped.
+  Put(in(), MEDIASUBTYPE_MJPG, jpeg, 16, 16);
+  Pass();
+  EXPECT_FALSE(mvcam::FrameSlotHasNewFrame(out()));
+  EXPECT_EQ(in().state.load(), mvcam::kFrameSlotTaken);
+  Sleep(220);
+  Put(in(), MEDIASUBTYPE_MJPG, jpeg, 16, 16);
+  Pass();
+  ASSERT_TRUE(mvcam::FrameSlotHasNewFrame(out()));
+  mvcam::MarkFrameSlotTaken(out());
+  Put(in(), MEDIASUBTYPE_MJPG, jpeg, 16, 16);
+  Pass();
+  EXPECT_FALSE(mvcam::FrameSlotHasNewFrame(out()));
+  // YUY2 frames are never limited.
+  Put(in(), MEDIASUBTYPE_YUY2, FlatYuy2(16, 16, 128, 128, 128), 16, 16);
+  Pass();
+  EXPECT_TRUE(mvcam::FrameSlotHasNewFrame(out()));
+}
+
+TEST_F(Conversion, WithoutALimitEveryMjpgFrameDecodes) {
+  auto jpeg = Jpeg(Quarters(16, 16));
+  for (int limit : {-1, 0}) {
+    core.frameRateLimit.store(limit);
+    for (int i = 0; i < 3; ++i) {
+      Put(in(), MEDIASUBTYPE_MJPG, jpeg, 16, 16);
+      Pass();
+      ASSERT_TRUE(mvcam::FrameSlotHasNewFrame(out()));
+      mvcam::MarkFrameSlotTaken(out());
+    }
+  }
+}
+
+}  // namespace

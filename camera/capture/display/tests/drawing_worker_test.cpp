@@ -1,0 +1,184 @@
+// The drawing worker: margins, rotation and outlines of each converted
+// frame, and what it hands to the display window.
+#include "capture/display/display_messages.h"
+#include "capture/display/drawing_worker.h"
+#include "display_test_frames.h"
+
+#include <w32/user.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace displaytest;
+
+// What the window received.
+struct Received {
+  int frames = 0;
+  cv::Mat newest;
+  cv::Mat shown;
+  std::vector<cv::RotatedRect> outlines;
+  int subFrames = 0;
+  cv::Mat sub;
+};
+
+Received& Got() {
+  static Received r;
+  return r;
+}
+
+LRESULT CALLBACK RecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == mvcam::kDisplayNewFrame) {
+    auto* f = reinterpret_cast<const mvcam::DisplayFrame*>(l);
+    ++Got().frames;
+    Got().newest = f->newestFrame.clone();
+    Got().shown = f->shownPicture.clone();
+    Got().outlines = f->outlines;
+    return 0;
+  }
+  if (m == mvcam::kDisplaySubImageFrame) {
+    ++Got().subFrames;
+    Got().sub = reinterpret_cast<const mvcam::CBGR24Data*>(l)->ToImage();
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+
+class Drawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Got() = Received();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = L"DrawingTestWindow";
+    RegisterClassW(&wc);
+    window_ = CreateWindowExW(0, L"DrawingTestWindow", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                              nullptr, nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+    core.window.store(window_);
+  }
+  void TearDown() override { DestroyWindow(window_); }
+  // A converted frame in output slot 0, then one pass.
+  void Draw(const cv::Mat& picture) {
+    mvcam::FillFrameSlot(static_cast<int32_t>(picture.total() * 3), &core.output[0],
+                         MEDIASUBTYPE_RGB24, picture.data, picture.cols, picture.rows);
+    mvcam::RunDrawingPass(core, buffers);
+  }
+  void Margins(int l, int t, int r, int b) {
+    core.margins[0] = l;
+    core.margins[1] = t;
+    core.margins[2] = r;
+    core.margins[3] = b;
+  }
+
+  mvcam::DisplayCore core;
+  mvcam::DrawingBuffers buffers;
+  HWND window_ = nullptr;
+};
+
+TEST_F(Drawing, PlainFrameReachesTheWindowAndTheSlotIsTaken) {
+  cv::Mat picture = Coordinates(12, 8);
+  Draw(picture);
+  EXPECT_EQ(Got().frames, 1);
+  EXPECT_EQ(MaxDifference(Got().newest, picture), 0);
+  EXPECT_EQ(MaxDifference(Got().shown, picture), 0);
+  EXPECT_TRUE(Got().outlines.empty());
+  EXPECT_EQ(core.output[0].state.load(), mvcam::kFrameSlotTaken);
+  mvcam::RunDrawingPass(core, buffers);  // nothing new
+  EXPECT_EQ(Got().frames, 1);
+}
+
+TEST_F(Drawing, MarginsCutBeforeTheTurn) {
+  cv::Mat picture = Coordinates(40, 20);
+  Margins(4, 0, 8, 4);
+  core.angle = 90;
+  Draw(picture);
+  // 28 x 16 inside the margins, then a quarter turn clockwise.
+  cv::Mat inside = picture(cv::Rect(4, 0, 28, 16));
+  cv::Mat expected;
+  cv::rotate(inside, expected, cv::ROTATE_90_CLOCKWISE);
+  EXPECT_EQ(MaxDifference(Got().newest, expected), 0);
+}
+
+TEST_F(Drawing, MarginsThatLeaveNothingOrAreUnsetShowTheWholePicture) {
+  cv::Mat picture = Coordinates(16, 8);
+  const int cases[][4] = {{8, 0, 8, 0}, {0, 4, 0, 4}, {-1, -1, -1, -1}, {-1, 0, 4, 0}, {20, 0, 0, 0}};
+  for (const auto& m : cases) {
+    Margins(m[0], m[1], m[2], m[3]);
+    Draw(picture);
+    EXPECT_EQ(MaxDifference(Got().newest, picture), 0) << m[0] << " " << m[1] << " " << m[2] << " " << m[3];
+  }
+}
+
+TEST_F(Drawing, EveryQuarterTurnAndItsNegativeTwin) {
+  cv::Mat picture = Coordinates(6, 4);
+  struct Turn {
+    int angle;
+    int code;  // -1: none
+  };
+  const Turn turns[] = {{0, -1},
+                        {90, cv::ROTATE_90_CLOCKWISE},
+                        {180, cv::ROTATE_180},
+                        {270, cv::ROTATE_90_COUNTERCLOCKWISE},
+                        {-90, cv::ROTATE_90_COUNTERCLOCKWISE},
+                        {-180, cv::ROTATE_180},
+                        {-270, cv::ROTATE_90_CLOCKWISE}};
+  for (const Turn& t : turns) {
+    core.angle = t.angle;
+    Draw(picture);
+    cv::Mat expected = picture;
+    if (t.code >= 0) cv::rotate(picture, expected, t.code);
+    EXPECT_EQ(MaxDifference(Got().newest, expected), 0) << t.angle;
+  }
+}
+
+TEST_F(Drawing, OutlineModeDrawsBlueOutlineDrawingGreenOnTheShownPictureOnly) {
+  cv::Mat picture(60, 80, CV_8UC3, cv::Scalar(90, 90, 90));
+  struct Case {
+    bool mode;
+    bool drawing;
+    cv::Vec3b colour;
+  };
+  const Case cases[] = {{true, false, {255, 0, 0}}, {false, true, {0, 255, 0}}, {true, true, {0, 255, 0}}};
+  for (const Case& c : cases) {
+    core.outlineMode = c.mode;
+    core.outlineDrawing = c.drawing;
+    Draw(picture);
+    // Nothing in view: the whole frame is the outline, drawn along its edge.
+    ASSERT_EQ(Got().outlines.size(), 1u);
+    EXPECT_NEAR(Got().outlines[0].size.width, 80, 1);
+    EXPECT_NEAR(Got().outlines[0].size.height, 60, 1);
+    EXPECT_EQ(Got().shown.at<cv::Vec3b>(1, 40), c.colour);
+    EXPECT_EQ(Got().newest.at<cv::Vec3b>(1, 40), cv::Vec3b(90, 90, 90));
+  }
+}
+
+TEST_F(Drawing, SeveralOutlinesGiveTheRegionList) {
+  cv::Mat picture(60, 80, CV_8UC3, cv::Scalar(90, 90, 90));
+  core.outlineMode = true;
+  core.severalOutlines = true;
+  Draw(picture);
+  ASSERT_EQ(Got().outlines.size(), 1u);  // no region found: the whole frame
+  EXPECT_EQ(Got().shown.at<cv::Vec3b>(30, 1), cv::Vec3b(255, 0, 0));
+}
+
+TEST_F(Drawing, SubImageFramesGoToTheWindowAsTheirOwnMessage) {
+  cv::Mat small = Coordinates(8, 6);
+  mvcam::FillFrameSlot(static_cast<int32_t>(small.total() * 3), &core.output[1], MEDIASUBTYPE_RGB24,
+                       small.data, 8, 6);
+  mvcam::RunDrawingPass(core, buffers);
+  EXPECT_EQ(Got().frames, 0);
+  EXPECT_EQ(Got().subFrames, 1);
+  EXPECT_EQ(MaxDifference(Got().sub, small), 0);
+  EXPECT_EQ(core.output[1].state.load(), mvcam::kFrameSlotTaken);
+}
+
+TEST_F(Drawing, SlotShorterThanItsPictureIsTakenWithoutDrawing) {
+  std::vector<uint8_t> bytes(10, 1);
+  mvcam::FillFrameSlot(10, &core.output[0], MEDIASUBTYPE_RGB24, bytes.data(), 8, 8);
+  mvcam::RunDrawingPass(core, buffers);
+  EXPECT_EQ(Got().frames, 0);
+  EXPECT_EQ(core.output[0].state.load(), mvcam::kFrameSlotTaken);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The slot exports of the built library with real holders behind them:
+// M_StartDevice shows the virtual camera's frames in a preview window of
+// the library's own or inside the caller's window, M_SetVideoAngle turns
+// them, M_StopDevice and M_ReleaseDevice take the preview away.
+#include <ck_test/test_env.h>
+#include <w32/sync.h>
+#include <w32/testing/ui.h>
+#include <w32/user.h>
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// The display's private message that copies its newest frame (wParam 2,
+// lParam a cv::Mat).
+constexpr UINT kReadFrames = WM_USER + 106;
+// ... and the one that reads its sub-image box (wParam 1, lParam a RECT).
+constexpr UINT kGetObject = WM_USER + 109;
+
+// A document camera of model type 4 and a portrait camera of model type 2,
+// both small and fast.
+const char kCameras[] = R"(
+[camera]
+vid = 3C4D
+pid = A640
+formats = YUY2 320x240, MJPG 320x240
+fps = 60
+procamp.sharpness = 0 6 1 4
+[camera]
+vid = 1E4E
+pid = 01F4
+formats = YUY2 160x120
+fps = 60
+procamp.sharpness = 0 10 1 3
+pattern = moving
+)";
+
+cv::Mat NewestFrameOf(HWND display) {
+  cv::Mat frame;
+  if (display) SendMessageW(display, kReadFrames, 2, reinterpret_cast<LPARAM>(&frame));
+  return frame;
+}
+
+class SlotPreviewExports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp_ = ck_test::MakeTempDir("tmp");
+    setenv("TMP", tmp_.c_str(), 1);
+    std::string cameras = tmp_ + "/cameras.ini";
+    std::ofstream(cameras) << kCameras;
+    setenv("W32_VIRTUAL_CAMERAS", cameras.c_str(), 1);
+    ASSERT_TRUE(lib_.ok()) << lib_.error();
+    init = lib_.Get<int (*)()>("M_InitDevice");
+    release = lib_.Get<int (*)()>("M_ReleaseDevice");
+    start = lib_.Get<int (*)(int, HWND)>("M_StartDevice");
+    stop = lib_.Get<int (*)(int)>("M_StopDevice");
+    setResolution = lib_.Get<int (*)(int, int, int)>("M_SetResolution");
+    setAngle = lib_.Get<int (*)(int, int)>("M_SetVideoAngle");
+    ASSERT_TRUE(init && release && start && stop && setResolution && setAngle);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"SlotPreviewCaller";
+    RegisterClassW(&wc);
+    caller_ = CreateWindowExW(0, L"SlotPreviewCaller", L"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 360, nullptr,
+                              nullptr, nullptr, nullptr);
+    ASSERT_NE(caller_, nullptr);
+    ASSERT_EQ(init(), 1);
+    ASSERT_EQ(setResolution(0, 320, 240), 1);
+  }
+  void TearDown() override {
+    if (release) release();
+    DestroyWindow(caller_);
+    w32::testing::PumpPending();
+    unsetenv("W32_VIRTUAL_CAMERAS");
+  }
+
+  static cv::Mat NewestFrame(HWND display) {
+    cv::Mat frame;
+    if (display) SendMessageW(display, kReadFrames, 2, reinterpret_cast<LPARAM>(&frame));
+    return frame;
+  }
+  // Waits, handling this thread's messages, for a frame of the size.
+  static bool FrameOfSize(HWND display, int width, int height) {
+    return w32::testing::PumpUntil(
+        [&] {
+          cv::Mat f = NewestFrame(display);
+          return f.cols == width && f.rows == height;
+        },
+        5000);
+  }
+
+  ck_test::Library lib_{ck_test::BinDir() + "/libMVCameraInterface.so"};
+  std::string tmp_;
+  HWND caller_ = nullptr;
+  int (*init)() = nullptr;
+  int (*release)() = nullptr;
+  int (*start)(int, HWND) = nullptr;
+  int (*stop)(int) = nullptr;
+  int (*setResolution)(int, int, int) = nullptr;
+  int (*setAngle)(int, int) = nullptr;
+};
+
+TEST_F(SlotPreviewExports, WithoutAWindowThePreviewRunsHiddenOnItsOwnThread) {
+  ASSERT_EQ(start(0, nullptr), 1);
+  HWND own = FindWindowW(L"ShowVideoWindow", nullptr);
+  ASSERT_NE(own, nullptr);
+  EXPECT_FALSE(IsWindowVisible(own));
+  EXPECT_NE(GetWindowThreadProcessId(own, nullptr), GetCurrentThreadId());
+  EXPECT_TRUE(FrameOfSize(own, 320, 240));
+  ASSERT_EQ(setAngle(0, 90), 1);
+  EXPECT_TRUE(FrameOfSize(own, 240, 320));
+  ASSERT_EQ(stop(0), 1);
+  EXPECT_TRUE(w32::testing::PumpUntil([&] { return !IsWindow(own); }, 3000));
+  // Started again, then left to the release.
+  ASSERT_EQ(start(0, nullptr), 1);
+  own = FindWindowW(L"ShowVideoWindow", nullptr);
+  EXPECT_TRUE(FrameOfSize(own, 240, 320));  // the slot kept its angle
+  ASSERT_EQ(release(), 1);
+  EXPECT_TRUE(w32::testing::PumpUntil([&] { return !FindWindowW(L"ShowVideoWindow", nullptr); }, 3000));
+}
+
+TEST_F(SlotPreviewExports, WithAWindowThePreviewIsACanvasInsideIt) {
+  ASSERT_EQ(start(0, caller_), 1);
+  HWND canvas = GetWindow(caller_, GW_CHILD);
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_TRUE(IsWindowVisible(canvas));
+  EXPECT_EQ(GetWindowThreadProcessId(canvas, nullptr), GetCurrentThreadId());
+  RECT r{};
+  GetClientRect(caller_, &r);
+  RECT c{};
+  GetWindowRect(canvas, &c);
+  EXPECT_EQ(c.right - c.left, r.right);
+  EXPECT_EQ(c.bottom - c.top, r.bottom);
+  EXPECT_TRUE(FrameOfSize(canvas, 320, 240));
+  // The canvas shows it: the camera's white bar at the picture's left.
+  EXPECT_TRUE(w32::testing::PumpUntil(
+      [&] { return w32::testing::WindowPixel(canvas, (c.right - c.left) / 2 - 150, 60) == RGB(255, 255, 255); },
+      3000));
+  ASSERT_EQ(stop(0), 1);
+  EXPECT_FALSE(IsWindow(canvas));
+  ASSERT_EQ(start(0, caller_), 1);
+  EXPECT_TRUE(FrameOfSize(GetWindow(caller_, GW_CHILD), 320, 240));
+  ASSERT_EQ(release(), 1);
+  EXPECT_EQ(GetWindow(caller_, GW_CHILD), nullptr);
+}
+
+TEST_F(SlotPreviewExports, DeviceThreeShowsThePortraitCameraInTheSubImageBox) {
+  ASSERT_EQ(start(3, caller_), 1);
+  HWND canvas = GetWindow(caller_, GW_CHILD);
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_TRUE(FrameOfSize(canvas, 320, 240));
+  RECT box{};
+  ASSERT_EQ(SendMessageW(canvas, kGetObject, 1, reinterpret_cast<LPARAM>(&box)), 0);
+  EXPECT_EQ(box.right, 640);
+  EXPECT_EQ(box.bottom, 480);
+  cv::Mat sub;
+  EXPECT_TRUE(w32::testing::PumpUntil(
+      [&] {
+        SendMessageW(canvas, kReadFrames, 3, reinterpret_cast<LPARAM>(&sub));
+        return sub.cols == 160;
+      },
+      5000));
+  ASSERT_EQ(stop(3), 1);
+  EXPECT_EQ(GetWindow(caller_, GW_CHILD), nullptr);
+}
+
+// Window classes whose procedures live in the library must not outlive it
+// or serve another copy of it: a second copy loaded from elsewhere keeps
+// previewing after the first one is unloaded.
+TEST(SlotPreviewReload, ASecondCopyPreviewsWithItsOwnCodeAfterTheFirstWent) {
+  const std::string tmp = ck_test::MakeTempDir("reload");
+  setenv("TMP", tmp.c_str(), 1);
+  std::ofstream(tmp + "/cameras.ini") << kCameras;
+  setenv("W32_VIRTUAL_CAMERAS", (tmp + "/cameras.ini").c_str(), 1);
+  const std::string copy = tmp + "/copy/libMVCameraInterface.so";
+  std::filesystem::create_directories(tmp + "/copy");
+  std::filesystem::copy_file(ck_test::BinDir() + "/libMVCameraInterface.so", copy);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = L"SlotPreviewReloadCaller";
+  RegisterClassW(&wc);
+  HWND caller = CreateWindowExW(0, L"SlotPreviewReloadCaller", L"", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240,
+                                nullptr, nullptr, nullptr, nullptr);
+  struct Copy {
+    explicit Copy(const std::string& path) : lib(path) {}
+    bool Start(HWND window) {
+      return lib.ok() && lib.Get<int (*)()>("M_InitDevice")() == 1 &&
+             lib.Get<int (*)(int, HWND)>("M_StartDevice")(0, window) == 1;
+    }
+    int Release() { return lib.Get<int (*)()>("M_ReleaseDevice")(); }
+    ck_test::Library lib;
+  };
+  auto first = std::make_unique<Copy>(ck_test::BinDir() + "/libMVCameraInterface.so");
+  ASSERT_TRUE(first->Start(caller));
+  EXPECT_TRUE(w32::testing::PumpUntil([&] { return !NewestFrameOf(GetWindow(caller, GW_CHILD)).empty(); }, 5000));
+  ASSERT_EQ(first->Release(), 1);
+  auto second = std::make_unique<Copy>(copy);
+  ASSERT_TRUE(second->Start(caller));
+  first.reset();  // unloaded while the second copy's canvas lives
+  HWND canvas = GetWindow(caller, GW_CHILD);
+  EXPECT_TRUE(w32::testing::PumpUntil([&] { return !NewestFrameOf(canvas).empty(); }, 5000));
+  EXPECT_EQ(second->Release(), 1);
+  second.reset();
+  DestroyWindow(caller);
+  unsetenv("W32_VIRTUAL_CAMERAS");
+}
+
+}  // namespace
