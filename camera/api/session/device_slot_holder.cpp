@@ -74,6 +74,27 @@ class DeviceSlotHolder : public SlotHolder {
 
   cv::Mat GetDisplayFrame() override { return holder_.GetDisplayFrame(); }
   cv::Mat GetSourceFrame() override { return holder_.GetSourceFrame(); }
+  cv::Mat GetComposedFrame() override { return holder_.GetComposedFrame(); }
+
+  void EnableWheelZoom(int on) override {
+    if (CShowVideoPro* display = holder_.display()) display->EnableWheelZoom(on);
+  }
+  void Zoom(int direction) override {
+    if (CShowVideoPro* display = holder_.display()) display->Zoom(direction == 1);
+  }
+  // The source may move the value onto its range and step.
+  HRESULT SetVideoProcAmp(int property, int32_t& value) override {
+    CVideoBaseClass* source = holder_.EnsureSource();
+    if (!source) return E_FAIL;
+    LONG adjusted = value;
+    HRESULT hr = source->SetVideoProcAmp(property, &adjusted);
+    value = adjusted;
+    return hr;
+  }
+  HRESULT SetCameraControl(int property, int32_t value) override {
+    CVideoBaseClass* source = holder_.EnsureSource();
+    return source ? source->SetCameraControl(property, value) : E_FAIL;
+  }
 
  private:
   DeviceHolder holder_;

@@ -37,10 +37,11 @@ class TransferExports : public CameraLibraryTest {
     std::ifstream in(tmp_ + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  std::string KeptText() {
-    char text[4096];
-    EXPECT_EQ(getText_(text, sizeof text), 1);
-    return text;
+  // The kept text, read into a buffer of `room` bytes.
+  std::string KeptText(size_t room = 4096) {
+    std::vector<char> text(room, 0);
+    EXPECT_EQ(getText_(text.data(), static_cast<int>(room)), 1);
+    return text.data();
   }
   std::wstring Picture(const std::string& name, const cv::Mat& picture) {
     cv::imwrite(tmp_ + "/" + name, picture);
@@ -139,7 +140,7 @@ TEST_F(TransferExports, DeviceNumberSourceCapturesFirst) {
   int length = 0;
   ASSERT_EQ(encode_(L"0", &length), 1) << LastError();
   EXPECT_GT(length, 100);
-  std::string text = KeptText();
+  std::string text = KeptText(static_cast<size_t>(length) + 1);  // a camera frame's JPEG is large
   EXPECT_EQ(text.substr(0, 4), "/9j/");  // a JPEG's first bytes
   DIR* folder = opendir((tmp_ + "/MVTemp").c_str());
   ASSERT_NE(folder, nullptr);
