@@ -161,6 +161,27 @@ TEST_F(StandardInterfaceCamera, SettingsAndSavedFiles) {
   EXPECT_EQ(pages[1].widthPoints, kWidth);
 }
 
+TEST_F(StandardInterfaceCamera, DevicePropertiesReachTheCamera) {
+  OpenAndWait();
+  auto setDevice = lib_.Get<int (*)(int, int, int)>("_Z19M_SetDevicePropertyiii");
+  auto lastError = lib_.Get<int (*)(wchar_t*, int*)>("M_GetLastError");
+  ASSERT_TRUE(setDevice && lastError);
+  wchar_t text[512];
+  int code = 0;
+  EXPECT_EQ(setDevice(0, 100, 20), 1);    // brightness
+  EXPECT_EQ(setDevice(0, 100, 1000), 1);  // moved onto the camera's range
+  EXPECT_EQ(setDevice(0, 106, 1), 0);     // a control this camera does not have
+  lastError(text, &code);
+  EXPECT_EQ(code, 2501);
+  EXPECT_EQ(setDevice(0, 206, 100), 1);   // focus
+  EXPECT_EQ(setDevice(0, 203, 100000), 0);
+  lastError(text, &code);
+  EXPECT_EQ(code, 2502);
+  EXPECT_EQ(setDevice(0, 1, 1), 1);       // mouse-wheel zoom of the preview
+  EXPECT_EQ(setDevice(0, 2, 1), 1);       // one zoom step
+  EXPECT_EQ(setDevice(0, 1, 0), 1);
+}
+
 TEST_F(StandardInterfaceCamera, CloseThenWidthIsZero) {
   OpenAndWait();
   EXPECT_EQ(close(), 1);
