@@ -3,12 +3,11 @@
 #include <w32/unicode.h>
 #include <w32/wininet.h>
 
+#include "internet_calls.h"
 #include "internet_objects.h"
 #include "url_parser.h"
 
-#include <cctype>
 #include <cstring>
-#include <cwchar>
 #include <mutex>
 
 using w32::net::Api;
@@ -17,7 +16,9 @@ using w32::net::FailBool;
 using w32::net::FailHandle;
 using w32::net::InternetObject;
 using w32::net::RequestObject;
+using w32::net::Result;
 using w32::net::SessionObject;
+using w32::net::Succeed;
 using w32::net::TimeoutSet;
 
 namespace {
@@ -30,18 +31,6 @@ TimeoutSet g_defaults;
 
 std::shared_ptr<RequestObject> Request(HINTERNET h) {
   return w32::net::LookupAs<RequestObject>(h, kApi, InternetObject::Kind::Request);
-}
-
-BOOL Succeed() {
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
-}
-
-BOOL Result(DWORD error) { return error ? FailBool(error) : Succeed(); }
-
-std::wstring_view TextOf(LPCWSTR text, DWORD length) {
-  if (!text) return {};
-  return length == static_cast<DWORD>(-1) ? std::wstring_view(text) : std::wstring_view(text, length);
 }
 
 std::shared_ptr<InternetObject> AnyHandle(HINTERNET h) {
@@ -71,31 +60,23 @@ extern "C" {
 HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR proxyBypass,
                         DWORD flags) {
   if (flags & INTERNET_FLAG_ASYNC) return FailHandle(ERROR_NOT_SUPPORTED);
-  auto session = std::make_shared<SessionObject>(kApi);
   using Mode = w32::net::ProxySettings::Mode;
+  Mode mode;
   switch (accessType) {
     case INTERNET_OPEN_TYPE_PRECONFIG:
-    case INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY: session->proxy.mode = Mode::Environment; break;
-    case INTERNET_OPEN_TYPE_DIRECT: session->proxy.mode = Mode::None; break;
-    case INTERNET_OPEN_TYPE_PROXY:
-      if (!proxy || !*proxy) return FailHandle(ERROR_INVALID_PARAMETER);
-      session->proxy.mode = Mode::Named;
-      session->proxy.proxy = w32::WideToUtf8(proxy);
-      if (proxyBypass) session->proxy.bypass = w32::WideToUtf8(proxyBypass);
-      break;
+    case INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY: mode = Mode::Environment; break;
+    case INTERNET_OPEN_TYPE_DIRECT: mode = Mode::None; break;
+    case INTERNET_OPEN_TYPE_PROXY: mode = Mode::Named; break;
     default: return FailHandle(ERROR_INVALID_PARAMETER);
   }
-  if (agent) {
-    if (std::wcspbrk(agent, L"\r\n")) return FailHandle(ERROR_INVALID_PARAMETER);
-    session->agent = w32::WideToUtf8(agent);
-  }
+  auto session = std::make_shared<SessionObject>(kApi);
+  if (DWORD err = w32::net::ConfigureSession(*session, mode, proxy, proxyBypass, agent))
+    return FailHandle(err);
   {
     std::lock_guard<std::mutex> lock(g_defaultsMutex);
     session->timeouts = g_defaults;
   }
-  HINTERNET h = w32::net::InsertInternetHandle(session);
-  SetLastError(ERROR_SUCCESS);
-  return h;
+  return w32::net::PublishInternetHandle(session);
 }
 
 HINTERNET InternetConnectW(HINTERNET internet, LPCWSTR serverName, INTERNET_PORT serverPort,
@@ -104,18 +85,12 @@ HINTERNET InternetConnectW(HINTERNET internet, LPCWSTR serverName, INTERNET_PORT
   if (!session) return nullptr;
   if (!serverName) return FailHandle(ERROR_INVALID_PARAMETER);
   if (service != INTERNET_SERVICE_HTTP) return FailHandle(ERROR_NOT_SUPPORTED);
-  std::string host = w32::WideToUtf8(serverName);
-  if (!w32::net::IsValidHostName(host)) return FailHandle(ERROR_INTERNET_INVALID_URL);
-  if (host.front() == '[') host = host.substr(1, host.size() - 2);
-  auto connect = std::make_shared<ConnectObject>(kApi, session);
-  connect->host = host;
-  connect->port = serverPort;
+  std::shared_ptr<ConnectObject> connect;
+  if (DWORD err = w32::net::NewConnection(session, serverName, serverPort, &connect))
+    return FailHandle(err);
   if (userName) connect->user = w32::WideToUtf8(userName);
   if (password) connect->password = w32::WideToUtf8(password);
-  connect->timeouts = session->timeouts;
-  HINTERNET h = w32::net::InsertInternetHandle(connect);
-  SetLastError(ERROR_SUCCESS);
-  return h;
+  return w32::net::PublishInternetHandle(connect);
 }
 
 HINTERNET HttpOpenRequestW(HINTERNET connectHandle, LPCWSTR verb, LPCWSTR objectName,
@@ -123,39 +98,24 @@ HINTERNET HttpOpenRequestW(HINTERNET connectHandle, LPCWSTR verb, LPCWSTR object
                            DWORD_PTR) {
   auto connect = w32::net::LookupAs<ConnectObject>(connectHandle, kApi, InternetObject::Kind::Connect);
   if (!connect) return nullptr;
-  auto request = std::make_shared<RequestObject>(kApi, connect);
-  request->verb = verb && *verb ? w32::WideToUtf8(verb) : "GET";
-  for (char c : request->verb)
-    if (!std::isalpha(static_cast<unsigned char>(c)) && c != '-' && c != '_')
-      return FailHandle(ERROR_INVALID_PARAMETER);
-  if (!w32::net::ParseHttpVersion(version, &request->http10)) return FailHandle(ERROR_INVALID_PARAMETER);
-  request->secure = (flags & INTERNET_FLAG_SECURE) != 0;
+  w32::net::RequestSpec spec;
+  spec.verb = verb;
+  spec.objectName = objectName;
+  spec.version = version;
+  spec.referrer = referrer;
+  spec.acceptTypes = acceptTypes;
+  spec.secure = (flags & INTERNET_FLAG_SECURE) != 0;
+  std::shared_ptr<RequestObject> request;
+  if (DWORD err = w32::net::NewRequest(connect, spec, &request)) return FailHandle(err);
   request->followRedirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
-  request->target = w32::net::RequestTarget(objectName ? objectName : L"/", false);
-  if (referrer && *referrer) {
-    if (DWORD err = request->headers.Apply(std::wstring(L"Referer: ") + referrer, HTTP_ADDREQ_FLAG_ADD))
-      return FailHandle(err);
-  }
-  if (acceptTypes && acceptTypes[0]) {
-    std::wstring accept = L"Accept: ";
-    for (LPCWSTR* t = acceptTypes; *t; ++t) {
-      if (t != acceptTypes) accept += L", ";
-      accept += *t;
-    }
-    if (DWORD err = request->headers.Apply(accept, HTTP_ADDREQ_FLAG_ADD)) return FailHandle(err);
-  }
-  request->timeouts = connect->timeouts;
-  HINTERNET h = w32::net::InsertInternetHandle(request);
-  SetLastError(ERROR_SUCCESS);
-  return h;
+  return w32::net::PublishInternetHandle(request);
 }
 
 BOOL HttpAddRequestHeadersW(HINTERNET requestHandle, LPCWSTR headers, DWORD headersLength,
                             DWORD modifiers) {
   auto request = Request(requestHandle);
   if (!request) return FALSE;
-  if (!headers || headersLength == 0) return FailBool(ERROR_INVALID_PARAMETER);
-  return Result(request->headers.Apply(TextOf(headers, headersLength), modifiers));
+  return w32::net::AddRequestHeaders(*request, headers, headersLength, modifiers);
 }
 
 BOOL HttpSendRequestW(HINTERNET requestHandle, LPCWSTR headers, DWORD headersLength,
@@ -163,10 +123,7 @@ BOOL HttpSendRequestW(HINTERNET requestHandle, LPCWSTR headers, DWORD headersLen
   auto request = Request(requestHandle);
   if (!request) return FALSE;
   if (!optional && optionalLength) return FailBool(ERROR_INVALID_PARAMETER);
-  if (headers && headersLength) {
-    if (DWORD err = request->headers.Apply(TextOf(headers, headersLength), HTTP_ADDREQ_FLAG_ADD))
-      return FailBool(err);
-  }
+  if (DWORD err = w32::net::AddSendHeaders(*request, headers, headersLength)) return FailBool(err);
   if (DWORD err = request->Begin(optionalLength > 0, optionalLength, optional, optionalLength))
     return FailBool(err);
   return Result(request->exchange->WaitForResponse());
@@ -181,11 +138,9 @@ BOOL HttpSendRequestExW(HINTERNET requestHandle, LPINTERNET_BUFFERSW buffersIn,
   DWORD firstSize = 0;
   if (buffersIn) {
     if (buffersIn->dwStructSize != sizeof(INTERNET_BUFFERSW)) return FailBool(ERROR_INVALID_PARAMETER);
-    if (buffersIn->lpcszHeader && buffersIn->dwHeadersLength) {
-      if (DWORD err = request->headers.Apply(TextOf(buffersIn->lpcszHeader, buffersIn->dwHeadersLength),
-                                             HTTP_ADDREQ_FLAG_ADD))
-        return FailBool(err);
-    }
+    if (DWORD err = w32::net::AddSendHeaders(*request, buffersIn->lpcszHeader,
+                                             buffersIn->dwHeadersLength))
+      return FailBool(err);
     first = buffersIn->lpvBuffer;
     firstSize = first ? buffersIn->dwBufferLength : 0;
     total = buffersIn->dwBufferTotal < firstSize ? firstSize : buffersIn->dwBufferTotal;
@@ -196,12 +151,7 @@ BOOL HttpSendRequestExW(HINTERNET requestHandle, LPINTERNET_BUFFERSW buffersIn,
 BOOL InternetWriteFile(HINTERNET file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten) {
   auto request = Request(file);
   if (!request) return FALSE;
-  if (!bytesWritten || (!buffer && bytesToWrite)) return FailBool(ERROR_INVALID_PARAMETER);
-  *bytesWritten = 0;
-  if (!request->exchange) return FailBool(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
-  if (DWORD err = request->exchange->Write(buffer, bytesToWrite)) return FailBool(err);
-  *bytesWritten = bytesToWrite;
-  return Succeed();
+  return w32::net::WriteRequestBody(*request, buffer, bytesToWrite, bytesWritten);
 }
 
 BOOL HttpEndRequestW(HINTERNET requestHandle, LPINTERNET_BUFFERSW, DWORD, DWORD_PTR) {
@@ -226,38 +176,20 @@ BOOL HttpQueryInfoW(HINTERNET requestHandle, DWORD infoLevel, LPVOID buffer, LPD
     while (n < max && text[n]) ++n;
     name.assign(text, n);
   }
-  static const w32::net::ResponseHead kNoResponse;
-  const bool askRequest = (infoLevel & HTTP_QUERY_FLAG_REQUEST_HEADERS) != 0;
-  if (!askRequest && !(request->exchange && request->exchange->responseReady()))
-    return FailBool(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
-  const auto& head = askRequest ? kNoResponse : request->exchange->head();
-  std::wstring text;
-  if (DWORD err = w32::net::QueryResponseHeader(head, request->headers, infoLevel, name, index, &text))
-    return FailBool(err);
-  return Result(w32::net::CopyQueryAnswer(text, infoLevel, buffer, bufferLength));
+  return w32::net::QueryHeaders(*request, infoLevel, name, buffer, bufferLength, index);
 }
 
 BOOL InternetQueryDataAvailable(HINTERNET file, LPDWORD bytesAvailable, DWORD, DWORD_PTR) {
   auto request = Request(file);
   if (!request) return FALSE;
   if (!bytesAvailable) return FailBool(ERROR_INVALID_PARAMETER);
-  if (!request->exchange) return FailBool(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
-  size_t n = 0;
-  if (DWORD err = request->exchange->Available(&n)) return FailBool(err);
-  *bytesAvailable = n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(n);
-  return Succeed();
+  return w32::net::QueryResponseAvailable(*request, bytesAvailable);
 }
 
 BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead) {
   auto request = Request(file);
   if (!request) return FALSE;
-  if (!bytesRead || (!buffer && bytesToRead)) return FailBool(ERROR_INVALID_PARAMETER);
-  *bytesRead = 0;
-  if (!request->exchange) return FailBool(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
-  size_t got = 0;
-  if (DWORD err = request->exchange->Read(buffer, bytesToRead, true, &got)) return FailBool(err);
-  *bytesRead = static_cast<DWORD>(got);
-  return Succeed();
+  return w32::net::ReadResponseBody(*request, buffer, bytesToRead, true, bytesRead);
 }
 
 BOOL InternetCloseHandle(HINTERNET handle) {
@@ -281,10 +213,7 @@ BOOL InternetSetOptionW(HINTERNET handle, DWORD option, LPVOID buffer, DWORD len
   auto obj = AnyHandle(handle);
   if (!obj) return FailBool(ERROR_INVALID_HANDLE);
   *TimeoutSlot(obj->timeouts, option) = w32::net::TimeoutValue(value);
-  if (obj->kind() == InternetObject::Kind::Request) {
-    auto* request = static_cast<RequestObject*>(obj.get());
-    if (request->exchange) request->exchange->SetTimeouts(request->timeouts.ForExchange());
-  }
+  w32::net::ApplyTimeoutsToExchange(*obj);
   return Succeed();
 }
 
