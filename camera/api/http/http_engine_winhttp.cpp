@@ -4,17 +4,15 @@
 #include <w32/error.h>
 #include <w32/winhttp.h>
 
+#include "url_crack.h"
+
 #include <new>
 #include <vector>
 
 using namespace mvcam::http;
 
-void CHTTPEngineWinHTTP::Handle::Reset(void* handle) {
-  if (handle_) WinHttpCloseHandle(handle_);
-  handle_ = handle;
-}
-
-CHTTPEngineWinHTTP::CHTTPEngineWinHTTP() = default;
+CHTTPEngineWinHTTP::CHTTPEngineWinHTTP()
+    : session_(WinHttpCloseHandle), connect_(WinHttpCloseHandle), request_(WinHttpCloseHandle) {}
 
 CHTTPEngineWinHTTP::~CHTTPEngineWinHTTP() { CloseHandles(); }
 
@@ -25,27 +23,7 @@ void CHTTPEngineWinHTTP::CloseHandles() {
 }
 
 int CHTTPEngineWinHTTP::CrackUrl(const wchar_t* url, UrlParts* parts) {
-  std::vector<wchar_t> scheme(kSchemeChars), host(kPartChars), path(kPartChars), extra(kPartChars);
-  URL_COMPONENTS uc{};
-  uc.dwStructSize = sizeof(uc);
-  uc.lpszScheme = scheme.data();
-  uc.dwSchemeLength = kSchemeChars;
-  uc.lpszHostName = host.data();
-  uc.dwHostNameLength = kPartChars;
-  uc.lpszUrlPath = path.data();
-  uc.dwUrlPathLength = kPartChars;
-  uc.lpszExtraInfo = extra.data();
-  uc.dwExtraInfoLength = kPartChars;
-  if (!url || !WinHttpCrackUrl(url, 0, ICU_DECODE, &uc)) {
-    DWORD err = url ? GetLastError() : DWORD(ERROR_WINHTTP_INVALID_URL);
-    return static_cast<int>(err);
-  }
-  parts->scheme = scheme.data();
-  parts->host = host.data();
-  parts->port = uc.nPort;
-  parts->path = path.data();
-  parts->extra = extra.data();
-  return 0;
+  return CrackUrlWith<URL_COMPONENTS>(WinHttpCrackUrl, ICU_DECODE, ERROR_WINHTTP_INVALID_URL, url, parts);
 }
 
 int CHTTPEngineWinHTTP::OpenWinHttpSession(const UrlParts& parts) {

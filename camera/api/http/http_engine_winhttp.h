@@ -2,6 +2,7 @@
 #pragma once
 
 #include "http_engine_base.h"
+#include "internet_handle.h"
 #include "url_parts.h"
 
 class CHTTPEngineWinHTTP : public CHTTPEngineBase {
@@ -13,26 +14,12 @@ class CHTTPEngineWinHTTP : public CHTTPEngineBase {
   int GetFromServer(const wchar_t* url, const wchar_t* user, const wchar_t* password) override;
 
  private:
-  // Owns one WinHTTP handle.
-  class Handle {
-   public:
-    Handle() = default;
-    ~Handle() { Reset(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    void Reset(void* handle = nullptr);
-    void* get() const { return handle_; }
-
-   private:
-    void* handle_ = nullptr;
-  };
-
   int CrackUrl(const wchar_t* url, mvcam::http::UrlParts* parts);
   int OpenWinHttpSession(const mvcam::http::UrlParts& parts);
   int ReceiveWinHttpResponse();
   void CloseHandles();
 
-  Handle session_;
-  Handle connect_;
-  Handle request_;
+  mvcam::http::InternetHandle session_;
+  mvcam::http::InternetHandle connect_;
+  mvcam::http::InternetHandle request_;
 };

@@ -4,6 +4,8 @@
 #include <w32/error.h>
 #include <w32/wininet.h>
 
+#include "url_crack.h"
+
 #include <chrono>
 #include <new>
 #include <thread>
@@ -19,12 +21,8 @@ constexpr auto kEndRequestPause = std::chrono::milliseconds(1000);
 
 }  // namespace
 
-void CHTTPEngineWinInet::Handle::Reset(void* handle) {
-  if (handle_) InternetCloseHandle(handle_);
-  handle_ = handle;
-}
-
-CHTTPEngineWinInet::CHTTPEngineWinInet() = default;
+CHTTPEngineWinInet::CHTTPEngineWinInet()
+    : session_(InternetCloseHandle), connect_(InternetCloseHandle), request_(InternetCloseHandle) {}
 
 CHTTPEngineWinInet::~CHTTPEngineWinInet() { CloseHandles(); }
 
@@ -35,27 +33,7 @@ void CHTTPEngineWinInet::CloseHandles() {
 }
 
 int CHTTPEngineWinInet::CrackUrl(const wchar_t* url, UrlParts* parts) {
-  std::vector<wchar_t> scheme(kSchemeChars), host(kPartChars), path(kPartChars), extra(kPartChars);
-  URL_COMPONENTS uc{};
-  uc.dwStructSize = sizeof(uc);
-  uc.lpszScheme = scheme.data();
-  uc.dwSchemeLength = kSchemeChars;
-  uc.lpszHostName = host.data();
-  uc.dwHostNameLength = kPartChars;
-  uc.lpszUrlPath = path.data();
-  uc.dwUrlPathLength = kPartChars;
-  uc.lpszExtraInfo = extra.data();
-  uc.dwExtraInfoLength = kPartChars;
-  if (!url || !InternetCrackUrl(url, 0, ICU_DECODE, &uc)) {
-    DWORD err = url ? GetLastError() : DWORD(ERROR_INTERNET_INVALID_URL);
-    return static_cast<int>(err);
-  }
-  parts->scheme = scheme.data();
-  parts->host = host.data();
-  parts->port = uc.nPort;
-  parts->path = path.data();
-  parts->extra = extra.data();
-  return 0;
+  return CrackUrlWith<URL_COMPONENTS>(InternetCrackUrl, ICU_DECODE, ERROR_INTERNET_INVALID_URL, url, parts);
 }
 
 int CHTTPEngineWinInet::OpenWinInetSession(const UrlParts& parts, const wchar_t* user,

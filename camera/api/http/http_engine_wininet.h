@@ -2,6 +2,7 @@
 #pragma once
 
 #include "http_engine_base.h"
+#include "internet_handle.h"
 #include "url_parts.h"
 
 class CHTTPEngineWinInet : public CHTTPEngineBase {
@@ -13,27 +14,13 @@ class CHTTPEngineWinInet : public CHTTPEngineBase {
   int GetFromServer(const wchar_t* url, const wchar_t* user, const wchar_t* password) override;
 
  private:
-  // Owns one WinINet handle.
-  class Handle {
-   public:
-    Handle() = default;
-    ~Handle() { Reset(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    void Reset(void* handle = nullptr);
-    void* get() const { return handle_; }
-
-   private:
-    void* handle_ = nullptr;
-  };
-
   int CrackUrl(const wchar_t* url, mvcam::http::UrlParts* parts);
   int OpenWinInetSession(const mvcam::http::UrlParts& parts, const wchar_t* user, const wchar_t* password);
   int EndRequest();
   int ReceiveWinInetResponse();
   void CloseHandles();
 
-  Handle session_;
-  Handle connect_;
-  Handle request_;
+  mvcam::http::InternetHandle session_;
+  mvcam::http::InternetHandle connect_;
+  mvcam::http::InternetHandle request_;
 };
