@@ -2,13 +2,13 @@
 
 #include "capture/com_enum.h"
 #include "capture/debug.h"
+#include "capture/object_info.h"
 #include "capture/pin_base.h"
 
 #include <w32/capture/capture_errors.h>
 
 #include <w32/com/com_ptr.h>
 
-#include <cwchar>
 
 namespace w32 {
 namespace capture {
@@ -91,11 +91,7 @@ HRESULT FilterCore::DoFindPin(LPCWSTR id, IPin** pin) {
 HRESULT FilterCore::DoQueryFilterInfo(FILTER_INFO* info) {
   if (!info) return E_POINTER;
   std::lock_guard<std::recursive_mutex> lock(lock_);
-  std::wmemset(info->achName, 0, MAX_FILTER_NAME);
-  std::wcsncpy(info->achName, name_.c_str(), MAX_FILTER_NAME - 1);
-  info->pGraph = graph_;
-  if (graph_) graph_->AddRef();
-  return S_OK;
+  return FillFilterInfo(info, name_, graph_);
 }
 
 HRESULT FilterCore::DoJoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
@@ -103,13 +99,7 @@ HRESULT FilterCore::DoJoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
   graph_ = graph;
   eventSink_.store(nullptr, std::memory_order_release);
   name_ = name ? name : L"";
-  if (graph) {
-    // The sink lives as long as the graph that holds us; keep it unreferenced.
-    ComPtr<IMediaEventSink> sink;
-    if (SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink,
-                                        reinterpret_cast<void**>(sink.ReleaseAndGetAddressOf()))))
-      eventSink_.store(sink.Get(), std::memory_order_release);
-  }
+  eventSink_.store(GraphEventSink(graph), std::memory_order_release);
   return S_OK;
 }
 

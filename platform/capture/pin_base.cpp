@@ -2,13 +2,13 @@
 
 #include "capture/com_enum.h"
 #include "capture/debug.h"
+#include "capture/object_info.h"
+#include "capture/type_search.h"
 
 #include <w32/capture/capture_errors.h>
 #include <w32/capture/capture_guids.h>
-#include <w32/com/runtime.h>
 
 #include <cstring>
-#include <cwchar>
 
 namespace w32 {
 namespace capture {
@@ -77,31 +77,9 @@ HRESULT PinBase::ConnectLocked(IPin* receivePin, const AM_MEDIA_TYPE* type) {
 
   if (type && MediaTypeComplete(*type) && !IsEqualGUID(type->formattype, GUID_NULL))
     return TryConnect(receivePin, *type);
-
-  AM_MEDIA_TYPE any;
-  std::memset(&any, 0, sizeof any);
-  const AM_MEDIA_TYPE& partial = type ? *type : any;
-  bool offered = false;
-  // Our own types first, then what the other pin proposes.
-  for (int i = 0;; ++i) {
-    MediaType mine;
-    if (GetMediaType(i, &mine) != S_OK) break;
-    offered = true;
-    if (MediaTypeFits(partial, mine.get()) && SUCCEEDED(TryConnect(receivePin, mine.get())))
-      return S_OK;
-  }
-  ComPtr<IEnumMediaTypes> theirTypes;
-  if (SUCCEEDED(receivePin->EnumMediaTypes(theirTypes.ReleaseAndGetAddressOf())) && theirTypes) {
-    AM_MEDIA_TYPE* proposed = nullptr;
-    while (theirTypes->Next(1, &proposed, nullptr) == S_OK) {
-      offered = true;
-      MediaType held(*proposed);
-      DeleteMediaType(proposed);
-      if (MediaTypeFits(partial, held.get()) && SUCCEEDED(TryConnect(receivePin, held.get())))
-        return S_OK;
-    }
-  }
-  return offered ? VFW_E_NO_ACCEPTABLE_TYPES : VFW_E_NO_TYPES;
+  return SearchConnectionType<MediaType>(
+      receivePin, type, [this](int i, MediaType* t) { return GetMediaType(i, t); },
+      [this, receivePin](const MediaType& t) { return TryConnect(receivePin, t.get()); });
 }
 
 STDMETHODIMP PinBase::Connect(IPin* receivePin, const AM_MEDIA_TYPE* type) {
@@ -178,13 +156,7 @@ STDMETHODIMP PinBase::ConnectionMediaType(AM_MEDIA_TYPE* type) {
 }
 
 STDMETHODIMP PinBase::QueryPinInfo(PIN_INFO* info) {
-  if (!info) return E_POINTER;
-  info->pFilter = filter_->Filter();
-  info->pFilter->AddRef();
-  info->dir = direction_;
-  std::wmemset(info->achName, 0, MAX_PIN_NAME);
-  std::wcsncpy(info->achName, name_.c_str(), MAX_PIN_NAME - 1);
-  return S_OK;
+  return FillPinInfo(info, filter_->Filter(), direction_, name_);
 }
 
 STDMETHODIMP PinBase::QueryDirection(PIN_DIRECTION* direction) {
@@ -193,14 +165,7 @@ STDMETHODIMP PinBase::QueryDirection(PIN_DIRECTION* direction) {
   return S_OK;
 }
 
-STDMETHODIMP PinBase::QueryId(LPWSTR* id) {
-  if (!id) return E_POINTER;
-  size_t bytes = (name_.size() + 1) * sizeof(wchar_t);
-  *id = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-  if (!*id) return E_OUTOFMEMORY;
-  std::memcpy(*id, name_.c_str(), bytes);
-  return S_OK;
-}
+STDMETHODIMP PinBase::QueryId(LPWSTR* id) { return CopyPinId(name_, id); }
 
 STDMETHODIMP PinBase::QueryAccept(const AM_MEDIA_TYPE* type) {
   if (!type) return E_POINTER;

@@ -1,11 +1,11 @@
 // CSource: the filter side of the push-source classes.
 #include "capture/com_enum.h"
 #include "capture/debug.h"
+#include "capture/object_info.h"
 
 #include <w32/capture/source_filter.h>
 
 #include <algorithm>
-#include <cwchar>
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
@@ -154,11 +154,7 @@ STDMETHODIMP CSource::FindPin(LPCWSTR id, IPin** pin) {
 STDMETHODIMP CSource::QueryFilterInfo(FILTER_INFO* info) {
   if (!info) return E_POINTER;
   Guard lock(stateLock_);
-  std::wmemset(info->achName, 0, MAX_FILTER_NAME);
-  std::wcsncpy(info->achName, name_.c_str(), MAX_FILTER_NAME - 1);
-  info->pGraph = graph_;
-  if (graph_) graph_->AddRef();
-  return S_OK;
+  return w32::capture::FillFilterInfo(info, name_, graph_);
 }
 
 STDMETHODIMP CSource::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
@@ -166,13 +162,7 @@ STDMETHODIMP CSource::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
   graph_ = graph;
   eventSink_.store(nullptr, std::memory_order_release);
   name_ = name ? name : L"";
-  if (graph) {
-    // The sink lives as long as the graph that holds us; keep it unreferenced.
-    w32::ComPtr<IMediaEventSink> sink;
-    if (SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink,
-                                        reinterpret_cast<void**>(sink.ReleaseAndGetAddressOf()))))
-      eventSink_.store(sink.Get(), std::memory_order_release);
-  }
+  eventSink_.store(w32::capture::GraphEventSink(graph), std::memory_order_release);
   return S_OK;
 }
 

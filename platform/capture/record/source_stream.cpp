@@ -3,13 +3,13 @@
 #include "capture/com_enum.h"
 #include "capture/debug.h"
 #include "capture/media_type_util.h"
+#include "capture/object_info.h"
 #include "capture/record/mem_allocator.h"
+#include "capture/type_search.h"
 
 #include <w32/capture/source_filter.h>
-#include <w32/com/runtime.h>
 
 #include <cstring>
-#include <cwchar>
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 using w32::ComPtr;
@@ -156,31 +156,9 @@ STDMETHODIMP CSourceStream::Connect(IPin* receivePin, const AM_MEDIA_TYPE* type)
 
   if (type && w32::capture::MediaTypeComplete(*type) && !IsEqualGUID(type->formattype, GUID_NULL))
     return TryConnect(receivePin, CMediaType(*type));
-
-  AM_MEDIA_TYPE any;
-  std::memset(&any, 0, sizeof any);
-  const AM_MEDIA_TYPE& partial = type ? *type : any;
-  bool offered = false;
-  // Our own types first, then what the other pin proposes.
-  for (int i = 0;; ++i) {
-    CMediaType mine;
-    if (GetMediaType(i, &mine) != S_OK) break;
-    offered = true;
-    if (w32::capture::MediaTypeFits(partial, mine) && SUCCEEDED(TryConnect(receivePin, mine)))
-      return S_OK;
-  }
-  ComPtr<IEnumMediaTypes> theirTypes;
-  if (SUCCEEDED(receivePin->EnumMediaTypes(theirTypes.ReleaseAndGetAddressOf())) && theirTypes) {
-    AM_MEDIA_TYPE* proposed = nullptr;
-    while (theirTypes->Next(1, &proposed, nullptr) == S_OK) {
-      offered = true;
-      CMediaType held(*proposed);
-      DeleteMediaType(proposed);
-      if (w32::capture::MediaTypeFits(partial, held) && SUCCEEDED(TryConnect(receivePin, held)))
-        return S_OK;
-    }
-  }
-  return offered ? VFW_E_NO_ACCEPTABLE_TYPES : VFW_E_NO_TYPES;
+  return w32::capture::SearchConnectionType<CMediaType>(
+      receivePin, type, [this](int i, CMediaType* t) { return GetMediaType(i, t); },
+      [this, receivePin](const CMediaType& t) { return TryConnect(receivePin, t); });
 }
 
 STDMETHODIMP CSourceStream::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) {
@@ -217,13 +195,7 @@ STDMETHODIMP CSourceStream::ConnectionMediaType(AM_MEDIA_TYPE* type) {
 }
 
 STDMETHODIMP CSourceStream::QueryPinInfo(PIN_INFO* info) {
-  if (!info) return E_POINTER;
-  info->pFilter = m_pFilter;
-  m_pFilter->AddRef();
-  info->dir = PINDIR_OUTPUT;
-  std::wmemset(info->achName, 0, MAX_PIN_NAME);
-  std::wcsncpy(info->achName, name_.c_str(), MAX_PIN_NAME - 1);
-  return S_OK;
+  return w32::capture::FillPinInfo(info, m_pFilter, PINDIR_OUTPUT, name_);
 }
 
 STDMETHODIMP CSourceStream::QueryDirection(PIN_DIRECTION* direction) {
@@ -232,14 +204,7 @@ STDMETHODIMP CSourceStream::QueryDirection(PIN_DIRECTION* direction) {
   return S_OK;
 }
 
-STDMETHODIMP CSourceStream::QueryId(LPWSTR* id) {
-  if (!id) return E_POINTER;
-  size_t bytes = (name_.size() + 1) * sizeof(wchar_t);
-  *id = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-  if (!*id) return E_OUTOFMEMORY;
-  std::memcpy(*id, name_.c_str(), bytes);
-  return S_OK;
-}
+STDMETHODIMP CSourceStream::QueryId(LPWSTR* id) { return w32::capture::CopyPinId(name_, id); }
 
 STDMETHODIMP CSourceStream::QueryAccept(const AM_MEDIA_TYPE* type) {
   if (!type) return E_POINTER;
