@@ -14,18 +14,21 @@
 namespace w32 {
 namespace capture {
 
-template <class IEnum, class Item>
-class InterfaceEnum : public ComObject<IEnum> {
+// The enumerator protocol over `Stored` items. `HandOut(item, slot)` gives
+// the caller one item and says whether it could; Next stops at the first it
+// could not.
+template <class IEnum, class Out, class Stored, class HandOut>
+class ListEnum : public ComObject<IEnum> {
  public:
-  explicit InterfaceEnum(std::vector<ComPtr<Item>> items, size_t position = 0)
+  explicit ListEnum(std::vector<Stored> items, size_t position = 0)
       : items_(std::move(items)), position_(position) {}
 
-  STDMETHODIMP Next(ULONG count, Item** out, ULONG* fetched) override {
+  STDMETHODIMP Next(ULONG count, Out* out, ULONG* fetched) override {
     if (!out) return E_POINTER;
     if (count > 1 && !fetched) return E_INVALIDARG;
     ULONG n = 0;
     while (n < count && position_ < items_.size()) {
-      items_[position_].CopyTo(&out[n]);
+      if (!HandOut()(items_[position_], &out[n])) break;
       ++n;
       ++position_;
     }
@@ -47,56 +50,35 @@ class InterfaceEnum : public ComObject<IEnum> {
   }
   STDMETHODIMP Clone(IEnum** copy) override {
     if (!copy) return E_POINTER;
-    *copy = MakeComObject<InterfaceEnum>(items_, position_).Detach();
+    *copy = MakeComObject<ListEnum>(items_, position_).Detach();
     return S_OK;
   }
 
  private:
-  std::vector<ComPtr<Item>> items_;
+  std::vector<Stored> items_;
   size_t position_;
 };
 
-class MediaTypeEnum : public ComObject<IEnumMediaTypes> {
- public:
-  explicit MediaTypeEnum(std::vector<MediaType> types, size_t position = 0)
-      : types_(std::move(types)), position_(position) {}
-
-  STDMETHODIMP Next(ULONG count, AM_MEDIA_TYPE** out, ULONG* fetched) override {
-    if (!out) return E_POINTER;
-    if (count > 1 && !fetched) return E_INVALIDARG;
-    ULONG n = 0;
-    while (n < count && position_ < types_.size()) {
-      out[n] = types_[position_].CreateCopy();
-      if (!out[n]) break;
-      ++n;
-      ++position_;
-    }
-    if (fetched) *fetched = n;
-    return n == count ? S_OK : S_FALSE;
+// A new reference on each interface.
+struct HandOutReference {
+  template <class Item>
+  bool operator()(const ComPtr<Item>& item, Item** slot) const {
+    item.CopyTo(slot);
+    return true;
   }
-  STDMETHODIMP Skip(ULONG count) override {
-    size_t left = types_.size() - position_;
-    if (count > left) {
-      position_ = types_.size();
-      return S_FALSE;
-    }
-    position_ += count;
-    return S_OK;
-  }
-  STDMETHODIMP Reset() override {
-    position_ = 0;
-    return S_OK;
-  }
-  STDMETHODIMP Clone(IEnumMediaTypes** copy) override {
-    if (!copy) return E_POINTER;
-    *copy = MakeComObject<MediaTypeEnum>(types_, position_).Detach();
-    return S_OK;
-  }
-
- private:
-  std::vector<MediaType> types_;
-  size_t position_;
 };
+
+// A new task-memory copy of each type; false when out of memory.
+struct HandOutTypeCopy {
+  bool operator()(const MediaType& type, AM_MEDIA_TYPE** slot) const {
+    *slot = type.CreateCopy();
+    return *slot != nullptr;
+  }
+};
+
+template <class IEnum, class Item>
+using InterfaceEnum = ListEnum<IEnum, Item*, ComPtr<Item>, HandOutReference>;
+using MediaTypeEnum = ListEnum<IEnumMediaTypes, AM_MEDIA_TYPE*, MediaType, HandOutTypeCopy>;
 
 }  // namespace capture
 }  // namespace w32
