@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <string>
+#include <type_traits>
 
 namespace w32 {
 namespace user {
@@ -148,35 +150,26 @@ BOOL UnregisterWindowClass(const ClassKey& key, HINSTANCE instance) {
 
 namespace {
 
-template <class ClassA>
-WindowClass FromAnsi(const ClassA& c) {
-  WindowClass cls;
-  cls.style = c.style;
-  cls.proc = c.lpfnWndProc;
-  cls.unicode = false;
-  cls.clsExtra = c.cbClsExtra;
-  cls.wndExtra = c.cbWndExtra;
-  cls.instance = c.hInstance;
-  cls.icon = c.hIcon;
-  cls.cursor = c.hCursor;
-  cls.background = c.hbrBackground;
-  if (c.lpszMenuName && !IS_INTRESOURCE(c.lpszMenuName)) cls.menuName = AnsiToWide(c.lpszMenuName);
-  return cls;
-}
+std::wstring TextOf(LPCSTR text) { return AnsiToWide(text); }
+std::wstring TextOf(LPCWSTR text) { return text; }
+ClassKey KeyOf(LPCSTR name) { return ClassKeyOfAnsi(name); }
+ClassKey KeyOf(LPCWSTR name) { return ClassKeyOf(name); }
 
-template <class ClassW>
-WindowClass FromWide(const ClassW& c) {
+// A class record from WNDCLASS(EX)A/W; wide names make a Unicode class.
+template <class Class>
+WindowClass FromClass(const Class& c) {
   WindowClass cls;
+  cls.name = TextOf(c.lpszClassName);
   cls.style = c.style;
   cls.proc = c.lpfnWndProc;
-  cls.unicode = true;
+  cls.unicode = std::is_same<decltype(c.lpszClassName), LPCWSTR>::value;
   cls.clsExtra = c.cbClsExtra;
   cls.wndExtra = c.cbWndExtra;
   cls.instance = c.hInstance;
   cls.icon = c.hIcon;
   cls.cursor = c.hCursor;
   cls.background = c.hbrBackground;
-  if (c.lpszMenuName && !IS_INTRESOURCE(c.lpszMenuName)) cls.menuName = c.lpszMenuName;
+  if (c.lpszMenuName && !IS_INTRESOURCE(c.lpszMenuName)) cls.menuName = TextOf(c.lpszMenuName);
   return cls;
 }
 
@@ -189,6 +182,68 @@ ATOM Register(WindowClass cls) {
   return RegisterWindowClass(std::move(cls));
 }
 
+template <class Class>
+ATOM RegisterFrom(const Class* c) {
+  if (!c || !NameUsable(c->lpszClassName)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return Register(FromClass(*c));
+}
+
+template <class ClassEx>
+ATOM RegisterFromEx(const ClassEx* c) {
+  if (!c || c->cbSize != sizeof(ClassEx) || !NameUsable(c->lpszClassName)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  WindowClass cls = FromClass(*c);
+  cls.iconSmall = c->hIconSm;
+  return Register(std::move(cls));
+}
+
+void CopySmallIcon(const WindowClass& cls, WNDCLASSEXW* out) { out->hIconSm = cls.iconSmall; }
+template <class Class>
+void CopySmallIcon(const WindowClass&, Class*) {}
+
+// GetClassInfo(Ex)A/W: the class's fields, no menu name, the name asked
+// for; the class atom, or FALSE.
+template <class Char, class Class>
+BOOL ClassInfoOf(HINSTANCE instance, const Char* name, Class* out) {
+  if (!name || !out) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(UserLock());
+  auto cls = FindWindowClass(KeyOf(name), instance);
+  if (!cls) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  out->style = cls->style;
+  out->lpfnWndProc = cls->proc;
+  out->cbClsExtra = cls->clsExtra;
+  out->cbWndExtra = cls->wndExtra;
+  out->hInstance = cls->instance;
+  out->hIcon = cls->icon;
+  out->hCursor = cls->cursor;
+  out->hbrBackground = cls->background;
+  out->lpszMenuName = nullptr;
+  out->lpszClassName = name;
+  CopySmallIcon(*cls, out);
+  return cls->atom;
+}
+
+template <class Char>
+BOOL UnregisterByName(const Char* name, HINSTANCE instance) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(UserLock());
+  return UnregisterWindowClass(KeyOf(name), instance);
+}
+
 std::shared_ptr<WindowClass> ClassOfWindow(HWND hwnd) {
   auto win = LookupWindowLocked(hwnd);
   if (!win) {
@@ -196,6 +251,38 @@ std::shared_ptr<WindowClass> ClassOfWindow(HWND hwnd) {
     return nullptr;
   }
   return win->cls;
+}
+
+// GetClassNameA/W: the name cut to the buffer, terminated; its length.
+template <class Char>
+int ClassNameOf(HWND hwnd, Char* buffer, int count) {
+  if (!buffer || count <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::wstring name;
+  {
+    std::lock_guard<std::mutex> lock(UserLock());
+    auto cls = ClassOfWindow(hwnd);
+    if (!cls) return 0;
+    name = cls->name;
+  }
+  std::basic_string<Char> text;
+  if constexpr (std::is_same<Char, char>::value)
+    text = WideToAnsi(name);
+  else
+    text = std::move(name);
+  size_t n = std::min(text.size(), static_cast<size_t>(count - 1));
+  std::copy(text.begin(), text.begin() + n, buffer);
+  buffer[n] = Char();
+  return static_cast<int>(n);
+}
+
+// Bytes `index` on of the class's extra bytes, or null when a LONG_PTR
+// does not fit there.
+uint8_t* ClassExtraAt(WindowClass& cls, int index) {
+  if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > cls.extra.size()) return nullptr;
+  return cls.extra.data() + index;
 }
 
 }  // namespace
@@ -207,173 +294,26 @@ using namespace w32::user;
 
 extern "C" {
 
-ATOM RegisterClassA(const WNDCLASSA* c) {
-  if (!c || !NameUsable(c->lpszClassName)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  WindowClass cls = FromAnsi(*c);
-  cls.name = AnsiToWide(c->lpszClassName);
-  return Register(std::move(cls));
-}
+ATOM RegisterClassA(const WNDCLASSA* c) { return RegisterFrom(c); }
+ATOM RegisterClassW(const WNDCLASSW* c) { return RegisterFrom(c); }
+ATOM RegisterClassExA(const WNDCLASSEXA* c) { return RegisterFromEx(c); }
+ATOM RegisterClassExW(const WNDCLASSEXW* c) { return RegisterFromEx(c); }
 
-ATOM RegisterClassW(const WNDCLASSW* c) {
-  if (!c || !NameUsable(c->lpszClassName)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  WindowClass cls = FromWide(*c);
-  cls.name = c->lpszClassName;
-  return Register(std::move(cls));
-}
-
-ATOM RegisterClassExA(const WNDCLASSEXA* c) {
-  if (!c || c->cbSize != sizeof(WNDCLASSEXA) || !NameUsable(c->lpszClassName)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  WindowClass cls = FromAnsi(*c);
-  cls.iconSmall = c->hIconSm;
-  cls.name = AnsiToWide(c->lpszClassName);
-  return Register(std::move(cls));
-}
-
-ATOM RegisterClassExW(const WNDCLASSEXW* c) {
-  if (!c || c->cbSize != sizeof(WNDCLASSEXW) || !NameUsable(c->lpszClassName)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  WindowClass cls = FromWide(*c);
-  cls.iconSmall = c->hIconSm;
-  cls.name = c->lpszClassName;
-  return Register(std::move(cls));
-}
-
-BOOL UnregisterClassA(LPCSTR name, HINSTANCE instance) {
-  if (!name) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::lock_guard<std::mutex> lock(UserLock());
-  return UnregisterWindowClass(ClassKeyOfAnsi(name), instance);
-}
-
-BOOL UnregisterClassW(LPCWSTR name, HINSTANCE instance) {
-  if (!name) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::lock_guard<std::mutex> lock(UserLock());
-  return UnregisterWindowClass(ClassKeyOf(name), instance);
-}
+BOOL UnregisterClassA(LPCSTR name, HINSTANCE instance) { return UnregisterByName(name, instance); }
+BOOL UnregisterClassW(LPCWSTR name, HINSTANCE instance) { return UnregisterByName(name, instance); }
 
 BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR name, WNDCLASSEXW* out) {
-  if (!name || !out) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::lock_guard<std::mutex> lock(UserLock());
-  auto cls = FindWindowClass(ClassKeyOf(name), instance);
-  if (!cls) {
-    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-    return FALSE;
-  }
-  out->style = cls->style;
-  out->lpfnWndProc = cls->proc;
-  out->cbClsExtra = cls->clsExtra;
-  out->cbWndExtra = cls->wndExtra;
-  out->hInstance = cls->instance;
-  out->hIcon = cls->icon;
-  out->hCursor = cls->cursor;
-  out->hbrBackground = cls->background;
-  out->lpszMenuName = nullptr;
-  out->lpszClassName = name;
-  out->hIconSm = cls->iconSmall;
-  return cls->atom;
+  return ClassInfoOf(instance, name, out);
 }
-
 BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR name, WNDCLASSW* out) {
-  if (!out) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  WNDCLASSEXW ex{};
-  ex.cbSize = sizeof(ex);
-  BOOL ok = GetClassInfoExW(instance, name, &ex);
-  if (!ok) return FALSE;
-  out->style = ex.style;
-  out->lpfnWndProc = ex.lpfnWndProc;
-  out->cbClsExtra = ex.cbClsExtra;
-  out->cbWndExtra = ex.cbWndExtra;
-  out->hInstance = ex.hInstance;
-  out->hIcon = ex.hIcon;
-  out->hCursor = ex.hCursor;
-  out->hbrBackground = ex.hbrBackground;
-  out->lpszMenuName = nullptr;
-  out->lpszClassName = name;
-  return ok;
+  return ClassInfoOf(instance, name, out);
 }
-
 BOOL GetClassInfoA(HINSTANCE instance, LPCSTR name, WNDCLASSA* out) {
-  if (!name || !out) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::lock_guard<std::mutex> lock(UserLock());
-  auto cls = FindWindowClass(ClassKeyOfAnsi(name), instance);
-  if (!cls) {
-    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-    return FALSE;
-  }
-  out->style = cls->style;
-  out->lpfnWndProc = cls->proc;
-  out->cbClsExtra = cls->clsExtra;
-  out->cbWndExtra = cls->wndExtra;
-  out->hInstance = cls->instance;
-  out->hIcon = cls->icon;
-  out->hCursor = cls->cursor;
-  out->hbrBackground = cls->background;
-  out->lpszMenuName = nullptr;
-  out->lpszClassName = name;
-  return cls->atom;
+  return ClassInfoOf(instance, name, out);
 }
 
-int GetClassNameW(HWND hwnd, LPWSTR buffer, int count) {
-  if (!buffer || count <= 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::wstring name;
-  {
-    std::lock_guard<std::mutex> lock(UserLock());
-    auto cls = ClassOfWindow(hwnd);
-    if (!cls) return 0;
-    name = cls->name;
-  }
-  size_t n = std::min(name.size(), static_cast<size_t>(count - 1));
-  std::copy(name.begin(), name.begin() + n, buffer);
-  buffer[n] = L'\0';
-  return static_cast<int>(n);
-}
-
-int GetClassNameA(HWND hwnd, LPSTR buffer, int count) {
-  if (!buffer || count <= 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::wstring name;
-  {
-    std::lock_guard<std::mutex> lock(UserLock());
-    auto cls = ClassOfWindow(hwnd);
-    if (!cls) return 0;
-    name = cls->name;
-  }
-  std::string ansi = WideToAnsi(name);
-  size_t n = std::min(ansi.size(), static_cast<size_t>(count - 1));
-  std::copy(ansi.begin(), ansi.begin() + n, buffer);
-  buffer[n] = '\0';
-  return static_cast<int>(n);
-}
+int GetClassNameW(HWND hwnd, LPWSTR buffer, int count) { return ClassNameOf(hwnd, buffer, count); }
+int GetClassNameA(HWND hwnd, LPSTR buffer, int count) { return ClassNameOf(hwnd, buffer, count); }
 
 ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
   std::lock_guard<std::mutex> lock(UserLock());
@@ -389,9 +329,9 @@ ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
     case GCL_CBCLSEXTRA: return static_cast<ULONG_PTR>(cls->clsExtra);
     default: break;
   }
-  if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= cls->extra.size()) {
+  if (const uint8_t* at = ClassExtraAt(*cls, index)) {
     LONG_PTR v;
-    std::copy_n(cls->extra.data() + index, sizeof(v), reinterpret_cast<uint8_t*>(&v));
+    std::copy_n(at, sizeof(v), reinterpret_cast<uint8_t*>(&v));
     return static_cast<ULONG_PTR>(v);
   }
   SetLastError(ERROR_INVALID_INDEX);
@@ -426,10 +366,10 @@ ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       return old;
     default: break;
   }
-  if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= cls->extra.size()) {
+  if (uint8_t* at = ClassExtraAt(*cls, index)) {
     LONG_PTR v;
-    std::copy_n(cls->extra.data() + index, sizeof(v), reinterpret_cast<uint8_t*>(&v));
-    std::copy_n(reinterpret_cast<const uint8_t*>(&value), sizeof(value), cls->extra.data() + index);
+    std::copy_n(at, sizeof(v), reinterpret_cast<uint8_t*>(&v));
+    std::copy_n(reinterpret_cast<const uint8_t*>(&value), sizeof(value), at);
     return static_cast<ULONG_PTR>(v);
   }
   SetLastError(ERROR_INVALID_INDEX);
