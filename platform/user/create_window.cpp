@@ -88,11 +88,8 @@ HWND Create(const CreateArgs& a) {
         SetLastError(ERROR_TLW_WITH_WSCHILD);
         return nullptr;
       }
-      auto p = LookupWindowLocked(a.parent);
-      if (!p) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-      }
+      auto p = LookupWindowLockedOrFail(a.parent);
+      if (!p) return nullptr;
       parent = p == DesktopWindowLocked() ? nullptr : a.parent;
       if (!parent) style &= ~WS_CHILD;
     } else if (a.parent && !messageOnly) {

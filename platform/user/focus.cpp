@@ -70,11 +70,8 @@ HWND SetFocus(HWND hwnd) {
     std::lock_guard<std::mutex> lock(UserLock());
     old = Valid(me.queue()->focus);
     if (hwnd) {
-      auto win = LookupWindowLocked(hwnd);
-      if (!win) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-      }
+      auto win = LookupWindowLockedOrFail(hwnd);
+      if (!win) return nullptr;
       // The focus of another thread's window is that thread's business.
       if (win->tid != me.tid()) return nullptr;
     }

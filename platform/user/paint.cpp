@@ -144,33 +144,24 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     return TRUE;
   }
   std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLocked(hwnd);
-  if (!win) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto win = LookupWindowLockedOrFail(hwnd);
+  if (!win) return FALSE;
   InvalidateLocked(*win, rect, erase != FALSE, false);
   return TRUE;
 }
 
 BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLocked(hwnd);
-  if (!win) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto win = LookupWindowLockedOrFail(hwnd);
+  if (!win) return FALSE;
   ValidateLocked(*win, rect, false);
   return TRUE;
 }
 
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
   std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLocked(hwnd);
-  if (!win) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto win = LookupWindowLockedOrFail(hwnd);
+  if (!win) return FALSE;
   if (rect) *rect = win->update;
   return !Empty(win->update);
 }
@@ -183,11 +174,8 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
   const bool children = (flags & RDW_ALLCHILDREN) != 0;
   {
     std::lock_guard<std::mutex> lock(UserLock());
-    auto win = LookupWindowLocked(hwnd);
-    if (!win) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    auto win = LookupWindowLockedOrFail(hwnd);
+    if (!win) return FALSE;
     if (flags & RDW_INVALIDATE) InvalidateLocked(*win, rect, (flags & RDW_ERASE) != 0, children);
     if ((flags & RDW_INTERNALPAINT) && IsVisibleLocked(*win))
       SetUpdate(*win, win->update, win->erase, true);

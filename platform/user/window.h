@@ -61,6 +61,9 @@ struct Window {
 HWND InsertWindow(std::shared_ptr<Window> win);
 void RemoveWindow(HWND hwnd);
 std::shared_ptr<Window> LookupWindowLocked(HWND hwnd);
+// As LookupWindowLocked, with the last error 1400 when there is no such
+// window.
+std::shared_ptr<Window> LookupWindowLockedOrFail(HWND hwnd);
 std::vector<std::shared_ptr<Window>> AllWindowsLocked();
 // Top-level windows in z-order, top first.
 std::vector<HWND>& TopLevelOrderLocked();

@@ -245,11 +245,8 @@ BOOL UnregisterByName(const Char* name, HINSTANCE instance) {
 }
 
 std::shared_ptr<WindowClass> ClassOfWindow(HWND hwnd) {
-  auto win = LookupWindowLocked(hwnd);
-  if (!win) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  auto win = LookupWindowLockedOrFail(hwnd);
+  if (!win) return nullptr;
   return win->cls;
 }
 

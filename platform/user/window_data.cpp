@@ -30,11 +30,8 @@ bool WriteExtra(Window& win, int index, T value, T* old) {
 
 LONG_PTR GetLong(HWND hwnd, int index, size_t width) {
   std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLocked(hwnd);
-  if (!win) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  auto win = LookupWindowLockedOrFail(hwnd);
+  if (!win) return 0;
   switch (index) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(win->proc);
     case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(win->instance);
@@ -212,11 +209,8 @@ BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data) {
     return FALSE;
   }
   std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLocked(hwnd);
-  if (!win) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto win = LookupWindowLockedOrFail(hwnd);
+  if (!win) return FALSE;
   for (auto& p : win->props) {
     if (p.first == name) {
       p.second = data;

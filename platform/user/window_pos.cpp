@@ -50,11 +50,8 @@ BOOL SetPosOnThread(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT fl
   WINDOWPOS wp{hwnd, after, x, y, cx, cy, flags};
   {
     std::lock_guard<std::mutex> lock(UserLock());
-    auto win = LookupWindowLocked(hwnd);
-    if (!win) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    auto win = LookupWindowLockedOrFail(hwnd);
+    if (!win) return FALSE;
     if (flags & SWP_NOMOVE) {
       wp.x = win->rect.left;
       wp.y = win->rect.top;
@@ -103,11 +100,8 @@ BOOL ShowOnThread(HWND hwnd, int command) {
   bool wasVisible;
   {
     std::lock_guard<std::mutex> lock(UserLock());
-    auto win = LookupWindowLocked(hwnd);
-    if (!win) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    auto win = LookupWindowLockedOrFail(hwnd);
+    if (!win) return FALSE;
     wasVisible = (win->style & WS_VISIBLE) != 0;
   }
   const bool show = command != SW_HIDE;
@@ -200,11 +194,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   bool wasDisabled;
   {
     std::lock_guard<std::mutex> lock(UserLock());
-    auto win = LookupWindowLocked(hwnd);
-    if (!win) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    auto win = LookupWindowLockedOrFail(hwnd);
+    if (!win) return FALSE;
     wasDisabled = (win->style & WS_DISABLED) != 0;
     if (wasDisabled == !enable) return wasDisabled;
     if (enable)
@@ -248,11 +239,8 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     return FALSE;
   }
   std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLocked(hwnd);
-  if (!win) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto win = LookupWindowLockedOrFail(hwnd);
+  if (!win) return FALSE;
   POINT o = WindowOriginOnScreen(*win);
   *rect = RECT{o.x, o.y, o.x + win->rect.right - win->rect.left,
                o.y + win->rect.bottom - win->rect.top};
@@ -265,11 +253,8 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
     return FALSE;
   }
   std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLocked(hwnd);
-  if (!win) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto win = LookupWindowLockedOrFail(hwnd);
+  if (!win) return FALSE;
   *rect = ClientRectOf(*win);
   return TRUE;
 }
@@ -277,11 +262,8 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
 BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
   if (!point) return FALSE;
   std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLocked(hwnd);
-  if (!win) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto win = LookupWindowLockedOrFail(hwnd);
+  if (!win) return FALSE;
   POINT o = ClientOriginOnScreen(*win);
   point->x += o.x;
   point->y += o.y;
@@ -291,11 +273,8 @@ BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
 BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
   if (!point) return FALSE;
   std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLocked(hwnd);
-  if (!win) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto win = LookupWindowLockedOrFail(hwnd);
+  if (!win) return FALSE;
   POINT o = ClientOriginOnScreen(*win);
   point->x -= o.x;
   point->y -= o.y;
@@ -307,19 +286,13 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
   {
     std::lock_guard<std::mutex> lock(UserLock());
     if (from) {
-      auto w = LookupWindowLocked(from);
-      if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-      }
+      auto w = LookupWindowLockedOrFail(from);
+      if (!w) return 0;
       a = ClientOriginOnScreen(*w);
     }
     if (to) {
-      auto w = LookupWindowLocked(to);
-      if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-      }
+      auto w = LookupWindowLockedOrFail(to);
+      if (!w) return 0;
       b = ClientOriginOnScreen(*w);
     }
   }

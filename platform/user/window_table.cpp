@@ -118,6 +118,12 @@ std::shared_ptr<Window> LookupWindowLocked(HWND hwnd) {
   return s ? s->win : nullptr;
 }
 
+std::shared_ptr<Window> LookupWindowLockedOrFail(HWND hwnd) {
+  auto win = LookupWindowLocked(hwnd);
+  if (!win) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return win;
+}
+
 std::vector<std::shared_ptr<Window>> AllWindowsLocked() {
   std::vector<std::shared_ptr<Window>> all;
   Table& t = TheTable();

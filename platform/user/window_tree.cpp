@@ -73,11 +73,8 @@ extern "C" {
 
 HWND GetParent(HWND hwnd) {
   std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLocked(hwnd);
-  if (!win) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  auto win = LookupWindowLockedOrFail(hwnd);
+  if (!win) return nullptr;
   // As on Windows: the parent of a child, the owner of a top-level window.
   return (win->style & WS_CHILD) ? win->parent : win->owner;
 }
@@ -124,11 +121,8 @@ HWND SetParent(HWND child, HWND newParent) {
 
 HWND GetAncestor(HWND hwnd, UINT flags) {
   std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLocked(hwnd);
-  if (!win) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  auto win = LookupWindowLockedOrFail(hwnd);
+  if (!win) return nullptr;
   if (win == DesktopWindowLocked()) return nullptr;
   switch (flags) {
     case GA_PARENT: return win->parent ? win->parent : DesktopWindowLocked()->handle;
@@ -150,11 +144,8 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
 
 HWND GetWindow(HWND hwnd, UINT relation) {
   std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLocked(hwnd);
-  if (!win) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  auto win = LookupWindowLockedOrFail(hwnd);
+  if (!win) return nullptr;
   if (relation == GW_CHILD) {
     if (win == DesktopWindowLocked())
       return TopLevelOrderLocked().empty() ? nullptr : TopLevelOrderLocked().front();
@@ -189,11 +180,8 @@ HWND GetDesktopWindow() {
 
 HWND GetDlgItem(HWND dialog, int id) {
   std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLocked(dialog);
-  if (!win) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  auto win = LookupWindowLockedOrFail(dialog);
+  if (!win) return nullptr;
   for (HWND c : win->children) {
     auto child = LookupWindowLocked(c);
     if (child && static_cast<int>(child->id) == id) return c;
@@ -204,11 +192,8 @@ HWND GetDlgItem(HWND dialog, int id) {
 
 int GetDlgCtrlID(HWND hwnd) {
   std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLocked(hwnd);
-  if (!win) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  auto win = LookupWindowLockedOrFail(hwnd);
+  if (!win) return 0;
   return (win->style & WS_CHILD) ? static_cast<int>(win->id) : 0;
 }
 
@@ -264,11 +249,8 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
   if (!parent || parent == DesktopWindowLocked()->handle) {
     candidates = TopLevelOrderLocked();
   } else {
-    auto p = LookupWindowLocked(parent);
-    if (!p) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
+    auto p = LookupWindowLockedOrFail(parent);
+    if (!p) return nullptr;
     candidates = p->children;
   }
   auto start = candidates.begin();
