@@ -93,22 +93,30 @@ void LivenessChecks::Start(int strategy, LivenessRun run) {
 
 bool LivenessChecks::Running(int strategy) const { return workers_[strategy].running; }
 
-void LivenessChecks::Stop(int strategy) {
+void LivenessChecks::Stop(int strategy, const std::function<void()>& pump) {
   Worker& w = workers_[strategy];
   w.stop = true;
+  while (w.running) {
+    if (pump) pump();
+    SleepMs(1);
+  }
   if (w.thread.joinable()) w.thread.join();
   w.running = false;
   w.slot = -1;
 }
 
-void LivenessChecks::StopAll() {
-  Stop(kFaceTurn);
-  Stop(kBlinks);
+void LivenessChecks::StopAll(const std::function<void()>& pump) {
+  // Both flags first, so neither check outlives the other's wait.
+  for (Worker& w : workers_) w.stop = true;
+  Stop(kFaceTurn, pump);
+  Stop(kBlinks, pump);
 }
 
-void LivenessChecks::StopForSlot(int slot) {
+void LivenessChecks::StopForSlot(int slot, const std::function<void()>& pump) {
+  for (Worker& w : workers_)
+    if (w.slot == slot) w.stop = true;
   for (int s : {kFaceTurn, kBlinks})
-    if (workers_[s].slot == slot) Stop(s);
+    if (workers_[s].slot == slot) Stop(s, pump);
 }
 
 int StartLivenessCheck(LivenessBridges bridges, int device, std::shared_ptr<SlotView> view, int strategy,

@@ -10,6 +10,7 @@
 #include "api/liveness/living_reg_lib.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,11 +41,13 @@ class LivenessChecks {
   // Starts the strategy's thread unless it runs (then nothing changes).
   void Start(int strategy, LivenessRun run);
   bool Running(int strategy) const;
-  // Sets the strategy's stop flag and waits for its thread.
-  void Stop(int strategy);
-  void StopAll();
+  // Sets the strategy's stop flag and waits for its thread. A check asks
+  // the slot's display for frames and crop boxes; when that display lives
+  // on the stopping thread, `pump` handles those requests while it waits.
+  void Stop(int strategy, const std::function<void()>& pump = {});
+  void StopAll(const std::function<void()>& pump = {});
   // Stops the checks that watch `slot` (its holder is going).
-  void StopForSlot(int slot);
+  void StopForSlot(int slot, const std::function<void()>& pump = {});
 
  private:
   struct Worker {

@@ -33,15 +33,26 @@ int RunSteps(cv::Mat picture, CaptureHolder& holder, const wchar_t* path, const 
   return SaveFrameToFile(path, picture, settings);
 }
 
+// Cut page, resize and file: what a face capture runs.
+int RunFaceSteps(cv::Mat picture, CaptureHolder& holder, const wchar_t* path, const DeviceSettings& settings) {
+  if (picture.empty()) return err::kEmptyImage;
+  bool landscape = picture.cols > picture.rows;
+  cv::Mat next;
+  int code;
+  if ((code = CutPageStep(picture, holder, settings, next)) != err::kOk) return code;
+  picture = next;
+  if ((code = ResizeStep(picture, holder, settings, landscape, next)) != err::kOk) return code;
+  return SaveFrameToFile(path, next, settings);
+}
+
 // The image library reports pictures it cannot take, and memory that runs
 // out for a large frame, by exceptions; they end the capture as an
 // unusable picture instead of leaving the export.
-template <class Fetch>
-int Guarded(CaptureHolder* holder, const wchar_t* path, const DeviceSettings& settings, bool perspective,
-            Fetch fetch) {
+template <class Steps>
+int Guarded(CaptureHolder* holder, Steps steps) {
   if (!holder) return err::kNotStarted;
   try {
-    return RunSteps(fetch(*holder), *holder, path, settings, perspective);
+    return steps(*holder);
   } catch (const cv::Exception&) {
     return err::kEmptyImage;
   } catch (const std::bad_alloc&) {
@@ -52,13 +63,19 @@ int Guarded(CaptureHolder* holder, const wchar_t* path, const DeviceSettings& se
 }  // namespace
 
 int RunCapturePipeline(CaptureHolder* holder, const wchar_t* path, const DeviceSettings& settings) {
-  return Guarded(holder, path, settings, true, [&settings](CaptureHolder& h) {
-    return settings.stillPinChosen ? h.GetSourceFrame() : h.GetDisplayFrame();
+  return Guarded(holder, [&](CaptureHolder& h) {
+    cv::Mat frame = settings.stillPinChosen ? h.GetSourceFrame() : h.GetDisplayFrame();
+    return RunSteps(frame, h, path, settings, true);
   });
 }
 
 int RunCombinedCapturePipeline(CaptureHolder* holder, const wchar_t* path, const DeviceSettings& settings) {
-  return Guarded(holder, path, settings, false, [](CaptureHolder& h) { return h.GetComposedFrame(); });
+  return Guarded(holder, [&](CaptureHolder& h) { return RunSteps(h.GetComposedFrame(), h, path, settings, false); });
+}
+
+int RunFaceCapturePipeline(CaptureHolder* holder, const cv::Mat& frame, const wchar_t* path,
+                           const DeviceSettings& settings) {
+  return Guarded(holder, [&](CaptureHolder& h) { return RunFaceSteps(frame, h, path, settings); });
 }
 
 }  // namespace mvcam

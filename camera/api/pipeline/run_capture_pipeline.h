@@ -5,6 +5,8 @@
 #include "api/pipeline/capture_holder.h"
 #include "api/settings/device_settings.h"
 
+#include <opencv2/core.hpp>
+
 namespace mvcam {
 
 // Takes the frame (from the still output when the slot runs on it, else a
@@ -19,5 +21,13 @@ int RunCapturePipeline(CaptureHolder* holder, const wchar_t* path, const DeviceS
 // its sub-image box, the watermark drawn in), without perspective
 // correction.
 int RunCombinedCapturePipeline(CaptureHolder* holder, const wchar_t* path, const DeviceSettings& settings);
+
+// The face-tracking thread's automatic capture of a frame it already took:
+// the cut-page step (for types 3 and 4 the square around the crop box on
+// the face), the resize step and the file step. Runs on that thread; the
+// holder's crop box and capture size are read through it. 0 when the file
+// was written, else the failing step's code (-2 without a holder).
+int RunFaceCapturePipeline(CaptureHolder* holder, const cv::Mat& frame, const wchar_t* path,
+                           const DeviceSettings& settings);
 
 }  // namespace mvcam

@@ -16,12 +16,12 @@ RecognitionBridges::~RecognitionBridges() {
 
 void RecognitionBridges::StopWorkers(const std::function<void()>& pump) {
   faceTracker.Stop(pump);
-  liveness.StopAll();
+  liveness.StopAll(pump);
 }
 
 void RecognitionBridges::StopWorkersOf(int slot, const std::function<void()>& pump) {
   if (faceTracker.Running() && faceTracker.slot() == slot) faceTracker.Stop(pump);
-  liveness.StopForSlot(slot);
+  liveness.StopForSlot(slot, pump);
 }
 
 }  // namespace mvcam

@@ -11,13 +11,14 @@ namespace {
 
 class DeviceSlotHolder : public SlotHolder {
  public:
-  explicit DeviceSlotHolder(int displayMode) : holder_(displayMode) {}
+  DeviceSlotHolder(int displayMode, int sourceKind) : holder_(displayMode) { holder_.SetSourceKind(sourceKind); }
 
   int Start(HWND parent, const wchar_t* vid, const wchar_t* pid, bool stillPin, const RECT& rect) override {
     return holder_.Start(parent, vid, pid, stillPin ? 1 : 0, rect.left, rect.top, rect.right, rect.bottom);
   }
   bool Run() override { return holder_.Run(); }
 
+  int SourceKind() const override { return holder_.sourceKind(); }
   bool HasFrameSource() const override { return holder_.source() != nullptr; }
   void EnsureFrameSource() override { holder_.EnsureSource(); }
   void SetPreferMjpg(int mjpg) override {
@@ -102,8 +103,8 @@ class DeviceSlotHolder : public SlotHolder {
 
 }  // namespace
 
-std::unique_ptr<SlotHolder> CreateSlotHolder(int displayMode) {
-  return std::make_unique<DeviceSlotHolder>(displayMode);
+std::unique_ptr<SlotHolder> CreateSlotHolder(int displayMode, int sourceKind) {
+  return std::make_unique<DeviceSlotHolder>(displayMode, sourceKind);
 }
 
 }  // namespace mvcam

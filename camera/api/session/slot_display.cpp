@@ -1,6 +1,7 @@
 // What a slot shows: cut-page type, crop box, rotation, and the copy of the
 // newest preview frame.
 #include "api/frame/error_codes.h"
+#include "api/pipeline/run_capture_pipeline.h"
 #include "api/recognition/holder_slot_view.h"
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
@@ -28,6 +29,13 @@ bool CMVCameraInterfacePrivate::StartFaceTracking(int slot) {
   run.slot = slot;
   run.settings = settings_[slot];
   run.notifier = Notifications();
+  // The automatic capture of type 4 runs the capture pipeline's cut-page,
+  // resize and file steps over this slot's holder, which outlives the
+  // thread (the thread is stopped before the holder goes).
+  SlotHolder* holder = holders_[slot].get();
+  run.writer = [holder](const cv::Mat& frame, const DeviceSettings& settings, const std::wstring& path) {
+    return RunFaceCapturePipeline(holder, frame, path.c_str(), settings) == err::kOk;
+  };
   RecognitionBridges& b = *recognition_;
   return mvcam::StartFaceTracking(b.faceTracker, b.faceEngine, b.folder, std::move(run), faceCapture_) == err::kOk;
 }

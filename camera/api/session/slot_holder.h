@@ -31,6 +31,9 @@ class SlotHolder : public CaptureHolder {
   // Runs the second source (dropping it when it fails) and the source.
   virtual bool Run() = 0;
 
+  // The kind of frame source the holder makes (0 USB camera, 2 network
+  // streamer).
+  virtual int SourceKind() const = 0;
   virtual bool HasFrameSource() const = 0;
   // Creates the frame source of the holder's kind when there is none.
   virtual void EnsureFrameSource() = 0;
@@ -91,8 +94,9 @@ class SlotHolder : public CaptureHolder {
 };
 
 // A holder with display mode 0 (a canvas inside the caller's window) or
-// non-zero (a preview window of the library's own on its own thread); null
-// when this build cannot make one.
-std::unique_ptr<SlotHolder> CreateSlotHolder(int displayMode);
+// non-zero (a preview window of the library's own on its own thread) whose
+// frame source is of `sourceKind` (CreateFrameSource); null when this
+// build cannot make one.
+std::unique_ptr<SlotHolder> CreateSlotHolder(int displayMode, int sourceKind = 0);
 
 }  // namespace mvcam

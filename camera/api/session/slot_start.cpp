@@ -5,6 +5,8 @@
 #include "api/frame/receiver_window.h"
 #include "api/session/session.h"
 #include "api/session/window_rect.h"
+#include "capture/discovery/camera_discovery.h"
+#include "capture/holder/frame_source_factory.h"
 
 namespace mvcam {
 
@@ -19,6 +21,14 @@ constexpr int kCombinedHeight = 1200;
 constexpr RECT kSubImageBox = {0, 0, 640, 480};
 
 bool RightAngle(int angle) { return angle == 0 || angle == 90 || angle == 180 || angle == 270; }
+
+// The network streamer that the scan found for the document slot is
+// reached through the streamer source by its address; every other camera
+// through the USB source by its ids.
+bool IsStreamer(int slot, const DeviceSettings& s) { return slot == 0 && s.modelType == kModelNetworkStreamer; }
+int SourceKindOf(int slot, const DeviceSettings& s) {
+  return IsStreamer(slot, s) ? kStreamerSource : kUsbCameraSource;
+}
 
 }  // namespace
 
@@ -38,8 +48,12 @@ int CMVCameraInterfacePrivate::PrepareStart(int slot, HWND window) {
     const DeviceSettings& o = settings_[other];
     if (o.modelType != -1 && o.state == kSlotStarted && o.window == window) return err::kWindowInUse;
   }
+  // A new discovery may have found another kind of camera for the slot
+  // while its holder kept running.
+  const int kind = SourceKindOf(slot, s);
+  if (holders_[slot] && holders_[slot]->SourceKind() != kind) StopSlot(slot);
   if (!holders_[slot]) {
-    holders_[slot] = CreateSlotHolder(window ? 0 : 1);
+    holders_[slot] = CreateSlotHolder(window ? 0 : 1, kind);
     if (!holders_[slot]) {
       s.state = kSlotStartFailed;
       return err::kStartFailed;
@@ -89,6 +103,7 @@ int CMVCameraInterfacePrivate::RunStartAttempts(int slot, HWND window, bool retr
   // type starts face tracking again once the slot runs.
   recognition_->StopWorkersOf(slot, [] { DispatchPendingMessages(); });
   const RECT rect = window ? WindowClientRect(window) : RECT{0, 0, 0, 0};
+  const wchar_t* id1 = IsStreamer(slot, s) ? s.name : s.vid;
   for (int attempt = 1;; ++attempt) {
     int started;
     {
@@ -96,7 +111,7 @@ int CMVCameraInterfacePrivate::RunStartAttempts(int slot, HWND window, bool retr
       // being replaced.
       std::unique_lock<std::mutex> held;
       if (slot == 0 && pageDetect_) held = pageDetect_->HoldFrames([] { DispatchPendingMessages(); });
-      started = holder.Start(window, s.vid, s.pid, s.stillPinChosen, rect);
+      started = holder.Start(window, id1, s.pid, s.stillPinChosen, rect);
     }
     if (!window) holder.HideOwnWindow();
     if (started >= 0 && holder.HasFrameSource() && holder.RunSourceDroppingIdleSubImage()) return err::kOk;

@@ -74,8 +74,8 @@ class DeviceHolder {
   // ---- Fields the session reads and writes.
   int displayMode() const { return displayMode_; }
   int sourceKind() const { return sourceKind_; }
-  // Nothing in the library changes the kind; a holder of another kind is
-  // made for tests and tools.
+  // Set once, before the first source is made: the session makes the
+  // holder of a network streamer with kind 2.
   void SetSourceKind(int kind) { sourceKind_ = kind; }
   RECT& rect() { return rect_; }
   int rotation() const { return rotation_; }

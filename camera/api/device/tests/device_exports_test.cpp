@@ -223,13 +223,14 @@ TEST_F(DeviceExports, SlotExportsAnswerTheirCodes) {
   }
 }
 
-TEST_F(DeviceExports, StartWithoutFrameSourcesFailsAsNotStarted) {
+TEST_F(DeviceExports, TheStreamerSlotStartsAndStops) {
   StreamerAnswers();
   ASSERT_EQ(init(), 1);
-  EXPECT_EQ(start(0, nullptr), 0);
-  EXPECT_EQ(LastError(), L"启动设备失败(Error201)|201");
+  EXPECT_EQ(start(0, nullptr), 1);
   EXPECT_EQ(stop(0), 1);
   EXPECT_EQ(stop(3), 1);
+  std::wstring log = Log();
+  EXPECT_NE(log.find(L"M_StartDevice：准备启动设备 0"), std::wstring::npos) << log;
 }
 
 TEST_F(DeviceExports, LibraryLogRunsFromInitialisationToRelease) {

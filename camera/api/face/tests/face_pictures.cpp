@@ -11,6 +11,8 @@ namespace {
 constexpr char kPhoto[] = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
 // The player's face with some room around it.
 const cv::Rect kFaceRegion(185, 52, 120, 120);
+// A 4:3 region the head fills.
+const cv::Rect kHeadRegion(196, 74, 100, 75);
 }  // namespace
 
 std::string FacePhotoPath() { return access(kPhoto, R_OK) == 0 ? kPhoto : ""; }
@@ -21,6 +23,14 @@ cv::Mat FaceCloseUp(double scale) {
   cv::Mat big;
   cv::resize(photo(kFaceRegion), big, cv::Size(), scale, scale, cv::INTER_CUBIC);
   return big;
+}
+
+cv::Mat FaceFilling(cv::Size size) {
+  cv::Mat photo = cv::imread(kPhoto, cv::IMREAD_COLOR);
+  if (photo.empty()) return photo;
+  cv::Mat picture;
+  cv::resize(photo(kHeadRegion), picture, size, 0, 0, cv::INTER_CUBIC);
+  return picture;
 }
 
 cv::Mat FacelessPicture(int width, int height) {

@@ -14,6 +14,9 @@ std::string FacePhotoPath();
 // Its face region (about 37 pixels wide at 1:1) scaled by `scale`: at 6 the
 // face is about 200 pixels wide.
 cv::Mat FaceCloseUp(double scale);
+// The player's head filling a 4:3 picture of `size`: at 640x480 the face
+// is about 218 pixels wide, at 320x240 about 112.
+cv::Mat FaceFilling(cv::Size size);
 // A picture of the same size as `like` with nothing that looks like a face.
 cv::Mat FacelessPicture(int width, int height);
 // `picture` pasted onto a grey canvas of the given size at (x, y).

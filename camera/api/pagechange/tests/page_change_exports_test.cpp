@@ -78,11 +78,15 @@ TEST_F(PageChangeExports, ReportsThePagesOfAScriptedDesk) {
 }
 
 TEST_F(PageChangeExports, StoppingTheDeviceStopsTheDetection) {
-  ASSERT_TRUE(InitWithDocumentCamera());
+  // An empty desk: a bright bar of a test pattern can pass for a page.
+  ASSERT_TRUE(cv::imwrite(tmp_ + "/desk.png", Desk(false)));
+  VirtualCameras("[camera]\nvid = 3C4D\npid = A640\nformats = YUY2 640x480\nfps = 20\n"
+                 "pictures = desk.png\nprocamp.sharpness = 0 6 1 4\n");
+  ASSERT_EQ(init_(), 1);
   if (!StartedDocumentCamera()) GTEST_SKIP() << "this build starts no camera";
   ASSERT_EQ(detect_(3, 1, 20), 0);
   Sleep(100);
-  EXPECT_EQ(detect_(0, 2, 0), 0);  // the colour bars hold no page
+  EXPECT_EQ(detect_(0, 2, 0), 0);
   ASSERT_EQ(stop_(0), 1);
   EXPECT_EQ(detect_(0, 2, 0), -2);
   ASSERT_EQ(start_(0, nullptr), 1);

@@ -174,4 +174,32 @@ TEST(RunCombinedCapturePipelineTest, ComposedPictureAndNoPerspective) {
   EXPECT_EQ(mvcam::RunCombinedCapturePipeline(nullptr, Wide(path).c_str(), settings), err::kNotStarted);
 }
 
+TEST(RunFaceCapturePipelineTest, CutsTheFaceSquareOfTheGivenFrameScalesAndWrites) {
+  std::string dir = ck_test::MakeTempDir("face");
+  ScriptedCaptureHolder holder;
+  holder.cropBox = RECT{100, 50, 300, 250};
+  holder.sourceWidth = 640;
+  holder.sourceHeight = 480;
+  DeviceSettings settings;
+  mvcam::ResetDeviceSettings(settings);
+  settings.cutPageType = 4;
+  settings.width = 1280;  // twice the camera's size
+  settings.height = 960;
+  settings.colorMode = 1;      // not a step of the face capture
+  settings.perspective = 1;    // nor this
+  cv::Mat frame(480, 640, CV_8UC3, cv::Scalar(10, 200, 30));
+  std::string path = dir + "/MVTemp/face.jpg";  // the folder is made
+  ASSERT_EQ(mvcam::RunFaceCapturePipeline(&holder, frame, Wide(path).c_str(), settings), 0);
+  EXPECT_EQ(holder.displayFetches + holder.sourceFetches + holder.composedFetches, 0) << "the frame is the caller's";
+  cv::Mat written = cv::imread(path, cv::IMREAD_UNCHANGED);
+  EXPECT_EQ(written.size(), cv::Size(600, 600));  // the 300 x 300 square at (50, 0), scaled by 2
+  EXPECT_EQ(written.channels(), 3);
+
+  EXPECT_EQ(mvcam::RunFaceCapturePipeline(&holder, cv::Mat(), Wide(path).c_str(), settings), err::kEmptyImage);
+  EXPECT_EQ(mvcam::RunFaceCapturePipeline(nullptr, frame, Wide(path).c_str(), settings), err::kNotStarted);
+  EXPECT_EQ(mvcam::RunFaceCapturePipeline(&holder, frame, Wide(dir + "/face").c_str(), settings), err::kBadFileType);
+  settings.cutPageType = 9;
+  EXPECT_EQ(mvcam::RunFaceCapturePipeline(&holder, frame, Wide(path).c_str(), settings), err::kBadCutPageType);
+}
+
 }  // namespace

@@ -19,8 +19,8 @@ std::string Narrow(const wchar_t* text) {
 
 class ScriptedHolder : public SlotHolder {
  public:
-  ScriptedHolder(const HolderScript& script, std::shared_ptr<HolderJournal> journal)
-      : script_(script), journal_(std::move(journal)) {}
+  ScriptedHolder(const HolderScript& script, std::shared_ptr<HolderJournal> journal, int sourceKind)
+      : script_(script), journal_(std::move(journal)), sourceKind_(sourceKind) {}
   ~ScriptedHolder() override {
     Log("Release");
     journal_->released = true;
@@ -41,6 +41,7 @@ class ScriptedHolder : public SlotHolder {
     Log("Run");
     return script_.runResult;
   }
+  int SourceKind() const override { return sourceKind_; }
   bool HasFrameSource() const override { return hasSource_; }
   void EnsureFrameSource() override {
     if (!hasSource_) Log("CreateSource");
@@ -131,6 +132,7 @@ class ScriptedHolder : public SlotHolder {
 
   HolderScript script_;
   std::shared_ptr<HolderJournal> journal_;
+  int sourceKind_;
   size_t starts_ = 0;
   size_t runs_ = 0;
   bool hasSource_ = false;
@@ -163,12 +165,13 @@ const std::vector<std::shared_ptr<HolderJournal>>& HolderJournals() { return g_j
 
 }  // namespace scripted
 
-std::unique_ptr<SlotHolder> CreateSlotHolder(int displayMode) {
+std::unique_ptr<SlotHolder> CreateSlotHolder(int displayMode, int sourceKind) {
   if (scripted::g_creationFails) return nullptr;
   auto journal = std::make_shared<scripted::HolderJournal>();
   journal->displayMode = displayMode;
+  journal->sourceKind = sourceKind;
   scripted::g_journals.push_back(journal);
-  return std::make_unique<scripted::ScriptedHolder>(scripted::g_script, journal);
+  return std::make_unique<scripted::ScriptedHolder>(scripted::g_script, journal, sourceKind);
 }
 
 }  // namespace mvcam

@@ -30,6 +30,7 @@ struct HolderScript {
 
 struct HolderJournal {
   int displayMode = -1;
+  int sourceKind = -1;
   bool released = false;
   std::vector<std::string> calls;
   // Calls starting with `prefix`.

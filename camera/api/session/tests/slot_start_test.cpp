@@ -3,6 +3,8 @@
 #include "api/frame/receiver_window.h"
 #include "session_fixture.h"
 
+#include <cwchar>
+
 namespace mvcam {
 namespace {
 
@@ -209,6 +211,51 @@ TEST_F(SessionTest, TearDownReleasesEveryHolder) {
   session_.reset();
   EXPECT_TRUE(Journal(0).released);
   EXPECT_TRUE(Journal(1).released);
+}
+
+// What the streamer scan leaves in the document slot: model type 100, the
+// address in the name, no USB ids.
+void AsStreamer(DeviceSettings& s, const wchar_t* address) {
+  s.modelType = 100;
+  s.vid[0] = s.pid[0] = L'\0';
+  std::wcsncpy(s.name, address, 15);
+  s.state = kSlotNotStarted;
+}
+
+TEST_F(SessionTest, AStreamerStartsWithTheStreamerSourceAtItsAddress) {
+  scripted::SetCameras({});
+  CMVCameraInterfacePrivate& session = Discovered();
+  AsStreamer(session.Settings(0), L"192.168.1.20");
+  EXPECT_EQ(session.StartSlot(0, Window(3)), 0);
+  EXPECT_EQ(Journal().sourceKind, 2);
+  EXPECT_EQ(Journal().Count("Start 3 192.168.1.20: still=0"), 1) << Journal().Joined();
+  EXPECT_EQ(session.StopSlot(0), 0);
+
+  // A USB camera found later in the same slot gets a USB holder.
+  scripted::SetCameras(TwoCameras());
+  session.DiscoverDocumentSlot();
+  session.DiscoverPortraitSlot();
+  EXPECT_EQ(session.StartSlot(0, Window(3)), 0);
+  EXPECT_EQ(Journal(1).sourceKind, 0);
+  EXPECT_EQ(Journal(1).Count("Start 3 3C4D:A640"), 1);
+  // Slot 1 never holds a streamer, whatever its model type.
+  session.Settings(1).modelType = 100;
+  EXPECT_EQ(session.StartSlot(1, Window(4)), 0);
+  EXPECT_EQ(Journal(2).sourceKind, 0);
+}
+
+TEST_F(SessionTest, AHolderOfTheOtherKindIsReleasedBeforeTheStart) {
+  CMVCameraInterfacePrivate& session = Discovered();
+  ASSERT_EQ(session.StartSlot(0, Window(3)), 0);
+  // A new discovery finds a streamer while the USB holder still runs.
+  AsStreamer(session.Settings(0), L"10.0.0.7");
+  EXPECT_EQ(session.StartSlot(0, Window(3)), 0);
+  ASSERT_EQ(scripted::HolderJournals().size(), 2u);
+  EXPECT_TRUE(Journal(0).released);
+  EXPECT_EQ(Journal(0).Count("StopSources"), 1);
+  EXPECT_EQ(Journal(1).sourceKind, 2);
+  EXPECT_EQ(Journal(1).Count("Start 3 10.0.0.7:"), 1);
+  EXPECT_EQ(session.Settings(0).state, kSlotStarted);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The standard camera interface as its callers load it: libvistrel.so,
-// functions bound by name. No camera starts in this build, so this covers
-// what needs none: names, the deskew switch, closing, the PDF of files and
+// functions bound by name. No camera starts here (the only one is a
+// streamer that refuses the connection), so this covers what needs none: names, the deskew switch, closing, the PDF of files and
 // the refusals; the started camera is covered in-process over scripted
 // cameras (scripted_export_test.cpp).
 #include <ck_test/test_env.h>
@@ -56,9 +56,10 @@ class StandardInterface : public ::testing::Test {
     multiPage = lib_.Get<int (*)(const wchar_t*, int, int)>("M_MakeMultiPageFile");
     getLastError = lib_.Get<int (*)(wchar_t*, int*)>("M_GetLastError");
     // The streamer scan finds a network camera for slot 0, so the library
-    // initialises and its log runs; no camera of this build can start.
+    // initialises and its log runs; the streamer refuses every connection,
+    // so it never starts.
     std::string script = tmp_ + "/pqn.txt";
-    std::ofstream(script) << "device=192.168.1.20\n";
+    std::ofstream(script) << "device=192.168.1.20\nconnect_error=7\n";
     setenv("PQN_WMP_SCRIPT", script.c_str(), 1);
     ASSERT_TRUE(listDevices && deviceName && deviceNameEx && formats && open && close && size && width && height &&
                 preview && colorMode && rotate && deskew && crop && saveImage && saveToPdf && multiPage &&
