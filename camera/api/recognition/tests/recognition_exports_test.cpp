@@ -3,6 +3,7 @@
 // libraries beside it. The session comes from the scripted streamer
 // library (PQN_WMP_SCRIPT), since this build sees no video device.
 #include "../../outside/tests/standin_script.h"
+#include "../../preview/tests/camera_library.h"
 
 #include <ck_test/test_env.h>
 #include <w32/types.h>
@@ -33,8 +34,7 @@ class RecognitionExports : public ::testing::Test {
   void SetUp() override {
     tmp_ = ck_test::MakeTempDir("tmp");
     setenv("TMP", tmp_.c_str(), 1);
-    std::ofstream(tmp_ + "/pqn.txt") << "device=192.168.1.20\n";
-    setenv("PQN_WMP_SCRIPT", (tmp_ + "/pqn.txt").c_str(), 1);
+    mvcam_test::WriteStreamerScript(tmp_, mvcam_test::kOneStreamer);
     ASSERT_TRUE(lib_.ok()) << lib_.error();
     init = lib_.Get<int (*)()>("M_InitDevice");
     release = lib_.Get<int (*)()>("M_ReleaseDevice");
@@ -55,13 +55,7 @@ class RecognitionExports : public ::testing::Test {
     if (release) release();
   }
 
-  // The last error as "text|code".
-  std::wstring LastError() {
-    wchar_t text[512];
-    int code = 12345;
-    EXPECT_EQ(lastError(text, &code), 1);
-    return std::wstring(text) + L"|" + std::to_wstring(code);
-  }
+  std::wstring LastError() { return mvcam_test::LastErrorText(lastError); }
 
   using ReadIdCardFn = int (*)(wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*,
                                wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, const wchar_t*);

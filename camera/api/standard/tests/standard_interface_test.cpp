@@ -13,17 +13,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../../preview/tests/camera_library.h"
 #include "page_files.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct FormatInfo {
   char name[16];
@@ -58,9 +54,7 @@ class StandardInterface : public ::testing::Test {
     // The streamer scan finds a network camera for slot 0, so the library
     // initialises and its log runs; the streamer refuses every connection,
     // so it never starts.
-    std::string script = tmp_ + "/pqn.txt";
-    std::ofstream(script) << "device=192.168.1.20\nconnect_error=7\n";
-    setenv("PQN_WMP_SCRIPT", script.c_str(), 1);
+    mvcam_test::WriteStreamerScript(tmp_, "device=192.168.1.20\nconnect_error=7\n");
     ASSERT_TRUE(listDevices && deviceName && deviceNameEx && formats && open && close && size && width && height &&
                 preview && colorMode && rotate && deskew && crop && saveImage && saveToPdf && multiPage &&
                 getLastError);
@@ -70,20 +64,8 @@ class StandardInterface : public ::testing::Test {
     unsetenv("PQN_WMP_SCRIPT");
   }
 
-  // The library log's lines are queued to a writer thread; read it after
-  // CloseCamera, which stops the log and so writes them all.
-  std::wstring Log() {
-    std::string bytes;
-    fs::path folder = fs::path(tmp_) / "MVCameraInerface";
-    if (fs::is_directory(folder))
-      for (auto& entry : fs::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        bytes += s.str();
-      }
-    return w32::MultiByteToWide(bytes, 936);
-  }
+  // Read after CloseCamera, which stops the log.
+  std::wstring Log() const { return mvcam_test::LibraryLogText(tmp_); }
   int LastErrorCode() {
     wchar_t text[512];
     int code = 0;
