@@ -10,33 +10,19 @@
 #include <w32/sync.h>
 
 #include <ck_test/test_env.h>
+#include <ck_test/virtual_cameras.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace capturetest {
 
-// Writes the cameras' description and points W32_VIRTUAL_CAMERAS at it.
-class CameraFile {
- public:
-  explicit CameraFile(const std::string& text) {
-    path_ = ck_test::MakeTempDir("cams") + "/cameras.ini";
-    std::ofstream(path_) << text;
-    setenv("W32_VIRTUAL_CAMERAS", path_.c_str(), 1);
-  }
-  ~CameraFile() { unsetenv("W32_VIRTUAL_CAMERAS"); }
-  const std::string& path() const { return path_; }
-  std::string folder() const { return path_.substr(0, path_.find_last_of('/')); }
-
- private:
-  std::string path_;
-};
+using CameraFile = ck_test::VirtualCameraFile;
 
 class ComScope {
  public:
