@@ -7,6 +7,7 @@
 #include <w32/types.h>
 #include <w32/user.h>
 
+#include <ck_test/popup_window.h>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
@@ -41,12 +42,7 @@ class FaceCameraLibrary : public CameraLibraryTest {
     capture_ = Fn<int (*)(int, const wchar_t*)>("M_CaptureImage");
     setReceiver_ = Fn<int (*)(HWND)>("_Z16M_SetMsgRecieverP6HWND__");
     startLiving_ = Fn<int (*)(int, int, int)>("M_StartLivingRecognize");
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = L"FaceCameraCaller";
-    RegisterClassW(&wc);
-    caller_ = CreateWindowExW(0, L"FaceCameraCaller", L"", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
-                              nullptr, nullptr, nullptr);
+    caller_ = ck_test::MakePopupWindow(L"FaceCameraCaller", DefWindowProcW, width, height);
     ASSERT_NE(caller_, nullptr);
     ASSERT_EQ(init_(), 1) << LastCode();
     ASSERT_EQ(setResolution_(0, width, height), 1);

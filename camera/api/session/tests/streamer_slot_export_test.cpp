@@ -8,6 +8,7 @@
 #include <w32/testing/ui.h>
 #include <w32/user.h>
 
+#include <ck_test/popup_window.h>
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -72,12 +73,7 @@ class StreamerSlotExports : public ::testing::Test {
     capture = lib_.Get<int (*)(int, const wchar_t*)>("M_CaptureImage");
     lastError = lib_.Get<int (*)(wchar_t*, int*)>("M_GetLastError");
     ASSERT_TRUE(init && release && start && stop && capture && lastError);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = L"StreamerSlotCaller";
-    RegisterClassW(&wc);
-    caller_ = CreateWindowExW(0, L"StreamerSlotCaller", L"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                              nullptr, nullptr, nullptr);
+    caller_ = ck_test::MakePopupWindow(L"StreamerSlotCaller", DefWindowProcW, 400, 300);
     ASSERT_NE(caller_, nullptr);
   }
   void TearDown() override {

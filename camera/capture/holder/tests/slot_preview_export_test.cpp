@@ -7,6 +7,7 @@
 #include <w32/testing/ui.h>
 #include <w32/user.h>
 
+#include <ck_test/popup_window.h>
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
@@ -63,12 +64,7 @@ class SlotPreviewExports : public ::testing::Test {
     setResolution = lib_.Get<int (*)(int, int, int)>("M_SetResolution");
     setAngle = lib_.Get<int (*)(int, int)>("M_SetVideoAngle");
     ASSERT_TRUE(init && release && start && stop && setResolution && setAngle);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = L"SlotPreviewCaller";
-    RegisterClassW(&wc);
-    caller_ = CreateWindowExW(0, L"SlotPreviewCaller", L"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 360, nullptr,
-                              nullptr, nullptr, nullptr);
+    caller_ = ck_test::MakePopupWindow(L"SlotPreviewCaller", DefWindowProcW, 480, 360);
     ASSERT_NE(caller_, nullptr);
     ASSERT_EQ(init(), 1);
     ASSERT_EQ(setResolution(0, 320, 240), 1);
@@ -181,12 +177,7 @@ TEST(SlotPreviewReload, ASecondCopyPreviewsWithItsOwnCodeAfterTheFirstWent) {
   const std::string copy = tmp + "/copy/libMVCameraInterface.so";
   std::filesystem::create_directories(tmp + "/copy");
   std::filesystem::copy_file(ck_test::BinDir() + "/libMVCameraInterface.so", copy);
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = L"SlotPreviewReloadCaller";
-  RegisterClassW(&wc);
-  HWND caller = CreateWindowExW(0, L"SlotPreviewReloadCaller", L"", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240,
-                                nullptr, nullptr, nullptr, nullptr);
+  HWND caller = ck_test::MakePopupWindow(L"SlotPreviewReloadCaller", DefWindowProcW, 320, 240);
   struct Copy {
     explicit Copy(const std::string& path) : lib(path) {}
     bool Start(HWND window) {
