@@ -9,6 +9,7 @@
 #include <w32/error.h>
 #include <w32/sync.h>
 
+#include <ck_test/com.h>
 #include <ck_test/test_env.h>
 #include <ck_test/virtual_cameras.h>
 #include <gtest/gtest.h>
@@ -24,20 +25,8 @@ namespace capturetest {
 
 using CameraFile = ck_test::VirtualCameraFile;
 
-class ComScope {
- public:
-  ComScope() { EXPECT_TRUE(SUCCEEDED(CoInitialize(nullptr))); }
-  ~ComScope() { CoUninitialize(); }
-};
-
-template <class T>
-w32::ComPtr<T> Create(REFCLSID clsid) {
-  w32::ComPtr<T> object;
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, w32::IidOf<T>(),
-                             reinterpret_cast<void**>(object.ReleaseAndGetAddressOf())),
-            S_OK);
-  return object;
-}
+using ck_test::ComScope;
+using ck_test::Create;
 
 // The monikers of the video devices listed now (empty when none).
 inline std::vector<w32::ComPtr<IMoniker>> VideoMonikers() {

@@ -13,6 +13,7 @@
 #include <w32/imaging.h>
 #include <w32/sync.h>
 
+#include <ck_test/com.h>
 #include <ck_test/test_env.h>
 #include <ck_test/virtual_cameras.h>
 #include <gtest/gtest.h>
@@ -27,10 +28,7 @@
 
 namespace recordtest {
 
-struct ComScope {
-  ComScope() { CoInitialize(nullptr); }
-  ~ComScope() { CoUninitialize(); }
-};
+using ck_test::ComScope;
 
 using CameraFile = ck_test::VirtualCameraFile;
 
