@@ -5,6 +5,7 @@
 #include "capture/streamer/pqn_streamer_data.h"
 
 #include <ck_test/test_env.h>
+#include <ck_test/wait_for.h>
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,7 @@ inline std::wstring VariantFolder(const char* name) {
   return Folder(ck_test::BinDir() + "/testlibs/" + name);
 }
 
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using ck_test::WaitFor;
 
 class StreamerTest : public ::testing::Test {
  protected:
