@@ -16,6 +16,8 @@
 #include <fstream>
 #include <string>
 
+#include "../../../api/preview/tests/camera_library.h"
+
 namespace {
 
 // The display's private message that copies its newest frame (wParam 2,
@@ -48,32 +50,24 @@ cv::Mat NewestFrameOf(HWND display) {
   return frame;
 }
 
-class SlotPreviewExports : public ::testing::Test {
+class SlotPreviewExports : public mvcam_test::CameraLibraryTest {
  protected:
   void SetUp() override {
-    tmp_ = ck_test::MakeTempDir("tmp");
-    setenv("TMP", tmp_.c_str(), 1);
-    std::string cameras = tmp_ + "/cameras.ini";
-    std::ofstream(cameras) << kCameras;
-    setenv("W32_VIRTUAL_CAMERAS", cameras.c_str(), 1);
-    ASSERT_TRUE(lib_.ok()) << lib_.error();
-    init = lib_.Get<int (*)()>("M_InitDevice");
-    release = lib_.Get<int (*)()>("M_ReleaseDevice");
-    start = lib_.Get<int (*)(int, HWND)>("M_StartDevice");
-    stop = lib_.Get<int (*)(int)>("M_StopDevice");
+    CameraLibraryTest::SetUp();
+    if (HasFatalFailure()) return;
+    VirtualCameras(kCameras);
     setResolution = lib_.Get<int (*)(int, int, int)>("M_SetResolution");
     setAngle = lib_.Get<int (*)(int, int)>("M_SetVideoAngle");
-    ASSERT_TRUE(init && release && start && stop && setResolution && setAngle);
+    ASSERT_TRUE(init_ && release_ && start_ && stop_ && setResolution && setAngle);
     caller_ = ck_test::MakePopupWindow(L"SlotPreviewCaller", DefWindowProcW, 480, 360);
     ASSERT_NE(caller_, nullptr);
-    ASSERT_EQ(init(), 1);
+    ASSERT_EQ(init_(), 1);
     ASSERT_EQ(setResolution(0, 320, 240), 1);
   }
   void TearDown() override {
-    if (release) release();
+    CameraLibraryTest::TearDown();
     DestroyWindow(caller_);
     w32::testing::PumpPending();
-    unsetenv("W32_VIRTUAL_CAMERAS");
   }
 
   static cv::Mat NewestFrame(HWND display) {
@@ -91,19 +85,13 @@ class SlotPreviewExports : public ::testing::Test {
         5000);
   }
 
-  ck_test::Library lib_{ck_test::BinDir() + "/libMVCameraInterface.so"};
-  std::string tmp_;
   HWND caller_ = nullptr;
-  int (*init)() = nullptr;
-  int (*release)() = nullptr;
-  int (*start)(int, HWND) = nullptr;
-  int (*stop)(int) = nullptr;
   int (*setResolution)(int, int, int) = nullptr;
   int (*setAngle)(int, int) = nullptr;
 };
 
 TEST_F(SlotPreviewExports, WithoutAWindowThePreviewRunsHiddenOnItsOwnThread) {
-  ASSERT_EQ(start(0, nullptr), 1);
+  ASSERT_EQ(start_(0, nullptr), 1);
   HWND own = FindWindowW(L"ShowVideoWindow", nullptr);
   ASSERT_NE(own, nullptr);
   EXPECT_FALSE(IsWindowVisible(own));
@@ -111,18 +99,18 @@ TEST_F(SlotPreviewExports, WithoutAWindowThePreviewRunsHiddenOnItsOwnThread) {
   EXPECT_TRUE(FrameOfSize(own, 320, 240));
   ASSERT_EQ(setAngle(0, 90), 1);
   EXPECT_TRUE(FrameOfSize(own, 240, 320));
-  ASSERT_EQ(stop(0), 1);
+  ASSERT_EQ(stop_(0), 1);
   EXPECT_TRUE(w32::testing::PumpUntil([&] { return !IsWindow(own); }, 3000));
   // Started again, then left to the release.
-  ASSERT_EQ(start(0, nullptr), 1);
+  ASSERT_EQ(start_(0, nullptr), 1);
   own = FindWindowW(L"ShowVideoWindow", nullptr);
   EXPECT_TRUE(FrameOfSize(own, 240, 320));  // the slot kept its angle
-  ASSERT_EQ(release(), 1);
+  ASSERT_EQ(release_(), 1);
   EXPECT_TRUE(w32::testing::PumpUntil([&] { return !FindWindowW(L"ShowVideoWindow", nullptr); }, 3000));
 }
 
 TEST_F(SlotPreviewExports, WithAWindowThePreviewIsACanvasInsideIt) {
-  ASSERT_EQ(start(0, caller_), 1);
+  ASSERT_EQ(start_(0, caller_), 1);
   HWND canvas = GetWindow(caller_, GW_CHILD);
   ASSERT_NE(canvas, nullptr);
   EXPECT_TRUE(IsWindowVisible(canvas));
@@ -138,16 +126,16 @@ TEST_F(SlotPreviewExports, WithAWindowThePreviewIsACanvasInsideIt) {
   EXPECT_TRUE(w32::testing::PumpUntil(
       [&] { return w32::testing::WindowPixel(canvas, (c.right - c.left) / 2 - 150, 60) == RGB(255, 255, 255); },
       3000));
-  ASSERT_EQ(stop(0), 1);
+  ASSERT_EQ(stop_(0), 1);
   EXPECT_FALSE(IsWindow(canvas));
-  ASSERT_EQ(start(0, caller_), 1);
+  ASSERT_EQ(start_(0, caller_), 1);
   EXPECT_TRUE(FrameOfSize(GetWindow(caller_, GW_CHILD), 320, 240));
-  ASSERT_EQ(release(), 1);
+  ASSERT_EQ(release_(), 1);
   EXPECT_EQ(GetWindow(caller_, GW_CHILD), nullptr);
 }
 
 TEST_F(SlotPreviewExports, DeviceThreeShowsThePortraitCameraInTheSubImageBox) {
-  ASSERT_EQ(start(3, caller_), 1);
+  ASSERT_EQ(start_(3, caller_), 1);
   HWND canvas = GetWindow(caller_, GW_CHILD);
   ASSERT_NE(canvas, nullptr);
   EXPECT_TRUE(FrameOfSize(canvas, 320, 240));
@@ -162,7 +150,7 @@ TEST_F(SlotPreviewExports, DeviceThreeShowsThePortraitCameraInTheSubImageBox) {
         return sub.cols == 160;
       },
       5000));
-  ASSERT_EQ(stop(3), 1);
+  ASSERT_EQ(stop_(3), 1);
   EXPECT_EQ(GetWindow(caller_, GW_CHILD), nullptr);
 }
 
