@@ -19,12 +19,9 @@
 #include "../../face/tests/face_pictures.h"
 #include "../../face/tests/receiver_window.h"
 #include "../../preview/tests/camera_library.h"
+#include "../../preview/tests/preview_display.h"
 
 namespace mvcam_test {
-
-// The display's private message that reads one of its objects (wParam 0:
-// the crop box into a RECT); 0 when it is there.
-constexpr UINT kDisplayGetObject = WM_USER + 109;
 
 class FaceCameraLibrary : public CameraLibraryTest {
  protected:

@@ -17,12 +17,12 @@
 #include <string>
 
 #include "../../preview/tests/camera_library.h"
+#include "../../preview/tests/preview_display.h"
 
 namespace {
 
-// The display's private message that copies its newest frame (wParam 2,
-// lParam a cv::Mat).
-constexpr UINT kReadFrames = WM_USER + 106;
+using mvcam_test::FrameOfSize;
+using mvcam_test::NewestFrame;
 
 // A streamer at 192.168.1.20 sending 320x240 pictures, upper half bluish,
 // lower half reddish, every 10 ms.
@@ -31,22 +31,6 @@ const char kStreamer[] =
     "streamer=192.168.1.20\n"
     "ability=320x240 160x120\n"
     "frame_interval_ms=10\n";
-
-cv::Mat NewestFrame(HWND display) {
-  cv::Mat frame;
-  if (display) SendMessageW(display, kReadFrames, 2, reinterpret_cast<LPARAM>(&frame));
-  return frame;
-}
-
-// Waits, handling this thread's messages, for a frame of the size.
-bool FrameOfSize(HWND display, int width, int height) {
-  return w32::testing::PumpUntil(
-      [&] {
-        cv::Mat f = NewestFrame(display);
-        return f.cols == width && f.rows == height;
-      },
-      5000);
-}
 
 // The streamer's picture: bluish above, reddish below.
 void ExpectStreamerPicture(const cv::Mat& picture) {

@@ -17,14 +17,14 @@
 #include <string>
 
 #include "../../../api/preview/tests/camera_library.h"
+#include "../../../api/preview/tests/preview_display.h"
 
 namespace {
 
-// The display's private message that copies its newest frame (wParam 2,
-// lParam a cv::Mat).
-constexpr UINT kReadFrames = WM_USER + 106;
-// ... and the one that reads its sub-image box (wParam 1, lParam a RECT).
-constexpr UINT kGetObject = WM_USER + 109;
+using mvcam_test::FrameOfSize;
+using mvcam_test::kDisplayGetObject;
+using mvcam_test::kDisplayReadFrames;
+using mvcam_test::NewestFrame;
 
 // A document camera of model type 4 and a portrait camera of model type 2,
 // both small and fast.
@@ -44,12 +44,6 @@ procamp.sharpness = 0 10 1 3
 pattern = moving
 )";
 
-cv::Mat NewestFrameOf(HWND display) {
-  cv::Mat frame;
-  if (display) SendMessageW(display, kReadFrames, 2, reinterpret_cast<LPARAM>(&frame));
-  return frame;
-}
-
 class SlotPreviewExports : public mvcam_test::CameraLibraryTest {
  protected:
   void SetUp() override {
@@ -68,21 +62,6 @@ class SlotPreviewExports : public mvcam_test::CameraLibraryTest {
     CameraLibraryTest::TearDown();
     DestroyWindow(caller_);
     w32::testing::PumpPending();
-  }
-
-  static cv::Mat NewestFrame(HWND display) {
-    cv::Mat frame;
-    if (display) SendMessageW(display, kReadFrames, 2, reinterpret_cast<LPARAM>(&frame));
-    return frame;
-  }
-  // Waits, handling this thread's messages, for a frame of the size.
-  static bool FrameOfSize(HWND display, int width, int height) {
-    return w32::testing::PumpUntil(
-        [&] {
-          cv::Mat f = NewestFrame(display);
-          return f.cols == width && f.rows == height;
-        },
-        5000);
   }
 
   HWND caller_ = nullptr;
@@ -140,13 +119,13 @@ TEST_F(SlotPreviewExports, DeviceThreeShowsThePortraitCameraInTheSubImageBox) {
   ASSERT_NE(canvas, nullptr);
   EXPECT_TRUE(FrameOfSize(canvas, 320, 240));
   RECT box{};
-  ASSERT_EQ(SendMessageW(canvas, kGetObject, 1, reinterpret_cast<LPARAM>(&box)), 0);
+  ASSERT_EQ(SendMessageW(canvas, kDisplayGetObject, 1, reinterpret_cast<LPARAM>(&box)), 0);
   EXPECT_EQ(box.right, 640);
   EXPECT_EQ(box.bottom, 480);
   cv::Mat sub;
   EXPECT_TRUE(w32::testing::PumpUntil(
       [&] {
-        SendMessageW(canvas, kReadFrames, 3, reinterpret_cast<LPARAM>(&sub));
+        SendMessageW(canvas, kDisplayReadFrames, 3, reinterpret_cast<LPARAM>(&sub));
         return sub.cols == 160;
       },
       5000));
@@ -177,13 +156,13 @@ TEST(SlotPreviewReload, ASecondCopyPreviewsWithItsOwnCodeAfterTheFirstWent) {
   };
   auto first = std::make_unique<Copy>(ck_test::BinDir() + "/libMVCameraInterface.so");
   ASSERT_TRUE(first->Start(caller));
-  EXPECT_TRUE(w32::testing::PumpUntil([&] { return !NewestFrameOf(GetWindow(caller, GW_CHILD)).empty(); }, 5000));
+  EXPECT_TRUE(w32::testing::PumpUntil([&] { return !NewestFrame(GetWindow(caller, GW_CHILD)).empty(); }, 5000));
   ASSERT_EQ(first->Release(), 1);
   auto second = std::make_unique<Copy>(copy);
   ASSERT_TRUE(second->Start(caller));
   first.reset();  // unloaded while the second copy's canvas lives
   HWND canvas = GetWindow(caller, GW_CHILD);
-  EXPECT_TRUE(w32::testing::PumpUntil([&] { return !NewestFrameOf(canvas).empty(); }, 5000));
+  EXPECT_TRUE(w32::testing::PumpUntil([&] { return !NewestFrame(canvas).empty(); }, 5000));
   EXPECT_EQ(second->Release(), 1);
   second.reset();
   DestroyWindow(caller);
