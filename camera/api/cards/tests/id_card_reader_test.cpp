@@ -14,6 +14,7 @@
 namespace {
 
 using mvcam::IdCardReaderLib;
+using mvcam_test::CountLines;
 using mvcam_test::StandInFolder;
 using mvcam_test::StandInScript;
 namespace err = mvcam::err;
@@ -98,7 +99,7 @@ TEST(IdCardBridge, PhotoInTheAskedFormat) {
     EXPECT_EQ(Head(path, 4), "\x89PNG");
   }
   std::vector<std::string> journal = script.Journal();
-  EXPECT_EQ(std::count(journal.begin(), journal.end(), "load"), 1) << "bound once";
+  EXPECT_EQ(CountLines(journal, "load"), 1) << "bound once";
 }
 
 TEST(IdCardBridge, FieldsAreCutAtTheirPlaces) {
