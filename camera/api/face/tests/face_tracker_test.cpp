@@ -58,6 +58,17 @@ bool Eventually(Done done, std::chrono::milliseconds limit = 10s) {
 // Captures go under the test's own temporary folder.
 void OwnTempFolder() { setenv("TEMP", ck_test::MakeTempDir("temp").c_str(), 1); }
 
+// Starts tracking, with capture, the face close-up on a 640 x 480 picture;
+// `notifier` is told of the capture.
+int StartCapturingTheCloseUp(FaceTracker& tracker, std::unique_ptr<mvcam::FaceEngineLib>& engine,
+                             mvcam::Notifier* notifier) {
+  mvcam::FaceTrackingRun run;
+  run.view = std::make_shared<PictureView>(mvcam_test::OnCanvas(mvcam_test::FaceCloseUp(3), 640, 480, 100, 60));
+  run.notifier = notifier;
+  run.writer = WriteFace;
+  return mvcam::StartFaceTracking(tracker, engine, StandInFolder(), std::move(run), true);
+}
+
 struct Tracking {
   Tracking() { OwnTempFolder(); }
   std::unique_ptr<mvcam::FaceEngineLib> engine;
@@ -172,11 +183,7 @@ TEST(FaceTracker, StoppingWhileTheThreadIsInsideItsSendDoesNotLockUp) {
   std::unique_ptr<mvcam::FaceEngineLib> engine;
   ReceiverOnCallerThread receiver;
   FaceTracker tracker;
-  mvcam::FaceTrackingRun run;
-  run.view = std::make_shared<PictureView>(mvcam_test::OnCanvas(mvcam_test::FaceCloseUp(3), 640, 480, 100, 60));
-  run.notifier = &receiver;
-  run.writer = WriteFace;
-  ASSERT_EQ(mvcam::StartFaceTracking(tracker, engine, StandInFolder(), std::move(run), true), err::kOk);
+  ASSERT_EQ(StartCapturingTheCloseUp(tracker, engine, &receiver), err::kOk);
   ASSERT_TRUE(Eventually([&] { return receiver.inside.load(); }));
   tracker.Stop([&] { receiver.dispatched = true; });
   EXPECT_FALSE(tracker.Running());
@@ -220,11 +227,7 @@ TEST(FaceTracker, TheCaptureMessageReachesAReceiverWindowOnTheStoppingThread) {
   mvcam::WindowNotifier notifier(&TestReceiver);
   std::unique_ptr<mvcam::FaceEngineLib> engine;
   FaceTracker tracker;
-  mvcam::FaceTrackingRun run;
-  run.view = std::make_shared<PictureView>(mvcam_test::OnCanvas(mvcam_test::FaceCloseUp(3), 640, 480, 100, 60));
-  run.notifier = &notifier;
-  run.writer = WriteFace;
-  ASSERT_EQ(mvcam::StartFaceTracking(tracker, engine, StandInFolder(), std::move(run), true), err::kOk);
+  ASSERT_EQ(StartCapturingTheCloseUp(tracker, engine, &notifier), err::kOk);
   // The file is written just before the send, which blocks until this
   // thread dispatches; then stop.
   std::string folder = std::string(getenv("TEMP")) + "/MVTemp";
@@ -247,11 +250,7 @@ TEST(FaceTracker, WithoutAReceiverTheCaptureTextIsFreed) {
   EXPECT_FALSE(notifier.HasReceiver());
   std::unique_ptr<mvcam::FaceEngineLib> engine;
   FaceTracker tracker;
-  mvcam::FaceTrackingRun run;
-  run.view = std::make_shared<PictureView>(mvcam_test::OnCanvas(mvcam_test::FaceCloseUp(3), 640, 480, 100, 60));
-  run.notifier = &notifier;
-  run.writer = WriteFace;
-  ASSERT_EQ(mvcam::StartFaceTracking(tracker, engine, StandInFolder(), std::move(run), true), err::kOk);
+  ASSERT_EQ(StartCapturingTheCloseUp(tracker, engine, &notifier), err::kOk);
   ASSERT_TRUE(Eventually([&] { return !tracker.Running(); })) << "the capture still ends the thread";
   tracker.Stop({});
 }
