@@ -27,6 +27,14 @@ class QuickCamera : public CUSBCamra {
   explicit QuickCamera(DWORD stillWaitMs = 300) { stillWaitMs_ = stillWaitMs; }
 };
 
+// Sets the camera up on the document camera 3C4D:A1F4, feeding `slot`, and
+// runs it.
+inline void RunIntoSlot(CUSBCamra& camera, mvcam::FrameSlot& slot) {
+  camera.SetFrameSlot(&slot);
+  ASSERT_EQ(camera.SetupVideo(L"3C4D", L"A1F4", nullptr, nullptr, 0, 0), S_OK);
+  ASSERT_TRUE(camera.Run());
+}
+
 struct TakenFrame {
   int width = 0;
   int height = 0;
