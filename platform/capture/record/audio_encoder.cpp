@@ -73,7 +73,7 @@ HRESULT AudioEncoder::Flush(const PacketSink& sink) {
   HRESULT hr = EncodeFrames(true, sink);
   int error = avcodec_send_frame(codec_, nullptr);
   if (error < 0 && error != AVERROR_EOF) return HresultFromAverror(error);
-  HRESULT drained = Drain(sink);
+  HRESULT drained = DrainPackets(codec_, packet_, sink);
   return FAILED(hr) ? hr : drained;
 }
 
@@ -96,20 +96,7 @@ HRESULT AudioEncoder::EncodeFrames(bool last, const PacketSink& sink) {
     nextPts_ += static_cast<long long>(frameSize);
     error = avcodec_send_frame(codec_, frame_);
     if (error < 0) return HresultFromAverror(error);
-    HRESULT hr = Drain(sink);
-    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
-  }
-  return result;
-}
-
-HRESULT AudioEncoder::Drain(const PacketSink& sink) {
-  HRESULT result = S_OK;
-  for (;;) {
-    int error = avcodec_receive_packet(codec_, packet_);
-    if (error == AVERROR(EAGAIN) || error == AVERROR_EOF) break;
-    if (error < 0) return HresultFromAverror(error);
-    HRESULT hr = sink(packet_);
-    av_packet_unref(packet_);
+    HRESULT hr = DrainPackets(codec_, packet_, sink);
     if (FAILED(hr) && SUCCEEDED(result)) result = hr;
   }
   return result;

@@ -36,7 +36,6 @@ class AudioEncoder {
 
  private:
   HRESULT EncodeFrames(bool last, const PacketSink& sink);
-  HRESULT Drain(const PacketSink& sink);
 
   AVCodecContext* codec_ = nullptr;
   AVFrame* frame_ = nullptr;

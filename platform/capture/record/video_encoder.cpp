@@ -90,27 +90,14 @@ HRESULT VideoEncoder::Encode(const BYTE* data, size_t length, const VideoInputFo
   lastIndex_ = index;
   error = avcodec_send_frame(codec_, frame_);
   if (error < 0) return HresultFromAverror(error);
-  return Drain(sink);
+  return DrainPackets(codec_, packet_, sink);
 }
 
 HRESULT VideoEncoder::Flush(const PacketSink& sink) {
   if (!codec_) return S_OK;
   int error = avcodec_send_frame(codec_, nullptr);
   if (error < 0 && error != AVERROR_EOF) return HresultFromAverror(error);
-  return Drain(sink);
-}
-
-HRESULT VideoEncoder::Drain(const PacketSink& sink) {
-  HRESULT result = S_OK;
-  for (;;) {
-    int error = avcodec_receive_packet(codec_, packet_);
-    if (error == AVERROR(EAGAIN) || error == AVERROR_EOF) break;
-    if (error < 0) return HresultFromAverror(error);
-    HRESULT hr = sink(packet_);
-    av_packet_unref(packet_);
-    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
-  }
-  return result;
+  return DrainPackets(codec_, packet_, sink);
 }
 
 }  // namespace capture

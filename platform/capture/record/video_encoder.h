@@ -3,21 +3,16 @@
 // frame grid.
 #pragma once
 
+#include "capture/record/packet_sink.h"
 #include "capture/record/video_input_format.h"
 
 #include <w32/capture/media_type.h>
 
-#include <functional>
-
-struct AVCodecContext;
 struct AVFrame;
-struct AVPacket;
 struct SwsContext;
 
 namespace w32 {
 namespace capture {
-
-using PacketSink = std::function<HRESULT(AVPacket* packet)>;
 
 class VideoEncoder {
  public:
@@ -45,8 +40,6 @@ class VideoEncoder {
   HRESULT Flush(const PacketSink& sink);
 
  private:
-  HRESULT Drain(const PacketSink& sink);
-
   AVCodecContext* codec_ = nullptr;
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
