@@ -25,6 +25,21 @@ int RegionType(const RECT& r) {
 
 }  // namespace
 
+BOOL ReplaceStatePoint(HDC hdc, POINT DcState::*point, POINT value, LPPOINT old) {
+  auto dc = LookupDc(hdc);
+  if (!dc) return FALSE;
+  if (old) *old = dc->state.*point;
+  dc->state.*point = value;
+  return TRUE;
+}
+
+BOOL ReadStatePoint(HDC hdc, POINT DcState::*point, LPPOINT out) {
+  auto dc = LookupDc(hdc);
+  if (!dc || !out) return FALSE;
+  *out = dc->state.*point;
+  return TRUE;
+}
+
 }  // namespace gdi
 }  // namespace w32
 
@@ -111,18 +126,11 @@ int SetMapMode(HDC hdc, int mode) {
 int GetMapMode(HDC hdc) { return LookupDc(hdc) ? MM_TEXT : 0; }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-  auto dc = LookupDc(hdc);
-  if (!dc) return FALSE;
-  if (old) *old = dc->state.viewportOrg;
-  dc->state.viewportOrg = POINT{x, y};
-  return TRUE;
+  return ReplaceStatePoint(hdc, &DcState::viewportOrg, POINT{x, y}, old);
 }
 
 BOOL GetViewportOrgEx(HDC hdc, LPPOINT origin) {
-  auto dc = LookupDc(hdc);
-  if (!dc || !origin) return FALSE;
-  *origin = dc->state.viewportOrg;
-  return TRUE;
+  return ReadStatePoint(hdc, &DcState::viewportOrg, origin);
 }
 
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
@@ -135,26 +143,15 @@ BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
 }
 
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-  auto dc = LookupDc(hdc);
-  if (!dc) return FALSE;
-  if (old) *old = dc->state.windowOrg;
-  dc->state.windowOrg = POINT{x, y};
-  return TRUE;
+  return ReplaceStatePoint(hdc, &DcState::windowOrg, POINT{x, y}, old);
 }
 
 BOOL GetWindowOrgEx(HDC hdc, LPPOINT origin) {
-  auto dc = LookupDc(hdc);
-  if (!dc || !origin) return FALSE;
-  *origin = dc->state.windowOrg;
-  return TRUE;
+  return ReadStatePoint(hdc, &DcState::windowOrg, origin);
 }
 
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-  auto dc = LookupDc(hdc);
-  if (!dc) return FALSE;
-  if (old) *old = dc->state.brushOrg;
-  dc->state.brushOrg = POINT{x, y};
-  return TRUE;
+  return ReplaceStatePoint(hdc, &DcState::brushOrg, POINT{x, y}, old);
 }
 
 BOOL LPtoDP(HDC hdc, LPPOINT points, int count) {

@@ -75,6 +75,12 @@ class DeviceContext : public GdiObject {
 // Looks up a device context; null with ERROR_INVALID_HANDLE set.
 std::shared_ptr<DeviceContext> LookupDc(HDC hdc);
 
+// The calls on one point of the drawing state (origins, current position).
+// Replace gives the old point through `old` when asked, then sets `value`;
+// Read gives the point, FALSE when there is no place for it.
+BOOL ReplaceStatePoint(HDC hdc, POINT DcState::*point, POINT value, LPPOINT old);
+BOOL ReadStatePoint(HDC hdc, POINT DcState::*point, LPPOINT out);
+
 // A new context of `target` kind with the default objects selected.
 std::shared_ptr<DeviceContext> NewDeviceContext(DeviceContext::Target target);
 HDC InsertDc(const std::shared_ptr<DeviceContext>& dc);

@@ -71,6 +71,14 @@ void PatternRect(DeviceContext& dc, int l, int t, int r, int b, DWORD rop) {
     }
 }
 
+// The device pixel of logical (x, y); false when drawing cannot land there.
+bool DevicePixel(const DeviceContext& dc, const PixelView& view, int x, int y, POINT* p) {
+  *p = dc.ToDevice(x, y);
+  RECT clip = dc.DeviceClip(view);
+  return view.valid() && p->x >= clip.left && p->y >= clip.top && p->x < clip.right &&
+         p->y < clip.bottom;
+}
+
 }  // namespace
 
 }  // namespace gdi
@@ -81,18 +89,11 @@ using namespace w32::gdi;
 extern "C" {
 
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
-  auto dc = LookupDc(hdc);
-  if (!dc) return FALSE;
-  if (old) *old = dc->state.position;
-  dc->state.position = POINT{x, y};
-  return TRUE;
+  return ReplaceStatePoint(hdc, &DcState::position, POINT{x, y}, old);
 }
 
 BOOL GetCurrentPositionEx(HDC hdc, LPPOINT position) {
-  auto dc = LookupDc(hdc);
-  if (!dc || !position) return FALSE;
-  *position = dc->state.position;
-  return TRUE;
+  return ReadStatePoint(hdc, &DcState::position, position);
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {
@@ -224,10 +225,8 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   auto dc = LookupDc(hdc);
   if (!dc) return CLR_INVALID;
   PixelView view = dc->View();
-  POINT p = dc->ToDevice(x, y);
-  RECT clip = dc->DeviceClip(view);
-  if (!view.valid() || p.x < clip.left || p.y < clip.top || p.x >= clip.right || p.y >= clip.bottom)
-    return CLR_INVALID;
+  POINT p;
+  if (!DevicePixel(*dc, view, x, y, &p)) return CLR_INVALID;
   view.Write(p.x, p.y, color & 0x00FFFFFF);
   return view.Read(p.x, p.y);
 }
@@ -240,10 +239,8 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   auto dc = LookupDc(hdc);
   if (!dc) return CLR_INVALID;
   PixelView view = dc->View();
-  POINT p = dc->ToDevice(x, y);
-  RECT clip = dc->DeviceClip(view);
-  if (!view.valid() || p.x < clip.left || p.y < clip.top || p.x >= clip.right || p.y >= clip.bottom)
-    return CLR_INVALID;
+  POINT p;
+  if (!DevicePixel(*dc, view, x, y, &p)) return CLR_INVALID;
   return view.Read(p.x, p.y);
 }
 
