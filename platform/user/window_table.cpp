@@ -171,6 +171,11 @@ RECT ClientRectOf(const Window& win) {
   return RECT{0, 0, std::max<LONG>(w, 0), std::max<LONG>(h, 0)};
 }
 
+POINT ClientOriginInParent(const Window& win) {
+  RECT in = NonClientInsets(win.style, win.exStyle);
+  return POINT{win.rect.left + in.left, win.rect.top + in.top};
+}
+
 POINT WindowOriginOnScreen(const Window& win) {
   POINT p{win.rect.left, win.rect.top};
   if (win.parent) {
