@@ -75,6 +75,15 @@ class DeviceContext : public GdiObject {
 // Looks up a device context; null with ERROR_INVALID_HANDLE set.
 std::shared_ptr<DeviceContext> LookupDc(HDC hdc);
 
+// use(state) on the drawing state of `hdc`, giving what it gives; `failure`
+// when there is no such context.
+template <class T, class Use>
+T UseDcState(HDC hdc, T failure, Use use) {
+  auto dc = LookupDc(hdc);
+  if (!dc) return failure;
+  return use(dc->state);
+}
+
 // The calls on one point of the drawing state (origins, current position).
 // Replace gives the old point through `old` when asked, then sets `value`;
 // Read gives the point, FALSE when there is no place for it.
