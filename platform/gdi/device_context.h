@@ -68,6 +68,11 @@ class DeviceContext : public GdiObject {
 
   COLORREF PenColor() const;
   COLORREF BrushColor() const;
+  // The colour `brush` paints with in this context: the DC brush's is the
+  // context's own.
+  COLORREF ColorOf(const BrushObject& brush) const {
+    return brush.dcBrush ? state.dcBrushColor : brush.color;
+  }
   // Whether the selected brush paints (not BS_NULL).
   bool BrushPaints() const;
 };

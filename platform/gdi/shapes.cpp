@@ -52,6 +52,14 @@ int InsideInset(const DeviceContext& dc) {
   return pen->width / 2;
 }
 
+// The brush FillRect and FrameRect paint with: a handle, or a system colour
+// index + 1; null with ERROR_INVALID_HANDLE for anything else.
+std::shared_ptr<BrushObject> RectBrush(HBRUSH brush) {
+  auto b = BrushFromArgument(brush);
+  if (!b) SetLastError(ERROR_INVALID_HANDLE);
+  return b;
+}
+
 // Applies a ROP3 with the brush as pattern to a device rectangle.
 void PatternRect(DeviceContext& dc, int l, int t, int r, int b, DWORD rop) {
   PixelView view = dc.View();
@@ -167,28 +175,21 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   auto dc = LookupDc(hdc);
   if (!dc || !rect) return 0;
-  auto b = BrushFromArgument(brush);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+  auto b = RectBrush(brush);
+  if (!b) return 0;
   if (b->style == BS_NULL) return 1;
   DeviceBox box = BoxOf(*dc, rect->left, rect->top, rect->right, rect->bottom);
   SpanSet fill;
   fill.AddRect(box.l, box.t, box.r, box.b);
-  COLORREF color = b->dcBrush ? dc->state.dcBrushColor : b->color;
-  PaintSpans(*dc, fill, color, R2_COPYPEN);
+  PaintSpans(*dc, fill, dc->ColorOf(*b), R2_COPYPEN);
   return 1;
 }
 
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   auto dc = LookupDc(hdc);
   if (!dc || !rect) return 0;
-  auto b = BrushFromArgument(brush);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+  auto b = RectBrush(brush);
+  if (!b) return 0;
   DeviceBox box = BoxOf(*dc, rect->left, rect->top, rect->right, rect->bottom);
   if (b->style == BS_NULL || box.r <= box.l || box.b <= box.t) return 1;
   SpanSet frame;
@@ -197,7 +198,7 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   frame.AddRect(box.l, box.t, box.l + 1, box.b);
   frame.AddRect(box.r - 1, box.t, box.r, box.b);
   frame.Normalize();
-  PaintSpans(*dc, frame, b->dcBrush ? dc->state.dcBrushColor : b->color, R2_COPYPEN);
+  PaintSpans(*dc, frame, dc->ColorOf(*b), R2_COPYPEN);
   return 1;
 }
 
