@@ -3,18 +3,17 @@
 // frame grid.
 #pragma once
 
-#include "capture/record/packet_sink.h"
+#include "capture/record/encoder_base.h"
 #include "capture/record/video_input_format.h"
 
 #include <w32/capture/media_type.h>
 
-struct AVFrame;
 struct SwsContext;
 
 namespace w32 {
 namespace capture {
 
-class VideoEncoder {
+class VideoEncoder : public EncoderBase {
  public:
   struct Settings {
     int width = 0;                  // odd sizes grow by one: the codec needs even ones
@@ -25,11 +24,8 @@ class VideoEncoder {
 
   VideoEncoder() = default;
   ~VideoEncoder();
-  VideoEncoder(const VideoEncoder&) = delete;
-  VideoEncoder& operator=(const VideoEncoder&) = delete;
 
   HRESULT Open(const Settings& settings);
-  const AVCodecContext* context() const { return codec_; }
 
   // Encodes a picture whose sample starts at `start` as the frame of its
   // grid slot. S_FALSE (nothing written) when that slot is taken already,
@@ -40,9 +36,6 @@ class VideoEncoder {
   HRESULT Flush(const PacketSink& sink);
 
  private:
-  AVCodecContext* codec_ = nullptr;
-  AVFrame* frame_ = nullptr;
-  AVPacket* packet_ = nullptr;
   SwsContext* scaler_ = nullptr;
   REFERENCE_TIME frameTime_ = 0;
   long long lastIndex_ = -1;
