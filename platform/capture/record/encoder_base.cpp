@@ -1,6 +1,7 @@
 #include "capture/record/encoder_base.h"
 
 #include "capture/debug.h"
+#include "capture/record/av_error.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -26,6 +27,19 @@ HRESULT EncoderBase::Allocate(AVCodecID id, const char* name, const AVCodec** co
   packet_ = av_packet_alloc();
   if (!codec_ || !frame_ || !packet_) return E_OUTOFMEMORY;
   return S_OK;
+}
+
+HRESULT EncoderBase::Drain(const PacketSink& sink) {
+  HRESULT result = S_OK;
+  for (;;) {
+    int error = avcodec_receive_packet(codec_, packet_);
+    if (error == AVERROR(EAGAIN) || error == AVERROR_EOF) break;
+    if (error < 0) return HresultFromAverror(error);
+    HRESULT hr = sink(packet_);
+    av_packet_unref(packet_);
+    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+  }
+  return result;
 }
 
 }  // namespace capture

@@ -2,18 +2,24 @@
 // the frame they fill for it and the packet that takes its output.
 #pragma once
 
-#include "capture/record/packet_sink.h"
+#include <w32/hresult.h>
 
 extern "C" {
 #include <libavcodec/codec_id.h>
 }
 
+#include <functional>
+
 struct AVCodec;
 struct AVCodecContext;
 struct AVFrame;
+struct AVPacket;
 
 namespace w32 {
 namespace capture {
+
+// Where an encoder's packets go.
+using PacketSink = std::function<HRESULT(AVPacket* packet)>;
 
 class EncoderBase {
  public:
@@ -29,7 +35,9 @@ class EncoderBase {
   // Finds the encoder for `id` (`name` for the log) and allocates the
   // context, frame and packet; the caller sets the context up and opens it.
   HRESULT Allocate(AVCodecID id, const char* name, const AVCodec** codec);
-  HRESULT Drain(const PacketSink& sink) { return DrainPackets(codec_, packet_, sink); }
+  // Hands every packet the codec has ready to `sink`. The codec is emptied
+  // even when the sink fails; the sink's first failure is the result then.
+  HRESULT Drain(const PacketSink& sink);
 
   AVCodecContext* codec_ = nullptr;
   AVFrame* frame_ = nullptr;
