@@ -3,17 +3,19 @@
 // libjpeg-turbo decompression. Every benchmark runs both in each iteration
 // and reports their times and the ratio ours / bare (aim: within 1.2).
 #include <benchmark/benchmark.h>
+#include <ck_bench/side_by_side.h>
 #include <turbojpeg.h>
 
 #include <opencv2/imgproc.hpp>
 
-#include <chrono>
 #include <vector>
 
 #include "capture/handoff/jpeg_decoder.h"
 #include "capture/handoff/yuy2_to_bgr.h"
 
 namespace {
+
+using ck_bench::Compare;
 
 constexpr int kWidth = 2592, kHeight = 1944;
 
@@ -64,29 +66,6 @@ const std::vector<BYTE>& MjpgFrame() {
     return out;
   }();
   return frame;
-}
-
-using Clock = std::chrono::steady_clock;
-
-template <class Ours, class Bare>
-void Compare(benchmark::State& state, Ours ours, Bare bare) {
-  double oursTotal = 0, bareTotal = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    ours();
-    auto t1 = Clock::now();
-    bare();
-    auto t2 = Clock::now();
-    double o = std::chrono::duration<double>(t1 - t0).count();
-    double b = std::chrono::duration<double>(t2 - t1).count();
-    oursTotal += o;
-    bareTotal += b;
-    state.SetIterationTime(o);
-  }
-  double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = oursTotal / n * 1e3;
-  state.counters["bare_ms"] = bareTotal / n * 1e3;
-  state.counters["ratio"] = oursTotal / bareTotal;
 }
 
 void BM_Yuy2ToBgr(benchmark::State& state) {

@@ -4,6 +4,7 @@
 // iteration and reports their times and the ratio ours / bare (aim: the
 // writers within 1.2).
 #include <benchmark/benchmark.h>
+#include <ck_bench/side_by_side.h>
 #include <hpdf.h>
 #include <tiffio.h>
 #include <w32/imaging.h>
@@ -11,9 +12,6 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,15 +25,10 @@
 
 namespace {
 
-constexpr int kWidth = 2592, kHeight = 1944;
+using ck_bench::Compare;
+using ck_bench::ScratchPath;
 
-std::string Scratch(const std::string& name) {
-  static const std::string dir = [] {
-    std::string pattern = "/tmp/camera_files_benchXXXXXX";
-    return std::string(mkdtemp(pattern.data()));
-  }();
-  return dir + "/" + name;
-}
+constexpr int kWidth = 2592, kHeight = 1944;
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
@@ -65,31 +58,9 @@ const cv::Mat& BlackWhitePage() {
   return page;
 }
 
-using Clock = std::chrono::steady_clock;
-
-template <class Ours, class Bare>
-void Compare(benchmark::State& state, Ours ours, Bare bare) {
-  double oursTotal = 0, bareTotal = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    ours();
-    auto t1 = Clock::now();
-    bare();
-    auto t2 = Clock::now();
-    double o = std::chrono::duration<double>(t1 - t0).count(), b = std::chrono::duration<double>(t2 - t1).count();
-    oursTotal += o;
-    bareTotal += b;
-    state.SetIterationTime(o);
-  }
-  double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = oursTotal / n * 1e3;
-  state.counters["bare_ms"] = bareTotal / n * 1e3;
-  state.counters["ratio"] = oursTotal / bareTotal;
-}
-
 void BM_JpegFile(benchmark::State& state) {
   const cv::Mat& page = ColourPage();
-  std::string ours = Scratch("ours.jpg"), bare = Scratch("bare.jpg");
+  std::string ours = ScratchPath("ours.jpg"), bare = ScratchPath("bare.jpg");
   std::wstring oursWide = Wide(ours);
   Compare(
       state,
@@ -102,7 +73,7 @@ void BM_JpegFile(benchmark::State& state) {
 
 void BM_TiffGroup4Page(benchmark::State& state) {
   const cv::Mat& page = BlackWhitePage();
-  std::string ours = Scratch("ours.tif"), bare = Scratch("bare.tif");
+  std::string ours = ScratchPath("ours.tif"), bare = ScratchPath("bare.tif");
   std::wstring oursWide = Wide(ours);
   // The bare call gets the page already packed, as libtiff wants it.
   int rowBytes = (page.cols + 7) / 8;
@@ -136,7 +107,7 @@ void BM_TiffGroup4Page(benchmark::State& state) {
 
 void BM_TiffColourPage(benchmark::State& state) {
   const cv::Mat& page = ColourPage();
-  std::string ours = Scratch("ours_colour.tif"), bare = Scratch("bare_colour.tif");
+  std::string ours = ScratchPath("ours_colour.tif"), bare = ScratchPath("bare_colour.tif");
   std::wstring oursWide = Wide(ours);
   cv::Mat rgb;
   cv::cvtColor(page, rgb, cv::COLOR_BGR2RGB);
@@ -172,9 +143,9 @@ void BM_TiffColourPage(benchmark::State& state) {
 void PdfError(HPDF_STATUS, HPDF_STATUS, void*) {}
 
 void BM_PdfJpegPage(benchmark::State& state) {
-  std::string jpeg = Scratch("page.jpg"), written;
+  std::string jpeg = ScratchPath("page.jpg"), written;
   mvcam::WriteJpegFile(ColourPage(), written, Wide(jpeg).c_str(), 200, 200, 75);
-  std::string ours = Scratch("ours.pdf"), bare = Scratch("bare.pdf");
+  std::string ours = ScratchPath("ours.pdf"), bare = ScratchPath("bare.pdf");
   Compare(
       state,
       [&] {
@@ -198,7 +169,7 @@ void BM_PdfJpegPage(benchmark::State& state) {
 
 void BM_PdfBlackWhitePage(benchmark::State& state) {
   const cv::Mat& page = BlackWhitePage();
-  std::string tif = Scratch("page.tif");
+  std::string tif = ScratchPath("page.tif");
   {
     mvcam::TiffPageWriter writer;
     writer.Open(Wide(tif).c_str());
@@ -207,7 +178,7 @@ void BM_PdfBlackWhitePage(benchmark::State& state) {
   w32::Image bitmap;
   bitmap.Load(tif.c_str());
   std::vector<uint8_t> rows(((bitmap.GetWidth() + 7) / 8) * static_cast<size_t>(bitmap.GetHeight()));
-  std::string ours = Scratch("ours_bw.pdf"), bare = Scratch("bare_bw.pdf");
+  std::string ours = ScratchPath("ours_bw.pdf"), bare = ScratchPath("bare_bw.pdf");
   Compare(
       state,
       [&] {

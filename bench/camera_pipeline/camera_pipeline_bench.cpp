@@ -4,13 +4,12 @@
 // libjpeg-turbo). Each iteration runs both and the ratio ours / direct is
 // reported (aims: within 1.3, and under 150 ms per capture).
 #include <benchmark/benchmark.h>
+#include <ck_bench/side_by_side.h>
 
 #include <opencv2/imgproc.hpp>
 
 #include <turbojpeg.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -23,14 +22,6 @@
 namespace {
 
 constexpr int kWidth = 2592, kHeight = 1944;
-
-std::string Scratch(const std::string& name) {
-  static const std::string dir = [] {
-    std::string pattern = "/tmp/camera_pipeline_benchXXXXXX";
-    return std::string(mkdtemp(pattern.data()));
-  }();
-  return dir + "/" + name;
-}
 
 const cv::Mat& Frame() {
   static const cv::Mat frame = mvcam_test::MakeDeskPhoto(cv::Size(kWidth, kHeight), 0.85, 0.08).frame;
@@ -79,8 +70,6 @@ bool DirectCapture(const cv::Mat& frame, const std::string& path, int margin, in
   return ok;
 }
 
-using Clock = std::chrono::steady_clock;
-
 void BM_CaptureStraightenedCutPageToJpeg(benchmark::State& state) {
   FrameHolder holder;
   mvcam::DeviceSettings settings;
@@ -89,24 +78,17 @@ void BM_CaptureStraightenedCutPageToJpeg(benchmark::State& state) {
   settings.height = kHeight;
   settings.perspective = 1;
   settings.cutPageType = 1;
-  std::string ours = Scratch("ours.jpg"), direct = Scratch("direct.jpg");
+  std::string ours = ck_bench::ScratchPath("ours.jpg"), direct = ck_bench::ScratchPath("direct.jpg");
   std::wstring oursWide(ours.begin(), ours.end());
-  double oursTotal = 0, directTotal = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    if (mvcam::RunCapturePipeline(&holder, oursWide.c_str(), settings) != 0) state.SkipWithError("capture");
-    auto t1 = Clock::now();
-    if (!DirectCapture(Frame(), direct, settings.cutMargin, settings.jpegQuality)) state.SkipWithError("direct");
-    auto t2 = Clock::now();
-    double o = std::chrono::duration<double>(t1 - t0).count(), d = std::chrono::duration<double>(t2 - t1).count();
-    oursTotal += o;
-    directTotal += d;
-    state.SetIterationTime(o);
-  }
-  double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = oursTotal / n * 1e3;
-  state.counters["direct_ms"] = directTotal / n * 1e3;
-  state.counters["ratio"] = oursTotal / directTotal;
+  ck_bench::Compare(
+      state,
+      [&] {
+        if (mvcam::RunCapturePipeline(&holder, oursWide.c_str(), settings) != 0) state.SkipWithError("capture");
+      },
+      [&] {
+        if (!DirectCapture(Frame(), direct, settings.cutMargin, settings.jpegQuality)) state.SkipWithError("direct");
+      },
+      "direct_ms");
 }
 
 BENCHMARK(BM_CaptureStraightenedCutPageToJpeg)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -7,6 +7,10 @@ void CA_GetLocalDateTime(CA_DateTime* out) {
   time_t now = time(nullptr);
   struct tm tm {};
   localtime_r(&now, &tm);
+  CA_DateTimeFromTm(tm, out);
+}
+
+void CA_DateTimeFromTm(const struct tm& tm, CA_DateTime* out) {
   out->year = static_cast<int16_t>(tm.tm_year);
   out->month = static_cast<int16_t>(tm.tm_mon);
   out->day = static_cast<int16_t>(tm.tm_mday);

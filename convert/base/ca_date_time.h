@@ -18,6 +18,8 @@ struct CA_DateTime {
 };
 
 void CA_GetLocalDateTime(CA_DateTime* out);
+// The record of a broken-down time from localtime_r or gmtime_r.
+void CA_DateTimeFromTm(const struct tm& tm, CA_DateTime* out);
 // Today as "%Y-%m-%d".
 CCA_String CA_GetDateString();
 // Now as xs:dateTime with the offset of local standard time:

@@ -24,11 +24,5 @@ void CA_UnixTimeToDate(uint32_t unixTime, CA_DateTime* out) {
   time_t when = static_cast<time_t>(unixTime);
   struct tm tm {};
   gmtime_r(&when, &tm);
-  out->year = static_cast<int16_t>(tm.tm_year);
-  out->month = static_cast<int16_t>(tm.tm_mon);
-  out->day = static_cast<int16_t>(tm.tm_mday);
-  out->hour = static_cast<int16_t>(tm.tm_hour);
-  out->minute = static_cast<int16_t>(tm.tm_min);
-  out->second = static_cast<int16_t>(tm.tm_sec);
-  out->isDST = 0;
+  CA_DateTimeFromTm(tm, out);  // UTC knows no daylight saving: isDST is 0
 }

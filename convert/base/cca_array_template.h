@@ -14,6 +14,7 @@
 #include <new>
 #include <type_traits>
 
+#include "base/ca_array_growth.h"
 #include "base/ca_memory.h"
 
 template <class T>
@@ -52,13 +53,7 @@ class CCA_ArrayTemplate {
       return true;
     }
     if (n > m_alloc) {
-      int grow = m_growBy;
-      if (grow == 0) {
-        grow = m_size / 8;
-        grow = grow < 4 ? 4 : (grow > 1024 ? 1024 : grow);
-      }
-      int64_t wanted = int64_t(m_alloc) + grow;
-      int newAlloc = n > wanted ? n : static_cast<int>(wanted > INT32_MAX ? INT32_MAX : wanted);
+      const int newAlloc = CA_GrownCapacity(n, m_size, m_alloc, m_growBy);
       size_t bytes;
       if (!CA_CheckedSize(static_cast<size_t>(newAlloc), sizeof(T), 0, SIZE_MAX / 2, &bytes))
         return false;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/ca_array_growth.h"
 #include "base/ca_memory.h"
 
 CCA_ByteArray::~CCA_ByteArray() { CA_Free(m_data); }
@@ -22,13 +23,7 @@ bool CCA_ByteArray::SetSize(int n, int step) {
     return true;
   }
   if (n > m_allocSize) {
-    int grow = m_growBy;
-    if (grow == 0) {
-      grow = m_size / 8;
-      grow = grow < 4 ? 4 : (grow > 1024 ? 1024 : grow);
-    }
-    int64_t wanted = int64_t(m_allocSize) + grow;
-    int newAlloc = n > wanted ? n : static_cast<int>(wanted > INT32_MAX ? INT32_MAX : wanted);
+    const int newAlloc = CA_GrownCapacity(n, m_size, m_allocSize, m_growBy);
     auto* p = static_cast<uint8_t*>(CA_Realloc(m_data, static_cast<size_t>(newAlloc)));
     if (!p) return false;
     m_data = p;

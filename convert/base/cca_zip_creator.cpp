@@ -9,6 +9,24 @@
 #include "base/ca_zip_time.h"
 #include "base/cca_zip_entry.h"
 
+namespace {
+
+// The fields a local header and its central header share, from the version
+// needed to the name's length.
+uint8_t* PutSharedFields(uint8_t* p, const CA_ZipRecord& r) {
+  p = CA_PutLE16(p, r.versionNeeded);
+  p = CA_PutLE16(p, r.flags);
+  p = CA_PutLE16(p, r.method);
+  p = CA_PutLE16(p, static_cast<uint16_t>(r.dosDateTime));
+  p = CA_PutLE16(p, static_cast<uint16_t>(r.dosDateTime >> 16));
+  p = CA_PutLE32(p, r.crc);
+  p = CA_PutLE32(p, static_cast<uint32_t>(r.compressedSize));
+  p = CA_PutLE32(p, static_cast<uint32_t>(r.uncompressedSize));
+  return CA_PutLE16(p, r.nameLength);
+}
+
+}  // namespace
+
 bool CCA_ZipCreator::Write(const void* bytes, int64_t count) {
   if (count < 0 || count > INT32_MAX) return false;
   if (!m_writer->WriteBlock(bytes, static_cast<int>(count))) {
@@ -92,16 +110,7 @@ bool CCA_ZipCreator::WriteEntry(ICA_ZipEntry* entry) {
   r.localHeaderOffset = static_cast<uint32_t>(m_writer->GetPosition());
 
   uint8_t h[30];
-  uint8_t* p = CA_PutLE32(h, kZipLocalHeaderSig);
-  p = CA_PutLE16(p, r.versionNeeded);
-  p = CA_PutLE16(p, r.flags);
-  p = CA_PutLE16(p, r.method);
-  p = CA_PutLE16(p, static_cast<uint16_t>(r.dosDateTime));
-  p = CA_PutLE16(p, static_cast<uint16_t>(r.dosDateTime >> 16));
-  p = CA_PutLE32(p, r.crc);
-  p = CA_PutLE32(p, static_cast<uint32_t>(r.compressedSize));
-  p = CA_PutLE32(p, static_cast<uint32_t>(r.uncompressedSize));
-  p = CA_PutLE16(p, r.nameLength);
+  uint8_t* p = PutSharedFields(CA_PutLE32(h, kZipLocalHeaderSig), r);
   CA_PutLE16(p, 0);
   bool ok = Write(h, sizeof h) && Write(r.name.GetCStr(), r.nameLength) && Write(data, dataSize);
   CA_Free(data);
@@ -125,15 +134,7 @@ bool CCA_ZipCreator::Finish() {
       uint8_t h[46];
       uint8_t* p = CA_PutLE32(h, kZipCentralHeaderSig);
       p = CA_PutLE16(p, r.versionMadeBy);
-      p = CA_PutLE16(p, r.versionNeeded);
-      p = CA_PutLE16(p, r.flags);
-      p = CA_PutLE16(p, r.method);
-      p = CA_PutLE16(p, static_cast<uint16_t>(r.dosDateTime));
-      p = CA_PutLE16(p, static_cast<uint16_t>(r.dosDateTime >> 16));
-      p = CA_PutLE32(p, r.crc);
-      p = CA_PutLE32(p, static_cast<uint32_t>(r.compressedSize));
-      p = CA_PutLE32(p, static_cast<uint32_t>(r.uncompressedSize));
-      p = CA_PutLE16(p, r.nameLength);
+      p = PutSharedFields(p, r);
       p = CA_PutLE16(p, r.extraLength);
       p = CA_PutLE16(p, r.commentLength);
       p = CA_PutLE16(p, r.startDisk);

@@ -1,14 +1,14 @@
 // Stand-in for the face engine library: faces and landmark points in live
 // frames, found with OpenCV's cascade classifiers (README.md).
 #include "face_kit.h"
+#include "registry.h"
 #include "script.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -33,15 +33,9 @@ struct Engine {
   facekit::Detector detector;
 };
 
-std::mutex g_lock;
-std::map<uintptr_t, std::unique_ptr<Engine>> g_engines;
-uintptr_t g_next = 0x1000;
+standin::Registry<Engine, uintptr_t> g_engines(0x1000);
 
-Engine* Find(void* handle) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  auto it = g_engines.find(reinterpret_cast<uintptr_t>(handle));
-  return it == g_engines.end() ? nullptr : it->second.get();
-}
+Engine* Find(void* handle) { return g_engines.Find(reinterpret_cast<uintptr_t>(handle)); }
 
 // Frames come as packed 24-bit BGR rows.
 cv::Mat Frame(const unsigned char* pixels, int width, int height) {
@@ -61,28 +55,39 @@ void* InitializeFaceEngine(const void* block) {
     auto engine = std::make_unique<Engine>();
     if (std::memcmp(b.magic, "FACEENG1", 8) == 0 && b.size == 128 &&
         engine->detector.Load(script.Text("cascades", facekit::kDefaultCascadeFolder), b.minFaceSize)) {
-      std::lock_guard<std::mutex> lock(g_lock);
-      uintptr_t id = g_next++;
-      g_engines[id] = std::move(engine);
-      handle = reinterpret_cast<void*>(id);
+      handle = reinterpret_cast<void*>(g_engines.Add(std::move(engine)));
     }
   }
   standin::Journal(kScript, "InitializeFaceEngine -> %s", handle ? "engine" : "0");
   return handle;
 }
 
+// What FaceDetect and FaceAlign share once their arguments are checked: the
+// scripted result under `resultKey` when it is not 0, else the frame and
+// its faces, as many as the caller has room for. *count is 0 until the
+// caller has filled its records.
+int FacesOfFrame(const Engine& engine, const char* resultKey, const unsigned char* pixels, int width, int height,
+                 int* count, cv::Mat* frame, std::vector<cv::Rect>* found) {
+  int room = Room(count, kFaceRecords);
+  *count = 0;
+  int result = static_cast<int>(standin::Script::Load(kScript).Int(resultKey, 0));
+  if (result != 0) return result;
+  *frame = Frame(pixels, width, height);
+  if (frame->empty()) return kBadArgument;
+  *found = engine.detector.Faces(*frame);
+  if (static_cast<int>(found->size()) > room) found->resize(static_cast<size_t>(room));
+  return 0;
+}
+
 int FaceDetect(void* handle, const unsigned char* pixels, int width, int height, int32_t* faces, int* count) {
   Engine* engine = Find(handle);
   if (!engine) return kBadEngine;
   if (!faces || !count) return kBadArgument;
-  int room = Room(count, kFaceRecords);
-  *count = 0;
-  int result = static_cast<int>(standin::Script::Load(kScript).Int("detect_result", 0));
+  cv::Mat frame;
+  std::vector<cv::Rect> found;
+  int result = FacesOfFrame(*engine, "detect_result", pixels, width, height, count, &frame, &found);
   if (result != 0) return result;
-  cv::Mat frame = Frame(pixels, width, height);
-  if (frame.empty()) return kBadArgument;
-  auto found = engine->detector.Faces(frame);
-  int n = std::min<int>(static_cast<int>(found.size()), room);
+  int n = static_cast<int>(found.size());
   for (int i = 0; i < n; ++i) {
     faces[4 * i] = found[i].x;
     faces[4 * i + 1] = found[i].y;
@@ -98,14 +103,11 @@ int FaceAlign(void* handle, const unsigned char* pixels, int width, int height, 
   Engine* engine = Find(handle);
   if (!engine) return kBadEngine;
   if (!faces || !points || !count) return kBadArgument;
-  int room = Room(count, kFaceRecords);
-  *count = 0;
-  int result = static_cast<int>(standin::Script::Load(kScript).Int("align_result", 0));
+  cv::Mat frame;
+  std::vector<cv::Rect> found;
+  int result = FacesOfFrame(*engine, "align_result", pixels, width, height, count, &frame, &found);
   if (result != 0) return result;
-  cv::Mat frame = Frame(pixels, width, height);
-  if (frame.empty()) return kBadArgument;
-  auto found = engine->detector.Faces(frame);
-  int n = std::min<int>(static_cast<int>(found.size()), room);
+  int n = static_cast<int>(found.size());
   for (int i = 0; i < n; ++i) {
     const cv::Rect& f = found[i];
     int32_t* face = faces + 4 * i;
@@ -133,15 +135,7 @@ int FaceVertification(void* handle, const unsigned char* pixels1, int width1, in
 }
 
 int DestroyFaceEngine(void* handle) {
-  std::unique_ptr<Engine> gone;
-  {
-    std::lock_guard<std::mutex> lock(g_lock);
-    auto it = g_engines.find(reinterpret_cast<uintptr_t>(handle));
-    if (it != g_engines.end()) {
-      gone = std::move(it->second);
-      g_engines.erase(it);
-    }
-  }
+  std::unique_ptr<Engine> gone = g_engines.Take(reinterpret_cast<uintptr_t>(handle));
   standin::Journal(kScript, "DestroyFaceEngine%s", gone ? "" : " (unknown engine)");
   return gone ? 0 : kBadEngine;
 }

@@ -1,6 +1,7 @@
 // Stand-in for the face verifier library: compares the largest faces of two
 // pictures (files, Base64 texts or frames) and detects faces (README.md).
 #include "face_kit.h"
+#include "registry.h"
 #include "script.h"
 
 #include <w32/path.h>
@@ -10,9 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,15 +31,9 @@ struct Engine {
   facekit::Detector detector;
 };
 
-std::mutex g_lock;
-std::map<int, std::unique_ptr<Engine>> g_engines;
-int g_next = 1;
+standin::Registry<Engine, int> g_engines(1);
 
-Engine* Find(int handle) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  auto it = g_engines.find(handle);
-  return it == g_engines.end() ? nullptr : it->second.get();
-}
+Engine* Find(int handle) { return g_engines.Find(handle); }
 
 cv::Mat FromFile(const wchar_t* path) {
   if (!path) return cv::Mat();
@@ -120,9 +113,7 @@ int InitFaceEngine(int* handle) {
   } else if (result == 0) {
     auto engine = std::make_unique<Engine>();
     if (engine->detector.Load(script.Text("cascades", facekit::kDefaultCascadeFolder))) {
-      std::lock_guard<std::mutex> lock(g_lock);
-      *handle = g_next++;
-      g_engines[*handle] = std::move(engine);
+      *handle = g_engines.Add(std::move(engine));
     } else {
       result = kInitFailed;
     }
@@ -132,15 +123,7 @@ int InitFaceEngine(int* handle) {
 }
 
 int ReleaseFaceEngine(int handle) {
-  std::unique_ptr<Engine> gone;
-  {
-    std::lock_guard<std::mutex> lock(g_lock);
-    auto it = g_engines.find(handle);
-    if (it != g_engines.end()) {
-      gone = std::move(it->second);
-      g_engines.erase(it);
-    }
-  }
+  std::unique_ptr<Engine> gone = g_engines.Take(handle);
   standin::Journal(kScript, "ReleaseFaceEngine %d", handle);
   return gone ? 0 : kBadEngine;
 }

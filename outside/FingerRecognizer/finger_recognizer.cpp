@@ -1,5 +1,6 @@
 // Stand-in for the fingerprint library: captures, features and scores by
 // scripted answers, with content-derived defaults (README.md).
+#include "registry.h"
 #include "script.h"
 
 #include <w32/path.h>
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,14 +40,11 @@ struct Engine {
   int captures = 0;
 };
 
+// Held through every call: an engine's counters change under it.
 std::mutex g_lock;
-std::map<uintptr_t, std::unique_ptr<Engine>> g_engines;
-uintptr_t g_nextEngine = 0x100;
+standin::Registry<Engine, uintptr_t> g_engines(0x100);
 
-Engine* Find(void* handle) {
-  auto it = g_engines.find(reinterpret_cast<uintptr_t>(handle));
-  return it == g_engines.end() ? nullptr : it->second.get();
-}
+Engine* Find(void* handle) { return g_engines.Find(reinterpret_cast<uintptr_t>(handle)); }
 
 std::string BaseName(const std::string& path) {
   size_t cut = path.find_last_of("\\/");
@@ -117,9 +114,7 @@ void* Init() {
   std::lock_guard<std::mutex> lock(g_lock);
   void* handle = nullptr;
   if (standin::Script::Load(kScript).Int("init", 1) != 0) {
-    uintptr_t id = g_nextEngine++;
-    g_engines[id] = std::make_unique<Engine>();
-    handle = reinterpret_cast<void*>(id);
+    handle = reinterpret_cast<void*>(g_engines.Add(std::make_unique<Engine>()));
   }
   standin::Journal(kScript, "FR_Init -> %s", handle ? "engine" : "0");
   return handle;
@@ -127,7 +122,7 @@ void* Init() {
 
 int Release(void* engine) {
   std::lock_guard<std::mutex> lock(g_lock);
-  bool known = g_engines.erase(reinterpret_cast<uintptr_t>(engine)) > 0;
+  bool known = g_engines.Take(reinterpret_cast<uintptr_t>(engine)) != nullptr;
   standin::Journal(kScript, "FR_Release%s", known ? "" : " (unknown engine)");
   return known ? 0 : kBadEngine;
 }

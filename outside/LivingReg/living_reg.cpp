@@ -1,6 +1,7 @@
 // Stand-in for the liveness library: scores an eye region as open or
 // closed with the eye cascade its model file names (README.md).
 #include "face_kit.h"
+#include "registry.h"
 #include "script.h"
 
 #include <w32/path.h>
@@ -9,7 +10,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,9 +26,8 @@ struct System {
   float closedScore = -2.5f;
 };
 
-std::mutex g_lock;
-std::map<uintptr_t, std::unique_ptr<System>> g_systems;
-uintptr_t g_next = 0x2000;
+standin::Registry<System, uintptr_t> g_systems(0x2000);
+std::mutex g_lock;      // guards g_scripted
 size_t g_scripted = 0;  // scripted scores handed out since load
 
 bool ReadText(const std::string& hostPath, std::string* text) {
@@ -61,10 +60,7 @@ void* InitializeSystem(const char* modelPath) {
   void* handle = nullptr;
   if (script.Int("init", 1) != 0) {
     if (auto system = LoadModel(modelPath)) {
-      std::lock_guard<std::mutex> lock(g_lock);
-      uintptr_t id = g_next++;
-      g_systems[id] = std::move(system);
-      handle = reinterpret_cast<void*>(id);
+      handle = reinterpret_cast<void*>(g_systems.Add(std::move(system)));
     }
   }
   standin::Journal(kScript, "InitializeSystem %s -> %s", modelPath ? modelPath : "(null)", handle ? "system" : "0");
@@ -73,12 +69,7 @@ void* InitializeSystem(const char* modelPath) {
 
 float EyeBlinkIdentify(void* handle, const unsigned char* pixels, int width, int height, int left, int top,
                        int right, int bottom) {
-  System* system = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(g_lock);
-    auto it = g_systems.find(reinterpret_cast<uintptr_t>(handle));
-    if (it != g_systems.end()) system = it->second.get();
-  }
+  System* system = g_systems.Find(reinterpret_cast<uintptr_t>(handle));
   if (!system || !pixels || width <= 0 || height <= 0) return 0.0f;
   // A script's scores come first, one a call, in order.
   auto scores = standin::Script::Load(kScript).List("scores");
@@ -102,15 +93,7 @@ float EyeBlinkIdentify(void* handle, const unsigned char* pixels, int width, int
 }
 
 int ReleaseSystem(void* handle) {
-  std::unique_ptr<System> gone;
-  {
-    std::lock_guard<std::mutex> lock(g_lock);
-    auto it = g_systems.find(reinterpret_cast<uintptr_t>(handle));
-    if (it != g_systems.end()) {
-      gone = std::move(it->second);
-      g_systems.erase(it);
-    }
-  }
+  std::unique_ptr<System> gone = g_systems.Take(reinterpret_cast<uintptr_t>(handle));
   standin::Journal(kScript, "ReleaseSystem%s", gone ? "" : " (unknown system)");
   return gone ? 0 : 1;
 }

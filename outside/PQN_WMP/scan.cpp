@@ -1,6 +1,7 @@
 // The scan entry points over the script.
 #include "pqn_wmp.h"
 #include "scan_script.h"
+#include "script_file.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,11 +11,6 @@
 #include <string>
 
 namespace {
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
 
 // One scan: from its first initialisation to its un-initialisation.
 struct ScanState {
@@ -27,7 +23,7 @@ std::mutex g_mutex;
 std::optional<ScanState> g_scan;
 
 ScanState& CurrentScan() {
-  if (!g_scan) g_scan = ScanState{pqn_wmp::ReadScanScript(Env("PQN_WMP_SCRIPT")), 0, 0};
+  if (!g_scan) g_scan = ScanState{pqn_wmp::ReadScanScript(pqn_wmp::ScriptPath()), 0, 0};
   return *g_scan;
 }
 
@@ -37,8 +33,7 @@ int WINAPI PQN_WMP_ScanDevice_Init(int mode) {
   std::lock_guard<std::mutex> lock(g_mutex);
   ScanState& scan = CurrentScan();
   int result = ++scan.initCalls <= scan.script.initFailures ? -1 : 0;
-  pqn_wmp::AppendJournal(Env("PQN_WMP_JOURNAL"),
-                         "PQN_WMP_ScanDevice_Init " + std::to_string(mode) + " -> " + std::to_string(result));
+  pqn_wmp::Journal("PQN_WMP_ScanDevice_Init " + std::to_string(mode) + " -> " + std::to_string(result));
   return result;
 }
 
@@ -61,7 +56,7 @@ int WINAPI PQN_WMP_Scan_GetDeviceInfo(PQN_WMP_DeviceInfo* info, int* count) {
       std::memcpy(info->address, address.data(), std::min(address.size(), sizeof info->address));
     }
   }
-  pqn_wmp::AppendJournal(Env("PQN_WMP_JOURNAL"), "PQN_WMP_Scan_GetDeviceInfo -> " + std::to_string(result) +
+  pqn_wmp::Journal("PQN_WMP_Scan_GetDeviceInfo -> " + std::to_string(result) +
                                                      " count " + std::to_string(found));
   return result;
 }
@@ -70,6 +65,6 @@ int WINAPI PQN_WMP_Scan_GetDeviceInfo(PQN_WMP_DeviceInfo* info, int* count) {
 void WINAPI PQN_WMP_ScanDevice_UnInit() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_scan.reset();
-  pqn_wmp::AppendJournal(Env("PQN_WMP_JOURNAL"), "PQN_WMP_ScanDevice_UnInit");
+  pqn_wmp::Journal("PQN_WMP_ScanDevice_UnInit");
 }
 #endif

@@ -17,7 +17,4 @@ struct ScanScript {
 // script (nothing found). Unknown lines are passed over.
 ScanScript ReadScanScript(const std::string& path);
 
-// Appends one line to the journal at `path` (nothing when it is empty).
-void AppendJournal(const std::string& path, const std::string& line);
-
 }  // namespace pqn_wmp

@@ -2,7 +2,7 @@
 // that wait for the next frame, frames from files or made on the spot,
 // capture sizes and controls.
 #include "pqn_wmp.h"
-#include "scan_script.h"
+#include "script_file.h"
 #include "video_script.h"
 
 #include <turbojpeg.h>
@@ -26,12 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-void Journal(const std::string& line) { pqn_wmp::AppendJournal(Env("PQN_WMP_JOURNAL"), line); }
+using pqn_wmp::Journal;
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -128,7 +123,7 @@ std::string Hex(int value) {
 
 int WINAPI PQN_WMP_ConnectDevice(int* connection, const char* address, const char* access) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  pqn_wmp::VideoScript script = pqn_wmp::ReadVideoScript(Env("PQN_WMP_SCRIPT"));
+  pqn_wmp::VideoScript script = pqn_wmp::ReadVideoScript(pqn_wmp::ScriptPath());
   std::string where = address ? address : "";
   std::string key = access ? access : "";
   int result = 0;

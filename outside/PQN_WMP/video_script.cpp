@@ -1,19 +1,13 @@
 #include "video_script.h"
 
+#include "script_file.h"
+
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace pqn_wmp {
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  size_t begin = s.find_first_not_of(" \t\r");
-  if (begin == std::string::npos) return {};
-  size_t end = s.find_last_not_of(" \t\r");
-  return s.substr(begin, end - begin + 1);
-}
 
 int Number(const std::string& value) { return static_cast<int>(std::strtol(value.c_str(), nullptr, 0)); }
 
@@ -73,32 +67,22 @@ VideoControl Control(const std::string& value) {
 
 VideoScript ReadVideoScript(const std::string& path) {
   VideoScript script;
-  if (!path.empty()) {
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-      line = Trim(line);
-      if (line.empty() || line[0] == '#') continue;
-      size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      std::string key = Trim(line.substr(0, eq));
-      std::string value = Trim(line.substr(eq + 1));
-      if (key == "streamer") script.streamers.push_back(value);
-      else if (key == "access") script.anyAccess = false, script.access = value;
-      else if (key == "connect_error") script.connectError = Number(value);
-      else if (key == "video_begin_error") script.videoBeginError = Number(value);
-      else if (key == "ability" && script.ability.size() < 4) script.ability.push_back(Group(value, true));
-      else if (key == "ability_off" && script.ability.size() < 4) script.ability.push_back(Group(value, false));
-      else if (key == "ability_error") script.abilityError = Number(value);
-      else if (key == "resolution") Size(value, &script.width, &script.height);
-      else if (key == "frames") script.frames = value;
-      else if (key == "frame_interval_ms") script.frameIntervalMs = Number(value);
-      else if (key == "poll") Polls(value, &script.polls);
-      else if (key == "request_error_at") script.requestErrorAt = Number(value);
-      else if (key == "param_change_type") script.paramChangeType = Number(value);
-      else if (key == "control") script.controls.push_back(Control(value));
-    }
-  }
+  ForEachSetting(path, [&](const std::string& key, const std::string& value) {
+    if (key == "streamer") script.streamers.push_back(value);
+    else if (key == "access") script.anyAccess = false, script.access = value;
+    else if (key == "connect_error") script.connectError = Number(value);
+    else if (key == "video_begin_error") script.videoBeginError = Number(value);
+    else if (key == "ability" && script.ability.size() < 4) script.ability.push_back(Group(value, true));
+    else if (key == "ability_off" && script.ability.size() < 4) script.ability.push_back(Group(value, false));
+    else if (key == "ability_error") script.abilityError = Number(value);
+    else if (key == "resolution") Size(value, &script.width, &script.height);
+    else if (key == "frames") script.frames = value;
+    else if (key == "frame_interval_ms") script.frameIntervalMs = Number(value);
+    else if (key == "poll") Polls(value, &script.polls);
+    else if (key == "request_error_at") script.requestErrorAt = Number(value);
+    else if (key == "param_change_type") script.paramChangeType = Number(value);
+    else if (key == "control") script.controls.push_back(Control(value));
+  });
   if (script.ability.empty()) script.ability.push_back({true, {{1280, 720}, {640, 480}}});
   if (script.width == 0) {
     script.width = 640;

@@ -86,15 +86,12 @@ namespace {
 
 HRESULT AskFilterAndPins(IBaseFilter* filter, REFIID riid, void** object) {
   if (SUCCEEDED(filter->QueryInterface(riid, object))) return S_OK;
-  ComPtr<IEnumPins> pins;
-  if (FAILED(filter->EnumPins(pins.ReleaseAndGetAddressOf())) || !pins) return E_NOINTERFACE;
-  IPin* raw = nullptr;
-  while (pins->Next(1, &raw, nullptr) == S_OK) {
-    ComPtr<IPin> pin;
-    pin.Attach(raw);
-    if (SUCCEEDED(pin->QueryInterface(riid, object))) return S_OK;
-  }
-  return E_NOINTERFACE;
+  HRESULT hr = E_NOINTERFACE;
+  ForEachPin(filter, [&](const ComPtr<IPin>& pin) {
+    if (SUCCEEDED(pin->QueryInterface(riid, object))) hr = S_OK;
+    return hr != S_OK;
+  });
+  return hr;
 }
 
 }  // namespace

@@ -23,17 +23,12 @@ FilterGraph::~FilterGraph() {
   Guard lock(lock_);
   StopLocked();
   for (Entry& e : filters_) {
-    ComPtr<IEnumPins> pins;
-    if (SUCCEEDED(e.filter->EnumPins(pins.ReleaseAndGetAddressOf())) && pins) {
-      IPin* raw = nullptr;
-      while (pins->Next(1, &raw, nullptr) == S_OK) {
-        ComPtr<IPin> pin;
-        pin.Attach(raw);
-        ComPtr<IPin> peer;
-        if (SUCCEEDED(pin->ConnectedTo(peer.ReleaseAndGetAddressOf())) && peer) peer->Disconnect();
-        pin->Disconnect();
-      }
-    }
+    ForEachPin(e.filter.Get(), [](const ComPtr<IPin>& pin) {
+      ComPtr<IPin> peer;
+      if (SUCCEEDED(pin->ConnectedTo(peer.ReleaseAndGetAddressOf())) && peer) peer->Disconnect();
+      pin->Disconnect();
+      return true;
+    });
   }
   for (Entry& e : filters_) e.filter->JoinFilterGraph(nullptr, nullptr);
   filters_.clear();
@@ -92,19 +87,14 @@ STDMETHODIMP FilterGraph::RemoveFilter(IBaseFilter* filter) {
   if (it == filters_.end()) return E_FAIL;
   FILTER_STATE state;
   if (SUCCEEDED(filter->GetState(0, &state)) && state != State_Stopped) return VFW_E_NOT_STOPPED;
-  ComPtr<IEnumPins> pins;
-  if (SUCCEEDED(filter->EnumPins(pins.ReleaseAndGetAddressOf())) && pins) {
-    IPin* raw = nullptr;
-    while (pins->Next(1, &raw, nullptr) == S_OK) {
-      ComPtr<IPin> pin;
-      pin.Attach(raw);
-      ComPtr<IPin> peer;
-      if (SUCCEEDED(pin->ConnectedTo(peer.ReleaseAndGetAddressOf())) && peer) {
-        peer->Disconnect();
-        pin->Disconnect();
-      }
+  ForEachPin(filter, [](const ComPtr<IPin>& pin) {
+    ComPtr<IPin> peer;
+    if (SUCCEEDED(pin->ConnectedTo(peer.ReleaseAndGetAddressOf())) && peer) {
+      peer->Disconnect();
+      pin->Disconnect();
     }
-  }
+    return true;
+  });
   ComPtr<IBaseFilter> keep = it->filter;
   filters_.erase(it);
   keep->JoinFilterGraph(nullptr, nullptr);

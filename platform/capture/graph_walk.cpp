@@ -53,41 +53,35 @@ ComPtr<IBaseFilter> FilterOfPin(IPin* pin) {
 
 ComPtr<IPin> FindFilterPin(IBaseFilter* filter, PIN_DIRECTION direction, const GUID* category,
                            const GUID* majortype, bool unconnected, int index) {
-  ComPtr<IEnumPins> pins;
-  if (!filter || FAILED(filter->EnumPins(pins.ReleaseAndGetAddressOf())) || !pins) return nullptr;
-  IPin* raw = nullptr;
-  while (pins->Next(1, &raw, nullptr) == S_OK) {
-    ComPtr<IPin> pin;
-    pin.Attach(raw);
+  ComPtr<IPin> found;
+  ForEachPin(filter, [&](const ComPtr<IPin>& pin) {
     PIN_DIRECTION dir;
-    if (FAILED(pin->QueryDirection(&dir)) || dir != direction) continue;
+    if (FAILED(pin->QueryDirection(&dir)) || dir != direction) return true;
     if (category) {
       GUID have;
-      if (!PinCategory(pin.Get(), &have) || !IsEqualGUID(have, *category)) continue;
+      if (!PinCategory(pin.Get(), &have) || !IsEqualGUID(have, *category)) return true;
     }
-    if (majortype && !PinCarries(pin.Get(), *majortype)) continue;
-    if (unconnected && PinConnected(pin.Get())) continue;
-    if (index-- == 0) return pin;
-  }
-  return nullptr;
+    if (majortype && !PinCarries(pin.Get(), *majortype)) return true;
+    if (unconnected && PinConnected(pin.Get())) return true;
+    if (index-- != 0) return true;
+    found = pin;
+    return false;
+  });
+  return found;
 }
 
 std::vector<ComPtr<IBaseFilter>> NeighbourFilters(IBaseFilter* filter, PIN_DIRECTION direction) {
   std::vector<ComPtr<IBaseFilter>> result;
-  ComPtr<IEnumPins> pins;
-  if (!filter || FAILED(filter->EnumPins(pins.ReleaseAndGetAddressOf())) || !pins) return result;
-  IPin* raw = nullptr;
-  while (pins->Next(1, &raw, nullptr) == S_OK) {
-    ComPtr<IPin> pin;
-    pin.Attach(raw);
+  ForEachPin(filter, [&](const ComPtr<IPin>& pin) {
     PIN_DIRECTION dir;
-    if (FAILED(pin->QueryDirection(&dir)) || dir != direction) continue;
+    if (FAILED(pin->QueryDirection(&dir)) || dir != direction) return true;
     ComPtr<IPin> peer;
-    if (FAILED(pin->ConnectedTo(peer.ReleaseAndGetAddressOf())) || !peer) continue;
+    if (FAILED(pin->ConnectedTo(peer.ReleaseAndGetAddressOf())) || !peer) return true;
     ComPtr<IBaseFilter> next = FilterOfPin(peer.Get());
     if (next && std::find(result.begin(), result.end(), next) == result.end())
       result.push_back(next);
-  }
+    return true;
+  });
   return result;
 }
 

@@ -18,6 +18,20 @@ bool PinCarries(IPin* pin, const GUID& majortype);
 bool PinConnected(IPin* pin);
 ComPtr<IBaseFilter> FilterOfPin(IPin* pin);
 
+// Calls visit(pin) on each pin of `filter` in the filter's order until it
+// returns false. A filter that lists no pins has none to visit.
+template <class Visit>
+void ForEachPin(IBaseFilter* filter, Visit visit) {
+  ComPtr<IEnumPins> pins;
+  if (!filter || FAILED(filter->EnumPins(pins.ReleaseAndGetAddressOf())) || !pins) return;
+  IPin* raw = nullptr;
+  while (pins->Next(1, &raw, nullptr) == S_OK) {
+    ComPtr<IPin> pin;
+    pin.Attach(raw);
+    if (!visit(pin)) return;
+  }
+}
+
 // The index-th pin of `filter` in `direction` whose category and major
 // type match (null: any) and, with `unconnected`, that is free.
 ComPtr<IPin> FindFilterPin(IBaseFilter* filter, PIN_DIRECTION direction, const GUID* category,

@@ -67,30 +67,28 @@ bool FileSize(HANDLE h, int64_t* size) {
   return true;
 }
 
-}  // namespace
-}  // namespace fs
-}  // namespace w32
-
-extern "C" {
-
-BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) {
+// The checks and result of ReadFile and WriteFile around `move`, which moves
+// the bytes on the object and gives the count it moved through `done`.
+template <class Move>
+BOOL Transfer(HANDLE h, const void* buffer, DWORD count, LPDWORD transferred,
+              LPOVERLAPPED overlapped, Move move) {
   DWORD done = 0;
-  if (read) *read = 0;
-  if (!read && !overlapped) {
+  if (transferred) *transferred = 0;
+  if (!transferred && !overlapped) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  auto object = w32::LookupHandleAs<w32::IoObject>(h);
+  auto object = LookupHandleAs<IoObject>(h);
   if (!object) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (!buffer && toRead) {
+  if (!buffer && count) {
     SetLastError(ERROR_NOACCESS);
     return FALSE;
   }
-  DWORD err = object->Read(buffer, toRead, &done, overlapped);
-  if (read) *read = done;
+  DWORD err = move(*object, &done);
+  if (transferred) *transferred = done;
   if (err != ERROR_SUCCESS) {
     SetLastError(err);
     return FALSE;
@@ -98,29 +96,24 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED 
   return TRUE;
 }
 
+}  // namespace
+}  // namespace fs
+}  // namespace w32
+
+extern "C" {
+
+BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) {
+  return w32::fs::Transfer(h, buffer, toRead, read, overlapped,
+                           [&](w32::IoObject& object, DWORD* done) {
+                             return object.Read(buffer, toRead, done, overlapped);
+                           });
+}
+
 BOOL WriteFile(HANDLE h, LPCVOID data, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped) {
-  DWORD done = 0;
-  if (written) *written = 0;
-  if (!written && !overlapped) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  auto object = w32::LookupHandleAs<w32::IoObject>(h);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!data && toWrite) {
-    SetLastError(ERROR_NOACCESS);
-    return FALSE;
-  }
-  DWORD err = object->Write(data, toWrite, &done, overlapped);
-  if (written) *written = done;
-  if (err != ERROR_SUCCESS) {
-    SetLastError(err);
-    return FALSE;
-  }
-  return TRUE;
+  return w32::fs::Transfer(h, data, toWrite, written, overlapped,
+                           [&](w32::IoObject& object, DWORD* done) {
+                             return object.Write(data, toWrite, done, overlapped);
+                           });
 }
 
 DWORD SetFilePointer(HANDLE h, LONG distance, LONG* distanceHigh, DWORD method) {

@@ -51,7 +51,9 @@ bool IsDriveRoot(const std::string& hostDir) {
   return win.size() == 3 && win[1] == ':';
 }
 
-void Fill(const FoundEntry& e, WIN32_FIND_DATAA* d) {
+// Everything of the entry but its name, which each width copies itself.
+template <class FindData>
+void FillDetails(const FoundEntry& e, FindData* d) {
   d->dwFileAttributes = e.attributes;
   d->ftCreationTime = e.creation;
   d->ftLastAccessTime = e.access;
@@ -59,21 +61,18 @@ void Fill(const FoundEntry& e, WIN32_FIND_DATAA* d) {
   d->nFileSizeHigh = static_cast<DWORD>(e.size >> 32);
   d->nFileSizeLow = static_cast<DWORD>(e.size);
   d->dwReserved0 = d->dwReserved1 = 0;
-  std::memcpy(d->cFileName, e.name.c_str(), e.name.size() + 1);
   d->cAlternateFileName[0] = 0;
 }
 
+void Fill(const FoundEntry& e, WIN32_FIND_DATAA* d) {
+  FillDetails(e, d);
+  std::memcpy(d->cFileName, e.name.c_str(), e.name.size() + 1);
+}
+
 void Fill(const FoundEntry& e, WIN32_FIND_DATAW* d) {
-  d->dwFileAttributes = e.attributes;
-  d->ftCreationTime = e.creation;
-  d->ftLastAccessTime = e.access;
-  d->ftLastWriteTime = e.write;
-  d->nFileSizeHigh = static_cast<DWORD>(e.size >> 32);
-  d->nFileSizeLow = static_cast<DWORD>(e.size);
-  d->dwReserved0 = d->dwReserved1 = 0;
+  FillDetails(e, d);
   std::wstring w = Utf8ToWide(e.name);
   std::memcpy(d->cFileName, w.c_str(), (w.size() + 1) * sizeof(WCHAR));
-  d->cAlternateFileName[0] = 0;
 }
 
 // Whether the name fits the cFileName slot of the caller's width.

@@ -12,18 +12,26 @@ namespace gdi {
 
 namespace {
 
-template <class T, class Setter>
-T Swap(HDC hdc, T failure, Setter set) {
-  auto dc = LookupDc(hdc);
-  if (!dc) return failure;
-  return set(dc->state);
-}
-
 int RegionType(const RECT& r) {
   return r.right > r.left && r.bottom > r.top ? SIMPLEREGION : NULLREGION;
 }
 
 }  // namespace
+
+BOOL ReplaceStatePoint(HDC hdc, POINT DcState::*point, POINT value, LPPOINT old) {
+  auto dc = LookupDc(hdc);
+  if (!dc) return FALSE;
+  if (old) *old = dc->state.*point;
+  dc->state.*point = value;
+  return TRUE;
+}
+
+BOOL ReadStatePoint(HDC hdc, POINT DcState::*point, LPPOINT out) {
+  auto dc = LookupDc(hdc);
+  if (!dc || !out) return FALSE;
+  *out = dc->state.*point;
+  return TRUE;
+}
 
 }  // namespace gdi
 }  // namespace w32
@@ -37,21 +45,21 @@ int SetROP2(HDC hdc, int mode) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return Swap<int>(hdc, 0, [&](DcState& s) { return std::exchange(s.rop2, mode); });
+  return UseDcState<int>(hdc, 0, [&](DcState& s) { return std::exchange(s.rop2, mode); });
 }
 
-int GetROP2(HDC hdc) { return Swap<int>(hdc, 0, [](DcState& s) { return s.rop2; }); }
+int GetROP2(HDC hdc) { return UseDcState<int>(hdc, 0, [](DcState& s) { return s.rop2; }); }
 
 int SetStretchBltMode(HDC hdc, int mode) {
   if (mode < BLACKONWHITE || mode > HALFTONE) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return Swap<int>(hdc, 0, [&](DcState& s) { return std::exchange(s.stretchMode, mode); });
+  return UseDcState<int>(hdc, 0, [&](DcState& s) { return std::exchange(s.stretchMode, mode); });
 }
 
 int GetStretchBltMode(HDC hdc) {
-  return Swap<int>(hdc, 0, [](DcState& s) { return s.stretchMode; });
+  return UseDcState<int>(hdc, 0, [](DcState& s) { return s.stretchMode; });
 }
 
 int SetBkMode(HDC hdc, int mode) {
@@ -59,35 +67,36 @@ int SetBkMode(HDC hdc, int mode) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return Swap<int>(hdc, 0, [&](DcState& s) { return std::exchange(s.bkMode, mode); });
+  return UseDcState<int>(hdc, 0, [&](DcState& s) { return std::exchange(s.bkMode, mode); });
 }
 
-int GetBkMode(HDC hdc) { return Swap<int>(hdc, 0, [](DcState& s) { return s.bkMode; }); }
+int GetBkMode(HDC hdc) { return UseDcState<int>(hdc, 0, [](DcState& s) { return s.bkMode; }); }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
-  return Swap<COLORREF>(hdc, CLR_INVALID,
-                        [&](DcState& s) { return std::exchange(s.bkColor, color & 0x00FFFFFF); });
+  return UseDcState<COLORREF>(
+      hdc, CLR_INVALID, [&](DcState& s) { return std::exchange(s.bkColor, color & 0x00FFFFFF); });
 }
 
 COLORREF GetBkColor(HDC hdc) {
-  return Swap<COLORREF>(hdc, CLR_INVALID, [](DcState& s) { return s.bkColor; });
+  return UseDcState<COLORREF>(hdc, CLR_INVALID, [](DcState& s) { return s.bkColor; });
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
-  return Swap<COLORREF>(
+  return UseDcState<COLORREF>(
       hdc, CLR_INVALID, [&](DcState& s) { return std::exchange(s.textColor, color & 0x00FFFFFF); });
 }
 
 COLORREF GetTextColor(HDC hdc) {
-  return Swap<COLORREF>(hdc, CLR_INVALID, [](DcState& s) { return s.textColor; });
+  return UseDcState<COLORREF>(hdc, CLR_INVALID, [](DcState& s) { return s.textColor; });
 }
 
 UINT SetTextAlign(HDC hdc, UINT align) {
-  return Swap<UINT>(hdc, GDI_ERROR, [&](DcState& s) { return std::exchange(s.textAlign, align); });
+  return UseDcState<UINT>(hdc, GDI_ERROR,
+                          [&](DcState& s) { return std::exchange(s.textAlign, align); });
 }
 
 UINT GetTextAlign(HDC hdc) {
-  return Swap<UINT>(hdc, GDI_ERROR, [](DcState& s) { return s.textAlign; });
+  return UseDcState<UINT>(hdc, GDI_ERROR, [](DcState& s) { return s.textAlign; });
 }
 
 int SetPolyFillMode(HDC hdc, int mode) {
@@ -95,7 +104,7 @@ int SetPolyFillMode(HDC hdc, int mode) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return Swap<int>(hdc, 0, [&](DcState& s) { return std::exchange(s.polyFillMode, mode); });
+  return UseDcState<int>(hdc, 0, [&](DcState& s) { return std::exchange(s.polyFillMode, mode); });
 }
 
 // Only MM_TEXT exists: one logical unit is one pixel, y downwards.
@@ -111,18 +120,11 @@ int SetMapMode(HDC hdc, int mode) {
 int GetMapMode(HDC hdc) { return LookupDc(hdc) ? MM_TEXT : 0; }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-  auto dc = LookupDc(hdc);
-  if (!dc) return FALSE;
-  if (old) *old = dc->state.viewportOrg;
-  dc->state.viewportOrg = POINT{x, y};
-  return TRUE;
+  return ReplaceStatePoint(hdc, &DcState::viewportOrg, POINT{x, y}, old);
 }
 
 BOOL GetViewportOrgEx(HDC hdc, LPPOINT origin) {
-  auto dc = LookupDc(hdc);
-  if (!dc || !origin) return FALSE;
-  *origin = dc->state.viewportOrg;
-  return TRUE;
+  return ReadStatePoint(hdc, &DcState::viewportOrg, origin);
 }
 
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
@@ -135,26 +137,15 @@ BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
 }
 
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-  auto dc = LookupDc(hdc);
-  if (!dc) return FALSE;
-  if (old) *old = dc->state.windowOrg;
-  dc->state.windowOrg = POINT{x, y};
-  return TRUE;
+  return ReplaceStatePoint(hdc, &DcState::windowOrg, POINT{x, y}, old);
 }
 
 BOOL GetWindowOrgEx(HDC hdc, LPPOINT origin) {
-  auto dc = LookupDc(hdc);
-  if (!dc || !origin) return FALSE;
-  *origin = dc->state.windowOrg;
-  return TRUE;
+  return ReadStatePoint(hdc, &DcState::windowOrg, origin);
 }
 
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-  auto dc = LookupDc(hdc);
-  if (!dc) return FALSE;
-  if (old) *old = dc->state.brushOrg;
-  dc->state.brushOrg = POINT{x, y};
-  return TRUE;
+  return ReplaceStatePoint(hdc, &DcState::brushOrg, POINT{x, y}, old);
 }
 
 BOOL LPtoDP(HDC hdc, LPPOINT points, int count) {

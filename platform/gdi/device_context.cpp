@@ -40,7 +40,7 @@ COLORREF DeviceContext::PenColor() const {
 
 COLORREF DeviceContext::BrushColor() const {
   if (!state.brush) return 0xFFFFFF;
-  return (state.brush->dcBrush ? state.dcBrushColor : state.brush->color) & 0x00FFFFFF;
+  return ColorOf(*state.brush) & 0x00FFFFFF;
 }
 
 bool DeviceContext::BrushPaints() const { return state.brush && state.brush->style != BS_NULL; }

@@ -68,12 +68,32 @@ class DeviceContext : public GdiObject {
 
   COLORREF PenColor() const;
   COLORREF BrushColor() const;
+  // The colour `brush` paints with in this context: the DC brush's is the
+  // context's own.
+  COLORREF ColorOf(const BrushObject& brush) const {
+    return brush.dcBrush ? state.dcBrushColor : brush.color;
+  }
   // Whether the selected brush paints (not BS_NULL).
   bool BrushPaints() const;
 };
 
 // Looks up a device context; null with ERROR_INVALID_HANDLE set.
 std::shared_ptr<DeviceContext> LookupDc(HDC hdc);
+
+// use(state) on the drawing state of `hdc`, giving what it gives; `failure`
+// when there is no such context.
+template <class T, class Use>
+T UseDcState(HDC hdc, T failure, Use use) {
+  auto dc = LookupDc(hdc);
+  if (!dc) return failure;
+  return use(dc->state);
+}
+
+// The calls on one point of the drawing state (origins, current position).
+// Replace gives the old point through `old` when asked, then sets `value`;
+// Read gives the point, FALSE when there is no place for it.
+BOOL ReplaceStatePoint(HDC hdc, POINT DcState::*point, POINT value, LPPOINT old);
+BOOL ReadStatePoint(HDC hdc, POINT DcState::*point, LPPOINT out);
 
 // A new context of `target` kind with the default objects selected.
 std::shared_ptr<DeviceContext> NewDeviceContext(DeviceContext::Target target);

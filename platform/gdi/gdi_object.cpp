@@ -1,6 +1,8 @@
 // The GDI object table and the stock objects.
 #include "gdi/gdi_object.h"
 
+#include "core/slot_table.h"
+
 #include <w32/error.h>
 #include <w32/user.h>
 
@@ -11,27 +13,7 @@ namespace gdi {
 
 namespace {
 
-struct Table {
-  struct Slot {
-    std::shared_ptr<GdiObject> object;
-    WORD reuse = 1;
-  };
-  std::vector<Slot> slots;
-
-  static HGDIOBJ ValueOf(size_t index, WORD reuse) {
-    return reinterpret_cast<HGDIOBJ>((static_cast<uintptr_t>(reuse) << 16) |
-                                     ((static_cast<uintptr_t>(index) + 1) << 2));
-  }
-  Slot* SlotOf(HGDIOBJ h) {
-    uintptr_t v = reinterpret_cast<uintptr_t>(h);
-    if (v & 3 || v > 0x7FFFFFFF) return nullptr;
-    size_t index = (v & 0xFFFF) >> 2;
-    if (index == 0 || index > slots.size()) return nullptr;
-    Slot& s = slots[index - 1];
-    if (!s.object || s.reuse != static_cast<WORD>(v >> 16)) return nullptr;
-    return &s;
-  }
-};
+using Table = SlotTable<GdiObject, HGDIOBJ>;
 
 Table& TheTable() {  // under GdiLock()
   static Table* table = new Table();  // lives to process exit
@@ -39,20 +21,7 @@ Table& TheTable() {  // under GdiLock()
 }
 
 HGDIOBJ InsertLocked(std::shared_ptr<GdiObject> object) {
-  Table& t = TheTable();
-  for (size_t i = 0; i < t.slots.size(); ++i) {
-    if (!t.slots[i].object) {
-      Table::Slot& s = t.slots[i];
-      s.reuse = static_cast<WORD>(s.reuse % 0x7FFF + 1);
-      s.object = std::move(object);
-      s.object->handle = Table::ValueOf(i, s.reuse);
-      return s.object->handle;
-    }
-  }
-  if (t.slots.size() >= 0x3FFE) return nullptr;
-  t.slots.push_back(Table::Slot{std::move(object), 1});
-  t.slots.back().object->handle = Table::ValueOf(t.slots.size() - 1, 1);
-  return t.slots.back().object->handle;
+  return TheTable().Insert(std::move(object));
 }
 
 std::shared_ptr<PenObject> MakePen(int style, COLORREF color) {
@@ -152,15 +121,15 @@ HGDIOBJ InsertObject(std::shared_ptr<GdiObject> object) {
 std::shared_ptr<GdiObject> LookupObject(HGDIOBJ handle) {
   std::lock_guard<std::mutex> lock(GdiLock());
   TheStock();
-  Table::Slot* s = TheTable().SlotOf(handle);
-  return s ? s->object : nullptr;
+  std::shared_ptr<GdiObject>* slot = TheTable().Find(handle);
+  return slot ? *slot : nullptr;
 }
 
 std::shared_ptr<GdiObject> RemoveObject(HGDIOBJ handle) {
   std::lock_guard<std::mutex> lock(GdiLock());
-  Table::Slot* s = TheTable().SlotOf(handle);
-  if (!s) return nullptr;
-  return std::move(s->object);
+  std::shared_ptr<GdiObject>* slot = TheTable().Find(handle);
+  if (!slot) return nullptr;
+  return std::move(*slot);
 }
 
 std::shared_ptr<GdiObject> StockObject(int index) {

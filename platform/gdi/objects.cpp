@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace w32 {
 namespace gdi {
@@ -195,19 +196,15 @@ HBRUSH GetSysColorBrush(int index) {
 }
 
 COLORREF SetDCBrushColor(HDC hdc, COLORREF color) {
-  auto dc = LookupDc(hdc);
-  if (!dc) return CLR_INVALID;
-  COLORREF old = dc->state.dcBrushColor;
-  dc->state.dcBrushColor = color & 0x00FFFFFF;
-  return old;
+  return UseDcState<COLORREF>(hdc, CLR_INVALID, [&](DcState& s) {
+    return std::exchange(s.dcBrushColor, color & 0x00FFFFFF);
+  });
 }
 
 COLORREF SetDCPenColor(HDC hdc, COLORREF color) {
-  auto dc = LookupDc(hdc);
-  if (!dc) return CLR_INVALID;
-  COLORREF old = dc->state.dcPenColor;
-  dc->state.dcPenColor = color & 0x00FFFFFF;
-  return old;
+  return UseDcState<COLORREF>(hdc, CLR_INVALID, [&](DcState& s) {
+    return std::exchange(s.dcPenColor, color & 0x00FFFFFF);
+  });
 }
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {

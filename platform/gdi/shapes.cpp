@@ -52,6 +52,14 @@ int InsideInset(const DeviceContext& dc) {
   return pen->width / 2;
 }
 
+// The brush FillRect and FrameRect paint with: a handle, or a system colour
+// index + 1; null with ERROR_INVALID_HANDLE for anything else.
+std::shared_ptr<BrushObject> RectBrush(HBRUSH brush) {
+  auto b = BrushFromArgument(brush);
+  if (!b) SetLastError(ERROR_INVALID_HANDLE);
+  return b;
+}
+
 // Applies a ROP3 with the brush as pattern to a device rectangle.
 void PatternRect(DeviceContext& dc, int l, int t, int r, int b, DWORD rop) {
   PixelView view = dc.View();
@@ -71,6 +79,14 @@ void PatternRect(DeviceContext& dc, int l, int t, int r, int b, DWORD rop) {
     }
 }
 
+// The device pixel of logical (x, y); false when drawing cannot land there.
+bool DevicePixel(const DeviceContext& dc, const PixelView& view, int x, int y, POINT* p) {
+  *p = dc.ToDevice(x, y);
+  RECT clip = dc.DeviceClip(view);
+  return view.valid() && p->x >= clip.left && p->y >= clip.top && p->x < clip.right &&
+         p->y < clip.bottom;
+}
+
 }  // namespace
 
 }  // namespace gdi
@@ -81,18 +97,11 @@ using namespace w32::gdi;
 extern "C" {
 
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
-  auto dc = LookupDc(hdc);
-  if (!dc) return FALSE;
-  if (old) *old = dc->state.position;
-  dc->state.position = POINT{x, y};
-  return TRUE;
+  return ReplaceStatePoint(hdc, &DcState::position, POINT{x, y}, old);
 }
 
 BOOL GetCurrentPositionEx(HDC hdc, LPPOINT position) {
-  auto dc = LookupDc(hdc);
-  if (!dc || !position) return FALSE;
-  *position = dc->state.position;
-  return TRUE;
+  return ReadStatePoint(hdc, &DcState::position, position);
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {
@@ -166,28 +175,21 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   auto dc = LookupDc(hdc);
   if (!dc || !rect) return 0;
-  auto b = BrushFromArgument(brush);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+  auto b = RectBrush(brush);
+  if (!b) return 0;
   if (b->style == BS_NULL) return 1;
   DeviceBox box = BoxOf(*dc, rect->left, rect->top, rect->right, rect->bottom);
   SpanSet fill;
   fill.AddRect(box.l, box.t, box.r, box.b);
-  COLORREF color = b->dcBrush ? dc->state.dcBrushColor : b->color;
-  PaintSpans(*dc, fill, color, R2_COPYPEN);
+  PaintSpans(*dc, fill, dc->ColorOf(*b), R2_COPYPEN);
   return 1;
 }
 
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   auto dc = LookupDc(hdc);
   if (!dc || !rect) return 0;
-  auto b = BrushFromArgument(brush);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+  auto b = RectBrush(brush);
+  if (!b) return 0;
   DeviceBox box = BoxOf(*dc, rect->left, rect->top, rect->right, rect->bottom);
   if (b->style == BS_NULL || box.r <= box.l || box.b <= box.t) return 1;
   SpanSet frame;
@@ -196,7 +198,7 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   frame.AddRect(box.l, box.t, box.l + 1, box.b);
   frame.AddRect(box.r - 1, box.t, box.r, box.b);
   frame.Normalize();
-  PaintSpans(*dc, frame, b->dcBrush ? dc->state.dcBrushColor : b->color, R2_COPYPEN);
+  PaintSpans(*dc, frame, dc->ColorOf(*b), R2_COPYPEN);
   return 1;
 }
 
@@ -224,10 +226,8 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   auto dc = LookupDc(hdc);
   if (!dc) return CLR_INVALID;
   PixelView view = dc->View();
-  POINT p = dc->ToDevice(x, y);
-  RECT clip = dc->DeviceClip(view);
-  if (!view.valid() || p.x < clip.left || p.y < clip.top || p.x >= clip.right || p.y >= clip.bottom)
-    return CLR_INVALID;
+  POINT p;
+  if (!DevicePixel(*dc, view, x, y, &p)) return CLR_INVALID;
   view.Write(p.x, p.y, color & 0x00FFFFFF);
   return view.Read(p.x, p.y);
 }
@@ -240,10 +240,8 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   auto dc = LookupDc(hdc);
   if (!dc) return CLR_INVALID;
   PixelView view = dc->View();
-  POINT p = dc->ToDevice(x, y);
-  RECT clip = dc->DeviceClip(view);
-  if (!view.valid() || p.x < clip.left || p.y < clip.top || p.x >= clip.right || p.y >= clip.bottom)
-    return CLR_INVALID;
+  POINT p;
+  if (!DevicePixel(*dc, view, x, y, &p)) return CLR_INVALID;
   return view.Read(p.x, p.y);
 }
 

@@ -23,6 +23,8 @@ HINTERNET PublishInternetHandle(std::shared_ptr<InternetObject> object) {
   return h;
 }
 
+namespace {
+
 DWORD ConfigureSession(SessionObject& session, ProxySettings::Mode mode, LPCWSTR proxy,
                        LPCWSTR proxyBypass, LPCWSTR agent) {
   session.proxy.mode = mode;
@@ -38,6 +40,17 @@ DWORD ConfigureSession(SessionObject& session, ProxySettings::Mode mode, LPCWSTR
   return ERROR_SUCCESS;
 }
 
+}  // namespace
+
+HINTERNET OpenSessionHandle(Api api, ProxySettings::Mode mode, LPCWSTR proxy,
+                            LPCWSTR proxyBypass, LPCWSTR agent, const TimeoutSet& timeouts) {
+  auto session = std::make_shared<SessionObject>(api);
+  if (DWORD err = ConfigureSession(*session, mode, proxy, proxyBypass, agent))
+    return FailHandle(err);
+  session->timeouts = timeouts;
+  return PublishInternetHandle(session);
+}
+
 DWORD NewConnection(const std::shared_ptr<SessionObject>& session, LPCWSTR serverName,
                     WORD port, std::shared_ptr<ConnectObject>* connection) {
   std::string host = WideToUtf8(serverName);
@@ -51,6 +64,8 @@ DWORD NewConnection(const std::shared_ptr<SessionObject>& session, LPCWSTR serve
   return ERROR_SUCCESS;
 }
 
+namespace {
+
 DWORD NewRequest(const std::shared_ptr<ConnectObject>& connect, const RequestSpec& spec,
                  std::shared_ptr<RequestObject>* out) {
   auto request = std::make_shared<RequestObject>(connect->api(), connect);
@@ -60,6 +75,7 @@ DWORD NewRequest(const std::shared_ptr<ConnectObject>& connect, const RequestSpe
       return ERROR_INVALID_PARAMETER;
   if (!ParseHttpVersion(spec.version, &request->http10)) return ERROR_INVALID_PARAMETER;
   request->secure = spec.secure;
+  request->followRedirects = spec.followRedirects;
   request->target = RequestTarget(spec.objectName ? spec.objectName : L"/", spec.escapePercent);
   if (spec.referrer && *spec.referrer) {
     if (DWORD err = request->headers.Apply(std::wstring(L"Referer: ") + spec.referrer, kAdd))
@@ -76,6 +92,16 @@ DWORD NewRequest(const std::shared_ptr<ConnectObject>& connect, const RequestSpe
   request->timeouts = connect->timeouts;
   *out = std::move(request);
   return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+HINTERNET OpenRequestHandle(HINTERNET connectHandle, Api api, const RequestSpec& spec) {
+  auto connect = LookupAs<ConnectObject>(connectHandle, api, InternetObject::Kind::Connect);
+  if (!connect) return nullptr;
+  std::shared_ptr<RequestObject> request;
+  if (DWORD err = NewRequest(connect, spec, &request)) return FailHandle(err);
+  return PublishInternetHandle(request);
 }
 
 void ApplyTimeoutsToExchange(InternetObject& object) {

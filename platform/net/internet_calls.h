@@ -27,19 +27,19 @@ std::wstring_view TextOf(LPCWSTR text, DWORD length);
 // A new handle for `object`, with the last error cleared.
 HINTERNET PublishInternetHandle(std::shared_ptr<InternetObject> object);
 
-// Proxy and agent of a new session; `proxy` must name a proxy for
-// Mode::Named. An agent with a line break is refused: it becomes a header
-// line.
-DWORD ConfigureSession(SessionObject& session, ProxySettings::Mode mode, LPCWSTR proxy,
-                       LPCWSTR proxyBypass, LPCWSTR agent);
+// A new session handle of `api` with its proxy, agent and first time-outs;
+// `proxy` must name a proxy for Mode::Named. An agent with a line break is
+// refused: it becomes a header line.
+HINTERNET OpenSessionHandle(Api api, ProxySettings::Mode mode, LPCWSTR proxy,
+                            LPCWSTR proxyBypass, LPCWSTR agent, const TimeoutSet& timeouts);
 
 // A connection to `serverName` (a DNS name or an IPv6 literal, brackets
 // allowed) that takes the session's time-outs.
 DWORD NewConnection(const std::shared_ptr<SessionObject>& session, LPCWSTR serverName,
                     WORD port, std::shared_ptr<ConnectObject>* connection);
 
-// A request on `connect`: verb (GET when empty), version, target, and the
-// Referer and Accept lines built from the caller's values.
+// A request on a connection: verb (GET when empty), version, target, and
+// the Referer and Accept lines built from the caller's values.
 struct RequestSpec {
   LPCWSTR verb = nullptr;
   LPCWSTR objectName = nullptr;
@@ -48,9 +48,10 @@ struct RequestSpec {
   LPCWSTR* acceptTypes = nullptr;
   bool secure = false;
   bool escapePercent = false;
+  bool followRedirects = true;
 };
-DWORD NewRequest(const std::shared_ptr<ConnectObject>& connect, const RequestSpec& spec,
-                 std::shared_ptr<RequestObject>* request);
+// A new request handle on the connection behind `connectHandle`.
+HINTERNET OpenRequestHandle(HINTERNET connectHandle, Api api, const RequestSpec& spec);
 
 // After an object's time-outs changed: a running exchange takes them too.
 void ApplyTimeoutsToExchange(InternetObject& object);

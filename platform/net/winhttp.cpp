@@ -40,10 +40,8 @@ HINTERNET WinHttpOpen(LPCWSTR agent, DWORD accessType, LPCWSTR proxyName, LPCWST
     case WINHTTP_ACCESS_TYPE_NAMED_PROXY: mode = Mode::Named; break;
     default: return FailHandle(ERROR_INVALID_PARAMETER);
   }
-  auto session = std::make_shared<SessionObject>(kApi);
-  if (DWORD err = w32::net::ConfigureSession(*session, mode, proxyName, proxyBypass, agent))
-    return FailHandle(err);
-  return w32::net::PublishInternetHandle(session);
+  return w32::net::OpenSessionHandle(kApi, mode, proxyName, proxyBypass, agent,
+                                     w32::net::TimeoutSet());
 }
 
 HINTERNET WinHttpConnect(HINTERNET sessionHandle, LPCWSTR serverName, INTERNET_PORT port,
@@ -60,8 +58,6 @@ HINTERNET WinHttpConnect(HINTERNET sessionHandle, LPCWSTR serverName, INTERNET_P
 HINTERNET WinHttpOpenRequest(HINTERNET connectHandle, LPCWSTR verb, LPCWSTR objectName,
                              LPCWSTR version, LPCWSTR referrer, LPCWSTR* acceptTypes,
                              DWORD flags) {
-  auto connect = w32::net::LookupAs<ConnectObject>(connectHandle, kApi, InternetObject::Kind::Connect);
-  if (!connect) return nullptr;
   w32::net::RequestSpec spec;
   spec.verb = verb;
   spec.objectName = objectName;
@@ -70,9 +66,7 @@ HINTERNET WinHttpOpenRequest(HINTERNET connectHandle, LPCWSTR verb, LPCWSTR obje
   spec.acceptTypes = acceptTypes;
   spec.secure = (flags & WINHTTP_FLAG_SECURE) != 0;
   spec.escapePercent = (flags & WINHTTP_FLAG_ESCAPE_PERCENT) != 0;
-  std::shared_ptr<RequestObject> request;
-  if (DWORD err = w32::net::NewRequest(connect, spec, &request)) return FailHandle(err);
-  return w32::net::PublishInternetHandle(request);
+  return w32::net::OpenRequestHandle(connectHandle, kApi, spec);
 }
 
 BOOL WinHttpSetTimeouts(HINTERNET handle, int resolveTimeout, int connectTimeout, int sendTimeout,

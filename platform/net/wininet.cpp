@@ -69,14 +69,12 @@ HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR 
     case INTERNET_OPEN_TYPE_PROXY: mode = Mode::Named; break;
     default: return FailHandle(ERROR_INVALID_PARAMETER);
   }
-  auto session = std::make_shared<SessionObject>(kApi);
-  if (DWORD err = w32::net::ConfigureSession(*session, mode, proxy, proxyBypass, agent))
-    return FailHandle(err);
+  TimeoutSet defaults;
   {
     std::lock_guard<std::mutex> lock(g_defaultsMutex);
-    session->timeouts = g_defaults;
+    defaults = g_defaults;
   }
-  return w32::net::PublishInternetHandle(session);
+  return w32::net::OpenSessionHandle(kApi, mode, proxy, proxyBypass, agent, defaults);
 }
 
 HINTERNET InternetConnectW(HINTERNET internet, LPCWSTR serverName, INTERNET_PORT serverPort,
@@ -96,8 +94,6 @@ HINTERNET InternetConnectW(HINTERNET internet, LPCWSTR serverName, INTERNET_PORT
 HINTERNET HttpOpenRequestW(HINTERNET connectHandle, LPCWSTR verb, LPCWSTR objectName,
                            LPCWSTR version, LPCWSTR referrer, LPCWSTR* acceptTypes, DWORD flags,
                            DWORD_PTR) {
-  auto connect = w32::net::LookupAs<ConnectObject>(connectHandle, kApi, InternetObject::Kind::Connect);
-  if (!connect) return nullptr;
   w32::net::RequestSpec spec;
   spec.verb = verb;
   spec.objectName = objectName;
@@ -105,10 +101,8 @@ HINTERNET HttpOpenRequestW(HINTERNET connectHandle, LPCWSTR verb, LPCWSTR object
   spec.referrer = referrer;
   spec.acceptTypes = acceptTypes;
   spec.secure = (flags & INTERNET_FLAG_SECURE) != 0;
-  std::shared_ptr<RequestObject> request;
-  if (DWORD err = w32::net::NewRequest(connect, spec, &request)) return FailHandle(err);
-  request->followRedirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
-  return w32::net::PublishInternetHandle(request);
+  spec.followRedirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
+  return w32::net::OpenRequestHandle(connectHandle, kApi, spec);
 }
 
 BOOL HttpAddRequestHeadersW(HINTERNET requestHandle, LPCWSTR headers, DWORD headersLength,

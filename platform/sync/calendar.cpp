@@ -72,6 +72,15 @@ SYSTEMTIME FromTm(const struct tm& tm, long nanoseconds) {
   return st;
 }
 
+// The clock now, broken down by localtime_r or gmtime_r.
+SYSTEMTIME Now(struct tm* (*breakDown)(const time_t*, struct tm*)) {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm tm;
+  breakDown(&ts.tv_sec, &tm);
+  return FromTm(tm, ts.tv_nsec);
+}
+
 // Offset of local time from UTC, in seconds, at the UTC instant `unixSeconds`.
 int64_t LocalOffsetAt(int64_t unixSeconds) {
   time_t t = static_cast<time_t>(unixSeconds);
@@ -90,21 +99,11 @@ int64_t UnixSecondsOf(int64_t ticks) {
 extern "C" {
 
 void GetLocalTime(SYSTEMTIME* time) {
-  if (!time) return;
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm tm;
-  localtime_r(&ts.tv_sec, &tm);
-  *time = FromTm(tm, ts.tv_nsec);
+  if (time) *time = Now(localtime_r);
 }
 
 void GetSystemTime(SYSTEMTIME* time) {
-  if (!time) return;
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm tm;
-  gmtime_r(&ts.tv_sec, &tm);
-  *time = FromTm(tm, ts.tv_nsec);
+  if (time) *time = Now(gmtime_r);
 }
 
 void GetSystemTimeAsFileTime(FILETIME* time) {

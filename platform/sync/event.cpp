@@ -10,21 +10,9 @@ namespace sync {
 namespace {
 
 HANDLE CreateEventNamed(BOOL manualReset, BOOL initialState, const ObjectName& name) {
-  if (!name.valid) return nullptr;
-  bool existed = false;
-  auto event = NamedObjects::Instance().OpenOrCreate<EventObject>(
-      name,
-      [&] { return std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE); },
-      &existed);
-  if (!event) return nullptr;
-  HANDLE h = InsertHandle(event);
-  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return h;
-}
-
-HANDLE OpenEventNamed(const ObjectName& name) {
-  auto event = NamedObjects::Instance().OpenAs<EventObject>(name);
-  return event ? InsertHandle(event) : nullptr;
+  return CreateNamedHandle<EventObject>(name, [&] {
+    return std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE);
+  });
 }
 
 template <class Fn>
@@ -55,9 +43,9 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
   return CreateEventNamed(manualReset, initialState, ObjectName::FromWide(name));
 }
 
-HANDLE OpenEventA(DWORD, BOOL, LPCSTR name) { return OpenEventNamed(ObjectName::FromAnsi(name)); }
+HANDLE OpenEventA(DWORD, BOOL, LPCSTR name) { return OpenNamedHandle<EventObject>(ObjectName::FromAnsi(name)); }
 
-HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) { return OpenEventNamed(ObjectName::FromWide(name)); }
+HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) { return OpenNamedHandle<EventObject>(ObjectName::FromWide(name)); }
 
 BOOL SetEvent(HANDLE h) {
   return WithEvent(h, [](EventObject& e) { e.Set(); });

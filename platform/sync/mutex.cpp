@@ -41,30 +41,16 @@ void MutexObject::Abandon(DWORD tid) {
 namespace {
 
 HANDLE CreateMutexNamed(BOOL initialOwner, const ObjectName& name) {
-  if (!name.valid) return nullptr;
-  bool existed = false;
   // The initial ownership applies only to a mutex this call creates, and is
   // taken before the name makes the mutex visible to anyone else.
-  auto mutex = NamedObjects::Instance().OpenOrCreate<MutexObject>(
-      name,
-      [initialOwner] {
-        auto m = std::make_shared<MutexObject>();
-        if (initialOwner) {
-          std::lock_guard<std::mutex> lock(SyncLock());
-          m->Acquire(ThreadSyncState::Current());
-        }
-        return m;
-      },
-      &existed);
-  if (!mutex) return nullptr;
-  HANDLE h = InsertHandle(mutex);
-  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return h;
-}
-
-HANDLE OpenMutexNamed(const ObjectName& name) {
-  auto mutex = NamedObjects::Instance().OpenAs<MutexObject>(name);
-  return mutex ? InsertHandle(mutex) : nullptr;
+  return CreateNamedHandle<MutexObject>(name, [initialOwner] {
+    auto m = std::make_shared<MutexObject>();
+    if (initialOwner) {
+      std::lock_guard<std::mutex> lock(SyncLock());
+      m->Acquire(ThreadSyncState::Current());
+    }
+    return m;
+  });
 }
 
 }  // namespace
@@ -84,11 +70,11 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
 }
 
 HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
-  return OpenMutexNamed(ObjectName::FromAnsi(name));
+  return OpenNamedHandle<MutexObject>(ObjectName::FromAnsi(name));
 }
 
 HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR name) {
-  return OpenMutexNamed(ObjectName::FromWide(name));
+  return OpenNamedHandle<MutexObject>(ObjectName::FromWide(name));
 }
 
 BOOL ReleaseMutex(HANDLE h) {

@@ -87,5 +87,28 @@ class NamedObjects {
   std::unordered_map<std::wstring, std::weak_ptr<Object>> names_;
 };
 
+// A new handle to the object named `name`, made with make() when the name
+// holds none yet; the last error is ERROR_ALREADY_EXISTS when it did, else
+// cleared. Null (last error set) for a refused name or an object of another
+// kind under the name.
+template <class T>
+HANDLE CreateNamedHandle(const ObjectName& name,
+                         const std::function<std::shared_ptr<T>()>& make) {
+  if (!name.valid) return nullptr;
+  bool existed = false;
+  auto object = NamedObjects::Instance().OpenOrCreate<T>(name, make, &existed);
+  if (!object) return nullptr;
+  HANDLE h = InsertHandle(object);
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return h;
+}
+
+// A new handle to the existing object of kind T named `name` (see OpenAs).
+template <class T>
+HANDLE OpenNamedHandle(const ObjectName& name) {
+  auto object = NamedObjects::Instance().OpenAs<T>(name);
+  return object ? InsertHandle(object) : nullptr;
+}
+
 }  // namespace sync
 }  // namespace w32

@@ -14,19 +14,8 @@ HANDLE CreateSemaphoreNamed(LONG initial, LONG maximum, const ObjectName& name) 
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (!name.valid) return nullptr;
-  bool existed = false;
-  auto semaphore = NamedObjects::Instance().OpenOrCreate<SemaphoreObject>(
-      name, [&] { return std::make_shared<SemaphoreObject>(initial, maximum); }, &existed);
-  if (!semaphore) return nullptr;
-  HANDLE h = InsertHandle(semaphore);
-  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return h;
-}
-
-HANDLE OpenSemaphoreNamed(const ObjectName& name) {
-  auto semaphore = NamedObjects::Instance().OpenAs<SemaphoreObject>(name);
-  return semaphore ? InsertHandle(semaphore) : nullptr;
+  return CreateNamedHandle<SemaphoreObject>(
+      name, [&] { return std::make_shared<SemaphoreObject>(initial, maximum); });
 }
 
 }  // namespace
@@ -46,11 +35,11 @@ HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initial, LONG maximum, LPCWS
 }
 
 HANDLE OpenSemaphoreA(DWORD, BOOL, LPCSTR name) {
-  return OpenSemaphoreNamed(ObjectName::FromAnsi(name));
+  return OpenNamedHandle<SemaphoreObject>(ObjectName::FromAnsi(name));
 }
 
 HANDLE OpenSemaphoreW(DWORD, BOOL, LPCWSTR name) {
-  return OpenSemaphoreNamed(ObjectName::FromWide(name));
+  return OpenNamedHandle<SemaphoreObject>(ObjectName::FromWide(name));
 }
 
 BOOL ReleaseSemaphore(HANDLE h, LONG count, LONG* previous) {

@@ -61,8 +61,7 @@ void SendSizeAndMove(HWND hwnd) {
     auto win = LookupWindowLocked(hwnd);
     if (!win) return;
     client = ClientRectOf(*win);
-    RECT in = NonClientInsets(win->style, win->exStyle);
-    origin = POINT{win->rect.left + in.left, win->rect.top + in.top};
+    origin = ClientOriginInParent(*win);
   }
   SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
   SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));

@@ -23,6 +23,17 @@ bool IsStandardCursor(UINT id) {
 }
 bool IsStandardIcon(UINT id) { return id >= 32512 && id <= 32518; }
 
+// A standard cursor or icon by number, its handle `base` + the number.
+HANDLE LoadStandard(HINSTANCE instance, LPCWSTR name, bool (*isStandard)(UINT),
+                    uintptr_t base) {
+  if (!instance && IS_INTRESOURCE(name)) {
+    UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
+    if (isStandard(id)) return reinterpret_cast<HANDLE>(base + id);
+  }
+  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return nullptr;
+}
+
 std::atomic<uintptr_t> g_cursor{kCursorBase + 32512};
 std::atomic<int> g_showCount{0};
 
@@ -43,12 +54,7 @@ using namespace w32::user;
 extern "C" {
 
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
-  if (!instance && IS_INTRESOURCE(name)) {
-    UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
-    if (IsStandardCursor(id)) return reinterpret_cast<HCURSOR>(kCursorBase + id);
-  }
-  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-  return nullptr;
+  return static_cast<HCURSOR>(LoadStandard(instance, name, IsStandardCursor, kCursorBase));
 }
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
@@ -60,12 +66,7 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
 }
 
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
-  if (!instance && IS_INTRESOURCE(name)) {
-    UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
-    if (IsStandardIcon(id)) return reinterpret_cast<HICON>(kIconBase + id);
-  }
-  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-  return nullptr;
+  return static_cast<HICON>(LoadStandard(instance, name, IsStandardIcon, kIconBase));
 }
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {

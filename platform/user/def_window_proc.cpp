@@ -52,8 +52,7 @@ void SendMoveAndSize(HWND hwnd, const WINDOWPOS& wp) {
     auto win = LookupWindowLocked(hwnd);
     if (!win) return;
     client = ClientRectOf(*win);
-    RECT in = NonClientInsets(win->style, win->exStyle);
-    origin = POINT{win->rect.left + in.left, win->rect.top + in.top};
+    origin = ClientOriginInParent(*win);
     maximized = (win->style & WS_MAXIMIZE) != 0;
   }
   if (!(wp.flags & SWP_NOCLIENTMOVE))

@@ -16,6 +16,7 @@
 #include <w32/sync.h>
 
 #include <algorithm>
+#include <deque>
 
 namespace w32 {
 namespace user {
@@ -50,6 +51,25 @@ DWORD KindsOfFlags(UINT flags) {
 
 bool DeadTarget(const MSG& m) { return m.hwnd && !LookupWindowLocked(m.hwnd); }
 
+// The first message of `list` that the filter takes, removed with `remove`.
+// Messages for windows gone meanwhile are dropped on the way. Under
+// UserLock() and SyncLock().
+bool TakeFirst(std::deque<MSG>* list, const Filter& f, bool remove, MSG* out) {
+  for (auto it = list->begin(); it != list->end();) {
+    if (DeadTarget(*it)) {
+      it = list->erase(it);
+      continue;
+    }
+    if (f.Takes(*it)) {
+      *out = *it;
+      if (remove) list->erase(it);
+      return true;
+    }
+    ++it;
+  }
+  return false;
+}
+
 // Looks for a message once; removes it with PM_REMOVE (WM_PAINT stays until
 // the window is validated).
 bool PeekOnce(UserThread& me, MSG* out, const Filter& f, bool remove) {
@@ -64,36 +84,10 @@ bool PeekOnce(UserThread& me, MSG* out, const Filter& f, bool remove) {
     // wait that follows would sleep on it.
     q.changeBits = q.sent.empty() ? 0 : QS_SENDMESSAGE;
     q.lastPump = now;
-    if (f.kinds & QS_POSTMESSAGE) {
-      for (auto it = q.posted.begin(); it != q.posted.end();) {
-        if (DeadTarget(*it)) {
-          it = q.posted.erase(it);
-          continue;
-        }
-        if (f.Takes(*it)) {
-          *out = *it;
-          if (remove) q.posted.erase(it);
-          return true;
-        }
-        ++it;
-      }
-    }
-    if (f.kinds & QS_INPUT) {
-      for (auto it = q.input.begin(); it != q.input.end();) {
-        if (DeadTarget(*it)) {
-          it = q.input.erase(it);
-          continue;
-        }
-        if (f.Takes(*it)) {
-          *out = *it;
-          if (remove) {
-            q.input.erase(it);
-            ApplyToThreadKeys(me.keys, *out);
-          }
-          return true;
-        }
-        ++it;
-      }
+    if ((f.kinds & QS_POSTMESSAGE) && TakeFirst(&q.posted, f, remove, out)) return true;
+    if ((f.kinds & QS_INPUT) && TakeFirst(&q.input, f, remove, out)) {
+      if (remove) ApplyToThreadKeys(me.keys, *out);
+      return true;
     }
     if ((f.kinds & QS_POSTMESSAGE) && q.quit && f.InRange(WM_QUIT)) {
       *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), {}};

@@ -59,9 +59,8 @@ RECT Subtract(const RECT& u, const RECT& v) {
 }
 
 RECT ToChild(const RECT& r, const Window& child) {
-  RECT in = NonClientInsets(child.style, child.exStyle);
-  LONG dx = child.rect.left + in.left, dy = child.rect.top + in.top;
-  return RECT{r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};
+  POINT o = ClientOriginInParent(child);
+  return RECT{r.left - o.x, r.top - o.y, r.right - o.x, r.bottom - o.y};
 }
 
 std::shared_ptr<Window> OwnWindowOrFail(HWND hwnd) {

@@ -241,6 +241,19 @@ bool RunOnThread(const std::shared_ptr<MessageQueue>& queue, std::function<LRESU
   return true;
 }
 
+namespace {
+
+// SendMessageTimeout of either text kind: 1 with the result, 0 on failure.
+LRESULT SendTimeoutCall(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool ansi,
+                        UINT flags, UINT timeout, PDWORD_PTR result) {
+  LRESULT r = 0;
+  if (!SendWithTimeout(hwnd, message, wParam, lParam, ansi, flags, timeout, &r)) return 0;
+  if (result) *result = static_cast<DWORD_PTR>(r);
+  return 1;
+}
+
+}  // namespace
+
 LRESULT RunOnWindowThread(HWND hwnd, std::function<LRESULT()> call) {
   auto win = LookupWindowOrFail(hwnd);
   if (!win) return 0;
@@ -267,18 +280,12 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                             UINT timeout, PDWORD_PTR result) {
-  LRESULT r = 0;
-  if (!SendWithTimeout(hwnd, message, wParam, lParam, false, flags, timeout, &r)) return 0;
-  if (result) *result = static_cast<DWORD_PTR>(r);
-  return 1;
+  return SendTimeoutCall(hwnd, message, wParam, lParam, false, flags, timeout, result);
 }
 
 LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                             UINT timeout, PDWORD_PTR result) {
-  LRESULT r = 0;
-  if (!SendWithTimeout(hwnd, message, wParam, lParam, true, flags, timeout, &r)) return 0;
-  if (result) *result = static_cast<DWORD_PTR>(r);
-  return 1;
+  return SendTimeoutCall(hwnd, message, wParam, lParam, true, flags, timeout, result);
 }
 
 BOOL SendNotifyMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -77,6 +77,9 @@ std::shared_ptr<Window> LookupWindowOrFail(HWND hwnd);
 // Geometry, under UserLock().
 RECT NonClientInsets(DWORD style, DWORD exStyle);
 RECT ClientRectOf(const Window& win);               // (0, 0, width, height)
+// The client area's top left where the window's rect is given: in the
+// parent's client area, on the screen for a top-level window.
+POINT ClientOriginInParent(const Window& win);
 POINT ClientOriginOnScreen(const Window& win);
 POINT WindowOriginOnScreen(const Window& win);
 bool IsVisibleLocked(const Window& win);            // itself and every ancestor

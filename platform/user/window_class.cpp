@@ -48,10 +48,6 @@ struct Registry {
     atoms.emplace_back(name, nextAtom);
     return nextAtom++;
   }
-
-  bool Matches(const WindowClass& c, const ClassKey& key) const {
-    return key.atom ? c.atom == key.atom : SameName(c.name, key.name);
-  }
 };
 
 Registry& TheRegistry() {
@@ -77,6 +73,10 @@ ClassKey ClassKeyOfAnsi(LPCSTR name) {
   else
     key.name = AnsiToWide(name);
   return key;
+}
+
+bool ClassMatches(const WindowClass& cls, const ClassKey& key) {
+  return key.atom ? cls.atom == key.atom : SameName(cls.name, key.name);
 }
 
 ATOM RegisterWindowClass(WindowClass cls) {
@@ -105,7 +105,7 @@ std::shared_ptr<WindowClass> FindWindowClass(const ClassKey& key, HINSTANCE inst
   Registry& reg = TheRegistry();
   std::shared_ptr<WindowClass> global, builtIn, other;
   for (auto& c : reg.classes) {
-    if (!reg.Matches(*c, key)) continue;
+    if (!ClassMatches(*c, key)) continue;
     if (c->builtIn) {
       builtIn = c;
     } else if (c->style & CS_GLOBALCLASS) {
@@ -129,7 +129,7 @@ BOOL UnregisterWindowClass(const ClassKey& key, HINSTANCE instance) {
   auto pick = reg.classes.end();
   for (auto it = reg.classes.begin(); it != reg.classes.end(); ++it) {
     const WindowClass& c = **it;
-    if (c.builtIn || !reg.Matches(c, key)) continue;
+    if (c.builtIn || !ClassMatches(c, key)) continue;
     if (c.instance == instance || (c.style & CS_GLOBALCLASS)) {
       pick = it;
       break;

@@ -37,6 +37,8 @@ struct ClassKey {
 };
 ClassKey ClassKeyOf(LPCWSTR name);
 ClassKey ClassKeyOfAnsi(LPCSTR name);
+// Whether `cls` is the class `key` names: by atom, else by name in any case.
+bool ClassMatches(const WindowClass& cls, const ClassKey& key);
 
 // Under UserLock(). Adds a class; 0 with the last error set on failure.
 ATOM RegisterWindowClass(WindowClass cls);

@@ -26,6 +26,42 @@ constexpr int kWorkAreaBottom = 1040;  // a 40-pixel task bar below
 
 bool OnOwnThread(const Window& win) { return !win.queue || win.tid == GetCurrentThreadId(); }
 
+// Runs `call` for the window on the window's own thread: right here when
+// that is the caller's.
+template <class Call>
+BOOL OnWindowThread(HWND hwnd, Call call) {
+  auto win = LookupWindowOrFail(hwnd);
+  if (!win) return FALSE;
+  if (OnOwnThread(*win)) return call();
+  return static_cast<BOOL>(RunOnWindowThread(hwnd, call));
+}
+
+// A rectangle of the window as rectOf(window) gives it, under the lock.
+template <class RectOf>
+BOOL ReadWindowRect(HWND hwnd, LPRECT rect, RectOf rectOf) {
+  if (!rect) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(UserLock());
+  auto win = LookupWindowLockedOrFail(hwnd);
+  if (!win) return FALSE;
+  *rect = rectOf(*win);
+  return TRUE;
+}
+
+// Moves `point` by `sign` times the window's client origin on the screen.
+BOOL ShiftByClientOrigin(HWND hwnd, LPPOINT point, int sign) {
+  if (!point) return FALSE;
+  std::lock_guard<std::mutex> lock(UserLock());
+  auto win = LookupWindowLockedOrFail(hwnd);
+  if (!win) return FALSE;
+  POINT o = ClientOriginOnScreen(*win);
+  point->x += sign * o.x;
+  point->y += sign * o.y;
+  return TRUE;
+}
+
 void ReorderLocked(Window& win, HWND after) {
   std::vector<HWND>* sib;
   if (win.parent) {
@@ -168,10 +204,7 @@ using namespace w32::user;
 extern "C" {
 
 BOOL ShowWindow(HWND hwnd, int command) {
-  auto win = LookupWindowOrFail(hwnd);
-  if (!win) return FALSE;
-  if (OnOwnThread(*win)) return ShowOnThread(hwnd, command);
-  return static_cast<BOOL>(RunOnWindowThread(hwnd, [=] { return ShowOnThread(hwnd, command); }));
+  return OnWindowThread(hwnd, [=] { return ShowOnThread(hwnd, command); });
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
@@ -217,11 +250,8 @@ BOOL IsWindowEnabled(HWND hwnd) {
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-  auto win = LookupWindowOrFail(hwnd);
-  if (!win) return FALSE;
-  if (OnOwnThread(*win)) return SetPosOnThread(hwnd, insertAfter, x, y, cx, cy, flags);
-  return static_cast<BOOL>(RunOnWindowThread(
-      hwnd, [=] { return SetPosOnThread(hwnd, insertAfter, x, y, cx, cy, flags); }));
+  return OnWindowThread(
+      hwnd, [=] { return SetPosOnThread(hwnd, insertAfter, x, y, cx, cy, flags); });
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
@@ -234,52 +264,20 @@ BOOL BringWindowToTop(HWND hwnd) {
 }
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
-  if (!rect) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLockedOrFail(hwnd);
-  if (!win) return FALSE;
-  POINT o = WindowOriginOnScreen(*win);
-  *rect = RECT{o.x, o.y, o.x + win->rect.right - win->rect.left,
-               o.y + win->rect.bottom - win->rect.top};
-  return TRUE;
+  return ReadWindowRect(hwnd, rect, [](const Window& win) {
+    POINT o = WindowOriginOnScreen(win);
+    return RECT{o.x, o.y, o.x + win.rect.right - win.rect.left,
+                o.y + win.rect.bottom - win.rect.top};
+  });
 }
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
-  if (!rect) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLockedOrFail(hwnd);
-  if (!win) return FALSE;
-  *rect = ClientRectOf(*win);
-  return TRUE;
+  return ReadWindowRect(hwnd, rect, [](const Window& win) { return ClientRectOf(win); });
 }
 
-BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
-  if (!point) return FALSE;
-  std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLockedOrFail(hwnd);
-  if (!win) return FALSE;
-  POINT o = ClientOriginOnScreen(*win);
-  point->x += o.x;
-  point->y += o.y;
-  return TRUE;
-}
+BOOL ClientToScreen(HWND hwnd, LPPOINT point) { return ShiftByClientOrigin(hwnd, point, 1); }
 
-BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
-  if (!point) return FALSE;
-  std::lock_guard<std::mutex> lock(UserLock());
-  auto win = LookupWindowLockedOrFail(hwnd);
-  if (!win) return FALSE;
-  POINT o = ClientOriginOnScreen(*win);
-  point->x -= o.x;
-  point->y -= o.y;
-  return TRUE;
-}
+BOOL ScreenToClient(HWND hwnd, LPPOINT point) { return ShiftByClientOrigin(hwnd, point, -1); }
 
 int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
   POINT a{0, 0}, b{0, 0};

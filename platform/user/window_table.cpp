@@ -3,6 +3,8 @@
 #include "user/user_lock.h"
 #include "user/window.h"
 
+#include "core/slot_table.h"
+
 #include <w32/error.h>
 #include <w32/sync.h>
 
@@ -17,27 +19,9 @@ constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 
 struct Table {
-  struct Slot {
-    std::shared_ptr<Window> win;
-    WORD reuse = 1;
-  };
-  std::vector<Slot> slots;
+  SlotTable<Window, HWND> windows;
   std::vector<HWND> topLevel;
   std::shared_ptr<Window> desktop;
-
-  static HWND ValueOf(size_t index, WORD reuse) {
-    return reinterpret_cast<HWND>((static_cast<uintptr_t>(reuse) << 16) |
-                                  ((static_cast<uintptr_t>(index) + 1) << 2));
-  }
-  Slot* SlotOf(HWND h) {
-    uintptr_t v = reinterpret_cast<uintptr_t>(h);
-    if (v & 3 || v > 0x7FFFFFFF) return nullptr;
-    size_t index = ((v & 0xFFFF) >> 2);
-    if (index == 0 || index > slots.size()) return nullptr;
-    Slot& s = slots[index - 1];
-    if (!s.win || s.reuse != static_cast<WORD>(v >> 16)) return nullptr;
-    return &s;
-  }
 };
 
 Table& TheTable() {
@@ -51,8 +35,7 @@ Table& TheTable() {
     desk->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     desk->rect = RECT{0, 0, kScreenWidth, kScreenHeight};
     desk->created = true;
-    t->slots.push_back(Table::Slot{desk, 1});
-    desk->handle = Table::ValueOf(0, 1);
+    t->windows.Insert(desk);  // the first slot
     t->desktop = desk;
     return t;
   }();
@@ -67,31 +50,16 @@ std::mutex& UserLock() {
 }
 
 HWND InsertWindow(std::shared_ptr<Window> win) {
-  Table& t = TheTable();
-  for (size_t i = 0; i < t.slots.size(); ++i) {
-    if (!t.slots[i].win) {
-      Table::Slot& s = t.slots[i];
-      s.reuse = static_cast<WORD>(s.reuse % 0x7FFF + 1);
-      s.win = std::move(win);
-      s.win->handle = Table::ValueOf(i, s.reuse);
-      return s.win->handle;
-    }
-  }
-  if (t.slots.size() >= 0x3FFE) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  t.slots.push_back(Table::Slot{std::move(win), 1});
-  t.slots.back().win->handle = Table::ValueOf(t.slots.size() - 1, 1);
-  return t.slots.back().win->handle;
+  HWND h = TheTable().windows.Insert(std::move(win));
+  if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return h;
 }
 
 void RemoveWindow(HWND hwnd) {
   Table& t = TheTable();
-  Table::Slot* s = t.SlotOf(hwnd);
-  if (!s || s->win == t.desktop) return;
-  std::shared_ptr<Window> win = s->win;
-  s->win.reset();
+  std::shared_ptr<Window>* slot = t.windows.Find(hwnd);
+  if (!slot || *slot == t.desktop) return;
+  std::shared_ptr<Window> win = std::move(*slot);
   if (win->parent) {
     if (auto parent = LookupWindowLocked(win->parent)) {
       auto& c = parent->children;
@@ -114,8 +82,8 @@ void RemoveWindow(HWND hwnd) {
 }
 
 std::shared_ptr<Window> LookupWindowLocked(HWND hwnd) {
-  Table::Slot* s = TheTable().SlotOf(hwnd);
-  return s ? s->win : nullptr;
+  std::shared_ptr<Window>* slot = TheTable().windows.Find(hwnd);
+  return slot ? *slot : nullptr;
 }
 
 std::shared_ptr<Window> LookupWindowLockedOrFail(HWND hwnd) {
@@ -127,8 +95,9 @@ std::shared_ptr<Window> LookupWindowLockedOrFail(HWND hwnd) {
 std::vector<std::shared_ptr<Window>> AllWindowsLocked() {
   std::vector<std::shared_ptr<Window>> all;
   Table& t = TheTable();
-  for (auto& s : t.slots)
-    if (s.win && s.win != t.desktop) all.push_back(s.win);
+  t.windows.ForEach([&](const std::shared_ptr<Window>& win) {
+    if (win != t.desktop) all.push_back(win);
+  });
   return all;
 }
 
@@ -169,6 +138,11 @@ RECT ClientRectOf(const Window& win) {
   LONG w = (win.rect.right - win.rect.left) - in.left - in.right;
   LONG h = (win.rect.bottom - win.rect.top) - in.top - in.bottom;
   return RECT{0, 0, std::max<LONG>(w, 0), std::max<LONG>(h, 0)};
+}
+
+POINT ClientOriginInParent(const Window& win) {
+  RECT in = NonClientInsets(win.style, win.exStyle);
+  return POINT{win.rect.left + in.left, win.rect.top + in.top};
 }
 
 POINT WindowOriginOnScreen(const Window& win) {

@@ -10,19 +10,11 @@
 #include <w32/sync.h>
 
 #include <algorithm>
-#include <cwctype>
 
 namespace w32 {
 namespace user {
 
 namespace {
-
-bool SameText(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
-}
 
 // Siblings of `win` in z-order, top first; top-level windows for a window
 // without a parent.
@@ -265,7 +257,7 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
     auto w = LookupWindowLocked(*it);
     if (!w || w->messageOnly) continue;
     if (className) {
-      if (key.atom ? w->cls->atom != key.atom : !SameText(w->cls->name, key.name)) continue;
+      if (!ClassMatches(*w->cls, key)) continue;
     }
     if (windowName && w->text != windowName) continue;
     return *it;

@@ -12,14 +12,8 @@
 #include "api/session/session_registry.h"
 
 using mvcam::ApiCall;
+using mvcam::Shown;
 using mvcam::CMVCameraInterfacePrivate;
-
-namespace {
-
-// What the start line shows for a path the caller left out.
-const wchar_t* Shown(const wchar_t* path) { return path ? path : L"(null)"; }
-
-}  // namespace
 
 int WINAPI M_CaptureImage(int device, const wchar_t* path) {
   ApiCall call("M_CaptureImage", L"准备对设备 %d 获取图像到 %ls", device, Shown(path));

@@ -1,6 +1,7 @@
 #include "api/cards/card_reader_lib.h"
 
 #include "api/frame/error_codes.h"
+#include "api/outside/bind_once.h"
 
 #include <cwchar>
 #include <vector>
@@ -80,31 +81,19 @@ int CardReaderLib::GetCardValue(int kind, wchar_t* buffer) {
   return AnswerInto(buffer, [&](wchar_t* answer) { return getCardValue_(context_, kind, answer); });
 }
 
-namespace {
-
-int BindWhenNeeded(std::unique_ptr<CardReaderLib>& lib, const std::wstring& folder) {
-  if (lib) return err::kOk;
-  auto fresh = std::make_unique<CardReaderLib>();
-  int code = fresh->Bind(folder);
-  if (code == err::kOk) lib = std::move(fresh);
-  return code;  // a failed record is released as it goes
-}
-
-}  // namespace
-
 int CardReadIdCardInfo(std::unique_ptr<CardReaderLib>& lib, const std::wstring& folder) {
-  int code = BindWhenNeeded(lib, folder);
+  int code = BindOnce(lib, folder);
   return code != err::kOk ? code : lib->ReadIDCardInfo();
 }
 
 int CardNomira(std::unique_ptr<CardReaderLib>& lib, const std::wstring& folder, int argument) {
-  int code = BindWhenNeeded(lib, folder);
+  int code = BindOnce(lib, folder);
   return code != err::kOk ? code : lib->Nomira(argument);
 }
 
 int CardGetContent(std::unique_ptr<CardReaderLib>& lib, const std::wstring& folder, int kind, wchar_t* buffer) {
   if (!buffer) return err::kBadArgument;
-  int code = BindWhenNeeded(lib, folder);
+  int code = BindOnce(lib, folder);
   return code != err::kOk ? code : lib->GetCardValue(kind, buffer);
 }
 

@@ -2,6 +2,7 @@
 
 #include "StringAndFilePro.h"
 #include "api/frame/error_codes.h"
+#include "api/outside/bind_once.h"
 
 #include <w32/path.h>
 #include <w32/unicode.h>
@@ -61,12 +62,7 @@ std::wstring IdCardBitmapPath(const std::wstring& photoPath) {
 
 int ReadIdCard(std::unique_ptr<IdCardReaderLib>& lib, const std::wstring& folder, wchar_t* const fields[13],
                const wchar_t* photoPath) {
-  if (!lib) {
-    auto fresh = std::make_unique<IdCardReaderLib>();
-    int code = fresh->Bind(folder);
-    if (code != err::kOk) return code;
-    lib = std::move(fresh);
-  }
+  if (int code = BindOnce(lib, folder); code != err::kOk) return code;
   if (!CStringAndFilePro::CheckPath(photoPath)) return err::kFolderNotMade;
   std::wstring photo = photoPath;
   std::wstring bmpPath = IdCardBitmapPath(photo);

@@ -1,6 +1,7 @@
 #include "api/face/face_engine_lib.h"
 
 #include "api/frame/error_codes.h"
+#include "api/outside/bind_once.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -134,11 +135,7 @@ int FaceEngineLib::DetectFaceLandmarks(const cv::Mat& frame, FaceRecord* face, s
 }
 
 int BindFaceEngine(std::unique_ptr<FaceEngineLib>& lib, const std::wstring& folder) {
-  if (lib) return err::kOk;
-  auto fresh = std::make_unique<FaceEngineLib>();
-  int code = fresh->Bind(folder);
-  if (code == err::kOk) lib = std::move(fresh);
-  return code;
+  return BindOnce(lib, folder);
 }
 
 }  // namespace mvcam

@@ -2,15 +2,11 @@
 
 #include "api/frame/error_codes.h"
 #include "api/frame/notification_messages.h"
+#include "api/tempfiles/temp_pictures.h"
 
 #include <w32/com.h>
-#include <w32/env.h>
-
-#include <unistd.h>
 
 #include <chrono>
-#include <ctime>
-#include <cwchar>
 
 namespace mvcam {
 namespace {
@@ -19,20 +15,7 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 }  // namespace
 
-std::wstring FaceCapturePath() {
-  static std::atomic<unsigned> sequence{0};
-  wchar_t temp[1024] = {};
-  DWORD n = GetEnvironmentVariableW(L"TEMP", temp, 1024);
-  if (n >= 1024) temp[0] = L'\0';
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  wchar_t stamp[32];
-  std::wcsftime(stamp, 32, L"%Y%m%d%H%M%S", &local);
-  wchar_t name[96];
-  std::swprintf(name, 96, L"\\MVTemp\\FaceTmp%ls_%d_%u.jpg", stamp, static_cast<int>(getpid()), sequence++);
-  return std::wstring(temp) + name;
-}
+std::wstring FaceCapturePath() { return NewTempPicturePath(L"FaceTmp"); }
 
 void FaceTracker::Step(FaceTrackingRun& run) {
   cv::Mat frame = run.view->DisplayFrame();

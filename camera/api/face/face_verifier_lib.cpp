@@ -1,6 +1,7 @@
 #include "api/face/face_verifier_lib.h"
 
 #include "api/frame/error_codes.h"
+#include "api/outside/bind_once.h"
 
 namespace mvcam {
 
@@ -51,11 +52,7 @@ int FaceVerifierLib::VerifyFiles(const wchar_t* picture1, const wchar_t* picture
 int FaceVerifyFiles(std::unique_ptr<FaceVerifierLib>& lib, const std::wstring& folder, const wchar_t* picture1,
                     const wchar_t* picture2, int* score) {
   if (!picture1 || !picture2 || !score) return err::kBadArgument;
-  if (!lib) {
-    auto fresh = std::make_unique<FaceVerifierLib>();
-    if (fresh->Bind(folder) != err::kOk) return err::kFaceVerifierBinding;
-    lib = std::move(fresh);
-  }
+  if (BindOnce(lib, folder) != err::kOk) return err::kFaceVerifierBinding;
   return lib->VerifyFiles(picture1, picture2, score);
 }
 

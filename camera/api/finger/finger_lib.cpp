@@ -2,6 +2,7 @@
 
 #include "StringAndFilePro.h"
 #include "api/frame/error_codes.h"
+#include "api/outside/bind_once.h"
 
 #include <w32/unicode.h>
 
@@ -110,21 +111,9 @@ int FingerFileKind(const wchar_t* path) {
   return -1;
 }
 
-namespace {
-
-int BindWhenNeeded(std::unique_ptr<FingerLib>& lib, const std::wstring& folder) {
-  if (lib) return err::kOk;
-  auto fresh = std::make_unique<FingerLib>();
-  if (fresh->Bind(folder) != err::kOk) return err::kFingerNotReady;
-  lib = std::move(fresh);
-  return err::kOk;
-}
-
-}  // namespace
-
 int FingerCapture(std::unique_ptr<FingerLib>& lib, const std::wstring& folder, const wchar_t* path) {
   if (!path) return err::kBadArgument;
-  if (BindWhenNeeded(lib, folder) != err::kOk) return err::kFingerNotReady;
+  if (BindOnce(lib, folder) != err::kOk) return err::kFingerNotReady;
   int kind = FingerFileKind(path);
   if (kind < 0) return err::kFingerBadFileKind;
   std::string path8;
@@ -135,7 +124,7 @@ int FingerCapture(std::unique_ptr<FingerLib>& lib, const std::wstring& folder, c
 int FingerMatch(std::unique_ptr<FingerLib>& lib, const std::wstring& folder, const wchar_t* path1,
                 const wchar_t* path2, float* score) {
   if (!path1 || !path2 || !score) return err::kBadArgument;
-  if (BindWhenNeeded(lib, folder) != err::kOk) return err::kFingerNotReady;
+  if (BindOnce(lib, folder) != err::kOk) return err::kFingerNotReady;
   std::string a, b;
   if (!AnsiPath(path1, &a) || !AnsiPath(path2, &b)) return err::kFingerCompareFailed;
   int kind1 = std::max(FingerFileKind(path1), 0);

@@ -10,6 +10,9 @@
 
 namespace mvcam {
 
+// What a start text shows for a string the caller left out.
+inline const wchar_t* Shown(const wchar_t* text) { return text ? text : L"(null)"; }
+
 class ApiCall {
  public:
   // Logs the start text formatted with the arguments (wide strings: %ls).

@@ -1,6 +1,7 @@
 #include "api/liveness/living_reg_lib.h"
 
 #include "api/frame/error_codes.h"
+#include "api/outside/bind_once.h"
 #include "api/outside/library_folder.h"
 
 #include <w32/unicode.h>
@@ -48,11 +49,7 @@ float LivingRegLib::EyeScore(const cv::Mat& face, int left, int top, int right, 
 }
 
 int BindLivingReg(std::unique_ptr<LivingRegLib>& lib, const std::wstring& folder) {
-  if (lib) return err::kOk;
-  auto fresh = std::make_unique<LivingRegLib>();
-  int code = fresh->Bind(folder);
-  if (code == err::kOk) lib = std::move(fresh);
-  return code;
+  return BindOnce(lib, folder);
 }
 
 }  // namespace mvcam

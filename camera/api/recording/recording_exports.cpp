@@ -8,13 +8,8 @@
 #include "api/session/session_registry.h"
 
 using mvcam::ApiCall;
+using mvcam::Shown;
 using mvcam::CMVCameraInterfacePrivate;
-
-namespace {
-
-const wchar_t* Shown(const wchar_t* path) { return path ? path : L"(null)"; }
-
-}  // namespace
 
 int WINAPI M_StartRecording(int device, const wchar_t* path) {
   ApiCall call("M_StartRecording", L"准备使用设备 %d 录制视频并保存到%ls", device, Shown(path));

@@ -19,12 +19,11 @@
 #include <vector>
 
 using mvcam::ApiCall;
+using mvcam::Shown;
 using mvcam::CMVCameraInterfacePrivate;
 namespace err = mvcam::err;
 
 namespace {
-
-const wchar_t* Shown(const wchar_t* path) { return path ? path : L"(null)"; }
 
 // The whole file: 0, or 1300 when it cannot be opened, 1301 when it
 // cannot be read to its end.

@@ -1,5 +1,6 @@
 #include "capture/display/conversion_worker.h"
 
+#include "capture/display/display_thread.h"
 #include "capture/display/output_slot.h"
 #include "capture/handoff/yuy2_to_bgr.h"
 
@@ -87,14 +88,8 @@ void RunConversionPass(DisplayCore& core, MjpgSlotDecoder& decoder) {
 }
 
 DWORD WINAPI ConversionWorkerMain(LPVOID param) {
-  std::unique_ptr<std::shared_ptr<DisplayCore>> owned(static_cast<std::shared_ptr<DisplayCore>*>(param));
-  DisplayCore& core = **owned;
   MjpgSlotDecoder decoder;
-  while (!core.StopRequested()) {
-    if (WaitForSingleObject(core.stopEvent.get(), 5) != WAIT_TIMEOUT) break;
-    RunConversionPass(core, decoder);
-  }
-  return 0;
+  return RunDisplayWorker(param, [&](DisplayCore& core) { RunConversionPass(core, decoder); });
 }
 
 }  // namespace mvcam

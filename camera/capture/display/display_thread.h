@@ -16,4 +16,17 @@ namespace mvcam {
 UniqueHandle StartDisplayThread(LPTHREAD_START_ROUTINE main, const std::shared_ptr<DisplayCore>& core,
                                 DWORD* threadId = nullptr);
 
+// The body of a worker started that way: takes the core over from `param`
+// and runs `pass` on it every 5 ms until the display stops.
+template <class Pass>
+DWORD RunDisplayWorker(LPVOID param, Pass pass) {
+  std::unique_ptr<std::shared_ptr<DisplayCore>> owned(static_cast<std::shared_ptr<DisplayCore>*>(param));
+  DisplayCore& core = **owned;
+  while (!core.StopRequested()) {
+    if (WaitForSingleObject(core.stopEvent.get(), 5) != WAIT_TIMEOUT) break;
+    pass(core);
+  }
+  return 0;
+}
+
 }  // namespace mvcam

@@ -2,6 +2,7 @@
 
 #include "capture/display/display_messages.h"
 #include "capture/display/display_send.h"
+#include "capture/display/display_thread.h"
 #include "capture/handoff/rotate_image.h"
 #include "capture/outline/page_outline.h"
 
@@ -86,14 +87,8 @@ void RunDrawingPass(DisplayCore& core, DrawingBuffers& buffers) {
 }
 
 DWORD WINAPI DrawingWorkerMain(LPVOID param) {
-  std::unique_ptr<std::shared_ptr<DisplayCore>> owned(static_cast<std::shared_ptr<DisplayCore>*>(param));
-  DisplayCore& core = **owned;
   DrawingBuffers buffers;
-  while (!core.StopRequested()) {
-    if (WaitForSingleObject(core.stopEvent.get(), 5) != WAIT_TIMEOUT) break;
-    RunDrawingPass(core, buffers);
-  }
-  return 0;
+  return RunDisplayWorker(param, [&](DisplayCore& core) { RunDrawingPass(core, buffers); });
 }
 
 }  // namespace mvcam

@@ -1,5 +1,6 @@
 #include "capture/display/frame_picture.h"
 
+#include "capture/weak_link.h"
 #include "imaging/canvas/object_container.h"
 
 #include <algorithm>
@@ -19,11 +20,6 @@ cv::Mat CropRotatedRect(const cv::Mat& source, const cv::RotatedRect& rect) __at
 namespace mvcam {
 
 namespace {
-
-template <class Fn>
-bool Linked(Fn* fn) {
-  return fn != nullptr;
-}
 
 cv::Mat CutOutline(const cv::Mat& picture, const cv::RotatedRect& outline) {
   if (Linked(&CropRotatedRect)) return CropRotatedRect(picture, outline);

@@ -3,6 +3,7 @@
 #include "capture/display/show_video_impl.h"
 #include "capture/display/show_video_thread.h"
 #include "capture/holder/frame_source_factory.h"
+#include "capture/weak_link.h"
 #include "capture/windowing/window_calls.h"
 
 #include <w32/com.h>
@@ -18,11 +19,6 @@ namespace mvcam {
 std::unique_ptr<IVideoRecorder> NewVideoRecorder() __attribute__((weak));
 
 namespace {
-
-template <class Fn>
-bool Linked(Fn* fn) {
-  return fn != nullptr;
-}
 
 // The streamer library delivers through window messages of this thread; it
 // gets them for a moment after its source stopped.

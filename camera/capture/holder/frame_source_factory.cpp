@@ -1,21 +1,13 @@
 #include "capture/holder/frame_source_factory.h"
 
 #include "capture/usbcamera/usb_camera.h"
+#include "capture/weak_link.h"
 
 namespace mvcam {
 
 // Bound only when their components are linked in.
 std::unique_ptr<CVideoBaseClass> NewTcpFrameSource() __attribute__((weak));
 std::unique_ptr<CVideoBaseClass> NewStreamerFrameSource() __attribute__((weak));
-
-namespace {
-
-template <class Fn>
-bool Linked(Fn* fn) {
-  return fn != nullptr;
-}
-
-}  // namespace
 
 std::unique_ptr<CVideoBaseClass> CreateFrameSource(int kind) {
   switch (kind) {

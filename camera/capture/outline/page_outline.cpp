@@ -1,6 +1,7 @@
 #include "capture/outline/page_outline.h"
 
 #include "capture/handoff/rotate_point.h"
+#include "capture/weak_link.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -22,11 +23,6 @@ bool FindDocumentOutline(cv::RotatedRect& outline, int medianAperture, int gradi
 
 namespace mvcam {
 namespace {
-
-template <class Fn>
-bool Linked(Fn* fn) {
-  return fn != nullptr;
-}
 
 constexpr long long kLargeFrame = 5038848;  // 2592 x 1944
 

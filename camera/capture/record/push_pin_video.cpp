@@ -11,6 +11,15 @@ namespace {
 
 int AtLeastOne(int rate) { return rate < 1 ? 1 : rate; }
 
+// A 16-bit format described by its colour masks.
+void SetSixteenBitMasks(VIDEOINFO* info, DWORD red, DWORD green, DWORD blue) {
+  info->bmiHeader.biCompression = BI_BITFIELDS;
+  info->bmiHeader.biBitCount = 16;
+  info->dwBitMasks[0] = red;
+  info->dwBitMasks[1] = green;
+  info->dwBitMasks[2] = blue;
+}
+
 }  // namespace
 
 CPushPinVideo::CPushPinVideo(HRESULT* hr, CSource* filter, int frameRate, int width, int height)
@@ -111,20 +120,8 @@ HRESULT CPushPinVideo::GetMediaType(int position, CMediaType* type) {
       h.biCompression = BI_RGB;
       h.biBitCount = 24;
       break;
-    case 2:
-      h.biCompression = BI_BITFIELDS;
-      h.biBitCount = 16;
-      info->dwBitMasks[0] = RGB565_RED_MASK;
-      info->dwBitMasks[1] = RGB565_GREEN_MASK;
-      info->dwBitMasks[2] = RGB565_BLUE_MASK;
-      break;
-    case 3:
-      h.biCompression = BI_BITFIELDS;
-      h.biBitCount = 16;
-      info->dwBitMasks[0] = RGB555_RED_MASK;
-      info->dwBitMasks[1] = RGB555_GREEN_MASK;
-      info->dwBitMasks[2] = RGB555_BLUE_MASK;
-      break;
+    case 2: SetSixteenBitMasks(info, RGB565_RED_MASK, RGB565_GREEN_MASK, RGB565_BLUE_MASK); break;
+    case 3: SetSixteenBitMasks(info, RGB555_RED_MASK, RGB555_GREEN_MASK, RGB555_BLUE_MASK); break;
     case 4:
       h.biCompression = BI_RGB;
       h.biBitCount = 8;

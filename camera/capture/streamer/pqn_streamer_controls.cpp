@@ -47,19 +47,22 @@ int CPQNStreamerData::GetFormatCount() {
   return ReadAbility();
 }
 
-bool CPQNStreamerData::ConnectByName(const wchar_t* address) {
-  if (!address || !library_.Has(kConnectDevice)) return false;
-  std::string ansi = w32::WideToMultiByte(address, CP_ACP);
+bool CPQNStreamerData::Connect(const char* address) {
   int connection = 0;
-  int code = library_.Get<ConnectFn>(kConnectDevice)(&connection, ansi.c_str(),
-                                                     StreamerAccessText().c_str());
+  int code = library_.Get<ConnectFn>(kConnectDevice)(&connection, address, StreamerAccessText().c_str());
   if (code != 0) {
     std::printf("connect fail, error code:%d\n", code);
     std::fflush(stdout);
     return false;
   }
   connection_ = connection;
-  return GetFormatCount() != 0;
+  return true;
+}
+
+bool CPQNStreamerData::ConnectByName(const wchar_t* address) {
+  if (!address || !library_.Has(kConnectDevice)) return false;
+  std::string ansi = w32::WideToMultiByte(address, CP_ACP);
+  return Connect(ansi.c_str()) && GetFormatCount() != 0;
 }
 
 int CPQNStreamerData::GetDeviceFormatCount(const wchar_t* id1, const wchar_t*, int) {

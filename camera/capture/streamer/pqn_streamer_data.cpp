@@ -58,16 +58,9 @@ bool CPQNStreamerData::Run() {
   if (clientThread_.joinable()) return state_ == kRunning;
   if (state_ != kSetUp) return false;
 
-  int connection = 0;
-  int code = library_.Get<ConnectFn>(kConnectDevice)(&connection, address_,
-                                                     StreamerAccessText().c_str());
-  if (code != 0) {
-    std::printf("connect fail, error code:%d\n", code);
-    std::fflush(stdout);
-    return false;
-  }
-  connection_ = connection;
-  code = library_.Get<ConnectionFn>(kVideoBegin)(connection);
+  if (!Connect(address_)) return false;
+  const int connection = connection_;
+  int code = library_.Get<ConnectionFn>(kVideoBegin)(connection);
   if (code != 0) {
     std::printf("open video stream fail, error code:%d\n", code);
     std::fflush(stdout);

@@ -87,6 +87,10 @@ class CPQNStreamerData : public CVideoBaseClass, public IGrabData {
   // The ability call: adds the enabled sizes to the list; the number
   // added, or the call's own non-zero result when it fails.
   int ReadAbility();
+  // The library's connect to `address` (8-bit) with the access text; the
+  // connection becomes this source's. False, with the code on the console,
+  // when it fails.
+  bool Connect(const char* address);
   // Reads control `id` into `control`; false when that fails.
   bool ReadControl(int id, mvcam::streamer::VideoControl* control);
   void StreamerClientThread();

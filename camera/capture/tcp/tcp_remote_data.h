@@ -106,6 +106,12 @@ class CTcpRemoteData : public CVideoBaseClass, public IGrabData {
   // The size list, once it is that of the source's own server and code.
   bool EnsureOwnResolutions();
   bool ReadProperty(int type, LONG property, int (&values)[6]);
+  // One property exchange of either block (`type` is the request code); the
+  // public property calls differ only in the code they send.
+  HRESULT WriteProperty(int type, LONG property, LONG value);
+  HRESULT ReadPropertyValue(int type, LONG property, LONG* value, LONG* flags);
+  HRESULT ReadPropertyRange(int type, LONG property, LONG* min, LONG* max, LONG* step,
+                            LONG* defaultValue, LONG* flags);
 
   std::atomic<int> streamCode_{10};
   std::string queriedHost_;

@@ -140,57 +140,57 @@ void Put(LONG* out, int value) {
 
 }  // namespace
 
-HRESULT CTcpRemoteData::SetVideoProcAmp(LONG property, LONG* value) {
-  if (!value) return E_POINTER;
+HRESULT CTcpRemoteData::WriteProperty(int type, LONG property, LONG value) {
   if (host_.empty()) return E_FAIL;
-  mvcam::tcp::CommandData data = mvcam::tcp::PropertyValueData(property, *value);
-  return SendTcpQuery(data.text, mvcam::tcp::kSetVideoProcAmp, host_, streamCode_, port_) ? 0
-                                                                                          : E_FAIL;
+  mvcam::tcp::CommandData data = mvcam::tcp::PropertyValueData(property, value);
+  return SendTcpQuery(data.text, type, host_, streamCode_, port_) ? 0 : E_FAIL;
 }
 
-HRESULT CTcpRemoteData::GetVideoProcAmp(LONG property, LONG* value, LONG* flags) {
+HRESULT CTcpRemoteData::ReadPropertyValue(int type, LONG property, LONG* value, LONG* flags) {
   int v[6];
-  if (host_.empty() || !ReadProperty(mvcam::tcp::kGetVideoProcAmp, property, v)) return E_FAIL;
+  if (host_.empty() || !ReadProperty(type, property, v)) return E_FAIL;
   Put(value, v[5]);
   Put(flags, v[4]);
   return 0;
+}
+
+HRESULT CTcpRemoteData::ReadPropertyRange(int type, LONG property, LONG* min, LONG* max,
+                                          LONG* step, LONG* defaultValue, LONG* flags) {
+  int v[6];
+  if (host_.empty() || !ReadProperty(type, property, v)) return E_FAIL;
+  Put(min, v[0]);
+  Put(max, v[1]);
+  Put(step, v[2]);
+  Put(defaultValue, v[3]);
+  Put(flags, v[4]);
+  return 0;
+}
+
+HRESULT CTcpRemoteData::SetVideoProcAmp(LONG property, LONG* value) {
+  if (!value) return E_POINTER;
+  return WriteProperty(mvcam::tcp::kSetVideoProcAmp, property, *value);
+}
+
+HRESULT CTcpRemoteData::GetVideoProcAmp(LONG property, LONG* value, LONG* flags) {
+  return ReadPropertyValue(mvcam::tcp::kGetVideoProcAmp, property, value, flags);
 }
 
 HRESULT CTcpRemoteData::GetVideoProcAmpRange(LONG property, LONG* min, LONG* max, LONG* step,
                                              LONG* defaultValue, LONG* flags) {
-  int v[6];
-  if (host_.empty() || !ReadProperty(mvcam::tcp::kGetVideoProcAmp, property, v)) return E_FAIL;
-  Put(min, v[0]);
-  Put(max, v[1]);
-  Put(step, v[2]);
-  Put(defaultValue, v[3]);
-  Put(flags, v[4]);
-  return 0;
+  return ReadPropertyRange(mvcam::tcp::kGetVideoProcAmp, property, min, max, step, defaultValue,
+                           flags);
 }
 
 HRESULT CTcpRemoteData::SetCameraControl(LONG property, LONG value) {
-  if (host_.empty()) return E_FAIL;
-  mvcam::tcp::CommandData data = mvcam::tcp::PropertyValueData(property, value);
-  return SendTcpQuery(data.text, mvcam::tcp::kSetCameraControl, host_, streamCode_, port_) ? 0
-                                                                                           : E_FAIL;
+  return WriteProperty(mvcam::tcp::kSetCameraControl, property, value);
 }
 
 HRESULT CTcpRemoteData::GetCameraControl(LONG property, LONG* value, LONG* flags) {
-  int v[6];
-  if (host_.empty() || !ReadProperty(mvcam::tcp::kGetCameraControl, property, v)) return E_FAIL;
-  Put(value, v[5]);
-  Put(flags, v[4]);
-  return 0;
+  return ReadPropertyValue(mvcam::tcp::kGetCameraControl, property, value, flags);
 }
 
 HRESULT CTcpRemoteData::GetCameraControlRange(LONG property, LONG* min, LONG* max, LONG* step,
                                               LONG* defaultValue, LONG* flags) {
-  int v[6];
-  if (host_.empty() || !ReadProperty(mvcam::tcp::kGetCameraControl, property, v)) return E_FAIL;
-  Put(min, v[0]);
-  Put(max, v[1]);
-  Put(step, v[2]);
-  Put(defaultValue, v[3]);
-  Put(flags, v[4]);
-  return 0;
+  return ReadPropertyRange(mvcam::tcp::kGetCameraControl, property, min, max, step,
+                           defaultValue, flags);
 }

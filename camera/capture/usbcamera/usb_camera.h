@@ -94,6 +94,11 @@ class CUSBCamra : public CVideoBaseClass {
                          w32::ComPtr<IAMStreamConfig>* config, HRESULT* hr, bool* bindFailed);
   template <class Controls>
   HRESULT ControlsOf(w32::ComPtr<Controls>* controls);
+  template <class Controls>
+  HRESULT ReadControl(LONG property, LONG* value, LONG* flags);
+  template <class Controls>
+  HRESULT ReadControlRange(LONG property, LONG* min, LONG* max, LONG* step, LONG* defaultValue,
+                           LONG* flags);
 
   w32::ComPtr<IGraphBuilder> graph_;
   w32::ComPtr<ICaptureGraphBuilder2> builder_;

@@ -18,6 +18,27 @@ HRESULT CUSBCamra::ControlsOf(w32::ComPtr<Controls>* controls) {
   return FAILED(camera_.As(controls)) ? E_FAIL : S_OK;
 }
 
+// A read goes through GetRange first: a property the device does not know
+// fails there rather than in Get.
+template <class Controls>
+HRESULT CUSBCamra::ReadControl(LONG property, LONG* value, LONG* flags) {
+  w32::ComPtr<Controls> controls;
+  HRESULT hr = ControlsOf(&controls);
+  if (FAILED(hr)) return hr;
+  LONG min, max, step, def, caps;
+  if (FAILED(hr = controls->GetRange(property, &min, &max, &step, &def, &caps))) return hr;
+  return controls->Get(property, value, flags);
+}
+
+template <class Controls>
+HRESULT CUSBCamra::ReadControlRange(LONG property, LONG* min, LONG* max, LONG* step,
+                                    LONG* defaultValue, LONG* flags) {
+  w32::ComPtr<Controls> controls;
+  HRESULT hr = ControlsOf(&controls);
+  if (FAILED(hr)) return hr;
+  return controls->GetRange(property, min, max, step, defaultValue, flags);
+}
+
 HRESULT CUSBCamra::SetVideoProcAmp(LONG property, LONG* value) {
   if (!value) return E_POINTER;
   w32::ComPtr<IAMVideoProcAmp> amp;
@@ -36,20 +57,12 @@ HRESULT CUSBCamra::SetVideoProcAmp(LONG property, LONG* value) {
 }
 
 HRESULT CUSBCamra::GetVideoProcAmp(LONG property, LONG* value, LONG* flags) {
-  w32::ComPtr<IAMVideoProcAmp> amp;
-  HRESULT hr = ControlsOf(&amp);
-  if (FAILED(hr)) return hr;
-  LONG min, max, step, def, caps;
-  if (FAILED(hr = amp->GetRange(property, &min, &max, &step, &def, &caps))) return hr;
-  return amp->Get(property, value, flags);
+  return ReadControl<IAMVideoProcAmp>(property, value, flags);
 }
 
 HRESULT CUSBCamra::GetVideoProcAmpRange(LONG property, LONG* min, LONG* max, LONG* step,
                                         LONG* defaultValue, LONG* flags) {
-  w32::ComPtr<IAMVideoProcAmp> amp;
-  HRESULT hr = ControlsOf(&amp);
-  if (FAILED(hr)) return hr;
-  return amp->GetRange(property, min, max, step, defaultValue, flags);
+  return ReadControlRange<IAMVideoProcAmp>(property, min, max, step, defaultValue, flags);
 }
 
 // Outside the range the control goes automatic; inside, the value snapped
@@ -65,18 +78,10 @@ HRESULT CUSBCamra::SetCameraControl(LONG property, LONG value) {
 }
 
 HRESULT CUSBCamra::GetCameraControl(LONG property, LONG* value, LONG* flags) {
-  w32::ComPtr<IAMCameraControl> control;
-  HRESULT hr = ControlsOf(&control);
-  if (FAILED(hr)) return hr;
-  LONG min, max, step, def, caps;
-  if (FAILED(hr = control->GetRange(property, &min, &max, &step, &def, &caps))) return hr;
-  return control->Get(property, value, flags);
+  return ReadControl<IAMCameraControl>(property, value, flags);
 }
 
 HRESULT CUSBCamra::GetCameraControlRange(LONG property, LONG* min, LONG* max, LONG* step,
                                          LONG* defaultValue, LONG* flags) {
-  w32::ComPtr<IAMCameraControl> control;
-  HRESULT hr = ControlsOf(&control);
-  if (FAILED(hr)) return hr;
-  return control->GetRange(property, min, max, step, defaultValue, flags);
+  return ReadControlRange<IAMCameraControl>(property, min, max, step, defaultValue, flags);
 }

@@ -34,16 +34,33 @@ PointF CTrackRectangle::PicturePoint(int x, int y, float z) {
   return PointF{x / z + k, y / z + k};
 }
 
+bool CTrackRectangle::OnHandle(int x, int y) const {
+  for (const POINT& h : m_handles)
+    if (InRect(HitSquare(h), x, y)) return true;
+  return false;
+}
+
+void CTrackRectangle::TrackHit(int x, int y, float z) {
+  m_hit = -2;
+  if (InRect(BoundingRectOfPoints(m_points, z), x, y)) m_hit = -1;
+  for (size_t i = 0; i < m_handles.size(); ++i)
+    if (InRect(HitSquare(m_handles[i]), x, y)) m_hit = static_cast<int>(i);
+}
+
+void CTrackRectangle::InvalidateDragged(int x, int y, float z) {
+  if (m_points.size() < 2 || !m_owner) return;
+  int grow = std::max(RoundHalfAway(z * m_lineWidth), 5) +
+             std::max(std::abs(x - m_lastX), std::abs(y - m_lastY)) + 1;
+  m_owner->InvalidateImageRect(Grown(BoundingRectOfPoints(m_points, z), grow));
+}
+
 bool CTrackRectangle::OnLButtonDown(UINT, int x, int y, float z) {
   m_tracking = true;
   if (!m_created) {
     m_points.clear();
     m_points.push_back(PicturePoint(x, y, z));
   } else {
-    m_selected = false;
-    for (const POINT& h : m_handles)
-      if (InRect(HitSquare(h), x, y)) m_selected = true;
-    if (InRect(BoundingRectOfPoints(m_points, z), x, y)) m_selected = true;
+    m_selected = OnHandle(x, y) || InRect(BoundingRectOfPoints(m_points, z), x, y);
   }
   m_lastX = x;
   m_lastY = y;
@@ -52,10 +69,7 @@ bool CTrackRectangle::OnLButtonDown(UINT, int x, int y, float z) {
 
 void CTrackRectangle::OnMouseMove(UINT, int x, int y, float z) {
   if (m_selected && !m_tracking) {
-    m_hit = -2;
-    if (InRect(BoundingRectOfPoints(m_points, z), x, y)) m_hit = -1;
-    for (size_t i = 0; i < m_handles.size(); ++i)
-      if (InRect(HitSquare(m_handles[i]), x, y)) m_hit = static_cast<int>(i);
+    TrackHit(x, y, z);
     switch (m_hit) {
       case -1: SetStandardCursor(IDC_SIZEALL); break;
       case 0:
@@ -80,11 +94,7 @@ void CTrackRectangle::OnMouseMove(UINT, int x, int y, float z) {
       else
         DragHandle(&m_points, z, m_lastX, m_lastY, x, y, m_hit);
     }
-    if (m_points.size() >= 2 && m_owner) {
-      int grow = std::max(RoundHalfAway(z * m_lineWidth), 5) +
-                 std::max(std::abs(x - m_lastX), std::abs(y - m_lastY)) + 1;
-      m_owner->InvalidateImageRect(Grown(BoundingRectOfPoints(m_points, z), grow));
-    }
+    InvalidateDragged(x, y, z);
   }
   m_lastX = x;
   m_lastY = y;

@@ -34,6 +34,14 @@ class CTrackRectangle : public CDrawObject {
   virtual void DragHandleKeepAspect(std::vector<PointF>* points, float z, int ox, int oy, int nx,
                                     int ny, int hit);
 
+  // Whether (x, y) is on the hit square of a handle.
+  bool OnHandle(int x, int y) const;
+  // What the mouse at (x, y) is over, into m_hit: the last handle whose hit
+  // square holds it, else -1 inside the box, else -2.
+  void TrackHit(int x, int y, float z);
+  // Repaints the box after a drag step to (x, y), with room for the line
+  // and the step from the last mouse position.
+  void InvalidateDragged(int x, int y, float z);
   // The mouse point in picture coordinates.
   static PointF PicturePoint(int x, int y, float z);
   // The points become the bounds, unless a handle would make a box under

@@ -23,10 +23,6 @@ namespace {
 // The picture path of a watermark goes through a 128-byte buffer.
 constexpr size_t kPicturePathBuffer = 128;
 
-RECT Grown(RECT r, int by) { return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by}; }
-
-RECT HitSquare(const POINT& h) { return RECT{h.x - 10, h.y - 10, h.x + 11, h.y + 11}; }
-
 // Turns a square matrix about its centre by -angle (radians) and scales it.
 cv::Mat TurnAndScale(const cv::Mat& square, float angle, float z) {
   const int D = square.cols;
@@ -283,10 +279,7 @@ void CWaterMarkObject::DrawFrame(HDC dc, const RECT&, const std::vector<PointF>&
 bool CWaterMarkObject::OnLButtonDown(UINT, int x, int y, float z) {
   m_tracking = true;
   ComputeHandles(z);
-  m_selected = false;
-  for (const POINT& h : m_handles)
-    if (InRect(HitSquare(h), x, y)) m_selected = true;
-  if (PointInPolygon(x, y, m_handles)) m_selected = true;
+  m_selected = OnHandle(x, y) || PointInPolygon(x, y, m_handles);
   m_lastX = x;
   m_lastY = y;
   return m_selected;
@@ -294,19 +287,12 @@ bool CWaterMarkObject::OnLButtonDown(UINT, int x, int y, float z) {
 
 void CWaterMarkObject::OnMouseMove(UINT, int x, int y, float z) {
   if (m_selected && !m_tracking) {
-    m_hit = -2;
-    if (InRect(BoundingRectOfPoints(m_points, z), x, y)) m_hit = -1;
-    for (size_t i = 0; i < m_handles.size(); ++i)
-      if (InRect(HitSquare(m_handles[i]), x, y)) m_hit = static_cast<int>(i);
+    TrackHit(x, y, z);
     if (m_hit != -2) SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
   }
   if (m_tracking && m_selected) {
     DragHandle(&m_points, z, m_lastX, m_lastY, x, y, m_hit);
-    if (m_points.size() >= 2 && m_owner) {
-      int grow = std::max(RoundHalfAway(z * m_lineWidth), 5) +
-                 std::max(std::abs(x - m_lastX), std::abs(y - m_lastY)) + 1;
-      m_owner->InvalidateImageRect(Grown(BoundingRectOfPoints(m_points, z), grow));
-    }
+    InvalidateDragged(x, y, z);
   }
   m_lastX = x;
   m_lastY = y;
@@ -316,13 +302,6 @@ void CWaterMarkObject::OnLButtonUp(UINT, int x, int y, float) {
   m_tracking = false;
   m_lastX = x;
   m_lastY = y;
-}
-
-bool CWaterMarkObject::HitTest(int x, int y, float z) {
-  if (!m_created) return true;
-  if (!m_selected) return false;
-  if (InRect(BoundingRectOfPoints(m_points, z), x, y)) return true;
-  return m_hit != -2;
 }
 
 void CWaterMarkObject::DragHandle(std::vector<PointF>* points, float z, int ox, int oy, int nx,

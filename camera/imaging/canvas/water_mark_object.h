@@ -37,7 +37,6 @@ class CWaterMarkObject : public CTrackRectangle {
   void OnMouseMove(UINT flags, int x, int y, float z) override;
   void OnLButtonUp(UINT flags, int x, int y, float z) override;
   void DrawToImage(w32::Image& image, int a, int b, int c, int d, float z) override;
-  bool HitTest(int x, int y, float z) override;
 
   // Stores the record, measures the watermark and places its four corners
   // about the record's centre, turned by its angle.

@@ -14,26 +14,13 @@ extern "C" {
 namespace w32 {
 namespace capture {
 
-AudioEncoder::~AudioEncoder() {
-  av_packet_free(&packet_);
-  av_frame_free(&frame_);
-  avcodec_free_context(&codec_);
-}
-
 HRESULT AudioEncoder::Open(const Settings& settings, const WAVEFORMATEX& input) {
   if (codec_) return E_UNEXPECTED;
   if (!PcmResampler::CanRead(input) || settings.rate <= 0 ||
       (settings.channels != 1 && settings.channels != 2))
     return E_INVALIDARG;
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_WMAV2);
-  if (!codec) {
-    ERR("no WMA 2 encoder");
-    return E_FAIL;
-  }
-  codec_ = avcodec_alloc_context3(codec);
-  frame_ = av_frame_alloc();
-  packet_ = av_packet_alloc();
-  if (!codec_ || !frame_ || !packet_) return E_OUTOFMEMORY;
+  const AVCodec* codec = nullptr;
+  if (HRESULT hr = Allocate(AV_CODEC_ID_WMAV2, "WMA 2", &codec); FAILED(hr)) return hr;
   codec_->sample_fmt = AV_SAMPLE_FMT_FLTP;
   codec_->sample_rate = settings.rate;
   av_channel_layout_default(&codec_->ch_layout, settings.channels);
@@ -97,19 +84,6 @@ HRESULT AudioEncoder::EncodeFrames(bool last, const PacketSink& sink) {
     error = avcodec_send_frame(codec_, frame_);
     if (error < 0) return HresultFromAverror(error);
     HRESULT hr = Drain(sink);
-    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
-  }
-  return result;
-}
-
-HRESULT AudioEncoder::Drain(const PacketSink& sink) {
-  HRESULT result = S_OK;
-  for (;;) {
-    int error = avcodec_receive_packet(codec_, packet_);
-    if (error == AVERROR(EAGAIN) || error == AVERROR_EOF) break;
-    if (error < 0) return HresultFromAverror(error);
-    HRESULT hr = sink(packet_);
-    av_packet_unref(packet_);
     if (FAILED(hr) && SUCCEEDED(result)) result = hr;
   }
   return result;

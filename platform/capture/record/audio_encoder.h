@@ -2,8 +2,10 @@
 // stream's rate and channels and encoded as Windows Media Audio 2.
 #pragma once
 
+#include "capture/record/encoder_base.h"
 #include "capture/record/pcm_resampler.h"
-#include "capture/record/video_encoder.h"
+
+#include <w32/capture/media_type.h>
 
 #include <memory>
 #include <vector>
@@ -11,7 +13,7 @@
 namespace w32 {
 namespace capture {
 
-class AudioEncoder {
+class AudioEncoder : public EncoderBase {
  public:
   struct Settings {
     int rate = 44100;
@@ -19,13 +21,7 @@ class AudioEncoder {
     int bitrate = 64000;
   };
 
-  AudioEncoder() = default;
-  ~AudioEncoder();
-  AudioEncoder(const AudioEncoder&) = delete;
-  AudioEncoder& operator=(const AudioEncoder&) = delete;
-
   HRESULT Open(const Settings& settings, const WAVEFORMATEX& input);
-  const AVCodecContext* context() const { return codec_; }
 
   // PCM in the input's format. The first buffer places the stream at
   // `streamTime` (100 ns units since the recording started); later ones
@@ -36,11 +32,7 @@ class AudioEncoder {
 
  private:
   HRESULT EncodeFrames(bool last, const PacketSink& sink);
-  HRESULT Drain(const PacketSink& sink);
 
-  AVCodecContext* codec_ = nullptr;
-  AVFrame* frame_ = nullptr;
-  AVPacket* packet_ = nullptr;
   std::unique_ptr<PcmResampler> resampler_;
   std::vector<std::vector<float>> pending_;  // per channel, not yet encoded
   long long nextPts_ = -1;                   // in samples of the output rate

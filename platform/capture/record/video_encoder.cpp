@@ -12,25 +12,13 @@ extern "C" {
 namespace w32 {
 namespace capture {
 
-VideoEncoder::~VideoEncoder() {
-  sws_freeContext(scaler_);
-  av_packet_free(&packet_);
-  av_frame_free(&frame_);
-  avcodec_free_context(&codec_);
-}
+VideoEncoder::~VideoEncoder() { sws_freeContext(scaler_); }
 
 HRESULT VideoEncoder::Open(const Settings& settings) {
   if (codec_) return E_UNEXPECTED;
   if (settings.width <= 0 || settings.height <= 0 || settings.frameTime <= 0) return E_INVALIDARG;
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_WMV2);
-  if (!codec) {
-    ERR("no WMV2 encoder");
-    return E_FAIL;
-  }
-  codec_ = avcodec_alloc_context3(codec);
-  frame_ = av_frame_alloc();
-  packet_ = av_packet_alloc();
-  if (!codec_ || !frame_ || !packet_) return E_OUTOFMEMORY;
+  const AVCodec* codec = nullptr;
+  if (HRESULT hr = Allocate(AV_CODEC_ID_WMV2, "WMV2", &codec); FAILED(hr)) return hr;
   codec_->width = (settings.width + 1) & ~1;
   codec_->height = (settings.height + 1) & ~1;
   codec_->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -98,19 +86,6 @@ HRESULT VideoEncoder::Flush(const PacketSink& sink) {
   int error = avcodec_send_frame(codec_, nullptr);
   if (error < 0 && error != AVERROR_EOF) return HresultFromAverror(error);
   return Drain(sink);
-}
-
-HRESULT VideoEncoder::Drain(const PacketSink& sink) {
-  HRESULT result = S_OK;
-  for (;;) {
-    int error = avcodec_receive_packet(codec_, packet_);
-    if (error == AVERROR(EAGAIN) || error == AVERROR_EOF) break;
-    if (error < 0) return HresultFromAverror(error);
-    HRESULT hr = sink(packet_);
-    av_packet_unref(packet_);
-    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
-  }
-  return result;
 }
 
 }  // namespace capture

@@ -3,23 +3,17 @@
 // frame grid.
 #pragma once
 
+#include "capture/record/encoder_base.h"
 #include "capture/record/video_input_format.h"
 
 #include <w32/capture/media_type.h>
 
-#include <functional>
-
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
 struct SwsContext;
 
 namespace w32 {
 namespace capture {
 
-using PacketSink = std::function<HRESULT(AVPacket* packet)>;
-
-class VideoEncoder {
+class VideoEncoder : public EncoderBase {
  public:
   struct Settings {
     int width = 0;                  // odd sizes grow by one: the codec needs even ones
@@ -30,11 +24,8 @@ class VideoEncoder {
 
   VideoEncoder() = default;
   ~VideoEncoder();
-  VideoEncoder(const VideoEncoder&) = delete;
-  VideoEncoder& operator=(const VideoEncoder&) = delete;
 
   HRESULT Open(const Settings& settings);
-  const AVCodecContext* context() const { return codec_; }
 
   // Encodes a picture whose sample starts at `start` as the frame of its
   // grid slot. S_FALSE (nothing written) when that slot is taken already,
@@ -45,11 +36,6 @@ class VideoEncoder {
   HRESULT Flush(const PacketSink& sink);
 
  private:
-  HRESULT Drain(const PacketSink& sink);
-
-  AVCodecContext* codec_ = nullptr;
-  AVFrame* frame_ = nullptr;
-  AVPacket* packet_ = nullptr;
   SwsContext* scaler_ = nullptr;
   REFERENCE_TIME frameTime_ = 0;
   long long lastIndex_ = -1;

@@ -1,35 +1,31 @@
 #include "capture/record/wm_profile.h"
 
-#include <w32/capture/video_info.h>
+#include "capture/record/wm_text.h"
 
-#include <cstring>
+#include <w32/capture/video_info.h>
 
 namespace w32 {
 namespace capture {
 
 namespace {
 
-HRESULT CopyText(const std::wstring& text, WCHAR* out, DWORD* length) {
-  if (!length) return E_POINTER;
-  DWORD needed = static_cast<DWORD>(text.size() + 1);
-  if (!out) {
-    *length = needed;
-    return S_OK;
-  }
-  if (*length < needed) {
-    *length = needed;
-    return ASF_E_BUFFERTOOSMALL;
-  }
-  std::memcpy(out, text.c_str(), needed * sizeof(WCHAR));
-  *length = needed;
-  return S_OK;
-}
-
 constexpr DWORD kDefaultAudioBitrate = 64000;
 constexpr DWORD kDefaultVideoBitrate = 300000;
 constexpr LONG kDefaultVideoWidth = 320;
 constexpr LONG kDefaultVideoHeight = 240;
 constexpr REFERENCE_TIME kDefaultFrameTime = UNITS / 10;
+
+ComPtr<WmStreamConfig> DefaultStream(REFGUID majortype, WORD number, std::wstring name,
+                                     std::wstring connection, DWORD bitrate,
+                                     const MediaType& type) {
+  ComPtr<WmStreamConfig> stream = MakeComObject<WmStreamConfig>(majortype);
+  stream->SetStreamNumber(number);
+  stream->SetStreamName(name.data());
+  stream->SetConnectionName(connection.data());
+  stream->SetBitrate(bitrate);
+  stream->SetMediaType(const_cast<AM_MEDIA_TYPE*>(&type.get()));
+  return stream;
+}
 
 }  // namespace
 
@@ -81,27 +77,10 @@ ComPtr<WmProfile> WmProfile::MakeDefault() {
   profile->name_ = L"Audio and video";
   profile->description_ = L"Windows Media Audio 2 and Windows Media Video 8";
 
-  ComPtr<WmStreamConfig> audio = MakeComObject<WmStreamConfig>(MEDIATYPE_Audio);
-  audio->SetStreamNumber(1);
-  WCHAR audioName[] = L"Audio Stream";
-  WCHAR audioConnection[] = L"Audio";
-  audio->SetStreamName(audioName);
-  audio->SetConnectionName(audioConnection);
-  audio->SetBitrate(kDefaultAudioBitrate);
-  MediaType audioType = DefaultAudioStreamType();
-  audio->SetMediaType(const_cast<AM_MEDIA_TYPE*>(&audioType.get()));
-  profile->streams_.push_back(audio);
-
-  ComPtr<WmStreamConfig> video = MakeComObject<WmStreamConfig>(MEDIATYPE_Video);
-  video->SetStreamNumber(2);
-  WCHAR videoName[] = L"Video Stream";
-  WCHAR videoConnection[] = L"Video";
-  video->SetStreamName(videoName);
-  video->SetConnectionName(videoConnection);
-  video->SetBitrate(kDefaultVideoBitrate);
-  MediaType videoType = DefaultVideoStreamType();
-  video->SetMediaType(const_cast<AM_MEDIA_TYPE*>(&videoType.get()));
-  profile->streams_.push_back(video);
+  profile->streams_.push_back(DefaultStream(MEDIATYPE_Audio, 1, L"Audio Stream", L"Audio",
+                                            kDefaultAudioBitrate, DefaultAudioStreamType()));
+  profile->streams_.push_back(DefaultStream(MEDIATYPE_Video, 2, L"Video Stream", L"Video",
+                                            kDefaultVideoBitrate, DefaultVideoStreamType()));
   return profile;
 }
 
@@ -144,7 +123,7 @@ int WmProfile::IndexOfNumber(WORD number) const {
   return -1;
 }
 
-STDMETHODIMP WmProfile::GetName(WCHAR* name, DWORD* length) { return CopyText(name_, name, length); }
+STDMETHODIMP WmProfile::GetName(WCHAR* name, DWORD* length) { return CopyWmText(name_, name, length); }
 
 STDMETHODIMP WmProfile::SetName(const WCHAR* name) {
   if (!name) return E_POINTER;
@@ -153,7 +132,7 @@ STDMETHODIMP WmProfile::SetName(const WCHAR* name) {
 }
 
 STDMETHODIMP WmProfile::GetDescription(WCHAR* text, DWORD* length) {
-  return CopyText(description_, text, length);
+  return CopyWmText(description_, text, length);
 }
 
 STDMETHODIMP WmProfile::SetDescription(const WCHAR* text) {

@@ -1,5 +1,7 @@
 #include "capture/record/wm_stream_config.h"
 
+#include "capture/record/wm_text.h"
+
 #include <cstring>
 #include <vector>
 
@@ -7,22 +9,6 @@ namespace w32 {
 namespace capture {
 
 namespace {
-
-HRESULT CopyName(const std::wstring& text, WCHAR* name, WORD* length) {
-  if (!length) return E_POINTER;
-  WORD needed = static_cast<WORD>(text.size() + 1);
-  if (!name) {
-    *length = needed;
-    return S_OK;
-  }
-  if (*length < needed) {
-    *length = needed;
-    return ASF_E_BUFFERTOOSMALL;
-  }
-  std::memcpy(name, text.c_str(), needed * sizeof(WCHAR));
-  *length = needed;
-  return S_OK;
-}
 
 std::wstring ReadName(IWMStreamConfig* config, bool connection) {
   WORD length = 0;
@@ -95,7 +81,7 @@ STDMETHODIMP WmStreamConfig::SetStreamNumber(WORD number) {
 }
 
 STDMETHODIMP WmStreamConfig::GetStreamName(WCHAR* name, WORD* length) {
-  return CopyName(streamName_, name, length);
+  return CopyWmText(streamName_, name, length);
 }
 
 STDMETHODIMP WmStreamConfig::SetStreamName(WCHAR* name) {
@@ -105,7 +91,7 @@ STDMETHODIMP WmStreamConfig::SetStreamName(WCHAR* name) {
 }
 
 STDMETHODIMP WmStreamConfig::GetConnectionName(WCHAR* name, WORD* length) {
-  return CopyName(connectionName_, name, length);
+  return CopyWmText(connectionName_, name, length);
 }
 
 STDMETHODIMP WmStreamConfig::SetConnectionName(WCHAR* name) {

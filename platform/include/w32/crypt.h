@@ -1,5 +1,5 @@
 // MD5 in the shape advapi32 exports it (MD5Init, MD5Update, MD5Final with
-// its MD5_CTX), computed by OpenSSL. Part code usually finds these through
+// its MD5_CTX), computed by OpenSSL. Library code usually finds these through
 // LoadLibrary("advapi32.dll") and GetProcAddress.
 #pragma once
 

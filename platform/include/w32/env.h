@@ -26,7 +26,7 @@ W32API DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR buffer, DWORD size
 }
 
 namespace w32 {
-// The value a Part would read, in Windows form where it names a folder.
+// The value a library would read, in Windows form where it names a folder.
 W32API std::optional<std::wstring> GetEnvironmentValue(std::wstring_view name);
 }  // namespace w32
 

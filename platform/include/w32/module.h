@@ -40,7 +40,7 @@
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004u
 
 // Casts from void (*)() to any function type draw no -Wcast-function-type
-// warning, so Part code keeps its (Fn)GetProcAddress(...) casts clean.
+// warning, so library code keeps its (Fn)GetProcAddress(...) casts clean.
 using FARPROC = void (*)();
 
 extern "C" {
@@ -83,7 +83,7 @@ W32API std::string LastLoaderMessage();
 
 }  // namespace w32
 
-// LoadLibrary as Part code writes it: the calling library is told by an
+// LoadLibrary as library code writes it: the calling library is told by an
 // anchor inside it, so that a call in tail position ("return
 // LoadLibraryW(name);"), whose return address lies in the caller's caller,
 // still searches the right folder. The exported functions themselves (found

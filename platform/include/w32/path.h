@@ -1,4 +1,4 @@
-// Translation between the Windows paths that Part code keeps and host paths.
+// Translation between the Windows paths that library code keeps and host paths.
 //
 //   - '\' and '/' both separate; a "\\?\" prefix is dropped.
 //   - Z: is the host root '/'; a POSIX path ("/home/...") is taken as Z:.
@@ -20,7 +20,7 @@ namespace w32 {
 W32API std::string ToHostPath(std::string_view path);
 W32API std::string ToHostPath(std::wstring_view path);
 
-// Windows form ("Z:\tmp\x", "C:\out") of a host path, as handed to Part code.
+// Windows form ("Z:\tmp\x", "C:\out") of a host path, as handed to library code.
 W32API std::wstring ToWindowsPath(std::string_view hostPath);
 W32API std::string ToWindowsPathUtf8(std::string_view hostPath);
 

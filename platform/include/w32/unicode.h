@@ -1,6 +1,6 @@
 // Lossless conversions between the three Unicode forms the layer meets:
 // UTF-8 (8-bit paths, host APIs), wchar_t (32-bit on Linux, the wide text of
-// Part code) and UTF-16 (records, files and wire formats that fix 16-bit
+// library code) and UTF-16 (records, files and wire formats that fix 16-bit
 // units). Invalid input becomes U+FFFD, as the Windows converters do.
 #pragma once
 

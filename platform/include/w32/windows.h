@@ -1,5 +1,5 @@
-// Umbrella header of the platform layer: the Windows-shaped API that Part
-// code is written against. Each area's header can also be included alone.
+// Umbrella header of the platform layer: the Windows-shaped API that the
+// libraries are written against. Each area's header can also be included alone.
 #pragma once
 
 #include <w32/types.h>

@@ -1,11 +1,8 @@
-// The frame server: accept loop, one thread per connection, request
-// reading and the camera's or a script's answer.
+// The frame server: one thread per connection, request reading and the
+// camera's or a script's answer.
 #include <ck_sim/frame_sim_server.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 
 namespace ck_sim {
 namespace {
@@ -45,40 +41,18 @@ void ParseBody(const std::string& body, FrameRequest* r) {
 
 }  // namespace
 
-FrameSimServer::FrameSimServer() { Listen(0); }
+FrameSimServer::FrameSimServer() : FrameSimServer(0) {}
 
-FrameSimServer::FrameSimServer(uint16_t port) { Listen(port); }
-
-void FrameSimServer::Listen(uint16_t port) {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  stopFd_ = ::eventfd(0, EFD_CLOEXEC);
-  if (listenFd_ < 0 || stopFd_ < 0) throw std::runtime_error("frame sim: no socket");
-  int yes = 1;
-  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
-  socklen_t len = sizeof(addr);
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-      ::listen(listenFd_, 64) != 0 ||
-      ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    throw std::runtime_error("frame sim: cannot listen");
-  port_ = ntohs(addr.sin_port);
-  acceptThread_ = std::thread([this] { AcceptLoop(); });
+FrameSimServer::FrameSimServer(uint16_t port) {
+  acceptor_ = std::make_unique<LoopbackAcceptor>("frame sim", port, [this](int fd) { Accept(fd); });
 }
 
 FrameSimServer::~FrameSimServer() {
-  uint64_t one = 1;
-  if (::write(stopFd_, &one, sizeof(one)) < 0) {
-  }
-  if (acceptThread_.joinable()) acceptThread_.join();
+  acceptor_->Stop();
   for (auto& t : workers_) t.join();
-  ::close(listenFd_);
-  ::close(stopFd_);
 }
 
-std::wstring FrameSimServer::Address() const { return L"127.0.0.1:" + std::to_wstring(port_); }
+std::wstring FrameSimServer::Address() const { return L"127.0.0.1:" + std::to_wstring(port()); }
 
 void FrameSimServer::SetSizes(std::vector<std::pair<int, int>> sizes) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -187,27 +161,20 @@ void FrameSimServer::DropConnections() {
   for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
 }
 
-void FrameSimServer::AcceptLoop() {
-  for (;;) {
-    pollfd p[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) continue;
-    if (p[1].revents & POLLIN) return;
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    size_t id;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      id = ++connections_;
-      open_.insert(fd);
-    }
-    workers_.emplace_back([this, fd, id] { Serve(fd, id); });
+void FrameSimServer::Accept(int fd) {
+  size_t id;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    id = ++connections_;
+    open_.insert(fd);
   }
+  workers_.emplace_back([this, fd, id] { Serve(fd, id); });
 }
 
 bool FrameSimServer::ReadExact(int fd, char* buffer, size_t size) {
   size_t done = 0;
   while (done < size) {
-    pollfd p[2] = {{fd, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+    pollfd p[2] = {{fd, POLLIN, 0}, {acceptor_->stopFd(), POLLIN, 0}};
     if (::poll(p, 2, -1) < 0) continue;
     if (p[1].revents & POLLIN) return false;
     ssize_t n = ::recv(fd, buffer + done, size - done, 0);
@@ -240,7 +207,7 @@ bool FrameSimServer::Pause(int fd, int ms) {
       if (remaining <= 0) return true;
       left = static_cast<int>(remaining);
     }
-    pollfd p[2] = {{fd, POLLRDHUP, 0}, {stopFd_, POLLIN, 0}};
+    pollfd p[2] = {{fd, POLLRDHUP, 0}, {acceptor_->stopFd(), POLLIN, 0}};
     int n = ::poll(p, 2, left);
     if (n < 0) continue;
     if (n == 0) return true;

@@ -1,15 +1,12 @@
-// Scripted loopback HTTP server: accept loop, one thread per connection,
-// request reading and scripted answers.
+// Scripted loopback HTTP server: one thread per connection, request
+// reading and scripted answers.
 #include <ck_sim/http_sim_server.h>
 
 #include "tls_identity.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -159,34 +156,16 @@ HttpSimServer::HttpSimServer(Options options) : options_(options) {
     tls_->ctx = NewSelfSignedServerContext();
     if (!tls_->ctx) throw std::runtime_error("http sim: no TLS context");
   }
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  stopFd_ = ::eventfd(0, EFD_CLOEXEC);
-  if (listenFd_ < 0 || stopFd_ < 0) throw std::runtime_error("http sim: no socket");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  socklen_t len = sizeof(addr);
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-      ::listen(listenFd_, 64) != 0 ||
-      ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    throw std::runtime_error("http sim: cannot listen");
-  port_ = ntohs(addr.sin_port);
-  acceptThread_ = std::thread([this] { AcceptLoop(); });
+  acceptor_ = std::make_unique<LoopbackAcceptor>("http sim", 0, [this](int fd) { Accept(fd); });
 }
 
 HttpSimServer::~HttpSimServer() {
-  uint64_t one = 1;
-  if (::write(stopFd_, &one, sizeof(one)) < 0) {
-  }
-  if (acceptThread_.joinable()) acceptThread_.join();
+  acceptor_->Stop();
   for (auto& t : workers_) t.join();
-  ::close(listenFd_);
-  ::close(stopFd_);
 }
 
 std::string HttpSimServer::Url(std::string_view path) const {
-  return std::string(options_.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) +
+  return std::string(options_.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port()) +
          std::string(path);
 }
 
@@ -217,7 +196,7 @@ size_t HttpSimServer::connections() const {
 }
 
 bool HttpSimServer::Stopping() const {
-  pollfd p{stopFd_, POLLIN, 0};
+  pollfd p{acceptor_->stopFd(), POLLIN, 0};
   return ::poll(&p, 1, 0) > 0;
 }
 
@@ -235,25 +214,18 @@ void HttpSimServer::Record(RecordedRequest request) {
   changed_.notify_all();
 }
 
-void HttpSimServer::AcceptLoop() {
-  for (;;) {
-    pollfd p[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) continue;
-    if (p[1].revents & POLLIN) return;
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++connections_;
-    }
-    SSL* ssl = nullptr;
-    if (tls_) {
-      ssl = SSL_new(tls_->ctx);
-      SSL_set_fd(ssl, fd);
-    }
-    auto connection = std::make_unique<Connection>(fd, ssl, stopFd_);
-    workers_.emplace_back([this, c = std::move(connection)]() mutable { Serve(std::move(c)); });
+void HttpSimServer::Accept(int fd) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++connections_;
   }
+  SSL* ssl = nullptr;
+  if (tls_) {
+    ssl = SSL_new(tls_->ctx);
+    SSL_set_fd(ssl, fd);
+  }
+  auto connection = std::make_unique<Connection>(fd, ssl, acceptor_->stopFd());
+  workers_.emplace_back([this, c = std::move(connection)]() mutable { Serve(std::move(c)); });
 }
 
 void HttpSimServer::Serve(std::unique_ptr<Connection> c) {

@@ -66,7 +66,7 @@ TEST_F(FaceTrackingExports, TypeFourCapturesTheFaceOnceAndTellsTheReceiver) {
   ASSERT_EQ(setReceiver_(receiver.hwnd()), 1);
   ASSERT_EQ(setCutPage_(0, 4), 1);
   ASSERT_TRUE(receiver.PumpUntil(1, std::chrono::seconds(10)));
-  const ReceiverWindow::Got& got = receiver.got()[0];
+  const ReceiverWindow::Got got = receiver.got()[0];  // a copy: more messages grow the list
   EXPECT_EQ(got.message, kFaceCaptured);
   EXPECT_EQ(got.lParam, 0);
   std::string host = w32::ToHostPath(got.text);

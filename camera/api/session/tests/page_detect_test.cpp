@@ -64,8 +64,9 @@ TEST_F(SessionTest, EmptyDeskGivesNoPage) {
   CMVCameraInterfacePrivate& session = Discovered();
   ASSERT_EQ(session.StartSlot(0, Window(5)), 0);
   ASSERT_EQ(session.DetectDocPage(0, 1, 200), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(session.DetectDocPage(0, 2, 0), 0);
+  // -1 until the thread has looked at its first frame; a busy machine can
+  // take longer than a few milliseconds to get there.
+  EXPECT_EQ(WaitForStatus(session, 0), 0);
   // Stopping the slot stops the detection before the holder goes.
   EXPECT_EQ(session.StopSlot(0), 0);
   ASSERT_EQ(session.StartSlot(0, Window(5)), 0);

@@ -73,7 +73,7 @@ TEST_F(TransferExports, EverythingNeedsASession) {
 
 TEST_F(TransferExports, EncodesFilesOfAnyLength) {
   ASSERT_TRUE(InitWithDocumentCamera());
-  char text[8];
+  char text[9];
   EXPECT_EQ(getText_(text, sizeof text), 0);  // nothing kept yet
   EXPECT_EQ(LastError(), L"传入的参数非法(Error-4)|-4");
   struct {

@@ -44,6 +44,7 @@ TEST(Exports, OnlyTheLibrarysOwnNames) {
       "SaveImage", "SaveToPDF", "GetDeviceNameEx(int)", "GetSizeEx()", "GetHeightEx()", "GetWidthEx()",
       "SaveImageEx(char const*)", "SetColorModeEx(int)", "SetRotateEx(int)"};
   for (auto& n : names) {
+    if (StartsWith(n, "__odr_asan")) continue;  // AddressSanitizer's markers in its builds
     bool ok = false;
     for (const char* a : allowed) ok = ok || StartsWith(n, a);
     EXPECT_TRUE(ok || standard.count(n)) << "unexpected export: " << n;

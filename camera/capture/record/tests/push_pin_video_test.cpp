@@ -83,7 +83,7 @@ TEST(PushPinVideo, QueueHoldsAtMostOneSecondOfPictures) {
   PictureFrames display(SolidImage(8, 8, 1, 2, 3));
   ComPtr<CPushSourceVideo> source = MakeSource(20, 8, 8);
   source->pin()->SetDisplay(&display);
-  for (int i = 0; i < 150 && display.composed < 30; ++i) Sleep(10);
+  for (int i = 0; i < 500 && display.composed < 30; ++i) Sleep(10);
   EXPECT_GE(display.composed.load(), 30);
   EXPECT_EQ(source->pin()->QueuedPictures(), 20u);
   // Without the recording flag the display gives nothing and nothing is queued.
@@ -129,6 +129,17 @@ class SampleLog : public w32::ComObject<ISampleGrabberCB> {
   std::vector<Sample> Take() {
     std::lock_guard<std::mutex> lock(lock_);
     return samples_;
+  }
+  // Waits (a few seconds at most) until `count` samples came; a loaded
+  // machine can start the streaming thread late.
+  void WaitFor(size_t count) {
+    for (int i = 0; i < 500; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (samples_.size() >= count) return;
+      }
+      Sleep(10);
+    }
   }
 
  private:
@@ -180,7 +191,7 @@ TEST(PushPinVideo, FillsSamplesWithTheLetterboxedPicture) {
   EXPECT_EQ(stream.source->pin()->CurrentBitDepth(), 24);
   stream.source->pin()->SetDisplay(&display);
   ASSERT_EQ(stream.control->Run(), S_OK);
-  Sleep(30);
+  stream.log->WaitFor(3);
   stream.source->pin()->SetDisplay(nullptr);
   ASSERT_EQ(stream.control->Stop(), S_OK);
   std::vector<SampleLog::Sample> samples = stream.log->Take();
@@ -207,7 +218,7 @@ TEST(PushPinVideo, WithoutAPictureSamplesStayAndTimesGoOn) {
   EXPECT_EQ(stream.source->pin()->CurrentBitDepth(), 16);
   stream.source->pin()->SetDisplay(&display);
   ASSERT_EQ(stream.control->Run(), S_OK);
-  Sleep(30);
+  stream.log->WaitFor(2);
   ASSERT_EQ(stream.control->Stop(), S_OK);
   std::vector<SampleLog::Sample> samples = stream.log->Take();
   ASSERT_GE(samples.size(), 2u);

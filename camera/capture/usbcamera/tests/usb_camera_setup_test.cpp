@@ -112,7 +112,8 @@ TEST(UsbCameraSetup, RunsStopsAndSetsUpAgainAtAnotherSize) {
   EXPECT_EQ(camera.GetState(), 1);  // set up again, left stopped
   TakenFrame frame;
   ASSERT_TRUE(camera.Run());
-  ASSERT_TRUE(TakeFrame(slot, &frame));
+  // The last frame of the old size may still be in the slot.
+  for (int i = 0; i < 5 && frame.width != 256; ++i) ASSERT_TRUE(TakeFrame(slot, &frame));
   EXPECT_EQ(frame.width, 256);
   EXPECT_EQ(frame.bytes.size(), 256u * 192 * 2);
 
@@ -125,7 +126,6 @@ TEST(UsbCameraSetup, RunsStopsAndSetsUpAgainAtAnotherSize) {
   ASSERT_EQ(camera.GetResolutionAt(1, &w, &h), 0);
   EXPECT_EQ(w, 128);
   ASSERT_TRUE(camera.Run());
-  // Frames of the old size may still be in the slot; wait for the new one.
   for (int i = 0; i < 5 && frame.width != 128; ++i) ASSERT_TRUE(TakeFrame(slot, &frame));
   EXPECT_EQ(frame.width, 128);
   camera.SetFrameSlot(nullptr);

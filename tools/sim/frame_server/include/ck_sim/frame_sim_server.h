@@ -17,12 +17,15 @@
 //   auto frames = server.RequestsOfType(ck_sim::kFrameCommand);
 #pragma once
 
+#include <ck_sim/loopback_acceptor.h>
+
 #include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -99,7 +102,7 @@ class FrameSimServer {
   FrameSimServer(const FrameSimServer&) = delete;
   FrameSimServer& operator=(const FrameSimServer&) = delete;
 
-  uint16_t port() const { return port_; }
+  uint16_t port() const { return acceptor_->port(); }
   // "127.0.0.1:<port>", the text the source takes as its device id.
   std::wstring Address() const;
 
@@ -140,8 +143,7 @@ class FrameSimServer {
   void DropConnections();
 
  private:
-  void Listen(uint16_t port);
-  void AcceptLoop();
+  void Accept(int fd);
   void Serve(int fd, size_t id);
   bool ReadRequest(int fd, size_t id, FrameRequest* request);
   bool ReadExact(int fd, char* buffer, size_t size);
@@ -150,10 +152,6 @@ class FrameSimServer {
   bool TakeScript(int32_t type, FrameReplyScript* script);
   std::string CameraReply(const FrameRequest& request);
   void Record(const FrameRequest& request);
-
-  int listenFd_ = -1;
-  int stopFd_ = -1;  // eventfd, readable once the server stops
-  uint16_t port_ = 0;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
@@ -172,8 +170,8 @@ class FrameSimServer {
   std::set<int> open_;
   size_t framesSent_ = 0;
 
-  std::thread acceptThread_;
   std::vector<std::thread> workers_;
+  std::unique_ptr<LoopbackAcceptor> acceptor_;  // started last: it calls Accept
 };
 
 }  // namespace ck_sim

@@ -14,6 +14,8 @@
 //   auto requests = server.Requests();  // requests[0].raw, .body, .Header("Host")
 #pragma once
 
+#include <ck_sim/loopback_acceptor.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -79,7 +81,7 @@ class HttpSimServer {
   HttpSimServer(const HttpSimServer&) = delete;
   HttpSimServer& operator=(const HttpSimServer&) = delete;
 
-  uint16_t port() const { return port_; }
+  uint16_t port() const { return acceptor_->port(); }
   // "http://127.0.0.1:<port>" (https with tls) followed by `path`.
   std::string Url(std::string_view path = "") const;
 
@@ -94,16 +96,13 @@ class HttpSimServer {
 
  private:
   class Connection;
-  void AcceptLoop();
+  void Accept(int fd);
   void Serve(std::unique_ptr<Connection> connection);
   HttpResponseScript NextResponse();
   void Record(RecordedRequest request);
   bool Stopping() const;
 
   Options options_;
-  int listenFd_ = -1;
-  int stopFd_ = -1;  // eventfd, readable once the server stops
-  uint16_t port_ = 0;
   struct TlsContext;
   std::unique_ptr<TlsContext> tls_;
 
@@ -114,8 +113,8 @@ class HttpSimServer {
   std::vector<RecordedRequest> requests_;
   size_t connections_ = 0;
 
-  std::thread acceptThread_;
   std::vector<std::thread> workers_;
+  std::unique_ptr<LoopbackAcceptor> acceptor_;  // started last: it calls Accept
 };
 
 }  // namespace ck_sim
