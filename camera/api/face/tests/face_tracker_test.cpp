@@ -10,6 +10,7 @@
 #include "receiver_window.h"
 #include "test_views.h"
 
+#include <ck_test/path_exists.h>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <w32/com.h>
@@ -30,11 +31,6 @@ using mvcam_test::PictureView;
 using mvcam_test::StandInFolder;
 using mvcam_test::StandInScript;
 namespace err = mvcam::err;
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 // Stands in for the capture pipeline: the face square as a JPEG file.
 bool WriteFace(const cv::Mat& frame, const mvcam::DeviceSettings&, const std::wstring& path) {
@@ -144,7 +140,7 @@ TEST(FaceTracker, AnAutomaticCaptureWritesOneFileSendsOneMessageAndEnds) {
   SysFreeString(path);
   EXPECT_NE(text.find(L"\\MVTemp\\FaceTmp"), std::wstring::npos) << w32::WideToUtf8(text);
   EXPECT_EQ(w32::ToHostPath(text).rfind(ck_test::RootDir(), 0), 0u) << "under TEMP";
-  EXPECT_TRUE(Exists(w32::ToHostPath(text)));
+  EXPECT_TRUE(ck_test::PathExists(w32::ToHostPath(text)));
 }
 
 TEST(FaceTracker, AFailedWriteIsTriedAgainQuietly) {
@@ -231,13 +227,13 @@ TEST(FaceTracker, TheCaptureMessageReachesAReceiverWindowOnTheStoppingThread) {
   // The file is written just before the send, which blocks until this
   // thread dispatches; then stop.
   std::string folder = std::string(getenv("TEMP")) + "/MVTemp";
-  ASSERT_TRUE(Eventually([&] { return Exists(folder); }));
+  ASSERT_TRUE(Eventually([&] { return ck_test::PathExists(folder); }));
   std::this_thread::sleep_for(100ms);
   tracker.Stop(&mvcam::DispatchPendingMessages);
   EXPECT_FALSE(tracker.Running());
   ASSERT_EQ(receiver.got().size(), 1u);
   EXPECT_EQ(receiver.got()[0].message, mvcam::kMsgFaceCaptured);
-  EXPECT_TRUE(Exists(w32::ToHostPath(receiver.got()[0].text)));
+  EXPECT_TRUE(ck_test::PathExists(w32::ToHostPath(receiver.got()[0].text)));
   g_receiver = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "../../outside/tests/standin_script.h"
 #include "../../preview/tests/camera_library.h"
 
+#include <ck_test/path_exists.h>
 #include <ck_test/test_env.h>
 #include <w32/types.h>
 #include <w32/unicode.h>
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -21,11 +21,6 @@
 namespace {
 
 using mvcam_test::StandInScript;
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 std::wstring Wide(const std::string& s) { return w32::Utf8ToWide(s); }
 
@@ -110,7 +105,7 @@ TEST_F(RecognitionExports, IdCards) {
   EXPECT_STREQ(f[0], L"赵六");
   EXPECT_STREQ(f[5], L"11010119900101123X");
   EXPECT_FALSE(cv::imread(photo).empty());
-  EXPECT_FALSE(Exists(photo + ".bmp"));
+  EXPECT_FALSE(ck_test::PathExists(photo + ".bmp"));
 
   idCards.ClearJournal();
   EXPECT_EQ(readIdCard(f[0], f[1], f[2], f[3], f[4], f[5], f[6], nullptr, f[8], f[9], f[10], f[11], f[12],
@@ -170,7 +165,7 @@ TEST_F(RecognitionExports, FaceVerification) {
   EXPECT_EQ(faceVerify(nullptr, Wide(faceless).c_str(), &score), 0);
   EXPECT_EQ(LastError(), L"传入的参数非法(Error-4)|-4");
   const char* photo = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
-  if (Exists(photo)) {
+  if (ck_test::PathExists(photo)) {
     ASSERT_EQ(faceVerify(Wide(photo).c_str(), Wide(photo).c_str(), &score), 1);
     EXPECT_EQ(score, 100);
   }
@@ -196,7 +191,7 @@ TEST_F(RecognitionExports, Fingerprints) {
   ASSERT_EQ(init(), 1);
   std::string print = tmp_ + "/print.bmp";
   ASSERT_EQ(captureFinger(Wide(print).c_str()), 1);
-  EXPECT_TRUE(Exists(print));
+  EXPECT_TRUE(ck_test::PathExists(print));
   float score = -1;
   ASSERT_EQ(matchFinger(Wide(print).c_str(), Wide(print).c_str(), &score), 1);
   EXPECT_FLOAT_EQ(score, 100.0f);
