@@ -8,7 +8,6 @@
 #include <ck_test/path_exists.h>
 #include <ck_test/test_env.h>
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>

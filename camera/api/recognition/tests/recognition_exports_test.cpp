@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-
 #include <cstdlib>
 #include <fstream>
 #include <string>
