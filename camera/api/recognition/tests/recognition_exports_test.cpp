@@ -23,16 +23,12 @@ using mvcam_test::StandInScript;
 
 std::wstring Wide(const std::string& s) { return w32::Utf8ToWide(s); }
 
-class RecognitionExports : public ::testing::Test {
+class RecognitionExports : public mvcam_test::CameraLibraryTest {
  protected:
   void SetUp() override {
-    tmp_ = ck_test::MakeTempDir("tmp");
-    setenv("TMP", tmp_.c_str(), 1);
-    mvcam_test::WriteStreamerScript(tmp_, mvcam_test::kOneStreamer);
-    ASSERT_TRUE(lib_.ok()) << lib_.error();
-    init = lib_.Get<int (*)()>("M_InitDevice");
-    release = lib_.Get<int (*)()>("M_ReleaseDevice");
-    lastError = lib_.Get<int (*)(wchar_t*, int*)>("M_GetLastError");
+    CameraLibraryTest::SetUp();
+    if (HasFatalFailure()) return;
+    ScriptStreamer();
     readIdCard = lib_.Get<ReadIdCardFn>("M_ReadIDCard");
     readIdCardInfo = lib_.Get<int (*)()>("M_ReadIDCardInfo");
     getIdCardValue = lib_.Get<int (*)(const char*, wchar_t*)>("M_GetIDCardValue");
@@ -42,26 +38,15 @@ class RecognitionExports : public ::testing::Test {
     startLiving = lib_.Get<int (*)(int, int, int)>("M_StartLivingRecognize");
     captureFinger = lib_.Get<int (*)(const wchar_t*)>("M_CaptureFinger");
     matchFinger = lib_.Get<int (*)(const wchar_t*, const wchar_t*, float*)>("M_MatchFinger");
-    ASSERT_TRUE(init && release && lastError && readIdCard && readIdCardInfo && getIdCardValue && nomira &&
+    ASSERT_TRUE(init_ && release_ && lastError_ && readIdCard && readIdCardInfo && getIdCardValue && nomira &&
                 getCardContent && faceVerify && startLiving && captureFinger && matchFinger);
   }
-  void TearDown() override {
-    if (release) release();
-  }
-
-  std::wstring LastError() { return mvcam_test::LastErrorText(lastError); }
-
   using ReadIdCardFn = int (*)(wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*,
                                wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, const wchar_t*);
   int ReadIdCard(wchar_t (*f)[40], const wchar_t* photo) {
     return readIdCard(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12], photo);
   }
 
-  std::string tmp_;
-  ck_test::Library lib_{ck_test::BinDir() + "/libMVCameraInterface.so"};
-  int (*init)() = nullptr;
-  int (*release)() = nullptr;
-  int (*lastError)(wchar_t*, int*) = nullptr;
   ReadIdCardFn readIdCard = nullptr;
   int (*readIdCardInfo)() = nullptr;
   int (*getIdCardValue)(const char*, wchar_t*) = nullptr;
@@ -97,7 +82,7 @@ TEST_F(RecognitionExports, WithoutASessionEveryExportRecordsMinus3) {
 
 TEST_F(RecognitionExports, IdCards) {
   StandInScript idCards("IDCARDREADER_SCRIPT", "name = 赵六\nid = 11010119900101123X");
-  ASSERT_EQ(init(), 1);
+  ASSERT_EQ(init_(), 1);
   wchar_t f[13][40];
   std::string photo = tmp_ + "/photos/card.jpg";
   ASSERT_EQ(ReadIdCard(f, Wide(photo).c_str()), 1) << w32::WideToUtf8(LastError());
@@ -120,7 +105,7 @@ TEST_F(RecognitionExports, IdCards) {
 
 TEST_F(RecognitionExports, CardReader) {
   StandInScript cards("CARDREADER_SCRIPT", "init = 3\nvalue.name = 赵六\ncard.2 = 6222020200112233");
-  ASSERT_EQ(init(), 1);
+  ASSERT_EQ(init_(), 1);
   wchar_t value[1024];
   EXPECT_EQ(getIdCardValue("name", value), 0) << "before any card export";
   EXPECT_EQ(LastError(), L"获取二代证Key(name)失败(Error8)|8");
@@ -138,7 +123,7 @@ TEST_F(RecognitionExports, CardReader) {
 
 TEST_F(RecognitionExports, CardReaderWithoutAnEntryPoint) {
   StandInScript cards("CARDREADER_SCRIPT", "missing = M_GetCardValue");
-  ASSERT_EQ(init(), 1);
+  ASSERT_EQ(init_(), 1);
   wchar_t value[1024];
   EXPECT_EQ(readIdCardInfo(), 0);
   EXPECT_EQ(LastError(), L"读取二代证信息失败(Error4)|4");
@@ -150,7 +135,7 @@ TEST_F(RecognitionExports, CardReaderWithoutAnEntryPoint) {
 
 TEST_F(RecognitionExports, FaceVerification) {
   StandInScript verifier("FACEVERIFIER_SCRIPT", "missing = DetectFaceFromBase64");
-  ASSERT_EQ(init(), 1);
+  ASSERT_EQ(init_(), 1);
   std::string faceless = tmp_ + "/faceless.png";
   cv::imwrite(faceless, cv::Mat(200, 200, CV_8UC3, cv::Scalar(30, 160, 90)));
   int score = -1;
@@ -172,7 +157,7 @@ TEST_F(RecognitionExports, FaceVerification) {
 
 TEST_F(RecognitionExports, LivenessStartCodes) {
   StandInScript engine("FACEENGINE_SCRIPT"), living("LIVINGREG_SCRIPT");
-  ASSERT_EQ(init(), 1);
+  ASSERT_EQ(init_(), 1);
   EXPECT_EQ(startLiving(5, 0, 100), 0);
   EXPECT_EQ(LastError(), L"启动活体检测失败(Error-1)|-1");
   EXPECT_EQ(startLiving(0, 7, -1), 0);
@@ -187,7 +172,7 @@ TEST_F(RecognitionExports, LivenessStartCodes) {
 
 TEST_F(RecognitionExports, Fingerprints) {
   StandInScript finger("FINGERRECOGNIZER_SCRIPT");
-  ASSERT_EQ(init(), 1);
+  ASSERT_EQ(init_(), 1);
   std::string print = tmp_ + "/print.bmp";
   ASSERT_EQ(captureFinger(Wide(print).c_str()), 1);
   EXPECT_TRUE(ck_test::PathExists(print));
