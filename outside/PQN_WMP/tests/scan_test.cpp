@@ -1,14 +1,13 @@
 // The scripted scan as discovery sees it through the built library.
 #include "pqn_wmp.h"
 
+#include <ck_test/script_journal.h>
 #include <ck_test/test_env.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -19,25 +18,10 @@ using UnInitFn = void (*)();
 
 class ScanTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = ck_test::MakeTempDir("pqn");
-    script_ = dir_ + "/script.txt";
-    journal_ = dir_ + "/journal.txt";
-    setenv("PQN_WMP_JOURNAL", journal_.c_str(), 1);
-    unsetenv("PQN_WMP_SCRIPT");
-  }
-  void Script(const std::string& text) {
-    std::ofstream(script_) << text;
-    setenv("PQN_WMP_SCRIPT", script_.c_str(), 1);
-  }
-  std::string Journal() {
-    std::ifstream in(journal_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  void Script(const std::string& text) { files_.WriteScript(text); }
+  std::string Journal() { return files_.JournalText(); }
 
-  std::string dir_, script_, journal_;
+  ck_test::ScriptAndJournal files_{"PQN_WMP_SCRIPT", "PQN_WMP_JOURNAL", "pqn"};
 };
 
 TEST_F(ScanTest, WithoutScriptNothingIsFound) {

@@ -2,6 +2,7 @@
 // library.
 #include "pqn_wmp.h"
 
+#include <ck_test/script_journal.h>
 #include <ck_test/test_env.h>
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -17,10 +17,6 @@ namespace {
 class VideoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = ck_test::MakeTempDir("pqnv");
-    journal_ = dir_ + "/journal.txt";
-    setenv("PQN_WMP_JOURNAL", journal_.c_str(), 1);
-    unsetenv("PQN_WMP_SCRIPT");
     ASSERT_TRUE(lib_.ok()) << lib_.error();
     connect = lib_.Get<decltype(connect)>("PQN_WMP_ConnectDevice");
     begin = lib_.Get<decltype(begin)>("PQN_WMP_Video_Begin");
@@ -37,17 +33,8 @@ class VideoTest : public ::testing::Test {
     ASSERT_TRUE(connect && begin && poll && request && release && disconnect && ability && setResolu &&
                 getResolu && setCtrl && getCtrl && paramType);
   }
-  void Script(const std::string& text) {
-    std::string path = dir_ + "/script.txt";
-    std::ofstream(path) << text;
-    setenv("PQN_WMP_SCRIPT", path.c_str(), 1);
-  }
-  std::string Journal() {
-    std::ifstream in(journal_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  void Script(const std::string& text) { files_.WriteScript(text); }
+  std::string Journal() { return files_.JournalText(); }
   // Width and height of the JPEG in a frame record.
   static std::pair<int, int> FrameSize(const PQN_WMP_VideoData* data) {
     const unsigned char* jpeg = reinterpret_cast<const unsigned char*>(data) + sizeof *data;
@@ -58,8 +45,8 @@ class VideoTest : public ::testing::Test {
     return {w, h};
   }
 
+  ck_test::ScriptAndJournal files_{"PQN_WMP_SCRIPT", "PQN_WMP_JOURNAL", "pqnv"};
   ck_test::Library lib_{ck_test::BinDir() + "/libPQN_WMP.so"};
-  std::string dir_, journal_;
   int (*connect)(int*, const char*, const char*) = nullptr;
   int (*begin)(int) = nullptr;
   int (*poll)(int, int*, int) = nullptr;
@@ -167,23 +154,20 @@ TEST_F(VideoTest, ControlsAreReadAndWritten) {
 }
 
 TEST_F(VideoTest, FramesFromAFolderInNameOrder) {
+  std::string frames = ck_test::MakeTempDir("frames");
   auto write = [&](const std::string& name, int width) {
     tjhandle tj = tjInitCompress();
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * 8 * 3, 128);
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
     tjCompress2(tj, pixels.data(), width, 0, 8, TJPF_BGR, &jpeg, &size, TJSAMP_444, 90, 0);
-    std::ofstream(dir_ + "/" + name, std::ios::binary).write(reinterpret_cast<char*>(jpeg), size);
+    std::ofstream(frames + "/" + name, std::ios::binary).write(reinterpret_cast<char*>(jpeg), size);
     tjFree(jpeg);
     tjDestroy(tj);
   };
-  std::string frames = ck_test::MakeTempDir("frames");
-  std::string keep = dir_;
-  dir_ = frames;
   write("b.jpg", 24);
   write("a.jpg", 16);
   write("notes.txt", 8);
-  dir_ = keep;
   Script("frames=" + frames + "\n");
   int c = 0;
   ASSERT_EQ(connect(&c, "10.0.0.1", "x"), 0);

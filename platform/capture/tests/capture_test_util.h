@@ -9,49 +9,24 @@
 #include <w32/error.h>
 #include <w32/sync.h>
 
+#include <ck_test/com.h>
 #include <ck_test/test_env.h>
+#include <ck_test/virtual_cameras.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace capturetest {
 
-// Writes the cameras' description and points W32_VIRTUAL_CAMERAS at it.
-class CameraFile {
- public:
-  explicit CameraFile(const std::string& text) {
-    path_ = ck_test::MakeTempDir("cams") + "/cameras.ini";
-    std::ofstream(path_) << text;
-    setenv("W32_VIRTUAL_CAMERAS", path_.c_str(), 1);
-  }
-  ~CameraFile() { unsetenv("W32_VIRTUAL_CAMERAS"); }
-  const std::string& path() const { return path_; }
-  std::string folder() const { return path_.substr(0, path_.find_last_of('/')); }
+using CameraFile = ck_test::VirtualCameraFile;
 
- private:
-  std::string path_;
-};
-
-class ComScope {
- public:
-  ComScope() { EXPECT_TRUE(SUCCEEDED(CoInitialize(nullptr))); }
-  ~ComScope() { CoUninitialize(); }
-};
-
-template <class T>
-w32::ComPtr<T> Create(REFCLSID clsid) {
-  w32::ComPtr<T> object;
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, w32::IidOf<T>(),
-                             reinterpret_cast<void**>(object.ReleaseAndGetAddressOf())),
-            S_OK);
-  return object;
-}
+using ck_test::ComScope;
+using ck_test::Create;
 
 // The monikers of the video devices listed now (empty when none).
 inline std::vector<w32::ComPtr<IMoniker>> VideoMonikers() {

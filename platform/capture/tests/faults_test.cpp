@@ -2,6 +2,8 @@
 // device that goes away (and comes back), as graph events.
 #include "capture_test_util.h"
 
+#include <memory>
+
 namespace {
 
 using capturetest::BindCamera;
@@ -15,29 +17,6 @@ std::string Camera(const std::string& faults) {
          "[camera]\nvid = 1E4E\npid = 0109\nformats = YUY2 16x8\nfps = 500\n";
 }
 
-TEST(CameraFaults, OpensFailAsManyTimesAsAsked) {
-  ComScope com;
-  CameraFile file(Camera("fault.open_failures = 2\n"));
-  HRESULT hr;
-  EXPECT_FALSE(BindCamera(0, &hr));
-  EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_GEN_FAILURE));
-  EXPECT_FALSE(BindCamera(0, &hr));
-  EXPECT_TRUE(BindCamera(0, &hr));
-  EXPECT_EQ(hr, S_OK);
-  EXPECT_TRUE(BindCamera(1, &hr));  // the other camera is unaffected
-}
-
-TEST(CameraFaults, RunsFailAsManyTimesAsAsked) {
-  ComScope com;
-  CameraFile file(Camera("fault.run_failures = 1\n"));
-  GrabGraph g;
-  ASSERT_EQ(g.Build(BindCamera()), S_OK);
-  ASSERT_TRUE(SUCCEEDED(g.Render(PIN_CATEGORY_CAPTURE)));
-  EXPECT_EQ(g.control->Run(), HRESULT_FROM_WIN32(ERROR_GEN_FAILURE));
-  EXPECT_EQ(g.control->Run(), S_OK);
-  EXPECT_TRUE(g.frames->WaitFor(1));
-}
-
 // Takes events until `code` arrives (up to a few seconds).
 bool NextEvent(IMediaEventEx* events, LONG want, LONG_PTR* p1, LONG_PTR* p2) {
   for (int i = 0; i < 50; ++i) {
@@ -49,20 +28,60 @@ bool NextEvent(IMediaEventEx* events, LONG want, LONG_PTR* p1, LONG_PTR* p2) {
   return false;
 }
 
-TEST(CameraFaults, LostDeviceNamesItsFilterAndLeavesTheList) {
-  ComScope com;
-  CameraFile file(Camera("fault.device_lost_after_frames = 3\n"));
+// The filter an EC_DEVICE_LOST event names in its first parameter.
+HRESULT LostFilter(LONG_PTR p1, w32::ComPtr<IBaseFilter>* lost) {
+  return reinterpret_cast<IUnknown*>(p1)->QueryInterface(
+      IID_IBaseFilter, reinterpret_cast<void**>(lost->ReleaseAndGetAddressOf()));
+}
+
+// COM, the described cameras and a grab graph; members go in reverse order,
+// so the graph stops before its cameras and COM go.
+class CameraFaults : public ::testing::Test {
+ protected:
+  void Describe(const std::string& text) { file_ = std::make_unique<CameraFile>(text); }
+
+  // The first camera, showing `faults`, rendered into the grab graph.
+  void Render(const std::string& faults) {
+    Describe(Camera(faults));
+    ASSERT_EQ(g.Build(BindCamera()), S_OK);
+    ASSERT_TRUE(SUCCEEDED(g.Render(PIN_CATEGORY_CAPTURE)));
+  }
+
+  void RenderAndRun(const std::string& faults) {
+    ASSERT_NO_FATAL_FAILURE(Render(faults));
+    ASSERT_EQ(g.control->Run(), S_OK);
+  }
+
+  ComScope com_;
+  std::unique_ptr<CameraFile> file_;
   GrabGraph g;
-  ASSERT_EQ(g.Build(BindCamera()), S_OK);
-  ASSERT_TRUE(SUCCEEDED(g.Render(PIN_CATEGORY_CAPTURE)));
-  ASSERT_EQ(g.control->Run(), S_OK);
+};
+
+TEST_F(CameraFaults, OpensFailAsManyTimesAsAsked) {
+  Describe(Camera("fault.open_failures = 2\n"));
+  HRESULT hr;
+  EXPECT_FALSE(BindCamera(0, &hr));
+  EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_GEN_FAILURE));
+  EXPECT_FALSE(BindCamera(0, &hr));
+  EXPECT_TRUE(BindCamera(0, &hr));
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_TRUE(BindCamera(1, &hr));  // the other camera is unaffected
+}
+
+TEST_F(CameraFaults, RunsFailAsManyTimesAsAsked) {
+  ASSERT_NO_FATAL_FAILURE(Render("fault.run_failures = 1\n"));
+  EXPECT_EQ(g.control->Run(), HRESULT_FROM_WIN32(ERROR_GEN_FAILURE));
+  EXPECT_EQ(g.control->Run(), S_OK);
+  EXPECT_TRUE(g.frames->WaitFor(1));
+}
+
+TEST_F(CameraFaults, LostDeviceNamesItsFilterAndLeavesTheList) {
+  ASSERT_NO_FATAL_FAILURE(RenderAndRun("fault.device_lost_after_frames = 3\n"));
   LONG_PTR p1 = 0, p2 = -1;
   ASSERT_TRUE(NextEvent(g.events.Get(), EC_DEVICE_LOST, &p1, &p2));
   EXPECT_EQ(p2, 0);  // removed
   w32::ComPtr<IBaseFilter> lost;
-  ASSERT_EQ(reinterpret_cast<IUnknown*>(p1)->QueryInterface(
-                IID_IBaseFilter, reinterpret_cast<void**>(lost.ReleaseAndGetAddressOf())),
-            S_OK);
+  ASSERT_EQ(LostFilter(p1, &lost), S_OK);
   EXPECT_EQ(lost.Get(), g.camera.Get());
   g.events->FreeEventParams(EC_DEVICE_LOST, p1, p2);
   EXPECT_EQ(g.frames->count(), 3u);
@@ -73,13 +92,9 @@ TEST(CameraFaults, LostDeviceNamesItsFilterAndLeavesTheList) {
             std::wstring::npos);
 }
 
-TEST(CameraFaults, DeviceThatComesBackSaysSo) {
-  ComScope com;
-  CameraFile file(Camera("fault.device_lost_after_frames = 2\nfault.device_back_after_ms = 10\n"));
-  GrabGraph g;
-  ASSERT_EQ(g.Build(BindCamera()), S_OK);
-  ASSERT_TRUE(SUCCEEDED(g.Render(PIN_CATEGORY_CAPTURE)));
-  ASSERT_EQ(g.control->Run(), S_OK);
+TEST_F(CameraFaults, DeviceThatComesBackSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(
+      RenderAndRun("fault.device_lost_after_frames = 2\nfault.device_back_after_ms = 10\n"));
   LONG_PTR p1 = 0, p2 = -1;
   ASSERT_TRUE(NextEvent(g.events.Get(), EC_DEVICE_LOST, &p1, &p2));
   EXPECT_EQ(p2, 0);
@@ -90,26 +105,19 @@ TEST(CameraFaults, DeviceThatComesBackSaysSo) {
   EXPECT_EQ(VideoMonikers().size(), 2u);
 }
 
-TEST(CameraFaults, StreamErrorAbortsWithItsCode) {
-  ComScope com;
-  CameraFile file(Camera("fault.stream_error_after_frames = 2\n"));
-  GrabGraph g;
-  ASSERT_EQ(g.Build(BindCamera()), S_OK);
-  ASSERT_TRUE(SUCCEEDED(g.Render(PIN_CATEGORY_CAPTURE)));
-  ASSERT_EQ(g.control->Run(), S_OK);
+TEST_F(CameraFaults, StreamErrorAbortsWithItsCode) {
+  ASSERT_NO_FATAL_FAILURE(RenderAndRun("fault.stream_error_after_frames = 2\n"));
   LONG_PTR p1 = 0, p2 = 0;
   ASSERT_TRUE(NextEvent(g.events.Get(), EC_ERRORABORT, &p1, &p2));
   EXPECT_EQ(p1, HRESULT_FROM_WIN32(ERROR_GEN_FAILURE));
   EXPECT_EQ(g.frames->count(), 2u);
 }
 
-TEST(CameraFaults, EventsOfTwoCamerasInOneGraphAreToldApart) {
-  ComScope com;
-  CameraFile file(
+TEST_F(CameraFaults, EventsOfTwoCamerasInOneGraphAreToldApart) {
+  Describe(
       "[camera]\nvid = 3C4D\npid = A1F4\nformats = YUY2 16x8\nfps = 500\n"
       "[camera]\nvid = 1E4E\npid = 0109\nformats = YUY2 16x8\nfps = 500\n"
       "fault.device_lost_after_frames = 2\n");
-  GrabGraph g;
   ASSERT_EQ(g.Build(BindCamera(0)), S_OK);
   ASSERT_TRUE(SUCCEEDED(g.Render(PIN_CATEGORY_CAPTURE)));
   auto other = BindCamera(1);
@@ -121,8 +129,7 @@ TEST(CameraFaults, EventsOfTwoCamerasInOneGraphAreToldApart) {
   LONG_PTR p1 = 0, p2 = -1;
   ASSERT_TRUE(NextEvent(g.events.Get(), EC_DEVICE_LOST, &p1, &p2));
   w32::ComPtr<IBaseFilter> lost;
-  reinterpret_cast<IUnknown*>(p1)->QueryInterface(
-      IID_IBaseFilter, reinterpret_cast<void**>(lost.ReleaseAndGetAddressOf()));
+  LostFilter(p1, &lost);
   EXPECT_EQ(lost.Get(), other.Get());
   EXPECT_NE(lost.Get(), g.camera.Get());
   g.events->FreeEventParams(EC_DEVICE_LOST, p1, p2);

@@ -1,6 +1,7 @@
 #include <w32/crypt.h>
 #include <w32/module.h>
 
+#include <ck_test/md5_vectors.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,20 +31,7 @@ std::string Md5(const std::string& text) {
 }
 
 TEST(Md5, ReferenceVectors) {
-  struct {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"", "d41d8cd98f00b204e9800998ecf8427e"},
-      {"a", "0cc175b9c0f1b6a831c399e269772661"},
-      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
-      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-       "57edf4a22be3c955ac49da2e2107b67a"},
-  };
-  for (auto& c : cases) EXPECT_EQ(Md5(c.in), c.out) << c.in;
+  for (auto& c : ck_test::kRfc1321Md5) EXPECT_EQ(Md5(c.text), c.digest) << c.text;
 }
 
 TEST(Md5, PiecewiseUpdatesAndBitCount) {

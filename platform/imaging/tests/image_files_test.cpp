@@ -5,9 +5,8 @@
 #include <w32/imaging.h>
 #include <w32/path.h>
 
+#include <ck_test/path_exists.h>
 #include <ck_test/test_env.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,11 +25,6 @@ using w32::ImageFormat;
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
 }
 
 // A picture whose every pixel differs from its neighbours, in the depth's
@@ -242,7 +236,7 @@ TEST_F(ImageFilesTest, MimeTypeChoosesTheEncoder) {
   std::string other = Path("other");
   std::wstring wide(other.begin(), other.end());
   EXPECT_EQ(source.Save(wide.c_str(), L"image/x-pcx"), E_FAIL);
-  EXPECT_FALSE(Exists(other));
+  EXPECT_FALSE(ck_test::PathExists(other));
   EXPECT_EQ(source.Save(wide.c_str(), static_cast<const wchar_t*>(nullptr)), E_INVALIDARG);
 }
 
@@ -277,10 +271,10 @@ TEST_F(ImageFilesTest, SavingToAFolderThatIsNotThereWritesNothing) {
   Image source = Pattern(24, 4, 4, false);
   std::string path = Path("no/such/folder/x.bmp");
   EXPECT_EQ(source.Save(path.c_str(), ImageFormat::Bmp), HRESULT_FROM_WIN32(w32::Win32ErrorFromErrno(ENOENT)));
-  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(ck_test::PathExists(path));
   Image empty;
   EXPECT_EQ(empty.Save(Path("e.bmp").c_str(), ImageFormat::Bmp), E_FAIL);
-  EXPECT_FALSE(Exists(Path("e.bmp")));
+  EXPECT_FALSE(ck_test::PathExists(Path("e.bmp")));
 }
 
 TEST_F(ImageFilesTest, OneBitPicturesLoadDarkFirst) {

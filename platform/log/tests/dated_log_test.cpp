@@ -1,12 +1,11 @@
 #include "log_test_util.h"
 
+#include <ck_test/path_exists.h>
 #include <ck_test/test_env.h>
 #include <w32/log.h>
 #include <w32/path.h>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <thread>
@@ -16,11 +15,6 @@ namespace {
 
 using logtest::Day;
 using logtest::ReadFile;
-
-bool Exists(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0;
-}
 
 void Touch(const std::string& p) {
   FILE* f = fopen(p.c_str(), "w");
@@ -47,7 +41,7 @@ TEST(DatedLog, DefaultFolderIsDatelogOnDriveC) {
   std::string expected = w32::ToHostPath("C:\\datelog\\VelmoraUpdate_20240102.log");
   EXPECT_EQ(creates.FilePathFor(Day(2024, 1, 2)), expected);
   creates.Write("update", 1, "x");
-  EXPECT_TRUE(Exists(expected));
+  EXPECT_TRUE(ck_test::PathExists(expected));
 }
 
 TEST(DatedLog, AWriterThatDoesNotCreateTheFolderLosesItsLines) {
@@ -58,7 +52,7 @@ TEST(DatedLog, AWriterThatDoesNotCreateTheFolderLosesItsLines) {
   camera.SetClock(clock);
   control.SetClock(clock);
   camera.Write("camera", 1, "lost");
-  EXPECT_FALSE(Exists(folder));
+  EXPECT_FALSE(ck_test::PathExists(folder));
   control.Write("ctrl", 1, "made");
   camera.Write("camera", 2, "kept");
   EXPECT_EQ(ReadFile(folder + "/VelmoraCameraLib_20240601.log"),
@@ -104,9 +98,9 @@ TEST(DatedLog, PurgeDeletesOnlyThePreviousMonth) {
     for (auto& d : c.kept) Touch(log.FilePathFor(d));
     Touch(other.FilePathFor(c.gone.front()));
     log.PurgePreviousMonth();
-    for (auto& d : c.gone) EXPECT_FALSE(Exists(log.FilePathFor(d))) << log.FilePathFor(d);
-    for (auto& d : c.kept) EXPECT_TRUE(Exists(log.FilePathFor(d))) << log.FilePathFor(d);
-    EXPECT_TRUE(Exists(other.FilePathFor(c.gone.front())));  // other prefixes stay
+    for (auto& d : c.gone) EXPECT_FALSE(ck_test::PathExists(log.FilePathFor(d))) << log.FilePathFor(d);
+    for (auto& d : c.kept) EXPECT_TRUE(ck_test::PathExists(log.FilePathFor(d))) << log.FilePathFor(d);
+    EXPECT_TRUE(ck_test::PathExists(other.FilePathFor(c.gone.front())));  // other prefixes stay
   }
 }
 

@@ -1,29 +1,26 @@
 // Small helpers shared by the network tests.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <w32/types.h>
 
-#include <cstdint>
-#include <string>
+#include <ck_test/loopback.h>
 
 namespace net_test {
 
-// A loopback port that nothing listens on (bound once, then released).
-inline uint16_t ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof(a);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+using ck_test::ClosedPort;
 
-inline std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+// A session, connection or request handle, closed by its own API's close
+// call when the test is done with it.
+template <BOOL (*Close)(void*)>
+struct InternetHandle {
+  void* h = nullptr;
+  explicit InternetHandle(void* v) : h(v) {}
+  ~InternetHandle() {
+    if (h) Close(h);
+  }
+  InternetHandle(const InternetHandle&) = delete;
+  InternetHandle& operator=(const InternetHandle&) = delete;
+  operator void*() const { return h; }
+};
 
 }  // namespace net_test

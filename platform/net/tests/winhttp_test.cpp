@@ -16,16 +16,8 @@ namespace {
 using ck_sim::HttpResponseScript;
 using ck_sim::HttpSimServer;
 using net_test::ClosedPort;
-using net_test::Wide;
 
-struct InternetHandle {
-  HINTERNET h = nullptr;
-  explicit InternetHandle(HINTERNET v) : h(v) {}
-  ~InternetHandle() {
-    if (h) WinHttpCloseHandle(h);
-  }
-  operator HINTERNET() const { return h; }
-};
+using InternetHandle = net_test::InternetHandle<WinHttpCloseHandle>;
 
 // Session, connection and request to 127.0.0.1:port.
 struct Exchange {

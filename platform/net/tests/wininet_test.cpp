@@ -16,14 +16,7 @@ using ck_sim::HttpResponseScript;
 using ck_sim::HttpSimServer;
 using net_test::ClosedPort;
 
-struct InternetHandle {
-  HINTERNET h = nullptr;
-  explicit InternetHandle(HINTERNET v) : h(v) {}
-  ~InternetHandle() {
-    if (h) InternetCloseHandle(h);
-  }
-  operator HINTERNET() const { return h; }
-};
+using InternetHandle = net_test::InternetHandle<InternetCloseHandle>;
 
 struct Exchange {
   InternetHandle session;

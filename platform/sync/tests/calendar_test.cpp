@@ -16,14 +16,23 @@ bool SameAsTm(const SYSTEMTIME& st, const struct tm& tm) {
          st.wSecond == tm.tm_sec;
 }
 
+// The seconds of the real-time clock the calls read. time() may read a
+// coarser copy of it that lags a few milliseconds behind, so a reading
+// taken just after a second begins could look later than both of its own.
+time_t ClockSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return ts.tv_sec;
+}
+
 // Reads the clock through `get` and through the C library around it; one of
 // the C library readings matches (the second may tick between them).
 template <class Get, class Convert>
 void ExpectMatchesClock(Get get, Convert convert) {
-  time_t before = time(nullptr);
+  time_t before = ClockSeconds();
   SYSTEMTIME st;
   get(&st);
-  time_t after = time(nullptr);
+  time_t after = ClockSeconds();
   struct tm a, b;
   convert(&before, &a);
   convert(&after, &b);
@@ -100,9 +109,9 @@ TEST(Calendar, InvalidDatesAreRefused) {
 
 TEST(Calendar, SystemTimeAsFileTimeAndLocalFileTime) {
   FILETIME now;
-  time_t before = time(nullptr);
+  time_t before = ClockSeconds();
   GetSystemTimeAsFileTime(&now);
-  time_t after = time(nullptr);
+  time_t after = ClockSeconds();
   ULONGLONG seconds = Ticks(now) / 10000000 - 11644473600ull;
   EXPECT_GE(seconds, static_cast<ULONGLONG>(before));
   EXPECT_LE(seconds, static_cast<ULONGLONG>(after));

@@ -8,6 +8,8 @@
 #include <w32/handle.h>
 #include <w32/sync.h>
 
+#include <ck_test/wait_for.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -37,14 +39,7 @@ class ScopedHandle {
 
 // Polls `done` until it holds; false only when it never does within a
 // generous bound, which means the code under test is stuck.
-inline bool Eventually(const std::function<bool()>& done) {
-  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+inline bool Eventually(const std::function<bool()>& done) { return ck_test::WaitFor(done, 20000, 1); }
 
 // The number of waits blocked on the object that `h` names.
 inline size_t WaitersOn(HANDLE h) {

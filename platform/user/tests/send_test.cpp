@@ -55,6 +55,45 @@ class WindowThread {
   DWORD tid_ = 0;
 };
 
+// A thread with one window that does not pump until released, so sends to
+// the window wait meanwhile. Released, it pumps until WM_QUIT when asked to,
+// or else ends without ever pumping.
+class StalledWindowThread {
+ public:
+  explicit StalledWindowThread(bool pumpWhenReleased) {
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, ready, pumpWhenReleased] {
+      hwnd_ = MakeTopLevel(0, 0, 10, 10, WS_POPUP);
+      tid_ = GetCurrentThreadId();
+      SetEvent(ready);
+      WaitForSingleObject(release_, INFINITE);
+      if (!pumpWhenReleased) return;
+      MSG m;
+      while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    CloseHandle(ready);
+  }
+  ~StalledWindowThread() {
+    Release();
+    if (thread_.joinable()) {
+      PostThreadMessageW(tid_, WM_QUIT, 0, 0);
+      thread_.join();
+    }
+    CloseHandle(release_);
+  }
+  void Release() { SetEvent(release_); }
+  void Join() { thread_.join(); }
+  HWND hwnd() const { return hwnd_; }
+  DWORD tid() const { return tid_; }
+
+ private:
+  HANDLE release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread thread_;
+  HWND hwnd_ = nullptr;
+  DWORD tid_ = 0;
+};
+
 TEST_F(SendTest, ACrossThreadSendRunsOnTheOwnerAndReturnsItsResult) {
   WindowThread other([](HWND, UINT m, WPARAM w, LPARAM, LRESULT* r) {
     if (m != WM_USER) return false;
@@ -127,45 +166,25 @@ TEST_F(SendTest, TwoThreadsSendingToEachOtherAtOnceNeverDeadlock) {
 }
 
 TEST_F(SendTest, SendMessageTimeoutGivesUpButTheMessageStillArrives) {
-  HWND target = nullptr;
-  DWORD tid = 0;
-  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread t([&] {
-    target = MakeTopLevel(0, 0, 10, 10, WS_POPUP);
-    tid = GetCurrentThreadId();
-    SetEvent(ready);
-    WaitForSingleObject(release, INFINITE);  // not pumping: sends wait
-    MSG m;
-    while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
-  });
-  WaitForSingleObject(ready, INFINITE);
+  StalledWindowThread other(true);
+  HWND target = other.hwnd();
   DWORD_PTR result = 99;
   SetLastError(0);
   EXPECT_EQ(SendMessageTimeoutW(target, WM_USER + 3, 0, 0, SMTO_NORMAL, 50, &result), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
   EXPECT_EQ(result, 99u);
-  SetEvent(release);
+  other.Release();
   EXPECT_TRUE(w32::testing::PumpUntil(
       [&] { return Recorder::Get().Count(target, WM_USER + 3) == 1; }, 5000));
   EXPECT_EQ(SendMessageTimeoutW(target, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &result), 1);
   EXPECT_EQ(result, 3u);  // "top"
-  PostThreadMessageW(tid, WM_QUIT, 0, 0);
-  t.join();
-  CloseHandle(ready);
-  CloseHandle(release);
+  PostThreadMessageW(other.tid(), WM_QUIT, 0, 0);
+  other.Join();
 }
 
 TEST_F(SendTest, AbortIfHungReturnsAtOnceForAThreadThatStoppedPumping) {
-  HWND target = nullptr;
-  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread t([&] {
-    target = MakeTopLevel(0, 0, 10, 10, WS_POPUP);
-    SetEvent(ready);
-    WaitForSingleObject(release, INFINITE);
-  });
-  WaitForSingleObject(ready, INFINITE);
+  StalledWindowThread other(false);
+  HWND target = other.hwnd();
   EXPECT_FALSE(IsHungAppWindow(target));
   // A receiver counts as hung after five seconds without pumping.
   std::this_thread::sleep_for(std::chrono::milliseconds(5200));
@@ -175,34 +194,23 @@ TEST_F(SendTest, AbortIfHungReturnsAtOnceForAThreadThatStoppedPumping) {
   EXPECT_EQ(SendMessageTimeoutW(target, WM_USER, 0, 0, SMTO_ABORTIFHUNG, 5000, &result), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  SetEvent(release);
-  t.join();
-  CloseHandle(ready);
-  CloseHandle(release);
+  other.Release();
+  other.Join();
 }
 
 TEST_F(SendTest, ASenderWaitingOnAThreadThatEndsGetsZero) {
-  HWND target = nullptr;
-  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread t([&] {
-    target = MakeTopLevel(0, 0, 10, 10, WS_POPUP);
-    SetEvent(ready);
-    WaitForSingleObject(release, INFINITE);  // ends without ever pumping
-  });
-  WaitForSingleObject(ready, INFINITE);
+  StalledWindowThread other(false);  // ends without ever pumping
+  HWND target = other.hwnd();
   std::thread ender([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    SetEvent(release);
+    other.Release();
   });
   EXPECT_EQ(SendMessageW(target, WM_USER, 0, 0), 0);
   ender.join();
-  t.join();
+  other.Join();
   EXPECT_FALSE(IsWindow(target));
   // The message never reached the window, which is gone without it.
   EXPECT_EQ(Recorder::Get().Count(target, WM_USER), 0);
-  CloseHandle(ready);
-  CloseHandle(release);
 }
 
 TEST_F(SendTest, ReplyMessageReleasesTheSenderEarly) {

@@ -3,7 +3,6 @@
 // for stopped slots; the file exports need no camera.
 #include <ck_test/test_env.h>
 #include <w32/imaging.h>
-#include <w32/text.h>
 #include <w32/types.h>
 
 #include <gtest/gtest.h>
@@ -11,80 +10,45 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "../../preview/tests/camera_library.h"
 #include "page_files.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using mvcam_test::Wide;
 
-class CaptureExports : public ::testing::Test {
+class CaptureExports : public mvcam_test::CameraLibraryTest {
  protected:
   void SetUp() override {
-    tmp_ = ck_test::MakeTempDir("tmp");
-    setenv("TMP", tmp_.c_str(), 1);
-    ASSERT_TRUE(lib_.ok()) << lib_.error();
-    init = lib_.Get<int (*)()>("M_InitDevice");
-    release = lib_.Get<int (*)()>("M_ReleaseDevice");
-    getLastError = lib_.Get<int (*)(wchar_t*, int*)>("M_GetLastError");
+    CameraLibraryTest::SetUp();
+    if (HasFatalFailure()) return;
     capture = lib_.Get<int (*)(int, const wchar_t*)>("M_CaptureImage");
     multiPage = lib_.Get<int (*)(const wchar_t*, int, int)>("M_MakeMultiPageFile");
     merge = lib_.Get<int (*)(const wchar_t*, const wchar_t*, const wchar_t*, int)>("_Z14M_Merge2ImagesPKwS0_S0_i");
-    ASSERT_TRUE(init && release && getLastError && capture && multiPage && merge);
+    ASSERT_TRUE(init_ && release_ && lastError_ && capture && multiPage && merge);
     // The streamer scan finds a network camera for slot 0, so the library
     // initialises and its log runs; no camera of this build can start.
-    std::string script = tmp_ + "/pqn.txt";
-    std::ofstream(script) << "device=192.168.1.20\n";
-    setenv("PQN_WMP_SCRIPT", script.c_str(), 1);
-    ASSERT_EQ(init(), 1);
+    ScriptStreamer();
+    ASSERT_EQ(init_(), 1);
   }
   void TearDown() override {
-    if (release) release();
+    CameraLibraryTest::TearDown();
     unsetenv("PQN_WMP_SCRIPT");
-  }
-
-  std::wstring LastError() {
-    wchar_t text[512];
-    int code = 12345;
-    EXPECT_EQ(getLastError(text, &code), 1);
-    return std::wstring(text) + L"|" + std::to_wstring(code);
-  }
-
-  // The library log's lines are queued to a writer thread; read it after
-  // M_ReleaseDevice, which stops the log and so writes them all.
-  std::wstring Log() {
-    std::string bytes;
-    fs::path folder = fs::path(tmp_) / "MVCameraInerface";
-    if (fs::is_directory(folder))
-      for (auto& entry : fs::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        bytes += s.str();
-      }
-    return w32::MultiByteToWide(bytes, 936);
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   std::wstring W(const std::string& name) const { return Wide(Path(name)); }
 
-  ck_test::Library lib_{ck_test::BinDir() + "/libMVCameraInterface.so"};
-  std::string tmp_, dir_ = ck_test::MakeTempDir("files");
-  int (*init)() = nullptr;
-  int (*release)() = nullptr;
-  int (*getLastError)(wchar_t*, int*) = nullptr;
+  std::string dir_ = ck_test::MakeTempDir("files");
   int (*capture)(int, const wchar_t*) = nullptr;
   int (*multiPage)(const wchar_t*, int, int) = nullptr;
   int (*merge)(const wchar_t*, const wchar_t*, const wchar_t*, int) = nullptr;
 };
 
 TEST_F(CaptureExports, EveryExportNeedsTheSessionAndItsPaths) {
-  release();
+  release_();
   EXPECT_EQ(capture(0, W("a.jpg").c_str()), 0);
   EXPECT_EQ(LastError(), L"设备未初始化(Error-3)|-3");
   EXPECT_EQ(multiPage(W("a.jpg").c_str(), 0, 0), 0);
@@ -140,7 +104,7 @@ TEST_F(CaptureExports, MultiPageListWritesTiffAndPdf) {
   EXPECT_EQ(multiPage(W("empty.tif").c_str(), 0, 3), 0);
   EXPECT_EQ(LastError(), L"执行多页文件流程失败(Error1602)|1602");
 
-  release();
+  release_();
   std::wstring log = Log();
   EXPECT_NE(log.find(L"M_MakeMultiPageFile：准备对 " + W("book.tif") + L"执行多页文件流程(0, 3)"), std::wstring::npos)
       << log;
@@ -150,8 +114,8 @@ TEST_F(CaptureExports, MultiPageListWritesTiffAndPdf) {
 TEST_F(CaptureExports, ListLivesAndDiesWithTheSession) {
   ASSERT_TRUE(cv::imwrite(Path("one.jpg"), mvcam_test::ColourPage(64, 48, "1")));
   EXPECT_EQ(multiPage(W("one.jpg").c_str(), 0, 0), 1);
-  release();
-  init();
+  release_();
+  init_();
   EXPECT_EQ(multiPage(W("after.tif").c_str(), 0, 3), 0);
   EXPECT_EQ(LastError(), L"执行多页文件流程失败(Error1602)|1602");
 }
@@ -168,7 +132,7 @@ TEST_F(CaptureExports, MergeThroughTheExport) {
   EXPECT_EQ(LastError(), L"合并图片失败(Error1601)|1601");
   EXPECT_EQ(merge(W("a.bmp").c_str(), W("missing.bmp").c_str(), W("ab.png").c_str(), 1), 0);
   EXPECT_EQ(LastError(), L"合并图片失败(Error-6)|-6");
-  release();
+  release_();
   std::wstring log = Log();
   EXPECT_NE(log.find(L"M_Merge2Images：准备将 " + W("a.bmp") + L"和 " + W("b.bmp") + L"合并为 " + W("ab.png") +
                      L", 合并类型为0"),

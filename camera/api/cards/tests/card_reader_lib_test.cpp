@@ -11,13 +11,11 @@
 namespace {
 
 using mvcam::CardReaderLib;
+using mvcam_test::CountLines;
+using mvcam_test::HasLine;
 using mvcam_test::StandInFolder;
 using mvcam_test::StandInScript;
 namespace err = mvcam::err;
-
-bool Contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 TEST(CardReaderBridge, BindingCodes) {
   struct Case {
@@ -41,17 +39,17 @@ TEST(CardReaderBridge, BindingCodes) {
     auto journal = script.Journal();
     if (c.code == err::kCardEntryPointMissing) {
       // Released with the context it had (0), then unloaded.
-      EXPECT_TRUE(Contains(journal, "M_ReleaseCardReader 0"));
-      EXPECT_FALSE(Contains(journal, "M_InitCardReader -> 7"));
+      EXPECT_TRUE(HasLine(journal, "M_ReleaseCardReader 0"));
+      EXPECT_FALSE(HasLine(journal, "M_InitCardReader -> 7"));
       EXPECT_EQ(journal.back(), "unload");
     }
     if (c.code == err::kCardInitFailed) {
-      EXPECT_TRUE(Contains(journal, "M_ReleaseCardReader 0"));
+      EXPECT_TRUE(HasLine(journal, "M_ReleaseCardReader 0"));
       EXPECT_EQ(journal.back(), "unload");
     }
     if (c.code == err::kOk) {
-      EXPECT_TRUE(Contains(journal, "M_ReadIDCardInfo -> 0"));
-      EXPECT_TRUE(Contains(journal, "M_ReleaseCardReader 7")) << "released with its context at the end";
+      EXPECT_TRUE(HasLine(journal, "M_ReadIDCardInfo -> 0"));
+      EXPECT_TRUE(HasLine(journal, "M_ReleaseCardReader 7")) << "released with its context at the end";
       EXPECT_EQ(journal.back(), "unload");
     }
   }
@@ -65,8 +63,8 @@ TEST(CardReaderBridge, AMissingEntryPointFailsEveryCallAndUnloadsEachTime) {
   EXPECT_EQ(mvcam::CardNomira(lib, StandInFolder(), 1), err::kCardEntryPointMissing);
   EXPECT_EQ(mvcam::CardGetContent(lib, StandInFolder(), 1, buffer), err::kCardEntryPointMissing);
   auto journal = script.Journal();
-  EXPECT_EQ(std::count(journal.begin(), journal.end(), "load"), 3);
-  EXPECT_EQ(std::count(journal.begin(), journal.end(), "unload"), 3);
+  EXPECT_EQ(CountLines(journal, "load"), 3);
+  EXPECT_EQ(CountLines(journal, "unload"), 3);
   EXPECT_EQ(lib, nullptr);
 }
 
@@ -84,7 +82,7 @@ TEST(CardReaderBridge, IdCardValueNeverBindsAndReachesTheLibraryOnceBound) {
   EXPECT_EQ(mvcam::CardGetIdCardValue(lib, "address", value), 3) << "the library's own result passes on";
   EXPECT_EQ(mvcam::CardGetIdCardValue(lib, nullptr, value), err::kBadArgument);
   EXPECT_EQ(mvcam::CardGetIdCardValue(lib, "name", nullptr), err::kBadArgument);
-  EXPECT_TRUE(Contains(script.Journal(), "M_GetIDCardValue name -> 0"));
+  EXPECT_TRUE(HasLine(script.Journal(), "M_GetIDCardValue name -> 0"));
 }
 
 TEST(CardReaderBridge, OtherCardsGoThroughTheContext) {
@@ -101,9 +99,9 @@ TEST(CardReaderBridge, OtherCardsGoThroughTheContext) {
   script.Write("nomira = 17");
   EXPECT_EQ(mvcam::CardNomira(lib, StandInFolder(), 1), 17);
   auto journal = script.Journal();
-  EXPECT_TRUE(Contains(journal, "M_NomiraInfo 9 42 -> 0"));
-  EXPECT_TRUE(Contains(journal, "M_GetCardValue 9 2 -> 0"));
-  EXPECT_EQ(std::count(journal.begin(), journal.end(), "load"), 1) << "bound once for the session";
+  EXPECT_TRUE(HasLine(journal, "M_NomiraInfo 9 42 -> 0"));
+  EXPECT_TRUE(HasLine(journal, "M_GetCardValue 9 2 -> 0"));
+  EXPECT_EQ(CountLines(journal, "load"), 1) << "bound once for the session";
 }
 
 TEST(CardReaderBridge, ALongValueStopsAtTheDocumentedMaximum) {

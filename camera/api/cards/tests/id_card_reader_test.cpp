@@ -4,6 +4,7 @@
 #include "api/frame/error_codes.h"
 #include "api/outside/tests/standin_script.h"
 
+#include <ck_test/path_exists.h>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
@@ -14,14 +15,10 @@
 namespace {
 
 using mvcam::IdCardReaderLib;
+using mvcam_test::CountLines;
 using mvcam_test::StandInFolder;
 using mvcam_test::StandInScript;
 namespace err = mvcam::err;
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 long SizeOf(const std::string& path) {
   struct stat st;
@@ -68,7 +65,7 @@ TEST(IdCardBridge, PhotoInTheAskedFormat) {
     std::string path = dir + "/out/photo.jpg";
     ASSERT_EQ(mvcam::ReadIdCard(lib, StandInFolder(), f.pointers, Wide(path).c_str()), err::kOk);
     EXPECT_EQ(Head(path, 3), std::string("\xFF\xD8\xFF"));
-    EXPECT_FALSE(Exists(path + ".bmp"));
+    EXPECT_FALSE(ck_test::PathExists(path + ".bmp"));
     cv::Mat photo = cv::imread(path);
     EXPECT_EQ(photo.cols, 102);
     EXPECT_EQ(photo.rows, 126);
@@ -80,7 +77,7 @@ TEST(IdCardBridge, PhotoInTheAskedFormat) {
     std::string path = dir + "/photo.bmp";
     ASSERT_EQ(mvcam::ReadIdCard(lib, StandInFolder(), f.pointers, Wide(path).c_str()), err::kOk);
     EXPECT_EQ(SizeOf(path), 38862);
-    EXPECT_FALSE(Exists(path + ".bmp"));
+    EXPECT_FALSE(ck_test::PathExists(path + ".bmp"));
   }
   {
     SCOPED_TRACE(".BMP: written beside with .bmp, converted to the path, then removed");
@@ -88,7 +85,7 @@ TEST(IdCardBridge, PhotoInTheAskedFormat) {
     std::string path = dir + "/photo.BMP";
     ASSERT_EQ(mvcam::ReadIdCard(lib, StandInFolder(), f.pointers, Wide(path).c_str()), err::kOk);
     EXPECT_EQ(Head(path, 2), "BM");
-    EXPECT_FALSE(Exists(path + ".bmp"));
+    EXPECT_FALSE(ck_test::PathExists(path + ".bmp"));
   }
   {
     SCOPED_TRACE(".png");
@@ -98,7 +95,7 @@ TEST(IdCardBridge, PhotoInTheAskedFormat) {
     EXPECT_EQ(Head(path, 4), "\x89PNG");
   }
   std::vector<std::string> journal = script.Journal();
-  EXPECT_EQ(std::count(journal.begin(), journal.end(), "load"), 1) << "bound once";
+  EXPECT_EQ(CountLines(journal, "load"), 1) << "bound once";
 }
 
 TEST(IdCardBridge, FieldsAreCutAtTheirPlaces) {
@@ -160,7 +157,7 @@ TEST(IdCardBridge, Failures) {
     EXPECT_EQ(f.buffers[0][0], L'#') << "no field written on failure";
     EXPECT_EQ(lib != nullptr, c.code != err::kIdCardLibrary);
   }
-  EXPECT_TRUE(Exists(dir + "/f.xyz.bmp")) << "the photo stays when it cannot be converted";
+  EXPECT_TRUE(ck_test::PathExists(dir + "/f.xyz.bmp")) << "the photo stays when it cannot be converted";
 }
 
 }  // namespace

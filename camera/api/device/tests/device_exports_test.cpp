@@ -3,8 +3,6 @@
 // none, the document slot is filled by the streamer scan of the scripted
 // streamer library beside the camera library (PQN_WMP_SCRIPT), which pauses
 // not at all here (MVCAM_STREAMER_SCAN_PAUSE_MS=0).
-#include <ck_test/test_env.h>
-#include <w32/text.h>
 #include <w32/types.h>
 
 #include <gtest/gtest.h>
@@ -12,97 +10,45 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "../../preview/tests/camera_library.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using mvcam_test::CameraLibraryTest;
 
-class DeviceExports : public ::testing::Test {
+class DeviceExports : public CameraLibraryTest {
  protected:
   void SetUp() override {
-    tmp_ = ck_test::MakeTempDir("tmp");
-    setenv("TMP", tmp_.c_str(), 1);
-    unsetenv("PQN_WMP_SCRIPT");
-    unsetenv("W32_VIRTUAL_CAMERAS");
-    ASSERT_TRUE(lib_.ok()) << lib_.error();
-    init = lib_.Get<int (*)()>("M_InitDevice");
-    release = lib_.Get<int (*)()>("M_ReleaseDevice");
+    CameraLibraryTest::SetUp();
+    if (HasFatalFailure()) return;
     count = lib_.Get<int (*)()>("M_GetDeviceCount");
-    start = lib_.Get<int (*)(int, HWND)>("M_StartDevice");
-    stop = lib_.Get<int (*)(int)>("M_StopDevice");
     setResolution = lib_.Get<int (*)(int, int, int)>("M_SetResolution");
     getResolution = lib_.Get<int (*)(int, int, int*, int*)>("M_GetResolution");
     setCutPage = lib_.Get<int (*)(int, int)>("M_SetCutPageType");
     setColour = lib_.Get<int (*)(int, int)>("M_SetColorMode");
     setAngle = lib_.Get<int (*)(int, int)>("M_SetVideoAngle");
-    getLastError = lib_.Get<int (*)(wchar_t*, int*)>("M_GetLastError");
     setReceiver = lib_.Get<int (*)(HWND)>("_Z16M_SetMsgRecieverP6HWND__");
-    ASSERT_TRUE(init && release && count && start && stop && setResolution && getResolution && setCutPage &&
-                setColour && setAngle && getLastError && setReceiver);
-  }
-  void TearDown() override {
-    if (release) release();
-  }
-
-  void VirtualCameras(const std::string& text) {
-    std::string path = tmp_ + "/cameras.ini";
-    std::ofstream(path) << text;
-    setenv("W32_VIRTUAL_CAMERAS", path.c_str(), 1);
-  }
-
-  void StreamerAnswers() {
-    std::string script = tmp_ + "/pqn.txt";
-    std::ofstream(script) << "device=192.168.1.20\n";
-    setenv("PQN_WMP_SCRIPT", script.c_str(), 1);
-  }
-
-  // The last error as "text|code".
-  std::wstring LastError() {
-    wchar_t text[512];
-    int code = 12345;
-    EXPECT_EQ(getLastError(text, &code), 1);
-    return std::wstring(text) + L"|" + std::to_wstring(code);
-  }
-
-  // Everything in the library log's folder, decoded from the ANSI code page.
-  std::wstring Log() {
-    std::string bytes;
-    fs::path folder = fs::path(tmp_) / "MVCameraInerface";
-    if (fs::is_directory(folder)) {
-      for (auto& entry : fs::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        bytes += s.str();
-      }
-    }
-    return w32::MultiByteToWide(bytes, 936);
+    ASSERT_TRUE(init_ && release_ && count && start_ && stop_ && setResolution && getResolution && setCutPage &&
+                setColour && setAngle && lastError_ && setReceiver);
   }
 
   static HWND Window(uintptr_t n) { return reinterpret_cast<HWND>(n); }
 
-  ck_test::Library lib_{ck_test::BinDir() + "/libMVCameraInterface.so"};
-  std::string tmp_;
-  int (*init)() = nullptr;
-  int (*release)() = nullptr;
   int (*count)() = nullptr;
-  int (*start)(int, HWND) = nullptr;
-  int (*stop)(int) = nullptr;
   int (*setResolution)(int, int, int) = nullptr;
   int (*getResolution)(int, int, int*, int*) = nullptr;
   int (*setCutPage)(int, int) = nullptr;
   int (*setColour)(int, int) = nullptr;
   int (*setAngle)(int, int) = nullptr;
-  int (*getLastError)(wchar_t*, int*) = nullptr;
   int (*setReceiver)(HWND) = nullptr;
 };
 
 TEST_F(DeviceExports, EveryExportNeedsTheSession) {
-  release();
-  EXPECT_EQ(start(0, Window(1)), 0);
+  release_();
+  EXPECT_EQ(start_(0, Window(1)), 0);
   EXPECT_EQ(LastError(), L"设备未初始化(Error-3)|-3");
   EXPECT_EQ(getResolution(0, 0, nullptr, nullptr), 0);
   EXPECT_EQ(LastError(), L"传入的参数非法(Error-4)|-4");
@@ -115,7 +61,7 @@ TEST_F(DeviceExports, EveryExportNeedsTheSession) {
     const char* what;
     int result;
   } calls[] = {
-      {"stop", stop(0)},
+      {"stop", stop_(0)},
       {"setResolution", setResolution(0, 640, 480)},
       {"getResolution", getResolution(0, 0, &w, &h)},
       {"setCutPage", setCutPage(0, 1)},
@@ -128,13 +74,13 @@ TEST_F(DeviceExports, EveryExportNeedsTheSession) {
 }
 
 TEST_F(DeviceExports, NoDocumentCameraFailsTheInitialisationButKeepsTheSession) {
-  EXPECT_EQ(init(), 0);
+  EXPECT_EQ(init_(), 0);
   EXPECT_EQ(LastError(), L"初始化设备失败(Error101)|101");
   EXPECT_EQ(count(), 0);
   // The session stayed: the missing camera answers, not the missing session.
-  EXPECT_EQ(start(0, Window(1)), 0);
+  EXPECT_EQ(start_(0, Window(1)), 0);
   EXPECT_EQ(LastError(), L"启动设备失败(Error101)|101");
-  EXPECT_EQ(start(1, Window(1)), 0);
+  EXPECT_EQ(start_(1, Window(1)), 0);
   EXPECT_EQ(LastError(), L"启动设备失败(Error103)|103");
 
   std::wstring log = Log();
@@ -145,16 +91,16 @@ TEST_F(DeviceExports, NoDocumentCameraFailsTheInitialisationButKeepsTheSession) 
   EXPECT_EQ(log.find(L"准备启动设备"), std::wstring::npos);
 
   // Releasing that session is a success; a second release is not.
-  EXPECT_EQ(release(), 1);
-  EXPECT_EQ(release(), 0);
+  EXPECT_EQ(release_(), 1);
+  EXPECT_EQ(release_(), 0);
   EXPECT_EQ(LastError(), L"启动设备失败(Error103)|103");
 }
 
 TEST_F(DeviceExports, StreamerFillsTheDocumentSlot) {
-  StreamerAnswers();
-  EXPECT_EQ(init(), 1);
+  ScriptStreamer();
+  EXPECT_EQ(init_(), 1);
   EXPECT_EQ(count(), 1);
-  release();
+  release_();
   std::wstring log = Log();
   EXPECT_NE(log.find(L"M_InitDevice：初始化成功，设备返回值为(0, 103, 104)"), std::wstring::npos) << log;
   EXPECT_NE(log.find(L"M_GetDeviceCount：当前设备数量为 1"), std::wstring::npos) << log;
@@ -162,19 +108,19 @@ TEST_F(DeviceExports, StreamerFillsTheDocumentSlot) {
 }
 
 TEST_F(DeviceExports, SecondInitialisationFindsTheSlotsAgain) {
-  StreamerAnswers();
-  EXPECT_EQ(init(), 1);
+  ScriptStreamer();
+  EXPECT_EQ(init_(), 1);
   EXPECT_EQ(setColour(0, 2), 1);
   unsetenv("PQN_WMP_SCRIPT");
   // The streamer is gone now; the session stays and its slot 0 is empty.
-  EXPECT_EQ(init(), 0);
+  EXPECT_EQ(init_(), 0);
   EXPECT_EQ(LastError(), L"初始化设备失败(Error101)|101");
   EXPECT_EQ(count(), 0);
 }
 
 TEST_F(DeviceExports, SlotExportsAnswerTheirCodes) {
-  StreamerAnswers();
-  ASSERT_EQ(init(), 1);
+  ScriptStreamer();
+  ASSERT_EQ(init_(), 1);
   int w = -9, h = -9;
   const struct {
     const char* what;
@@ -195,9 +141,9 @@ TEST_F(DeviceExports, SlotExportsAnswerTheirCodes) {
       {"angle of a stopped slot", [&] { return setAngle(0, 45); }, nullptr},
       {"angle of device 3", [&] { return setAngle(3, 90); }, nullptr},
       {"angle of device 4", [&] { return setAngle(4, 90); }, L"设备旋转失败(Error-1)|-1"},
-      {"stop of a stopped slot", [&] { return stop(2); }, nullptr},
-      {"stop of device 4", [&] { return stop(4); }, L"停止设备失败(Error-1)|-1"},
-      {"start of device 7", [&] { return start(7, nullptr); }, L"启动设备失败(Error-1)|-1"},
+      {"stop of a stopped slot", [&] { return stop_(2); }, nullptr},
+      {"stop of device 4", [&] { return stop_(4); }, L"停止设备失败(Error-1)|-1"},
+      {"start of device 7", [&] { return start_(7, nullptr); }, L"启动设备失败(Error-1)|-1"},
       {"receiver", [&] { return setReceiver(Window(4)); }, nullptr},
   };
   std::wstring last;
@@ -210,7 +156,7 @@ TEST_F(DeviceExports, SlotExportsAnswerTheirCodes) {
   EXPECT_EQ(w, 0);  // the streamer slot keeps its size unset
   EXPECT_EQ(h, 0);
 
-  release();
+  release_();
   std::wstring log = Log();
   for (const wchar_t* line :
        {L"M_SetResolution：准备对设备 5 设置分辨率 ( 640 * 480 )", L"M_SetResolution：设置分辨率失败",
@@ -224,20 +170,20 @@ TEST_F(DeviceExports, SlotExportsAnswerTheirCodes) {
 }
 
 TEST_F(DeviceExports, TheStreamerSlotStartsAndStops) {
-  StreamerAnswers();
-  ASSERT_EQ(init(), 1);
-  EXPECT_EQ(start(0, nullptr), 1);
-  EXPECT_EQ(stop(0), 1);
-  EXPECT_EQ(stop(3), 1);
+  ScriptStreamer();
+  ASSERT_EQ(init_(), 1);
+  EXPECT_EQ(start_(0, nullptr), 1);
+  EXPECT_EQ(stop_(0), 1);
+  EXPECT_EQ(stop_(3), 1);
   std::wstring log = Log();
   EXPECT_NE(log.find(L"M_StartDevice：准备启动设备 0"), std::wstring::npos) << log;
 }
 
 TEST_F(DeviceExports, LibraryLogRunsFromInitialisationToRelease) {
-  StreamerAnswers();
-  ASSERT_EQ(init(), 1);
-  EXPECT_EQ(release(), 1);
-  EXPECT_EQ(release(), 0);
+  ScriptStreamer();
+  ASSERT_EQ(init_(), 1);
+  EXPECT_EQ(release_(), 1);
+  EXPECT_EQ(release_(), 0);
   std::wstring log = Log();
   EXPECT_NE(log.find(L"M_ReleaseDevice：准备释放设备"), std::wstring::npos);
   EXPECT_NE(log.find(L"M_ReleaseDevice：释放设备完成"), std::wstring::npos);
@@ -266,7 +212,7 @@ procamp.sharpness = 0 10 1 3
 
 TEST_F(DeviceExports, CamerasFoundFillTheirSlots) {
   VirtualCameras(kTwoCameras);
-  EXPECT_EQ(init(), 1);
+  EXPECT_EQ(init_(), 1);
   EXPECT_EQ(count(), 2);
   int w = 0, h = 0;
   // The model's default size, then its resolution list, largest first.
@@ -300,7 +246,7 @@ TEST_F(DeviceExports, CamerasFoundFillTheirSlots) {
   EXPECT_EQ(w, 1280);
   EXPECT_EQ(h, 720);
 
-  release();
+  release_();
   std::wstring log = Log();
   EXPECT_NE(log.find(L"M_InitDevice：初始化成功，设备返回值为(0, 0, 104)"), std::wstring::npos) << log;
   EXPECT_NE(log.find(L"M_GetResolution：获取分辨率成功 ( 4000 * 3000)"), std::wstring::npos);
@@ -308,21 +254,21 @@ TEST_F(DeviceExports, CamerasFoundFillTheirSlots) {
 
 TEST_F(DeviceExports, CameraQueriesTraceIntoTmp) {
   VirtualCameras(kTwoCameras);
-  ASSERT_EQ(init(), 1);
+  ASSERT_EQ(init_(), 1);
   // The camera objects of discovery write the capture trace file.
   EXPECT_TRUE(fs::exists(fs::path(tmp_) / "MVCam.log"));
 }
 
 TEST_F(DeviceExports, PortraitCameraAloneIsNotCounted) {
   VirtualCameras("[camera]\nvid = 1E4E\npid = 01F4\nformats = YUY2 640x480\nprocamp.sharpness = 0 10 1 3\n");
-  EXPECT_EQ(init(), 0);
+  EXPECT_EQ(init_(), 0);
   EXPECT_EQ(LastError(), L"初始化设备失败(Error101)|101");
   EXPECT_EQ(count(), 0);
 }
 
 TEST_F(DeviceExports, KnownIdsOfAnUnknownClassAreNoCamera) {
   VirtualCameras("[camera]\nvid = 3C4D\npid = A640\nformats = YUY2 640x480\nprocamp.sharpness = 0 6 1 6\n");
-  EXPECT_EQ(init(), 0);
+  EXPECT_EQ(init_(), 0);
   EXPECT_EQ(LastError(), L"初始化设备失败(Error101)|101");
 }
 

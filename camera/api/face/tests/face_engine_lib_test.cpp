@@ -14,6 +14,7 @@ namespace {
 
 using mvcam::FaceEngineLib;
 using mvcam::FaceRecord;
+using mvcam_test::CountLines;
 using mvcam_test::StandInFolder;
 using mvcam_test::StandInScript;
 namespace err = mvcam::err;
@@ -45,7 +46,7 @@ TEST(FaceEngineBridge, BindingCodes) {
     auto journal = script.Journal();
     if (c.code == err::kFaceEngineNotCreated) {
       EXPECT_EQ(journal.back(), "unload") << "unloaded again";
-      EXPECT_EQ(std::count(journal.begin(), journal.end(), "DestroyFaceEngine"), c.destroyed ? 1 : 0);
+      EXPECT_EQ(CountLines(journal, "DestroyFaceEngine"), c.destroyed ? 1 : 0);
     }
     if (c.code == err::kOk) {
       EXPECT_TRUE(lib->ready());

@@ -10,6 +10,7 @@
 #include "receiver_window.h"
 #include "test_views.h"
 
+#include <ck_test/path_exists.h>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <w32/com.h>
@@ -30,11 +31,6 @@ using mvcam_test::PictureView;
 using mvcam_test::StandInFolder;
 using mvcam_test::StandInScript;
 namespace err = mvcam::err;
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 // Stands in for the capture pipeline: the face square as a JPEG file.
 bool WriteFace(const cv::Mat& frame, const mvcam::DeviceSettings&, const std::wstring& path) {
@@ -57,6 +53,17 @@ bool Eventually(Done done, std::chrono::milliseconds limit = 10s) {
 
 // Captures go under the test's own temporary folder.
 void OwnTempFolder() { setenv("TEMP", ck_test::MakeTempDir("temp").c_str(), 1); }
+
+// Starts tracking, with capture, the face close-up on a 640 x 480 picture;
+// `notifier` is told of the capture.
+int StartCapturingTheCloseUp(FaceTracker& tracker, std::unique_ptr<mvcam::FaceEngineLib>& engine,
+                             mvcam::Notifier* notifier) {
+  mvcam::FaceTrackingRun run;
+  run.view = std::make_shared<PictureView>(mvcam_test::OnCanvas(mvcam_test::FaceCloseUp(3), 640, 480, 100, 60));
+  run.notifier = notifier;
+  run.writer = WriteFace;
+  return mvcam::StartFaceTracking(tracker, engine, StandInFolder(), std::move(run), true);
+}
 
 struct Tracking {
   Tracking() { OwnTempFolder(); }
@@ -133,7 +140,7 @@ TEST(FaceTracker, AnAutomaticCaptureWritesOneFileSendsOneMessageAndEnds) {
   SysFreeString(path);
   EXPECT_NE(text.find(L"\\MVTemp\\FaceTmp"), std::wstring::npos) << w32::WideToUtf8(text);
   EXPECT_EQ(w32::ToHostPath(text).rfind(ck_test::RootDir(), 0), 0u) << "under TEMP";
-  EXPECT_TRUE(Exists(w32::ToHostPath(text)));
+  EXPECT_TRUE(ck_test::PathExists(w32::ToHostPath(text)));
 }
 
 TEST(FaceTracker, AFailedWriteIsTriedAgainQuietly) {
@@ -172,11 +179,7 @@ TEST(FaceTracker, StoppingWhileTheThreadIsInsideItsSendDoesNotLockUp) {
   std::unique_ptr<mvcam::FaceEngineLib> engine;
   ReceiverOnCallerThread receiver;
   FaceTracker tracker;
-  mvcam::FaceTrackingRun run;
-  run.view = std::make_shared<PictureView>(mvcam_test::OnCanvas(mvcam_test::FaceCloseUp(3), 640, 480, 100, 60));
-  run.notifier = &receiver;
-  run.writer = WriteFace;
-  ASSERT_EQ(mvcam::StartFaceTracking(tracker, engine, StandInFolder(), std::move(run), true), err::kOk);
+  ASSERT_EQ(StartCapturingTheCloseUp(tracker, engine, &receiver), err::kOk);
   ASSERT_TRUE(Eventually([&] { return receiver.inside.load(); }));
   tracker.Stop([&] { receiver.dispatched = true; });
   EXPECT_FALSE(tracker.Running());
@@ -220,21 +223,17 @@ TEST(FaceTracker, TheCaptureMessageReachesAReceiverWindowOnTheStoppingThread) {
   mvcam::WindowNotifier notifier(&TestReceiver);
   std::unique_ptr<mvcam::FaceEngineLib> engine;
   FaceTracker tracker;
-  mvcam::FaceTrackingRun run;
-  run.view = std::make_shared<PictureView>(mvcam_test::OnCanvas(mvcam_test::FaceCloseUp(3), 640, 480, 100, 60));
-  run.notifier = &notifier;
-  run.writer = WriteFace;
-  ASSERT_EQ(mvcam::StartFaceTracking(tracker, engine, StandInFolder(), std::move(run), true), err::kOk);
+  ASSERT_EQ(StartCapturingTheCloseUp(tracker, engine, &notifier), err::kOk);
   // The file is written just before the send, which blocks until this
   // thread dispatches; then stop.
   std::string folder = std::string(getenv("TEMP")) + "/MVTemp";
-  ASSERT_TRUE(Eventually([&] { return Exists(folder); }));
+  ASSERT_TRUE(Eventually([&] { return ck_test::PathExists(folder); }));
   std::this_thread::sleep_for(100ms);
   tracker.Stop(&mvcam::DispatchPendingMessages);
   EXPECT_FALSE(tracker.Running());
   ASSERT_EQ(receiver.got().size(), 1u);
   EXPECT_EQ(receiver.got()[0].message, mvcam::kMsgFaceCaptured);
-  EXPECT_TRUE(Exists(w32::ToHostPath(receiver.got()[0].text)));
+  EXPECT_TRUE(ck_test::PathExists(w32::ToHostPath(receiver.got()[0].text)));
   g_receiver = nullptr;
 }
 
@@ -247,11 +246,7 @@ TEST(FaceTracker, WithoutAReceiverTheCaptureTextIsFreed) {
   EXPECT_FALSE(notifier.HasReceiver());
   std::unique_ptr<mvcam::FaceEngineLib> engine;
   FaceTracker tracker;
-  mvcam::FaceTrackingRun run;
-  run.view = std::make_shared<PictureView>(mvcam_test::OnCanvas(mvcam_test::FaceCloseUp(3), 640, 480, 100, 60));
-  run.notifier = &notifier;
-  run.writer = WriteFace;
-  ASSERT_EQ(mvcam::StartFaceTracking(tracker, engine, StandInFolder(), std::move(run), true), err::kOk);
+  ASSERT_EQ(StartCapturingTheCloseUp(tracker, engine, &notifier), err::kOk);
   ASSERT_TRUE(Eventually([&] { return !tracker.Running(); })) << "the capture still ends the thread";
   tracker.Stop({});
 }

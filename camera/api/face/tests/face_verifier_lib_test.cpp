@@ -13,6 +13,7 @@
 namespace {
 
 using mvcam::FaceVerifierLib;
+using mvcam_test::CountLines;
 using mvcam_test::StandInFolder;
 using mvcam_test::StandInScript;
 namespace err = mvcam::err;
@@ -41,7 +42,7 @@ TEST(FaceVerifierBridge, AFailedBindingIsReleasedAndTriedAgain) {
     EXPECT_EQ(mvcam::FaceVerifyFiles(lib, c.folder, L"/a.jpg", L"/b.jpg", &score), err::kFaceVerifierBinding)
         << "binds again rather than staying unready";
     auto journal = script.Journal();
-    EXPECT_EQ(std::count(journal.begin(), journal.end(), "load"), std::count(journal.begin(), journal.end(), "unload"));
+    EXPECT_EQ(CountLines(journal, "load"), CountLines(journal, "unload"));
     EXPECT_EQ(score, -1);
   }
 }

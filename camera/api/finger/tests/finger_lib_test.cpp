@@ -13,6 +13,8 @@
 namespace {
 
 using mvcam::FingerLib;
+using mvcam_test::CountLines;
+using mvcam_test::HasLine;
 using mvcam_test::StandInFolder;
 using mvcam_test::StandInScript;
 namespace err = mvcam::err;
@@ -22,10 +24,6 @@ constexpr char kVar[] = "FINGERRECOGNIZER_SCRIPT";
 long SizeOf(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
-}
-
-bool Contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 std::wstring Wide(const std::string& s) { return w32::Utf8ToWide(s); }
@@ -58,7 +56,7 @@ TEST(FingerBridge, BindingFailuresLeaveNoRecordSoTheNextCallBindsAgain) {
     EXPECT_EQ(mvcam::FingerMatch(lib, c.folder, print.c_str(), print.c_str(), &score), err::kFingerNotReady);
     EXPECT_EQ(lib, nullptr);
     auto journal = script.Journal();
-    EXPECT_EQ(std::count(journal.begin(), journal.end(), "load"), std::count(journal.begin(), journal.end(), "unload"))
+    EXPECT_EQ(CountLines(journal, "load"), CountLines(journal, "unload"))
         << "every failed binding unloads";
     // The library comes right: the next call binds.
     script.Write("");
@@ -78,8 +76,8 @@ TEST(FingerBridge, CaptureWritesTheFileInItsKind) {
   EXPECT_EQ(mvcam::FingerCapture(lib, StandInFolder(), Wide(dir + "/p.BIN").c_str()), err::kOk);
   EXPECT_GT(SizeOf(dir + "/p.BIN"), 0);
   auto journal = script.Journal();
-  EXPECT_TRUE(Contains(journal, "FR_CaptureFinger " + dir + "/p.raw 1 -> 0"));
-  EXPECT_TRUE(Contains(journal, "FR_CaptureFinger " + dir + "/p.BIN 2 -> 0"));
+  EXPECT_TRUE(HasLine(journal, "FR_CaptureFinger " + dir + "/p.raw 1 -> 0"));
+  EXPECT_TRUE(HasLine(journal, "FR_CaptureFinger " + dir + "/p.BIN 2 -> 0"));
 
   EXPECT_EQ(mvcam::FingerCapture(lib, StandInFolder(), Wide(dir + "/p.jpg").c_str()), err::kFingerBadFileKind);
   script.Write("capture = 7");

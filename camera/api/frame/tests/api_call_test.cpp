@@ -9,32 +9,26 @@
 
 #include <gtest/gtest.h>
 
+#include "day_log.h"
+
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
-const SYSTEMTIME kDay = {2024, 3, 5, 15, 9, 5, 7, 250};
+using mvcam_test::kLogDay;
 
 class ApiCallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TMP", ck_test::MakeTempDir("tmp").c_str(), 1);
-    mvcam::LibraryLog().SetClock([] { return kDay; });
+    mvcam::LibraryLog().SetClock([] { return kLogDay; });
     mvcam::StartLibraryLog();
     mvcam::SetErrorMsg(0, L"");
   }
   void TearDown() override { mvcam::StopLibraryLog(); }
 
-  std::wstring Written() {
-    mvcam::StopLibraryLog();
-    std::ifstream in(mvcam::LibraryLog().FilePathFor(kDay), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return w32::MultiByteToWide(bytes.str(), 936);
-  }
+  std::wstring Written() { return mvcam_test::WrittenOnLogDay(); }
 };
 
 TEST_F(ApiCallTest, SuccessLogsStartAndSuccessAndLeavesTheLastError) {

@@ -8,38 +8,32 @@
 
 #include <gtest/gtest.h>
 
+#include "day_log.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const SYSTEMTIME kDay = {2024, 3, 5, 15, 9, 5, 7, 250};
+using mvcam_test::kLogDay;
 
 class LibraryLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tmp_ = ck_test::MakeTempDir("tmp");
     setenv("TMP", tmp_.c_str(), 1);
-    mvcam::LibraryLog().SetClock([] { return kDay; });
+    mvcam::LibraryLog().SetClock([] { return kLogDay; });
   }
   void TearDown() override {
     mvcam::StopLibraryLog();
     mvcam::LibraryLog().SetClock(nullptr);
   }
 
-  // Everything the log wrote, decoded from the ANSI code page.
-  std::wstring Written() {
-    mvcam::StopLibraryLog();
-    std::ifstream in(mvcam::LibraryLog().FilePathFor(kDay), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return w32::MultiByteToWide(bytes.str(), 936);
-  }
+  std::wstring Written() { return mvcam_test::WrittenOnLogDay(); }
 
   std::string tmp_;
 };

@@ -3,14 +3,10 @@
 #include <HTTPEngineClass.h>
 
 #include <ck_sim/http_sim_server.h>
+#include <ck_test/loopback.h>
 #include <gtest/gtest.h>
 
 #include "http_test_files.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -19,24 +15,13 @@ namespace {
 
 using ck_sim::HttpResponseScript;
 using ck_sim::HttpSimServer;
+using ck_test::ClosedPort;
 using http_test::ReadFile;
 using http_test::Wide;
 using http_test::WriteFile;
 
 constexpr int kWinHttp = 0;
 constexpr int kWinInet = 1;
-
-uint16_t ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof(a);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 std::wstring Header(CHTTPEngineClass& http, const wchar_t* name, int* rc = nullptr) {
   unsigned int length = 0;

@@ -2,82 +2,43 @@
 // server: the argument and session checks, the form as sent, refusals and
 // the steps in the library log.
 #include <ck_sim/http_sim_server.h>
-#include <ck_test/test_env.h>
-#include <w32/text.h>
 
 #include <gtest/gtest.h>
 
+#include "../../preview/tests/camera_library.h"
 #include "http_test_files.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
 using UploadFn = int (*)(const wchar_t*, const wchar_t*, const wchar_t*, int);
 
-class UploadExport : public ::testing::Test {
+class UploadExport : public mvcam_test::CameraLibraryTest {
  protected:
   void SetUp() override {
-    tmp_ = ck_test::MakeTempDir("tmp");
-    setenv("TMP", tmp_.c_str(), 1);
-    unsetenv("PQN_WMP_SCRIPT");
-    unsetenv("W32_VIRTUAL_CAMERAS");
-    ASSERT_TRUE(lib_.ok()) << lib_.error();
+    CameraLibraryTest::SetUp();
+    if (HasFatalFailure()) return;
     upload = lib_.Get<UploadFn>("M_HTTPUploadFile");
-    init = lib_.Get<int (*)()>("M_InitDevice");
-    release = lib_.Get<int (*)()>("M_ReleaseDevice");
-    getLastError = lib_.Get<int (*)(wchar_t*, int*)>("M_GetLastError");
-    ASSERT_TRUE(upload && init && release && getLastError);
-  }
-  void TearDown() override {
-    if (release) release();
+    ASSERT_TRUE(upload && init_ && release_ && lastError_);
   }
 
   // A session with its library log running, which takes a document
   // camera: a virtual one.
   void StartSession() {
-    std::string cameras = tmp_ + "/cameras.ini";
-    std::ofstream(cameras) << "[camera]\nvid = 3C4D\npid = A640\nformats = YUY2 640x480\n"
-                              "procamp.sharpness = 0 6 1 4\n";
-    setenv("W32_VIRTUAL_CAMERAS", cameras.c_str(), 1);
-    ASSERT_EQ(init(), 1);
-  }
-
-  std::wstring LastError() {
-    wchar_t text[512];
-    int code = 12345;
-    EXPECT_EQ(getLastError(text, &code), 1);
-    return std::wstring(text) + L"|" + std::to_wstring(code);
+    VirtualCameras("[camera]\nvid = 3C4D\npid = A640\nformats = YUY2 640x480\n"
+                   "procamp.sharpness = 0 6 1 4\n");
+    ASSERT_EQ(init_(), 1);
   }
 
   // The library log as written; releasing the session first stops the log,
   // which writes out what is queued.
   std::wstring Log() {
-    release();
-    std::string bytes;
-    fs::path folder = fs::path(tmp_) / "MVCameraInerface";
-    if (fs::is_directory(folder)) {
-      for (auto& entry : fs::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        bytes += s.str();
-      }
-    }
-    return w32::MultiByteToWide(bytes, 936);
+    release_();
+    return CameraLibraryTest::Log();
   }
 
-  ck_test::Library lib_{ck_test::BinDir() + "/libMVCameraInterface.so"};
-  std::string tmp_;
   UploadFn upload = nullptr;
-  int (*init)() = nullptr;
-  int (*release)() = nullptr;
-  int (*getLastError)(wchar_t*, int*) = nullptr;
 };
 
 TEST_F(UploadExport, NullTextsThenNoSession) {
@@ -88,7 +49,7 @@ TEST_F(UploadExport, NullTextsThenNoSession) {
   EXPECT_EQ(upload(L"http://127.0.0.1", nullptr, L"C:\\up\\a.dat", server.port()), 0);
   EXPECT_EQ(upload(L"http://127.0.0.1", L"/p", nullptr, server.port()), 0);
   EXPECT_EQ(LastError(), L"传入的参数非法(Error-4)|-4");
-  release();
+  release_();
   EXPECT_EQ(upload(L"http://127.0.0.1", L"/p", L"C:\\up\\a.dat", server.port()), 0);
   EXPECT_EQ(LastError(), L"设备未初始化(Error-3)|-3");
   EXPECT_TRUE(server.Requests().empty());

@@ -6,6 +6,7 @@
 #include <ck_test/test_env.h>
 #include <w32/unicode.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -41,6 +42,14 @@ class StandInScript {
  private:
   std::string var_, dir_, path_, journal_;
 };
+
+// How many lines of a journal are exactly `line`, and whether any is.
+inline long CountLines(const std::vector<std::string>& journal, const std::string& line) {
+  return static_cast<long>(std::count(journal.begin(), journal.end(), line));
+}
+inline bool HasLine(const std::vector<std::string>& journal, const std::string& line) {
+  return CountLines(journal, line) > 0;
+}
 
 // build/bin, where the stand-ins are, as the folder the bridges load from.
 inline std::wstring StandInFolder() { return w32::Utf8ToWide(ck_test::BinDir()) + L"/"; }

@@ -1,9 +1,9 @@
 #include "page_files.h"
 
+#include <ck_test/path_exists.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <cstdio>
@@ -140,8 +140,7 @@ double InkMismatch(const cv::Mat& a, const cv::Mat& b) {
 }
 
 bool FileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  return ck_test::PathExists(path);
 }
 
 std::string ReadText(const std::string& path) {

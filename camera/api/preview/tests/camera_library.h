@@ -1,19 +1,60 @@
-// The camera library loaded as a caller loads it, for the tests of the
-// recording, page-change, preview and transfer exports: virtual cameras
-// from a description, its own TMP and TEMP folders, and the last error.
+// The camera library loaded as a caller loads it, for the tests of its
+// exports: virtual cameras from a description, a scripted streamer, its own
+// TMP and TEMP folders, the last error and the library log.
 #pragma once
 
 #include <ck_test/test_env.h>
 #include <w32/env.h>
+#include <w32/text.h>
 #include <w32/types.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace mvcam_test {
+
+// Everything the library log wrote under `tmp` (the TMP folder the library
+// was given), decoded from the ANSI code page. Its lines are queued to a
+// writer thread: read it once the session is released, which stops the log
+// and so writes them all.
+inline std::wstring LibraryLogText(const std::string& tmp) {
+  namespace fs = std::filesystem;
+  std::string bytes;
+  fs::path folder = fs::path(tmp) / "MVCameraInerface";
+  if (fs::is_directory(folder)) {
+    for (auto& entry : fs::directory_iterator(folder)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      bytes += s.str();
+    }
+  }
+  return w32::MultiByteToWide(bytes, 936);
+}
+
+// Writes the scripted streamer library's script into `folder` and points it
+// there; its streamer scan then finds what the script names.
+inline void WriteStreamerScript(const std::string& folder, const std::string& text) {
+  std::string script = folder + "/pqn.txt";
+  std::ofstream(script) << text;
+  setenv("PQN_WMP_SCRIPT", script.c_str(), 1);
+}
+
+// One network camera for the streamer scan to find.
+inline const char kOneStreamer[] = "device=192.168.1.20\n";
+
+// The last error as "text|code", read through M_GetLastError.
+inline std::wstring LastErrorText(int (*getLastError)(wchar_t*, int*)) {
+  wchar_t text[512];
+  int code = 12345;
+  EXPECT_EQ(getLastError(text, &code), 1);
+  return std::wstring(text) + L"|" + std::to_wstring(code);
+}
 
 // A document camera and its preview size.
 inline const char kDocumentCamera[] =
@@ -64,19 +105,18 @@ class CameraLibraryTest : public ::testing::Test {
   // running camera is skipped there.
   bool StartedDocumentCamera() { return start_(0, nullptr) == 1; }
 
-  // The last error as "text|code".
-  std::wstring LastError() {
-    wchar_t text[512];
-    int code = 12345;
-    EXPECT_EQ(lastError_(text, &code), 1);
-    return std::wstring(text) + L"|" + std::to_wstring(code);
-  }
+  // A streamer scan that finds the network camera of `script`.
+  void ScriptStreamer(const std::string& script = kOneStreamer) { WriteStreamerScript(tmp_, script); }
+
+  std::wstring LastError() { return LastErrorText(lastError_); }
   int LastCode() {
     wchar_t text[512];
     int code = 12345;
     lastError_(text, &code);
     return code;
   }
+
+  std::wstring Log() const { return LibraryLogText(tmp_); }
 
   // A Windows form of a host path under the test's folder.
   std::wstring Under(const std::string& name) const {

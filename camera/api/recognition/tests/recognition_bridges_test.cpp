@@ -14,15 +14,12 @@
 namespace {
 
 using mvcam::RecognitionBridges;
+using mvcam_test::CountLines;
 using mvcam_test::MessageQueue;
 using mvcam_test::PictureView;
 using mvcam_test::StandInFolder;
 using mvcam_test::StandInScript;
 namespace err = mvcam::err;
-
-size_t Count(const std::vector<std::string>& lines, const std::string& line) {
-  return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
-}
 
 TEST(RecognitionBridges, TheEndStopsTheWorkersThenReleasesEveryLibrary) {
   StandInScript cards("CARDREADER_SCRIPT"), finger("FINGERRECOGNIZER_SCRIPT"), engine("FACEENGINE_SCRIPT"),
@@ -44,11 +41,11 @@ TEST(RecognitionBridges, TheEndStopsTheWorkersThenReleasesEveryLibrary) {
     ASSERT_EQ(mvcam::StartFaceTracking(b.faceTracker, b.faceEngine, b.folder, std::move(run), false), err::kOk);
   }
   EXPECT_EQ(queue.messages().size(), 1u) << "the stopped face-turn check reported";
-  EXPECT_EQ(Count(cards.Journal(), "unload"), 1u);
-  EXPECT_EQ(Count(finger.Journal(), "FR_Release"), 1u);
-  EXPECT_EQ(Count(engine.Journal(), "DestroyFaceEngine"), 1u);
-  EXPECT_EQ(Count(living.Journal(), "ReleaseSystem"), 1u);
-  EXPECT_EQ(Count(verifier.Journal(), "ReleaseFaceEngine 1"), 1u);
+  EXPECT_EQ(CountLines(cards.Journal(), "unload"), 1);
+  EXPECT_EQ(CountLines(finger.Journal(), "FR_Release"), 1);
+  EXPECT_EQ(CountLines(engine.Journal(), "DestroyFaceEngine"), 1);
+  EXPECT_EQ(CountLines(living.Journal(), "ReleaseSystem"), 1);
+  EXPECT_EQ(CountLines(verifier.Journal(), "ReleaseFaceEngine 1"), 1);
   for (auto* s : {&cards, &finger, &engine, &living, &verifier}) EXPECT_EQ(s->Journal().back(), "unload");
 }
 

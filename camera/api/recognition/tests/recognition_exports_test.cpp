@@ -3,15 +3,15 @@
 // libraries beside it. The session comes from the scripted streamer
 // library (PQN_WMP_SCRIPT), since this build sees no video device.
 #include "../../outside/tests/standin_script.h"
+#include "../../preview/tests/camera_library.h"
 
+#include <ck_test/path_exists.h>
 #include <ck_test/test_env.h>
 #include <w32/types.h>
 #include <w32/unicode.h>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
-
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -21,24 +21,14 @@ namespace {
 
 using mvcam_test::StandInScript;
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
 std::wstring Wide(const std::string& s) { return w32::Utf8ToWide(s); }
 
-class RecognitionExports : public ::testing::Test {
+class RecognitionExports : public mvcam_test::CameraLibraryTest {
  protected:
   void SetUp() override {
-    tmp_ = ck_test::MakeTempDir("tmp");
-    setenv("TMP", tmp_.c_str(), 1);
-    std::ofstream(tmp_ + "/pqn.txt") << "device=192.168.1.20\n";
-    setenv("PQN_WMP_SCRIPT", (tmp_ + "/pqn.txt").c_str(), 1);
-    ASSERT_TRUE(lib_.ok()) << lib_.error();
-    init = lib_.Get<int (*)()>("M_InitDevice");
-    release = lib_.Get<int (*)()>("M_ReleaseDevice");
-    lastError = lib_.Get<int (*)(wchar_t*, int*)>("M_GetLastError");
+    CameraLibraryTest::SetUp();
+    if (HasFatalFailure()) return;
+    ScriptStreamer();
     readIdCard = lib_.Get<ReadIdCardFn>("M_ReadIDCard");
     readIdCardInfo = lib_.Get<int (*)()>("M_ReadIDCardInfo");
     getIdCardValue = lib_.Get<int (*)(const char*, wchar_t*)>("M_GetIDCardValue");
@@ -48,32 +38,15 @@ class RecognitionExports : public ::testing::Test {
     startLiving = lib_.Get<int (*)(int, int, int)>("M_StartLivingRecognize");
     captureFinger = lib_.Get<int (*)(const wchar_t*)>("M_CaptureFinger");
     matchFinger = lib_.Get<int (*)(const wchar_t*, const wchar_t*, float*)>("M_MatchFinger");
-    ASSERT_TRUE(init && release && lastError && readIdCard && readIdCardInfo && getIdCardValue && nomira &&
+    ASSERT_TRUE(init_ && release_ && lastError_ && readIdCard && readIdCardInfo && getIdCardValue && nomira &&
                 getCardContent && faceVerify && startLiving && captureFinger && matchFinger);
   }
-  void TearDown() override {
-    if (release) release();
-  }
-
-  // The last error as "text|code".
-  std::wstring LastError() {
-    wchar_t text[512];
-    int code = 12345;
-    EXPECT_EQ(lastError(text, &code), 1);
-    return std::wstring(text) + L"|" + std::to_wstring(code);
-  }
-
   using ReadIdCardFn = int (*)(wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*,
                                wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, const wchar_t*);
   int ReadIdCard(wchar_t (*f)[40], const wchar_t* photo) {
     return readIdCard(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12], photo);
   }
 
-  std::string tmp_;
-  ck_test::Library lib_{ck_test::BinDir() + "/libMVCameraInterface.so"};
-  int (*init)() = nullptr;
-  int (*release)() = nullptr;
-  int (*lastError)(wchar_t*, int*) = nullptr;
   ReadIdCardFn readIdCard = nullptr;
   int (*readIdCardInfo)() = nullptr;
   int (*getIdCardValue)(const char*, wchar_t*) = nullptr;
@@ -109,14 +82,14 @@ TEST_F(RecognitionExports, WithoutASessionEveryExportRecordsMinus3) {
 
 TEST_F(RecognitionExports, IdCards) {
   StandInScript idCards("IDCARDREADER_SCRIPT", "name = 赵六\nid = 11010119900101123X");
-  ASSERT_EQ(init(), 1);
+  ASSERT_EQ(init_(), 1);
   wchar_t f[13][40];
   std::string photo = tmp_ + "/photos/card.jpg";
   ASSERT_EQ(ReadIdCard(f, Wide(photo).c_str()), 1) << w32::WideToUtf8(LastError());
   EXPECT_STREQ(f[0], L"赵六");
   EXPECT_STREQ(f[5], L"11010119900101123X");
   EXPECT_FALSE(cv::imread(photo).empty());
-  EXPECT_FALSE(Exists(photo + ".bmp"));
+  EXPECT_FALSE(ck_test::PathExists(photo + ".bmp"));
 
   idCards.ClearJournal();
   EXPECT_EQ(readIdCard(f[0], f[1], f[2], f[3], f[4], f[5], f[6], nullptr, f[8], f[9], f[10], f[11], f[12],
@@ -132,7 +105,7 @@ TEST_F(RecognitionExports, IdCards) {
 
 TEST_F(RecognitionExports, CardReader) {
   StandInScript cards("CARDREADER_SCRIPT", "init = 3\nvalue.name = 赵六\ncard.2 = 6222020200112233");
-  ASSERT_EQ(init(), 1);
+  ASSERT_EQ(init_(), 1);
   wchar_t value[1024];
   EXPECT_EQ(getIdCardValue("name", value), 0) << "before any card export";
   EXPECT_EQ(LastError(), L"获取二代证Key(name)失败(Error8)|8");
@@ -150,7 +123,7 @@ TEST_F(RecognitionExports, CardReader) {
 
 TEST_F(RecognitionExports, CardReaderWithoutAnEntryPoint) {
   StandInScript cards("CARDREADER_SCRIPT", "missing = M_GetCardValue");
-  ASSERT_EQ(init(), 1);
+  ASSERT_EQ(init_(), 1);
   wchar_t value[1024];
   EXPECT_EQ(readIdCardInfo(), 0);
   EXPECT_EQ(LastError(), L"读取二代证信息失败(Error4)|4");
@@ -162,7 +135,7 @@ TEST_F(RecognitionExports, CardReaderWithoutAnEntryPoint) {
 
 TEST_F(RecognitionExports, FaceVerification) {
   StandInScript verifier("FACEVERIFIER_SCRIPT", "missing = DetectFaceFromBase64");
-  ASSERT_EQ(init(), 1);
+  ASSERT_EQ(init_(), 1);
   std::string faceless = tmp_ + "/faceless.png";
   cv::imwrite(faceless, cv::Mat(200, 200, CV_8UC3, cv::Scalar(30, 160, 90)));
   int score = -1;
@@ -176,7 +149,7 @@ TEST_F(RecognitionExports, FaceVerification) {
   EXPECT_EQ(faceVerify(nullptr, Wide(faceless).c_str(), &score), 0);
   EXPECT_EQ(LastError(), L"传入的参数非法(Error-4)|-4");
   const char* photo = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
-  if (Exists(photo)) {
+  if (ck_test::PathExists(photo)) {
     ASSERT_EQ(faceVerify(Wide(photo).c_str(), Wide(photo).c_str(), &score), 1);
     EXPECT_EQ(score, 100);
   }
@@ -184,7 +157,7 @@ TEST_F(RecognitionExports, FaceVerification) {
 
 TEST_F(RecognitionExports, LivenessStartCodes) {
   StandInScript engine("FACEENGINE_SCRIPT"), living("LIVINGREG_SCRIPT");
-  ASSERT_EQ(init(), 1);
+  ASSERT_EQ(init_(), 1);
   EXPECT_EQ(startLiving(5, 0, 100), 0);
   EXPECT_EQ(LastError(), L"启动活体检测失败(Error-1)|-1");
   EXPECT_EQ(startLiving(0, 7, -1), 0);
@@ -199,10 +172,10 @@ TEST_F(RecognitionExports, LivenessStartCodes) {
 
 TEST_F(RecognitionExports, Fingerprints) {
   StandInScript finger("FINGERRECOGNIZER_SCRIPT");
-  ASSERT_EQ(init(), 1);
+  ASSERT_EQ(init_(), 1);
   std::string print = tmp_ + "/print.bmp";
   ASSERT_EQ(captureFinger(Wide(print).c_str()), 1);
-  EXPECT_TRUE(Exists(print));
+  EXPECT_TRUE(ck_test::PathExists(print));
   float score = -1;
   ASSERT_EQ(matchFinger(Wide(print).c_str(), Wide(print).c_str(), &score), 1);
   EXPECT_FLOAT_EQ(score, 100.0f);

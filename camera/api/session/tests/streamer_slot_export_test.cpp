@@ -8,19 +8,21 @@
 #include <w32/testing/ui.h>
 #include <w32/user.h>
 
+#include <ck_test/popup_window.h>
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
+
+#include "../../preview/tests/camera_library.h"
+#include "../../preview/tests/preview_display.h"
 
 namespace {
 
-// The display's private message that copies its newest frame (wParam 2,
-// lParam a cv::Mat).
-constexpr UINT kReadFrames = WM_USER + 106;
+using mvcam_test::FrameOfSize;
+using mvcam_test::NewestFrame;
 
 // A streamer at 192.168.1.20 sending 320x240 pictures, upper half bluish,
 // lower half reddish, every 10 ms.
@@ -29,22 +31,6 @@ const char kStreamer[] =
     "streamer=192.168.1.20\n"
     "ability=320x240 160x120\n"
     "frame_interval_ms=10\n";
-
-cv::Mat NewestFrame(HWND display) {
-  cv::Mat frame;
-  if (display) SendMessageW(display, kReadFrames, 2, reinterpret_cast<LPARAM>(&frame));
-  return frame;
-}
-
-// Waits, handling this thread's messages, for a frame of the size.
-bool FrameOfSize(HWND display, int width, int height) {
-  return w32::testing::PumpUntil(
-      [&] {
-        cv::Mat f = NewestFrame(display);
-        return f.cols == width && f.rows == height;
-      },
-      5000);
-}
 
 // The streamer's picture: bluish above, reddish below.
 void ExpectStreamerPicture(const cv::Mat& picture) {
@@ -57,47 +43,22 @@ void ExpectStreamerPicture(const cv::Mat& picture) {
   EXPECT_GT(bottom[2], 150);
 }
 
-class StreamerSlotExports : public ::testing::Test {
+class StreamerSlotExports : public mvcam_test::CameraLibraryTest {
  protected:
   void SetUp() override {
-    tmp_ = ck_test::MakeTempDir("tmp");
-    setenv("TMP", tmp_.c_str(), 1);
-    unsetenv("W32_VIRTUAL_CAMERAS");  // no USB camera at all
-    Script(kStreamer);
-    ASSERT_TRUE(lib_.ok()) << lib_.error();
-    init = lib_.Get<int (*)()>("M_InitDevice");
-    release = lib_.Get<int (*)()>("M_ReleaseDevice");
-    start = lib_.Get<int (*)(int, HWND)>("M_StartDevice");
-    stop = lib_.Get<int (*)(int)>("M_StopDevice");
+    CameraLibraryTest::SetUp();  // no USB camera at all
+    if (HasFatalFailure()) return;
+    ScriptStreamer(kStreamer);
     capture = lib_.Get<int (*)(int, const wchar_t*)>("M_CaptureImage");
-    lastError = lib_.Get<int (*)(wchar_t*, int*)>("M_GetLastError");
-    ASSERT_TRUE(init && release && start && stop && capture && lastError);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = L"StreamerSlotCaller";
-    RegisterClassW(&wc);
-    caller_ = CreateWindowExW(0, L"StreamerSlotCaller", L"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                              nullptr, nullptr, nullptr);
+    ASSERT_TRUE(init_ && release_ && start_ && stop_ && capture && lastError_);
+    caller_ = ck_test::MakePopupWindow(L"StreamerSlotCaller", DefWindowProcW, 400, 300);
     ASSERT_NE(caller_, nullptr);
   }
   void TearDown() override {
-    if (release) release();
+    CameraLibraryTest::TearDown();
     DestroyWindow(caller_);
     w32::testing::PumpPending();
     unsetenv("PQN_WMP_SCRIPT");
-  }
-
-  void Script(const std::string& text) {
-    std::string path = tmp_ + "/pqn.txt";
-    std::ofstream(path) << text;
-    setenv("PQN_WMP_SCRIPT", path.c_str(), 1);
-  }
-
-  int LastCode() {
-    wchar_t text[512];
-    int code = 12345;
-    lastError(text, &code);
-    return code;
   }
 
   // Captures device 0 into a JPEG under the test's folder and reads it.
@@ -108,20 +69,13 @@ class StreamerSlotExports : public ::testing::Test {
     return cv::imread(host, cv::IMREAD_COLOR);
   }
 
-  ck_test::Library lib_{ck_test::BinDir() + "/libMVCameraInterface.so"};
-  std::string tmp_;
   HWND caller_ = nullptr;
-  int (*init)() = nullptr;
-  int (*release)() = nullptr;
-  int (*start)(int, HWND) = nullptr;
-  int (*stop)(int) = nullptr;
   int (*capture)(int, const wchar_t*) = nullptr;
-  int (*lastError)(wchar_t*, int*) = nullptr;
 };
 
 TEST_F(StreamerSlotExports, PreviewInAWindowOfTheLibrarysOwnThenCapture) {
-  ASSERT_EQ(init(), 1);
-  ASSERT_EQ(start(0, nullptr), 1) << LastCode();
+  ASSERT_EQ(init_(), 1);
+  ASSERT_EQ(start_(0, nullptr), 1) << LastCode();
   HWND own = FindWindowW(L"ShowVideoWindow", nullptr);
   ASSERT_NE(own, nullptr);
   EXPECT_FALSE(IsWindowVisible(own));
@@ -133,18 +87,18 @@ TEST_F(StreamerSlotExports, PreviewInAWindowOfTheLibrarysOwnThenCapture) {
   ASSERT_EQ(file.rows, 240);
   ExpectStreamerPicture(file);
 
-  ASSERT_EQ(stop(0), 1);
+  ASSERT_EQ(stop_(0), 1);
   EXPECT_TRUE(w32::testing::PumpUntil([&] { return !IsWindow(own); }, 3000));
   // A capture of the stopped slot finds no holder.
   std::wstring path = std::wstring(tmp_.begin(), tmp_.end()) + L"/out/stopped.jpg";
   EXPECT_EQ(capture(0, path.c_str()), 0);
   EXPECT_EQ(LastCode(), -2);
-  EXPECT_EQ(release(), 1);
+  EXPECT_EQ(release_(), 1);
 }
 
 TEST_F(StreamerSlotExports, PreviewInsideTheCallersWindowThenCapture) {
-  ASSERT_EQ(init(), 1);
-  ASSERT_EQ(start(0, caller_), 1) << LastCode();
+  ASSERT_EQ(init_(), 1);
+  ASSERT_EQ(start_(0, caller_), 1) << LastCode();
   HWND canvas = GetWindow(caller_, GW_CHILD);
   ASSERT_NE(canvas, nullptr);
   EXPECT_TRUE(IsWindowVisible(canvas));
@@ -154,33 +108,33 @@ TEST_F(StreamerSlotExports, PreviewInsideTheCallersWindowThenCapture) {
 
   // Started again in the same window: nothing to do; stopped, started
   // again on a new connection.
-  EXPECT_EQ(start(0, caller_), 1);
-  ASSERT_EQ(stop(0), 1);
+  EXPECT_EQ(start_(0, caller_), 1);
+  ASSERT_EQ(stop_(0), 1);
   EXPECT_EQ(GetWindow(caller_, GW_CHILD), nullptr);
-  ASSERT_EQ(start(0, caller_), 1) << LastCode();
+  ASSERT_EQ(start_(0, caller_), 1) << LastCode();
   ASSERT_TRUE(FrameOfSize(GetWindow(caller_, GW_CHILD), 320, 240));
   // The release stops the streamer with the slot still running.
-  EXPECT_EQ(release(), 1);
+  EXPECT_EQ(release_(), 1);
   EXPECT_EQ(GetWindow(caller_, GW_CHILD), nullptr);
 }
 
 TEST_F(StreamerSlotExports, AStreamerThatRefusesTheConnectionDoesNotStart) {
-  Script(std::string(kStreamer) + "connect_error=7\n");
-  ASSERT_EQ(init(), 1);
-  EXPECT_EQ(start(0, caller_), 0);
+  ScriptStreamer(std::string(kStreamer) + "connect_error=7\n");
+  ASSERT_EQ(init_(), 1);
+  EXPECT_EQ(start_(0, caller_), 0);
   EXPECT_EQ(LastCode(), 201);
-  EXPECT_EQ(stop(0), 1);
+  EXPECT_EQ(stop_(0), 1);
 }
 
 TEST_F(StreamerSlotExports, ALostConnectionEndsTheFramesButNotTheSlot) {
-  Script(std::string(kStreamer) + "poll=frame*3 lost\n");
-  ASSERT_EQ(init(), 1);
-  ASSERT_EQ(start(0, caller_), 1) << LastCode();
+  ScriptStreamer(std::string(kStreamer) + "poll=frame*3 lost\n");
+  ASSERT_EQ(init_(), 1);
+  ASSERT_EQ(start_(0, caller_), 1) << LastCode();
   HWND canvas = GetWindow(caller_, GW_CHILD);
   ASSERT_TRUE(FrameOfSize(canvas, 320, 240));
   // The last frame stays on show and can still be captured.
   ExpectStreamerPicture(Captured("last.jpg"));
-  EXPECT_EQ(stop(0), 1);
+  EXPECT_EQ(stop_(0), 1);
   EXPECT_EQ(GetWindow(caller_, GW_CHILD), nullptr);
 }
 

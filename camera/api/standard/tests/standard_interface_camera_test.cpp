@@ -19,18 +19,13 @@
 
 #include "desk_photo.h"
 #include "page_files.h"
+#include "vistrel_library.h"
 
 namespace {
 
-struct FormatInfo {
-  char name[16];
-  int32_t width;
-  int32_t height;
-};
-
 constexpr int kWidth = 1280, kHeight = 960;
 
-class StandardInterfaceCamera : public ::testing::Test {
+class StandardInterfaceCamera : public mvcam_test::VistrelLibraryTest {
  protected:
   void SetUp() override {
     setenv("TMP", ck_test::MakeTempDir("tmp").c_str(), 1);
@@ -40,25 +35,10 @@ class StandardInterfaceCamera : public ::testing::Test {
     std::ofstream(cameraDir + "/cameras.ini") << "[camera]\nvid = 3C4D\npid = A1F4\nname = Document Camera\n"
                                                  "formats = YUY2 1280x960, YUY2 640x480\npictures = desk.png\n";
     setenv("W32_VIRTUAL_CAMERAS", (cameraDir + "/cameras.ini").c_str(), 1);
-    ASSERT_TRUE(lib_.ok()) << lib_.error();
-#define BIND(var, name) var = lib_.Get<decltype(var)>(name); ASSERT_TRUE(var) << name
-    BIND(listDevices, "ListDevices");
-    BIND(formats, "GetSupportedFormats");
-    BIND(open, "OpenCamera");
-    BIND(close, "CloseCamera");
-    BIND(size, "GetSize");
-    BIND(width, "GetWidth");
-    BIND(height, "GetHeight");
-    BIND(preview, "GetPreviewImage");
-    BIND(colorMode, "SetColorMode");
-    BIND(rotate, "SetRotate");
-    BIND(crop, "SetManualCropRect");
-    BIND(saveImage, "SaveImage");
-    BIND(saveToPdf, "SaveToPDF");
-#undef BIND
+    ASSERT_NO_FATAL_FAILURE(Bind());
   }
   void TearDown() override {
-    if (close) close();
+    VistrelLibraryTest::TearDown();
     unsetenv("W32_VIRTUAL_CAMERAS");
   }
 
@@ -84,23 +64,9 @@ class StandardInterfaceCamera : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-  ck_test::Library lib_{ck_test::BinDir() + "/libvistrel.so"};
   std::string dir_ = ck_test::MakeTempDir("out");
   mvcam_test::DeskPhoto photo_;
   std::vector<unsigned char> frame_;
-  int (*listDevices)() = nullptr;
-  int (*formats)(int, FormatInfo*) = nullptr;
-  int (*open)(int, const FormatInfo*) = nullptr;
-  int (*close)() = nullptr;
-  int (*size)() = nullptr;
-  int (*width)() = nullptr;
-  int (*height)() = nullptr;
-  int (*preview)(unsigned char*, int) = nullptr;
-  int (*colorMode)(int) = nullptr;
-  int (*rotate)(int) = nullptr;
-  int (*crop)(int, int, int, int) = nullptr;
-  int (*saveImage)(const char*) = nullptr;
-  int (*saveToPdf)(const char*, int, const char (*)[260]) = nullptr;
 };
 
 TEST_F(StandardInterfaceCamera, PreviewIsBottomUpBgrOfGetSizeBytes) {

@@ -13,77 +13,33 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../../preview/tests/camera_library.h"
 #include "page_files.h"
+#include "vistrel_library.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct FormatInfo {
-  char name[16];
-  int32_t width;
-  int32_t height;
-};
-
-class StandardInterface : public ::testing::Test {
+class StandardInterface : public mvcam_test::VistrelLibraryTest {
  protected:
   void SetUp() override {
     tmp_ = ck_test::MakeTempDir("tmp");
     setenv("TMP", tmp_.c_str(), 1);
-    ASSERT_TRUE(lib_.ok()) << lib_.error();
-    listDevices = lib_.Get<int (*)()>("ListDevices");
-    deviceName = lib_.Get<const char* (*)(int)>("GetDeviceName");
-    deviceNameEx = lib_.Get<const char* (*)(int)>("_Z15GetDeviceNameExi");
-    formats = lib_.Get<int (*)(int, FormatInfo*)>("GetSupportedFormats");
-    open = lib_.Get<int (*)(int, const FormatInfo*)>("OpenCamera");
-    close = lib_.Get<int (*)()>("CloseCamera");
-    size = lib_.Get<int (*)()>("GetSize");
-    width = lib_.Get<int (*)()>("GetWidth");
-    height = lib_.Get<int (*)()>("GetHeight");
-    preview = lib_.Get<int (*)(unsigned char*, int)>("GetPreviewImage");
-    colorMode = lib_.Get<int (*)(int)>("SetColorMode");
-    rotate = lib_.Get<int (*)(int)>("SetRotate");
-    deskew = lib_.Get<int (*)(int)>("SetPicDeskew");
-    crop = lib_.Get<int (*)(int, int, int, int)>("SetManualCropRect");
-    saveImage = lib_.Get<int (*)(const char*)>("SaveImage");
-    saveToPdf = lib_.Get<int (*)(const char*, int, const char (*)[260])>("SaveToPDF");
-    multiPage = lib_.Get<int (*)(const wchar_t*, int, int)>("M_MakeMultiPageFile");
-    getLastError = lib_.Get<int (*)(wchar_t*, int*)>("M_GetLastError");
+    ASSERT_NO_FATAL_FAILURE(Bind());
     // The streamer scan finds a network camera for slot 0, so the library
     // initialises and its log runs; the streamer refuses every connection,
     // so it never starts.
-    std::string script = tmp_ + "/pqn.txt";
-    std::ofstream(script) << "device=192.168.1.20\nconnect_error=7\n";
-    setenv("PQN_WMP_SCRIPT", script.c_str(), 1);
-    ASSERT_TRUE(listDevices && deviceName && deviceNameEx && formats && open && close && size && width && height &&
-                preview && colorMode && rotate && deskew && crop && saveImage && saveToPdf && multiPage &&
-                getLastError);
+    mvcam_test::WriteStreamerScript(tmp_, "device=192.168.1.20\nconnect_error=7\n");
   }
   void TearDown() override {
-    if (close) close();
+    VistrelLibraryTest::TearDown();
     unsetenv("PQN_WMP_SCRIPT");
   }
 
-  // The library log's lines are queued to a writer thread; read it after
-  // CloseCamera, which stops the log and so writes them all.
-  std::wstring Log() {
-    std::string bytes;
-    fs::path folder = fs::path(tmp_) / "MVCameraInerface";
-    if (fs::is_directory(folder))
-      for (auto& entry : fs::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        bytes += s.str();
-      }
-    return w32::MultiByteToWide(bytes, 936);
-  }
+  // Read after CloseCamera, which stops the log.
+  std::wstring Log() const { return mvcam_test::LibraryLogText(tmp_); }
   int LastErrorCode() {
     wchar_t text[512];
     int code = 0;
@@ -92,26 +48,7 @@ class StandardInterface : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-  ck_test::Library lib_{ck_test::BinDir() + "/libvistrel.so"};
   std::string tmp_, dir_ = ck_test::MakeTempDir("files");
-  int (*listDevices)() = nullptr;
-  const char* (*deviceName)(int) = nullptr;
-  const char* (*deviceNameEx)(int) = nullptr;
-  int (*formats)(int, FormatInfo*) = nullptr;
-  int (*open)(int, const FormatInfo*) = nullptr;
-  int (*close)() = nullptr;
-  int (*size)() = nullptr;
-  int (*width)() = nullptr;
-  int (*height)() = nullptr;
-  int (*preview)(unsigned char*, int) = nullptr;
-  int (*colorMode)(int) = nullptr;
-  int (*rotate)(int) = nullptr;
-  int (*deskew)(int) = nullptr;
-  int (*crop)(int, int, int, int) = nullptr;
-  int (*saveImage)(const char*) = nullptr;
-  int (*saveToPdf)(const char*, int, const char (*)[260]) = nullptr;
-  int (*multiPage)(const wchar_t*, int, int) = nullptr;
-  int (*getLastError)(wchar_t*, int*) = nullptr;
 };
 
 TEST_F(StandardInterface, DeviceNamesInTheAnsiCodePage) {

@@ -3,6 +3,7 @@
 #include <w32/fs.h>
 #include <w32/unicode.h>
 
+#include <ck_test/md5_vectors.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,19 +30,7 @@ void PutFile(const wchar_t* path, const std::string& bytes) {
 }
 
 TEST(Digest, ReferenceValuesOfRfc1321) {
-  struct {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"", "d41d8cd98f00b204e9800998ecf8427e"},
-      {"a", "0cc175b9c0f1b6a831c399e269772661"},
-      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-       "57edf4a22be3c955ac49da2e2107b67a"},
-  };
-  for (auto& c : cases) EXPECT_EQ(Md5(c.in), c.out) << c.in;
+  for (auto& c : ck_test::kRfc1321Md5) EXPECT_EQ(Md5(c.text), c.digest) << c.text;
   char digest[33];
   EXPECT_FALSE(S::GetMD5FromString(static_cast<const char*>(nullptr), digest));
   EXPECT_FALSE(S::GetMD5FromString("abc", static_cast<char*>(nullptr)));

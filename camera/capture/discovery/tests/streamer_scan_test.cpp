@@ -1,6 +1,7 @@
 // The streamer scan against the scripted streamer library.
 #include "capture/discovery/streamer_scan.h"
 
+#include <ck_test/script_journal.h>
 #include <ck_test/test_env.h>
 #include <w32/path.h>
 
@@ -8,8 +9,6 @@
 
 #include <cstdlib>
 #include <cwchar>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -20,28 +19,13 @@ std::wstring Folder(const std::string& hostFolder) { return w32::ToWindowsPath(h
 
 class StreamerScan : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = ck_test::MakeTempDir("scan");
-    journal_ = dir_ + "/journal.txt";
-    setenv("PQN_WMP_JOURNAL", journal_.c_str(), 1);
-    unsetenv("PQN_WMP_SCRIPT");
-    std::wmemset(name_, L'\0', mvcam::kDeviceNameChars);
-  }
-  void Script(const std::string& text) {
-    std::string path = dir_ + "/script.txt";
-    std::ofstream(path) << text;
-    setenv("PQN_WMP_SCRIPT", path.c_str(), 1);
-  }
-  int Count(const std::string& what) {
-    std::ifstream in(journal_);
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line)) n += line.rfind(what, 0) == 0;
-    return n;
-  }
+  void SetUp() override { std::wmemset(name_, L'\0', mvcam::kDeviceNameChars); }
+  void Script(const std::string& text) { files_.WriteScript(text); }
+  // Journal lines that start with `what`.
+  int Count(const std::string& what) { return static_cast<int>(files_.JournalLinesStartingWith(what).size()); }
   int Scan() { return mvcam::ScanStreamerDeviceIn(Folder(ck_test::BinDir()), kQuick, name_); }
 
-  std::string dir_, journal_;
+  ck_test::ScriptAndJournal files_{"PQN_WMP_SCRIPT", "PQN_WMP_JOURNAL", "scan"};
   wchar_t name_[mvcam::kDeviceNameChars];
 };
 
@@ -87,7 +71,7 @@ TEST_F(StreamerScan, AddressMustFitTheNameField) {
 }
 
 TEST_F(StreamerScan, MissingLibraryAndMissingEntryPoint) {
-  EXPECT_EQ(mvcam::ScanStreamerDeviceIn(Folder(dir_), kQuick, name_), 3);
+  EXPECT_EQ(mvcam::ScanStreamerDeviceIn(Folder(files_.dir()), kQuick, name_), 3);
   EXPECT_EQ(mvcam::ScanStreamerDeviceIn(Folder(ck_test::BinDir() + "/testlibs/pqn_wmp_without_uninit"), kQuick,
                                         name_),
             4);

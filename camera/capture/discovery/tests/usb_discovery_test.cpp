@@ -3,31 +3,18 @@
 #include "capture/discovery/camera_discovery.h"
 #include "capture/discovery/camera_queries.h"
 
-#include <ck_test/test_env.h>
+#include <ck_test/virtual_cameras.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
 
 using mvcam::DeviceLists;
 
-// The virtual cameras of one test (W32_VIRTUAL_CAMERAS).
-class Cameras {
- public:
-  explicit Cameras(const std::string& text) {
-    path_ = ck_test::MakeTempDir("cams") + "/cameras.ini";
-    std::ofstream(path_) << text;
-    setenv("W32_VIRTUAL_CAMERAS", path_.c_str(), 1);
-  }
-  ~Cameras() { unsetenv("W32_VIRTUAL_CAMERAS"); }
-
- private:
-  std::string path_;
-};
+using Cameras = ck_test::VirtualCameraFile;
 
 std::string Camera(const std::string& vid, const std::string& pid, const std::string& extra = "") {
   return "[camera]\nvid = " + vid + "\npid = " + pid + "\nformats = YUY2 64x48\n" + extra;

@@ -9,6 +9,7 @@
 #include <w32/testing/ui.h>
 #include <w32/user.h>
 
+#include <ck_test/popup_window.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -36,12 +37,7 @@ class DisplayTest : public ::testing::TestWithParam<Kind> {
  protected:
   void SetUp() override {
     ParentDoubleClicks() = 0;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = ParentProc;
-    wc.lpszClassName = L"DisplayTestParent";
-    RegisterClassW(&wc);
-    parent_ = CreateWindowExW(0, L"DisplayTestParent", L"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
-                              nullptr, nullptr, nullptr, nullptr);
+    parent_ = ck_test::MakePopupWindow(L"DisplayTestParent", ParentProc, 400, 300);
     ASSERT_NE(parent_, nullptr);
   }
   void TearDown() override {

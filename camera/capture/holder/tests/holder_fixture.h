@@ -7,30 +7,18 @@
 #include <w32/testing/ui.h>
 #include <w32/user.h>
 
+#include <ck_test/popup_window.h>
 #include <ck_test/test_env.h>
+#include <ck_test/virtual_cameras.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
 namespace holdertest {
 
-class CameraFile {
- public:
-  explicit CameraFile(const std::string& text) { Write(text); }
-  ~CameraFile() { unsetenv("W32_VIRTUAL_CAMERAS"); }
-  // A different file starts the cameras' fault counters afresh.
-  void Write(const std::string& text) {
-    path_ = ck_test::MakeTempDir("cams") + "/cameras.ini";
-    std::ofstream(path_) << text;
-    setenv("W32_VIRTUAL_CAMERAS", path_.c_str(), 1);
-  }
-
- private:
-  std::string path_;
-};
+using CameraFile = ck_test::VirtualCameraFile;
 
 // The document camera 3C4D:A1F4 and the portrait camera 1111:2222.
 inline std::string DocumentCamera(const std::string& extra = "") {
@@ -46,12 +34,7 @@ enum DisplayMode { kInWindow = 0, kOwnWindow = 1 };
 class HolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = L"HolderTestParent";
-    RegisterClassW(&wc);
-    parent_ = CreateWindowExW(0, L"HolderTestParent", L"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
-                              nullptr, nullptr, nullptr, nullptr);
+    parent_ = ck_test::MakePopupWindow(L"HolderTestParent", DefWindowProcW, 400, 300);
     ASSERT_NE(parent_, nullptr);
   }
   void TearDown() override {

@@ -7,6 +7,7 @@
 #include <w32/testing/ui.h>
 #include <w32/user.h>
 
+#include <ck_test/popup_window.h>
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
@@ -15,13 +16,15 @@
 #include <fstream>
 #include <string>
 
+#include "../../../api/preview/tests/camera_library.h"
+#include "../../../api/preview/tests/preview_display.h"
+
 namespace {
 
-// The display's private message that copies its newest frame (wParam 2,
-// lParam a cv::Mat).
-constexpr UINT kReadFrames = WM_USER + 106;
-// ... and the one that reads its sub-image box (wParam 1, lParam a RECT).
-constexpr UINT kGetObject = WM_USER + 109;
+using mvcam_test::FrameOfSize;
+using mvcam_test::kDisplayGetObject;
+using mvcam_test::kDisplayReadFrames;
+using mvcam_test::NewestFrame;
 
 // A document camera of model type 4 and a portrait camera of model type 2,
 // both small and fast.
@@ -41,73 +44,33 @@ procamp.sharpness = 0 10 1 3
 pattern = moving
 )";
 
-cv::Mat NewestFrameOf(HWND display) {
-  cv::Mat frame;
-  if (display) SendMessageW(display, kReadFrames, 2, reinterpret_cast<LPARAM>(&frame));
-  return frame;
-}
-
-class SlotPreviewExports : public ::testing::Test {
+class SlotPreviewExports : public mvcam_test::CameraLibraryTest {
  protected:
   void SetUp() override {
-    tmp_ = ck_test::MakeTempDir("tmp");
-    setenv("TMP", tmp_.c_str(), 1);
-    std::string cameras = tmp_ + "/cameras.ini";
-    std::ofstream(cameras) << kCameras;
-    setenv("W32_VIRTUAL_CAMERAS", cameras.c_str(), 1);
-    ASSERT_TRUE(lib_.ok()) << lib_.error();
-    init = lib_.Get<int (*)()>("M_InitDevice");
-    release = lib_.Get<int (*)()>("M_ReleaseDevice");
-    start = lib_.Get<int (*)(int, HWND)>("M_StartDevice");
-    stop = lib_.Get<int (*)(int)>("M_StopDevice");
+    CameraLibraryTest::SetUp();
+    if (HasFatalFailure()) return;
+    VirtualCameras(kCameras);
     setResolution = lib_.Get<int (*)(int, int, int)>("M_SetResolution");
     setAngle = lib_.Get<int (*)(int, int)>("M_SetVideoAngle");
-    ASSERT_TRUE(init && release && start && stop && setResolution && setAngle);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = L"SlotPreviewCaller";
-    RegisterClassW(&wc);
-    caller_ = CreateWindowExW(0, L"SlotPreviewCaller", L"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 360, nullptr,
-                              nullptr, nullptr, nullptr);
+    ASSERT_TRUE(init_ && release_ && start_ && stop_ && setResolution && setAngle);
+    caller_ = ck_test::MakePopupWindow(L"SlotPreviewCaller", DefWindowProcW, 480, 360);
     ASSERT_NE(caller_, nullptr);
-    ASSERT_EQ(init(), 1);
+    ASSERT_EQ(init_(), 1);
     ASSERT_EQ(setResolution(0, 320, 240), 1);
   }
   void TearDown() override {
-    if (release) release();
+    CameraLibraryTest::TearDown();
     DestroyWindow(caller_);
     w32::testing::PumpPending();
-    unsetenv("W32_VIRTUAL_CAMERAS");
   }
 
-  static cv::Mat NewestFrame(HWND display) {
-    cv::Mat frame;
-    if (display) SendMessageW(display, kReadFrames, 2, reinterpret_cast<LPARAM>(&frame));
-    return frame;
-  }
-  // Waits, handling this thread's messages, for a frame of the size.
-  static bool FrameOfSize(HWND display, int width, int height) {
-    return w32::testing::PumpUntil(
-        [&] {
-          cv::Mat f = NewestFrame(display);
-          return f.cols == width && f.rows == height;
-        },
-        5000);
-  }
-
-  ck_test::Library lib_{ck_test::BinDir() + "/libMVCameraInterface.so"};
-  std::string tmp_;
   HWND caller_ = nullptr;
-  int (*init)() = nullptr;
-  int (*release)() = nullptr;
-  int (*start)(int, HWND) = nullptr;
-  int (*stop)(int) = nullptr;
   int (*setResolution)(int, int, int) = nullptr;
   int (*setAngle)(int, int) = nullptr;
 };
 
 TEST_F(SlotPreviewExports, WithoutAWindowThePreviewRunsHiddenOnItsOwnThread) {
-  ASSERT_EQ(start(0, nullptr), 1);
+  ASSERT_EQ(start_(0, nullptr), 1);
   HWND own = FindWindowW(L"ShowVideoWindow", nullptr);
   ASSERT_NE(own, nullptr);
   EXPECT_FALSE(IsWindowVisible(own));
@@ -115,18 +78,18 @@ TEST_F(SlotPreviewExports, WithoutAWindowThePreviewRunsHiddenOnItsOwnThread) {
   EXPECT_TRUE(FrameOfSize(own, 320, 240));
   ASSERT_EQ(setAngle(0, 90), 1);
   EXPECT_TRUE(FrameOfSize(own, 240, 320));
-  ASSERT_EQ(stop(0), 1);
+  ASSERT_EQ(stop_(0), 1);
   EXPECT_TRUE(w32::testing::PumpUntil([&] { return !IsWindow(own); }, 3000));
   // Started again, then left to the release.
-  ASSERT_EQ(start(0, nullptr), 1);
+  ASSERT_EQ(start_(0, nullptr), 1);
   own = FindWindowW(L"ShowVideoWindow", nullptr);
   EXPECT_TRUE(FrameOfSize(own, 240, 320));  // the slot kept its angle
-  ASSERT_EQ(release(), 1);
+  ASSERT_EQ(release_(), 1);
   EXPECT_TRUE(w32::testing::PumpUntil([&] { return !FindWindowW(L"ShowVideoWindow", nullptr); }, 3000));
 }
 
 TEST_F(SlotPreviewExports, WithAWindowThePreviewIsACanvasInsideIt) {
-  ASSERT_EQ(start(0, caller_), 1);
+  ASSERT_EQ(start_(0, caller_), 1);
   HWND canvas = GetWindow(caller_, GW_CHILD);
   ASSERT_NE(canvas, nullptr);
   EXPECT_TRUE(IsWindowVisible(canvas));
@@ -142,31 +105,31 @@ TEST_F(SlotPreviewExports, WithAWindowThePreviewIsACanvasInsideIt) {
   EXPECT_TRUE(w32::testing::PumpUntil(
       [&] { return w32::testing::WindowPixel(canvas, (c.right - c.left) / 2 - 150, 60) == RGB(255, 255, 255); },
       3000));
-  ASSERT_EQ(stop(0), 1);
+  ASSERT_EQ(stop_(0), 1);
   EXPECT_FALSE(IsWindow(canvas));
-  ASSERT_EQ(start(0, caller_), 1);
+  ASSERT_EQ(start_(0, caller_), 1);
   EXPECT_TRUE(FrameOfSize(GetWindow(caller_, GW_CHILD), 320, 240));
-  ASSERT_EQ(release(), 1);
+  ASSERT_EQ(release_(), 1);
   EXPECT_EQ(GetWindow(caller_, GW_CHILD), nullptr);
 }
 
 TEST_F(SlotPreviewExports, DeviceThreeShowsThePortraitCameraInTheSubImageBox) {
-  ASSERT_EQ(start(3, caller_), 1);
+  ASSERT_EQ(start_(3, caller_), 1);
   HWND canvas = GetWindow(caller_, GW_CHILD);
   ASSERT_NE(canvas, nullptr);
   EXPECT_TRUE(FrameOfSize(canvas, 320, 240));
   RECT box{};
-  ASSERT_EQ(SendMessageW(canvas, kGetObject, 1, reinterpret_cast<LPARAM>(&box)), 0);
+  ASSERT_EQ(SendMessageW(canvas, kDisplayGetObject, 1, reinterpret_cast<LPARAM>(&box)), 0);
   EXPECT_EQ(box.right, 640);
   EXPECT_EQ(box.bottom, 480);
   cv::Mat sub;
   EXPECT_TRUE(w32::testing::PumpUntil(
       [&] {
-        SendMessageW(canvas, kReadFrames, 3, reinterpret_cast<LPARAM>(&sub));
+        SendMessageW(canvas, kDisplayReadFrames, 3, reinterpret_cast<LPARAM>(&sub));
         return sub.cols == 160;
       },
       5000));
-  ASSERT_EQ(stop(3), 1);
+  ASSERT_EQ(stop_(3), 1);
   EXPECT_EQ(GetWindow(caller_, GW_CHILD), nullptr);
 }
 
@@ -181,12 +144,7 @@ TEST(SlotPreviewReload, ASecondCopyPreviewsWithItsOwnCodeAfterTheFirstWent) {
   const std::string copy = tmp + "/copy/libMVCameraInterface.so";
   std::filesystem::create_directories(tmp + "/copy");
   std::filesystem::copy_file(ck_test::BinDir() + "/libMVCameraInterface.so", copy);
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = L"SlotPreviewReloadCaller";
-  RegisterClassW(&wc);
-  HWND caller = CreateWindowExW(0, L"SlotPreviewReloadCaller", L"", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240,
-                                nullptr, nullptr, nullptr, nullptr);
+  HWND caller = ck_test::MakePopupWindow(L"SlotPreviewReloadCaller", DefWindowProcW, 320, 240);
   struct Copy {
     explicit Copy(const std::string& path) : lib(path) {}
     bool Start(HWND window) {
@@ -198,13 +156,13 @@ TEST(SlotPreviewReload, ASecondCopyPreviewsWithItsOwnCodeAfterTheFirstWent) {
   };
   auto first = std::make_unique<Copy>(ck_test::BinDir() + "/libMVCameraInterface.so");
   ASSERT_TRUE(first->Start(caller));
-  EXPECT_TRUE(w32::testing::PumpUntil([&] { return !NewestFrameOf(GetWindow(caller, GW_CHILD)).empty(); }, 5000));
+  EXPECT_TRUE(w32::testing::PumpUntil([&] { return !NewestFrame(GetWindow(caller, GW_CHILD)).empty(); }, 5000));
   ASSERT_EQ(first->Release(), 1);
   auto second = std::make_unique<Copy>(copy);
   ASSERT_TRUE(second->Start(caller));
   first.reset();  // unloaded while the second copy's canvas lives
   HWND canvas = GetWindow(caller, GW_CHILD);
-  EXPECT_TRUE(w32::testing::PumpUntil([&] { return !NewestFrameOf(canvas).empty(); }, 5000));
+  EXPECT_TRUE(w32::testing::PumpUntil([&] { return !NewestFrame(canvas).empty(); }, 5000));
   EXPECT_EQ(second->Release(), 1);
   second.reset();
   DestroyWindow(caller);

@@ -13,13 +13,14 @@
 #include <w32/imaging.h>
 #include <w32/sync.h>
 
+#include <ck_test/com.h>
 #include <ck_test/test_env.h>
+#include <ck_test/virtual_cameras.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,23 +28,9 @@
 
 namespace recordtest {
 
-struct ComScope {
-  ComScope() { CoInitialize(nullptr); }
-  ~ComScope() { CoUninitialize(); }
-};
+using ck_test::ComScope;
 
-class CameraFile {
- public:
-  explicit CameraFile(const std::string& text) {
-    path_ = ck_test::MakeTempDir("cams") + "/cameras.ini";
-    std::ofstream(path_) << text;
-    setenv("W32_VIRTUAL_CAMERAS", path_.c_str(), 1);
-  }
-  ~CameraFile() { unsetenv("W32_VIRTUAL_CAMERAS"); }
-
- private:
-  std::string path_;
-};
+using CameraFile = ck_test::VirtualCameraFile;
 
 inline w32::Image SolidImage(int width, int height, BYTE r, BYTE g, BYTE b) {
   w32::Image image;

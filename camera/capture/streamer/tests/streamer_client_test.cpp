@@ -100,7 +100,7 @@ TEST_F(StreamerTest, FramesThatComeDuringADecodeAreDropped) {
   // new frame every millisecond.
   cv::Mat noise(2000, 3000, CV_8UC3);
   cv::randu(noise, 0, 255);
-  std::string big = dir_ + "/big.jpg";
+  std::string big = files_.dir() + "/big.jpg";
   ASSERT_TRUE(cv::imwrite(big, noise, {cv::IMWRITE_JPEG_QUALITY, 95}));
   Script("frames=" + big + "\nframe_interval_ms=1\n");
 

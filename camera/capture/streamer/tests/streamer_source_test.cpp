@@ -11,7 +11,7 @@ using streamertest::WaitFor;
 
 TEST_F(StreamerTest, WithoutTheLibraryEverythingFailsQuietly) {
   testing::internal::CaptureStdout();
-  CPQNStreamerData source(streamertest::Folder(dir_));
+  CPQNStreamerData source(streamertest::Folder(files_.dir()));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(source.SetupVideo(L"10.0.0.8", nullptr, nullptr, nullptr, 0, 0), 1);
   EXPECT_EQ(source.GetState(), CPQNStreamerData::kCreated);

@@ -4,16 +4,16 @@
 
 #include "capture/streamer/pqn_streamer_data.h"
 
+#include <ck_test/script_journal.h>
 #include <ck_test/test_env.h>
+#include <ck_test/wait_for.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,44 +26,20 @@ inline std::wstring VariantFolder(const char* name) {
   return Folder(ck_test::BinDir() + "/testlibs/" + name);
 }
 
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using ck_test::WaitFor;
 
 class StreamerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = ck_test::MakeTempDir("streamer");
-    journal_ = dir_ + "/journal.txt";
-    setenv("PQN_WMP_JOURNAL", journal_.c_str(), 1);
     setenv("MVCAM_STREAMER_ACCESS", "mnbvc", 1);
     Script("");
   }
 
-  void Script(const std::string& text) {
-    std::string path = dir_ + "/script.txt";
-    std::ofstream(path) << text;
-    setenv("PQN_WMP_SCRIPT", path.c_str(), 1);
-  }
+  void Script(const std::string& text) { files_.WriteScript(text); }
 
-  std::vector<std::string> Journal() const {
-    std::ifstream in(journal_);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> Journal() const { return files_.JournalLines(); }
   // Journal lines that start with `prefix`.
-  std::vector<std::string> Calls(const std::string& prefix) const {
-    std::vector<std::string> found;
-    for (const auto& line : Journal())
-      if (line.rfind(prefix, 0) == 0) found.push_back(line);
-    return found;
-  }
+  std::vector<std::string> Calls(const std::string& prefix) const { return files_.JournalLinesStartingWith(prefix); }
   bool Journaled(const std::string& prefix) const { return !Calls(prefix).empty(); }
 
   std::unique_ptr<CPQNStreamerData> Source() const { return std::make_unique<CPQNStreamerData>(BinFolder()); }
@@ -76,7 +52,7 @@ class StreamerTest : public ::testing::Test {
     return source;
   }
 
-  std::string dir_, journal_;
+  ck_test::ScriptAndJournal files_{"PQN_WMP_SCRIPT", "PQN_WMP_JOURNAL", "streamer"};
 };
 
 }  // namespace streamertest

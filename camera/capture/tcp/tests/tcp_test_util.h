@@ -3,9 +3,9 @@
 
 #include "capture/tcp/tcp_remote_data.h"
 
+#include <ck_test/wait_for.h>
+
 #include <chrono>
-#include <functional>
-#include <thread>
 
 namespace tcptest {
 
@@ -18,14 +18,7 @@ class TestSource : public CTcpRemoteData {
   }
 };
 
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using ck_test::WaitFor;
 
 inline int ElapsedMs(std::chrono::steady_clock::time_point since) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -8,6 +8,7 @@
 namespace {
 
 using usbtest::CameraFile;
+using usbtest::RunIntoSlot;
 using usbtest::TakeFrame;
 using usbtest::TakenFrame;
 
@@ -15,9 +16,7 @@ TEST(UsbCameraFrames, Yuy2FramesAreWholeAndBusySlotsDropThem) {
   CameraFile file("[camera]\nvid = 3C4D\npid = A1F4\nformats = YUY2 64x48\nfps = 500\n");
   CUSBCamra camera;
   mvcam::FrameSlot slot;
-  camera.SetFrameSlot(&slot);
-  ASSERT_EQ(camera.SetupVideo(L"3C4D", L"A1F4", nullptr, nullptr, 0, 0), S_OK);
-  ASSERT_TRUE(camera.Run());
+  ASSERT_NO_FATAL_FAILURE(RunIntoSlot(camera, slot));
   TakenFrame frame;
   ASSERT_TRUE(TakeFrame(slot, &frame));
   EXPECT_EQ(frame.subtype, MEDIASUBTYPE_YUY2);
@@ -41,9 +40,7 @@ TEST(UsbCameraFrames, FirstTwoMjpgFramesOfEachSetUpNeverArrive) {
     CUSBCamra camera;
     camera.SetPreferMjpg(1);
     mvcam::FrameSlot slot;
-    camera.SetFrameSlot(&slot);
-    ASSERT_EQ(camera.SetupVideo(L"3C4D", L"A1F4", nullptr, nullptr, 0, 0), S_OK);
-    ASSERT_TRUE(camera.Run());
+    ASSERT_NO_FATAL_FAILURE(RunIntoSlot(camera, slot));
     TakenFrame frame;
     EXPECT_FALSE(TakeFrame(slot, &frame, 200));
     camera.SetFrameSlot(nullptr);
@@ -54,9 +51,7 @@ TEST(UsbCameraFrames, FirstTwoMjpgFramesOfEachSetUpNeverArrive) {
   CUSBCamra camera;
   camera.SetPreferMjpg(1);
   mvcam::FrameSlot slot;
-  camera.SetFrameSlot(&slot);
-  ASSERT_EQ(camera.SetupVideo(L"3C4D", L"A1F4", nullptr, nullptr, 0, 0), S_OK);
-  ASSERT_TRUE(camera.Run());
+  ASSERT_NO_FATAL_FAILURE(RunIntoSlot(camera, slot));
   TakenFrame frame;
   ASSERT_TRUE(TakeFrame(slot, &frame));
   EXPECT_EQ(frame.subtype, MEDIASUBTYPE_MJPG);
@@ -76,9 +71,7 @@ TEST(UsbCameraFrames, ReaderThreadTakesWholeFramesWhileTheCameraRuns) {
                   "pattern = moving\n");
   CUSBCamra camera;
   mvcam::FrameSlot slot;
-  camera.SetFrameSlot(&slot);
-  ASSERT_EQ(camera.SetupVideo(L"3C4D", L"A1F4", nullptr, nullptr, 0, 0), S_OK);
-  ASSERT_TRUE(camera.Run());
+  ASSERT_NO_FATAL_FAILURE(RunIntoSlot(camera, slot));
   std::atomic<int> taken{0}, wrong{0};
   std::thread reader([&] {
     TakenFrame frame;

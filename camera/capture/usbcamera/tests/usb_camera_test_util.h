@@ -10,34 +10,30 @@
 #include <w32/error.h>
 #include <w32/sync.h>
 
-#include <ck_test/test_env.h>
+#include <ck_test/virtual_cameras.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace usbtest {
 
-class CameraFile {
- public:
-  explicit CameraFile(const std::string& text) {
-    path_ = ck_test::MakeTempDir("cams") + "/cameras.ini";
-    std::ofstream(path_) << text;
-    setenv("W32_VIRTUAL_CAMERAS", path_.c_str(), 1);
-  }
-  ~CameraFile() { unsetenv("W32_VIRTUAL_CAMERAS"); }
-
- private:
-  std::string path_;
-};
+using CameraFile = ck_test::VirtualCameraFile;
 
 // A camera whose still wait the test chooses.
 class QuickCamera : public CUSBCamra {
  public:
   explicit QuickCamera(DWORD stillWaitMs = 300) { stillWaitMs_ = stillWaitMs; }
 };
+
+// Sets the camera up on the document camera 3C4D:A1F4, feeding `slot`, and
+// runs it.
+inline void RunIntoSlot(CUSBCamra& camera, mvcam::FrameSlot& slot) {
+  camera.SetFrameSlot(&slot);
+  ASSERT_EQ(camera.SetupVideo(L"3C4D", L"A1F4", nullptr, nullptr, 0, 0), S_OK);
+  ASSERT_TRUE(camera.Run());
+}
 
 struct TakenFrame {
   int width = 0;

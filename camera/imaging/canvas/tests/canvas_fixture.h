@@ -7,6 +7,7 @@
 #include <w32/testing/ui.h>
 #include <w32/user.h>
 
+#include <ck_test/popup_window.h>
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
@@ -46,12 +47,7 @@ class CanvasTest : public ::testing::Test {
   // A canvas whose client area is `cw` x `ch` (a bordered window 2 pixels
   // larger), under a visible parent.
   void MakeCanvas(int cw, int ch) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = ParentProc;
-    wc.lpszClassName = L"CanvasTestParent";
-    RegisterClassW(&wc);
-    parent_ = CreateWindowExW(0, L"CanvasTestParent", L"", WS_POPUP | WS_VISIBLE, 0, 0, cw + 40,
-                              ch + 40, nullptr, nullptr, nullptr, nullptr);
+    parent_ = ck_test::MakePopupWindow(L"CanvasTestParent", ParentProc, cw + 40, ch + 40);
     ASSERT_NE(parent_, nullptr);
     canvas_ = std::make_unique<mvcam::CObjectContainer>();
     ASSERT_TRUE(canvas_->Create(parent_, RECT{0, 0, cw + 2, ch + 2}, 0xFFFF));

@@ -43,6 +43,18 @@ class TiffWriterTest : public ::testing::Test {
     writer.Close();
     return ok;
   }
+
+  // Opens `name` in writer_, the way a multi-page file starts; path_ and
+  // wide_ name the file for the checks.
+  void OpenFile(const std::string& name) {
+    path_ = Path(name);
+    wide_ = Wide(path_);
+    ASSERT_TRUE(writer_.Open(wide_.c_str()));
+  }
+
+  TiffPageWriter writer_;
+  std::string path_;
+  std::wstring wide_;
 };
 
 struct KindTags {
@@ -145,15 +157,12 @@ TEST_F(TiffWriterTest, PackingIsMostSignificantBitFirst) {
 }
 
 TEST_F(TiffWriterTest, ThreeAppendsGiveThreePagesInOrder) {
-  TiffPageWriter writer;
-  std::string path = Path("three.tif");
-  std::wstring wide = Wide(path);
-  ASSERT_TRUE(writer.Open(wide.c_str()));
-  EXPECT_TRUE(AppendTiffPage(Colour(30, 20, cv::Scalar(40, 40, 40)), writer, wide.c_str(), 0));
-  EXPECT_TRUE(AppendTiffPage(cv::Mat(10, 50, CV_8UC1, cv::Scalar(140)), writer, wide.c_str(), 1));
-  EXPECT_TRUE(AppendTiffPage(cv::Mat(12, 9, CV_8UC1, cv::Scalar(0)), writer, wide.c_str(), 2));
-  writer.Close();
-  auto pages = ReadTiffPages(path);
+  ASSERT_NO_FATAL_FAILURE(OpenFile("three.tif"));
+  EXPECT_TRUE(AppendTiffPage(Colour(30, 20, cv::Scalar(40, 40, 40)), writer_, wide_.c_str(), 0));
+  EXPECT_TRUE(AppendTiffPage(cv::Mat(10, 50, CV_8UC1, cv::Scalar(140)), writer_, wide_.c_str(), 1));
+  EXPECT_TRUE(AppendTiffPage(cv::Mat(12, 9, CV_8UC1, cv::Scalar(0)), writer_, wide_.c_str(), 2));
+  writer_.Close();
+  auto pages = ReadTiffPages(path_);
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[0].width, 30u);
   EXPECT_EQ(pages[0].samplesPerPixel, 3);
@@ -165,12 +174,9 @@ TEST_F(TiffWriterTest, ThreeAppendsGiveThreePagesInOrder) {
 }
 
 TEST_F(TiffWriterTest, RefusedPagesLeaveTheFileAsItWas) {
-  TiffPageWriter writer;
-  std::string path = Path("refuse.tif");
-  std::wstring wide = Wide(path);
-  ASSERT_TRUE(writer.Open(wide.c_str()));
-  ASSERT_TRUE(AppendTiffPage(Colour(8, 8, cv::Scalar(1, 2, 3)), writer, wide.c_str(), 0));
-  std::vector<uint8_t> before = FileBytes(path);
+  ASSERT_NO_FATAL_FAILURE(OpenFile("refuse.tif"));
+  ASSERT_TRUE(AppendTiffPage(Colour(8, 8, cv::Scalar(1, 2, 3)), writer_, wide_.c_str(), 0));
+  std::vector<uint8_t> before = FileBytes(path_);
   struct Case {
     cv::Mat picture;
     int kind;
@@ -183,32 +189,29 @@ TEST_F(TiffWriterTest, RefusedPagesLeaveTheFileAsItWas) {
       {cv::Mat(8, 8, CV_8UC2, cv::Scalar(9)), 2},   // two channels
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(AppendTiffPage(c.picture, writer, wide.c_str(), c.kind)) << c.kind;
-    EXPECT_EQ(FileBytes(path), before) << c.kind;
+    EXPECT_FALSE(AppendTiffPage(c.picture, writer_, wide_.c_str(), c.kind)) << c.kind;
+    EXPECT_EQ(FileBytes(path_), before) << c.kind;
   }
-  writer.Close();
-  EXPECT_EQ(ReadTiffPages(path).size(), 1u);
+  writer_.Close();
+  EXPECT_EQ(ReadTiffPages(path_).size(), 1u);
 }
 
 TEST_F(TiffWriterTest, OpenAndCloseWithoutPagesLeaveTheHeader) {
-  TiffPageWriter writer;
-  std::string path = Path("empty.tif");
-  std::wstring wide = Wide(path);
-  ASSERT_TRUE(writer.Open(wide.c_str()));
-  EXPECT_TRUE(writer.IsOpen());
-  EXPECT_FALSE(writer.Open(wide.c_str()));  // already holds a file
-  writer.Close();
-  EXPECT_FALSE(writer.IsOpen());
-  writer.Close();  // nothing to do
+  ASSERT_NO_FATAL_FAILURE(OpenFile("empty.tif"));
+  EXPECT_TRUE(writer_.IsOpen());
+  EXPECT_FALSE(writer_.Open(wide_.c_str()));  // already holds a file
+  writer_.Close();
+  EXPECT_FALSE(writer_.IsOpen());
+  writer_.Close();  // nothing to do
   std::vector<uint8_t> header = {'I', 'I', 42, 0, 0, 0, 0, 0};
-  EXPECT_EQ(FileBytes(path), header);
+  EXPECT_EQ(FileBytes(path_), header);
   // Open truncates an existing file.
-  ASSERT_TRUE(writer.Open(wide.c_str()));
-  ASSERT_TRUE(AppendTiffPage(Colour(8, 8, cv::Scalar(1, 2, 3)), writer, wide.c_str(), 0));
-  writer.Close();
-  ASSERT_TRUE(writer.Open(wide.c_str()));
-  writer.Close();
-  EXPECT_EQ(FileBytes(path), header);
+  ASSERT_TRUE(writer_.Open(wide_.c_str()));
+  ASSERT_TRUE(AppendTiffPage(Colour(8, 8, cv::Scalar(1, 2, 3)), writer_, wide_.c_str(), 0));
+  writer_.Close();
+  ASSERT_TRUE(writer_.Open(wide_.c_str()));
+  writer_.Close();
+  EXPECT_EQ(FileBytes(path_), header);
 }
 
 TEST_F(TiffWriterTest, UnwritablePathsFailWithoutLeavingAFile) {
@@ -242,25 +245,22 @@ TEST_F(TiffWriterTest, AppendWithoutOpenStartsANewFile) {
 }
 
 TEST_F(TiffWriterTest, APageThatCannotBeWrittenIsTakenBackWhole) {
-  TiffPageWriter writer;
-  std::string path = Path("full.tif");
-  std::wstring wide = Wide(path);
-  ASSERT_TRUE(writer.Open(wide.c_str()));
-  ASSERT_TRUE(AppendTiffPage(Colour(64, 64, cv::Scalar(10, 20, 30)), writer, wide.c_str(), 0));
-  std::vector<uint8_t> before = FileBytes(path);
+  ASSERT_NO_FATAL_FAILURE(OpenFile("full.tif"));
+  ASSERT_TRUE(AppendTiffPage(Colour(64, 64, cv::Scalar(10, 20, 30)), writer_, wide_.c_str(), 0));
+  std::vector<uint8_t> before = FileBytes(path_);
   cv::Mat big(600, 800, CV_8UC3);
   cv::randu(big, 0, 255);  // noise does not compress: the page needs room
   {
     // The disk "fills" a few kilobytes past the current end.
     mvcam_test::FileSizeLimit limit(before.size() + 4096);
-    EXPECT_FALSE(AppendTiffPage(big, writer, wide.c_str(), 0));
+    EXPECT_FALSE(AppendTiffPage(big, writer_, wide_.c_str(), 0));
   }
-  writer.Close();
-  EXPECT_EQ(FileBytes(path), before);
-  EXPECT_EQ(ReadTiffPages(path).size(), 1u);
+  writer_.Close();
+  EXPECT_EQ(FileBytes(path_), before);
+  EXPECT_EQ(ReadTiffPages(path_).size(), 1u);
   // And the file still takes pages afterwards.
-  EXPECT_TRUE(AppendTiffPage(Colour(8, 8, cv::Scalar(1, 2, 3)), writer, wide.c_str(), 2));
-  EXPECT_EQ(ReadTiffPages(path).size(), 2u);
+  EXPECT_TRUE(AppendTiffPage(Colour(8, 8, cv::Scalar(1, 2, 3)), writer_, wide_.c_str(), 2));
+  EXPECT_EQ(ReadTiffPages(path_).size(), 2u);
 }
 
 TEST_F(TiffWriterTest, ImageFilesAppendAsColourPages) {
@@ -271,18 +271,15 @@ TEST_F(TiffWriterTest, ImageFilesAppendAsColourPages) {
   std::string greyPng = Path("grey.png");
   ASSERT_TRUE(cv::imwrite(greyPng, grey));
 
-  TiffPageWriter writer;
-  std::string path = Path("files.tif");
-  std::wstring wide = Wide(path);
-  ASSERT_TRUE(writer.Open(wide.c_str()));
-  EXPECT_TRUE(AppendImageFileToTiff(writer, wide.c_str(), Wide(png).c_str()));
-  EXPECT_TRUE(AppendImageFileToTiff(writer, wide.c_str(), Wide(greyPng).c_str()));
-  std::vector<uint8_t> before = FileBytes(path);
-  EXPECT_FALSE(AppendImageFileToTiff(writer, wide.c_str(), Wide(Path("none.png")).c_str()));
-  EXPECT_FALSE(AppendImageFileToTiff(writer, wide.c_str(), nullptr));
-  EXPECT_EQ(FileBytes(path), before);
-  writer.Close();
-  auto pages = ReadTiffPages(path);
+  ASSERT_NO_FATAL_FAILURE(OpenFile("files.tif"));
+  EXPECT_TRUE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(png).c_str()));
+  EXPECT_TRUE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(greyPng).c_str()));
+  std::vector<uint8_t> before = FileBytes(path_);
+  EXPECT_FALSE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(Path("none.png")).c_str()));
+  EXPECT_FALSE(AppendImageFileToTiff(writer_, wide_.c_str(), nullptr));
+  EXPECT_EQ(FileBytes(path_), before);
+  writer_.Close();
+  auto pages = ReadTiffPages(path_);
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[0].samplesPerPixel, 3);
   EXPECT_GT(pages[0].samples.at<cv::Vec3b>(5, 5)[0], 240);  // red first in the file

@@ -1,6 +1,6 @@
 #include "tiff_read_back.h"
 
-#include <sys/stat.h>
+#include <ck_test/path_exists.h>
 #include <tiffio.h>
 
 #include <fstream>
@@ -55,8 +55,7 @@ std::vector<uint8_t> FileBytes(const std::string& hostPath) {
 }
 
 bool FileExists(const std::string& hostPath) {
-  struct stat st;
-  return stat(hostPath.c_str(), &st) == 0;
+  return ck_test::PathExists(hostPath);
 }
 
 }  // namespace mvcam_test

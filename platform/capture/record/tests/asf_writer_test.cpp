@@ -6,8 +6,10 @@
 #include <w32/com.h>
 #include <w32/error.h>
 
+#include <ck_test/com.h>
 #include <ck_test/media_probe.h>
 #include <ck_test/test_env.h>
+#include <ck_test/virtual_cameras.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,19 +23,8 @@ namespace {
 using recordtest::TestPushSource;
 using w32::ComPtr;
 
-struct ComScope {
-  ComScope() { CoInitialize(nullptr); }
-  ~ComScope() { CoUninitialize(); }
-};
-
-template <class T>
-ComPtr<T> Create(REFCLSID clsid) {
-  ComPtr<T> object;
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, w32::IidOf<T>(),
-                             reinterpret_cast<void**>(object.ReleaseAndGetAddressOf())),
-            S_OK);
-  return object;
-}
+using ck_test::ComScope;
+using ck_test::Create;
 
 std::vector<std::wstring> PinNames(IBaseFilter* filter) {
   std::vector<std::wstring> names;
@@ -296,12 +287,9 @@ TEST(AsfWriter, UnconnectedWriterDoesNotRun) {
 // input, pictures into the video input, as with the default profile.
 TEST(AsfWriter, RecordsAudioAndVideoWithAMicrophone) {
   ComScope com;
-  std::string dir = ck_test::MakeTempDir("asf");
-  std::string cams = dir + "/devices.ini";
-  std::ofstream(cams) << "[microphone]\nname = Desk Microphone\nrate = 16000\nchannels = 1\n"
-                         "bits = 16\ntone = 440\n";
-  setenv("W32_VIRTUAL_CAMERAS", cams.c_str(), 1);
-  std::string path = dir + "/talk.asf";
+  ck_test::VirtualCameraFile microphone(
+      "[microphone]\nname = Desk Microphone\nrate = 16000\nchannels = 1\nbits = 16\ntone = 440\n");
+  std::string path = ck_test::MakeTempDir("asf") + "/talk.asf";
 
   auto graph = Create<IGraphBuilder>(CLSID_FilterGraph);
   auto builder = Create<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2);
@@ -349,7 +337,6 @@ TEST(AsfWriter, RecordsAudioAndVideoWithAMicrophone) {
   ASSERT_EQ(control->Run(), S_OK);
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   ASSERT_EQ(control->Stop(), S_OK);
-  unsetenv("W32_VIRTUAL_CAMERAS");
 
   ck_test::ProbedMedia media = ck_test::ProbeMedia(path);
   ASSERT_TRUE(media.ok);

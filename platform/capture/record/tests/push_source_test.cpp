@@ -5,6 +5,7 @@
 #include <w32/com.h>
 #include <w32/sync.h>
 
+#include <ck_test/com.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,19 +13,8 @@ namespace {
 using recordtest::TestPushSource;
 using w32::ComPtr;
 
-struct ComScope {
-  ComScope() { CoInitialize(nullptr); }
-  ~ComScope() { CoUninitialize(); }
-};
-
-template <class T>
-ComPtr<T> Create(REFCLSID clsid) {
-  ComPtr<T> object;
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, w32::IidOf<T>(),
-                             reinterpret_cast<void**>(object.ReleaseAndGetAddressOf())),
-            S_OK);
-  return object;
-}
+using ck_test::ComScope;
+using ck_test::Create;
 
 TEST(BitmapSubtype, FollowsTheHeaderDepthAndMasks) {
   struct {

@@ -2,11 +2,7 @@
 // by hand, so the server's side of the protocol is checked on its own.
 #include <ck_sim/frame_sim_server.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <ck_test/loopback.h>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
@@ -35,42 +31,15 @@ std::string Request(int32_t type, const std::string& data, int32_t code = 10) {
   return prefix + body;
 }
 
-class Client {
+class Client : public ck_test::LoopbackClient {
  public:
-  explicit Client(uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-    timeval tv{3, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-  }
-  ~Client() { ::close(fd_); }
-  bool connected() const { return connected_; }
-  void Send(const std::string& s) { ASSERT_EQ(::send(fd_, s.data(), s.size(), MSG_NOSIGNAL), (ssize_t)s.size()); }
-  // Up to `size` bytes, fewer when the server closes or goes quiet.
-  std::string Read(size_t size) {
-    std::string out;
-    char buffer[4096];
-    while (out.size() < size) {
-      ssize_t n = ::recv(fd_, buffer, std::min(sizeof(buffer), size - out.size()), 0);
-      if (n <= 0) break;
-      out.append(buffer, static_cast<size_t>(n));
-    }
-    return out;
-  }
+  explicit Client(uint16_t port) : LoopbackClient(port, 3) {}
   // The body of one reply.
   std::string Reply() {
-    std::string length = Read(12);
+    std::string length = Receive(12);
     if (length.size() != 12) return "<none>";
-    return Read(static_cast<size_t>(std::atoi(length.c_str())));
+    return Receive(static_cast<size_t>(std::atoi(length.c_str())));
   }
-
- private:
-  int fd_ = -1;
-  bool connected_ = false;
 };
 
 // Records of a body as (type, data) pairs.
@@ -138,9 +107,9 @@ TEST(FrameSimServer, ScriptsReplaceTheCameraForTheirCommand) {
   c.Send(Request(1, "    "));  // not the scripted command: the camera answers
   EXPECT_EQ(Records(c.Reply()).size(), 1u);
   c.Send(Request(0, "    "));
-  EXPECT_EQ(c.Read(12), std::string("99999999\0\0\0\0", 12));
+  EXPECT_EQ(c.Receive(12), std::string("99999999\0\0\0\0", 12));
   std::string record = ck_sim::EncodeFrameRecord({0, "1*1"});
-  EXPECT_EQ(c.Read(record.size()), record);
+  EXPECT_EQ(c.Receive(record.size()), record);
 }
 
 TEST(FrameSimServer, RawRepliesCutsAndStalls) {
@@ -151,7 +120,7 @@ TEST(FrameSimServer, RawRepliesCutsAndStalls) {
   {
     Client c(server.port());
     c.Send(Request(1, "    "));
-    EXPECT_EQ(c.Read(100), "junk");  // then closed
+    EXPECT_EQ(c.Receive(100), "junk");  // then closed
   }
   ck_sim::FrameReplyScript cut;
   cut.records = {{1, std::string(100, 'x')}};
@@ -160,7 +129,7 @@ TEST(FrameSimServer, RawRepliesCutsAndStalls) {
   {
     Client c(server.port());
     c.Send(Request(1, "    "));
-    EXPECT_EQ(c.Read(1000).size(), 30u);
+    EXPECT_EQ(c.Receive(1000).size(), 30u);
   }
   ck_sim::FrameReplyScript stall;
   stall.stall = true;
@@ -177,7 +146,7 @@ TEST(FrameSimServer, RefusesOversizedRequestsAndDropsOnAsk) {
   {
     Client c(server.port());
     c.Send(std::string("99\0\0", 4));
-    EXPECT_EQ(c.Read(10), "");
+    EXPECT_EQ(c.Receive(10), "");
   }
   ASSERT_TRUE(server.WaitForRequests(1, 2000));
   EXPECT_FALSE(server.Requests()[0].wellFormed);

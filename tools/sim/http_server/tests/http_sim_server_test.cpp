@@ -2,12 +2,8 @@
 // sends back, byte for byte.
 #include <ck_sim/http_sim_server.h>
 
+#include <ck_test/loopback.h>
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -16,37 +12,7 @@ namespace {
 using ck_sim::HttpResponseScript;
 using ck_sim::HttpSimServer;
 
-class RawClient {
- public:
-  explicit RawClient(uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-    timeval tv{5, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-  }
-  ~RawClient() { ::close(fd_); }
-  bool ok() const { return ok_; }
-  void Send(const std::string& s) { ASSERT_EQ(::send(fd_, s.data(), s.size(), 0), ssize_t(s.size())); }
-  // Everything until the server closes (or `n` bytes).
-  std::string Receive(size_t n = std::string::npos) {
-    std::string out;
-    char buf[4096];
-    while (out.size() < n) {
-      ssize_t got = ::recv(fd_, buf, std::min(sizeof(buf), n - out.size()), 0);
-      if (got <= 0) break;
-      out.append(buf, size_t(got));
-    }
-    return out;
-  }
-
- private:
-  int fd_;
-  bool ok_ = false;
-};
+using RawClient = ck_test::LoopbackClient;
 
 TEST(HttpSimServer, RecordsExactRequestAndAnswersSized) {
   HttpSimServer server;
@@ -59,7 +25,7 @@ TEST(HttpSimServer, RecordsExactRequestAndAnswersSized) {
   const std::string request =
       "POST /up?x=1 HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
   RawClient c(server.port());
-  ASSERT_TRUE(c.ok());
+  ASSERT_TRUE(c.connected());
   c.Send(request);
   EXPECT_EQ(c.Receive(),
             "HTTP/1.1 201 Made\r\nX-B: 2\r\nX-A: 1\r\nContent-Length: 4\r\n\r\nmade");
