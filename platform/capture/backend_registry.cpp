@@ -13,9 +13,9 @@ namespace {
 const BackendTable* const kTables[] = {&kV4l2Backend, &kVirtualBackend};
 
 bool Listed(const char* name) {
-  const char* spec = std::getenv("W32_CAPTURE_BACKENDS");
-  if (!spec) return true;
-  std::string list = std::string(",") + spec + ",";
+  const char* value = std::getenv("W32_CAPTURE_BACKENDS");
+  if (!value) return true;
+  std::string list = std::string(",") + value + ",";
   for (char& c : list)
     if (c == ' ') c = ',';
   return list.find(std::string(",") + name + ",") != std::string::npos;

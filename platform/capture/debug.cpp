@@ -12,9 +12,9 @@ namespace {
 
 bool ChannelListed() {
   static const bool listed = [] {
-    const char* spec = std::getenv("W32_DEBUG");
-    if (!spec) return false;
-    return std::strstr(spec, "capture") != nullptr || std::strstr(spec, "all") != nullptr;
+    const char* value = std::getenv("W32_DEBUG");
+    if (!value) return false;
+    return std::strstr(value, "capture") != nullptr || std::strstr(value, "all") != nullptr;
   }();
   return listed;
 }

@@ -66,25 +66,25 @@ DWORD NewConnection(const std::shared_ptr<SessionObject>& session, LPCWSTR serve
 
 namespace {
 
-DWORD NewRequest(const std::shared_ptr<ConnectObject>& connect, const RequestSpec& spec,
+DWORD NewRequest(const std::shared_ptr<ConnectObject>& connect, const RequestParams& params,
                  std::shared_ptr<RequestObject>* out) {
   auto request = std::make_shared<RequestObject>(connect->api(), connect);
-  request->verb = spec.verb && *spec.verb ? WideToUtf8(spec.verb) : "GET";
+  request->verb = params.verb && *params.verb ? WideToUtf8(params.verb) : "GET";
   for (char c : request->verb)
     if (!std::isalpha(static_cast<unsigned char>(c)) && c != '-' && c != '_')
       return ERROR_INVALID_PARAMETER;
-  if (!ParseHttpVersion(spec.version, &request->http10)) return ERROR_INVALID_PARAMETER;
-  request->secure = spec.secure;
-  request->followRedirects = spec.followRedirects;
-  request->target = RequestTarget(spec.objectName ? spec.objectName : L"/", spec.escapePercent);
-  if (spec.referrer && *spec.referrer) {
-    if (DWORD err = request->headers.Apply(std::wstring(L"Referer: ") + spec.referrer, kAdd))
+  if (!ParseHttpVersion(params.version, &request->http10)) return ERROR_INVALID_PARAMETER;
+  request->secure = params.secure;
+  request->followRedirects = params.followRedirects;
+  request->target = RequestTarget(params.objectName ? params.objectName : L"/", params.escapePercent);
+  if (params.referrer && *params.referrer) {
+    if (DWORD err = request->headers.Apply(std::wstring(L"Referer: ") + params.referrer, kAdd))
       return err;
   }
-  if (spec.acceptTypes && spec.acceptTypes[0]) {
+  if (params.acceptTypes && params.acceptTypes[0]) {
     std::wstring accept = L"Accept: ";
-    for (LPCWSTR* t = spec.acceptTypes; *t; ++t) {
-      if (t != spec.acceptTypes) accept += L", ";
+    for (LPCWSTR* t = params.acceptTypes; *t; ++t) {
+      if (t != params.acceptTypes) accept += L", ";
       accept += *t;
     }
     if (DWORD err = request->headers.Apply(accept, kAdd)) return err;
@@ -96,11 +96,11 @@ DWORD NewRequest(const std::shared_ptr<ConnectObject>& connect, const RequestSpe
 
 }  // namespace
 
-HINTERNET OpenRequestHandle(HINTERNET connectHandle, Api api, const RequestSpec& spec) {
+HINTERNET OpenRequestHandle(HINTERNET connectHandle, Api api, const RequestParams& params) {
   auto connect = LookupAs<ConnectObject>(connectHandle, api, InternetObject::Kind::Connect);
   if (!connect) return nullptr;
   std::shared_ptr<RequestObject> request;
-  if (DWORD err = NewRequest(connect, spec, &request)) return FailHandle(err);
+  if (DWORD err = NewRequest(connect, params, &request)) return FailHandle(err);
   return PublishInternetHandle(request);
 }
 

@@ -40,7 +40,7 @@ DWORD NewConnection(const std::shared_ptr<SessionObject>& session, LPCWSTR serve
 
 // A request on a connection: verb (GET when empty), version, target, and
 // the Referer and Accept lines built from the caller's values.
-struct RequestSpec {
+struct RequestParams {
   LPCWSTR verb = nullptr;
   LPCWSTR objectName = nullptr;
   LPCWSTR version = nullptr;
@@ -51,7 +51,7 @@ struct RequestSpec {
   bool followRedirects = true;
 };
 // A new request handle on the connection behind `connectHandle`.
-HINTERNET OpenRequestHandle(HINTERNET connectHandle, Api api, const RequestSpec& spec);
+HINTERNET OpenRequestHandle(HINTERNET connectHandle, Api api, const RequestParams& params);
 
 // After an object's time-outs changed: a running exchange takes them too.
 void ApplyTimeoutsToExchange(InternetObject& object);

@@ -58,15 +58,15 @@ HINTERNET WinHttpConnect(HINTERNET sessionHandle, LPCWSTR serverName, INTERNET_P
 HINTERNET WinHttpOpenRequest(HINTERNET connectHandle, LPCWSTR verb, LPCWSTR objectName,
                              LPCWSTR version, LPCWSTR referrer, LPCWSTR* acceptTypes,
                              DWORD flags) {
-  w32::net::RequestSpec spec;
-  spec.verb = verb;
-  spec.objectName = objectName;
-  spec.version = version;
-  spec.referrer = referrer;
-  spec.acceptTypes = acceptTypes;
-  spec.secure = (flags & WINHTTP_FLAG_SECURE) != 0;
-  spec.escapePercent = (flags & WINHTTP_FLAG_ESCAPE_PERCENT) != 0;
-  return w32::net::OpenRequestHandle(connectHandle, kApi, spec);
+  w32::net::RequestParams params;
+  params.verb = verb;
+  params.objectName = objectName;
+  params.version = version;
+  params.referrer = referrer;
+  params.acceptTypes = acceptTypes;
+  params.secure = (flags & WINHTTP_FLAG_SECURE) != 0;
+  params.escapePercent = (flags & WINHTTP_FLAG_ESCAPE_PERCENT) != 0;
+  return w32::net::OpenRequestHandle(connectHandle, kApi, params);
 }
 
 BOOL WinHttpSetTimeouts(HINTERNET handle, int resolveTimeout, int connectTimeout, int sendTimeout,

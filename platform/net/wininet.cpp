@@ -94,15 +94,15 @@ HINTERNET InternetConnectW(HINTERNET internet, LPCWSTR serverName, INTERNET_PORT
 HINTERNET HttpOpenRequestW(HINTERNET connectHandle, LPCWSTR verb, LPCWSTR objectName,
                            LPCWSTR version, LPCWSTR referrer, LPCWSTR* acceptTypes, DWORD flags,
                            DWORD_PTR) {
-  w32::net::RequestSpec spec;
-  spec.verb = verb;
-  spec.objectName = objectName;
-  spec.version = version;
-  spec.referrer = referrer;
-  spec.acceptTypes = acceptTypes;
-  spec.secure = (flags & INTERNET_FLAG_SECURE) != 0;
-  spec.followRedirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
-  return w32::net::OpenRequestHandle(connectHandle, kApi, spec);
+  w32::net::RequestParams params;
+  params.verb = verb;
+  params.objectName = objectName;
+  params.version = version;
+  params.referrer = referrer;
+  params.acceptTypes = acceptTypes;
+  params.secure = (flags & INTERNET_FLAG_SECURE) != 0;
+  params.followRedirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
+  return w32::net::OpenRequestHandle(connectHandle, kApi, params);
 }
 
 BOOL HttpAddRequestHeadersW(HINTERNET requestHandle, LPCWSTR headers, DWORD headersLength,

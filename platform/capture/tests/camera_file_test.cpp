@@ -1,6 +1,6 @@
 // The description file of virtual cameras: what each key means, the
 // defaults, and the sections that are left out.
-#include "capture/virtual/camera_spec.h"
+#include "capture/virtual/camera_description.h"
 
 #include <w32/capture/camera_controls.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using w32::capture::virtualcam::CameraSpec;
+using w32::capture::virtualcam::CameraDescription;
 using w32::capture::virtualcam::ParseCameraList;
 
 TEST(CameraFile, ReadsEveryKey) {
@@ -45,7 +45,7 @@ fault.stream_error_after_frames = 9
 )",
                                  folder);
   ASSERT_EQ(cameras.size(), 1u);
-  const CameraSpec& c = cameras[0];
+  const CameraDescription& c = cameras[0];
   EXPECT_EQ(c.vid, "3C4D");
   EXPECT_EQ(c.pid, "A1F4");
   EXPECT_EQ(c.instance, "2a5c1c2b&0&0000");

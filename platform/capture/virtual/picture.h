@@ -2,7 +2,7 @@
 // the size a stream asks for, and the built-in test pattern.
 #pragma once
 
-#include "capture/virtual/camera_spec.h"
+#include "capture/virtual/camera_description.h"
 
 #include <cstdint>
 #include <memory>

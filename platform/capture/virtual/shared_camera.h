@@ -2,7 +2,7 @@
 // process: control values, fault counters, presence and the busy stream.
 #pragma once
 
-#include "capture/virtual/camera_spec.h"
+#include "capture/virtual/camera_description.h"
 
 #include <map>
 #include <memory>
@@ -29,7 +29,7 @@ struct SharedCamera {
 };
 
 // One per camera key; made from the description on first use.
-std::shared_ptr<SharedCamera> SharedCameraFor(const std::string& key, const CameraSpec& spec);
+std::shared_ptr<SharedCamera> SharedCameraFor(const std::string& key, const CameraDescription& description);
 
 }  // namespace virtualcam
 }  // namespace capture

@@ -2,7 +2,7 @@
 #include "capture/backends.h"
 #include "capture/debug.h"
 #include "capture/device_path.h"
-#include "capture/virtual/camera_spec.h"
+#include "capture/virtual/camera_description.h"
 #include "capture/virtual/virtual_device.h"
 #include "capture/virtual/virtual_microphone.h"
 
@@ -40,9 +40,9 @@ HRESULT EnumDevices(void* p) {
     return S_OK;
   }
   for (size_t i = 0; i < list.cameras.size(); ++i) {
-    const CameraSpec& spec = list.cameras[i];
+    const CameraDescription& description = list.cameras[i];
     std::string key = KeyOf(list, i);
-    auto shared = SharedCameraFor(key, spec);
+    auto shared = SharedCameraFor(key, description);
     {
       std::lock_guard<std::mutex> lock(shared->mutex);
       if (!shared->present) continue;
@@ -50,8 +50,8 @@ HRESULT EnumDevices(void* p) {
     DeviceEntry entry;
     entry.category = DeviceCategory::kVideo;
     entry.key = key;
-    entry.friendlyName = Utf8ToWide(spec.name);
-    entry.devicePath = RenderDevicePath(spec.vid, spec.pid, 0, spec.instance);
+    entry.friendlyName = Utf8ToWide(description.name);
+    entry.devicePath = RenderDevicePath(description.vid, description.pid, 0, description.instance);
     params->devices->push_back(std::move(entry));
   }
   return S_OK;
@@ -70,18 +70,18 @@ HRESULT OpenDevice(void* p) {
   for (size_t i = 0; i < list.cameras.size(); ++i) {
     std::string key = KeyOf(list, i);
     if (key != params->entry->key) continue;
-    const CameraSpec& spec = list.cameras[i];
-    auto shared = SharedCameraFor(key, spec);
+    const CameraDescription& description = list.cameras[i];
+    auto shared = SharedCameraFor(key, description);
     {
       std::lock_guard<std::mutex> lock(shared->mutex);
       if (!shared->present) return HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
-      if (shared->opensFailed < spec.faults.openFailures) {
+      if (shared->opensFailed < description.faults.openFailures) {
         ++shared->opensFailed;
-        WARN("virtual camera %s: open %d fails as asked", spec.name.c_str(), shared->opensFailed);
+        WARN("virtual camera %s: open %d fails as asked", description.name.c_str(), shared->opensFailed);
         return HRESULT_FROM_WIN32(ERROR_GEN_FAILURE);
       }
     }
-    params->device = new VirtualDevice(spec, shared);
+    params->device = new VirtualDevice(description, shared);
     return S_OK;
   }
   // The file changed since the device was listed: that camera is gone.

@@ -15,8 +15,8 @@ namespace virtualcam {
 
 using Clock = std::chrono::steady_clock;
 
-VirtualDevice::VirtualDevice(CameraSpec spec, std::shared_ptr<SharedCamera> shared)
-    : spec_(std::move(spec)), shared_(std::move(shared)) {}
+VirtualDevice::VirtualDevice(CameraDescription description, std::shared_ptr<SharedCamera> shared)
+    : description_(std::move(description)), shared_(std::move(shared)) {}
 
 VirtualDevice::~VirtualDevice() {
   Stop(PinKind::kStill);
@@ -24,14 +24,14 @@ VirtualDevice::~VirtualDevice() {
 }
 
 HRESULT VirtualDevice::GetCaps(PinKind pin, std::vector<StreamCap>* caps) const {
-  *caps = pin == PinKind::kStill ? spec_.stills : spec_.formats;
+  *caps = pin == PinKind::kStill ? description_.stills : description_.formats;
   return S_OK;
 }
 
 namespace {
 
-const std::map<LONG, ControlSpec>& SpecSet(const CameraSpec& spec, ControlSet set) {
-  return set == ControlSet::kVideoProcAmp ? spec.procAmp : spec.cameraControl;
+const std::map<LONG, ControlDescription>& SpecSet(const CameraDescription& description, ControlSet set) {
+  return set == ControlSet::kVideoProcAmp ? description.procAmp : description.cameraControl;
 }
 
 std::map<LONG, ControlState>& StateSet(SharedCamera& shared, ControlSet set) {
@@ -41,7 +41,7 @@ std::map<LONG, ControlState>& StateSet(SharedCamera& shared, ControlSet set) {
 }  // namespace
 
 HRESULT VirtualDevice::GetRange(ControlParams* params) const {
-  const auto& set = SpecSet(spec_, params->set);
+  const auto& set = SpecSet(description_, params->set);
   auto it = set.find(params->property);
   if (it == set.end()) return E_PROP_ID_UNSUPPORTED;
   params->range = it->second.range;
@@ -49,7 +49,7 @@ HRESULT VirtualDevice::GetRange(ControlParams* params) const {
 }
 
 HRESULT VirtualDevice::GetControl(ControlParams* params) const {
-  if (!SpecSet(spec_, params->set).count(params->property)) return E_PROP_ID_UNSUPPORTED;
+  if (!SpecSet(description_, params->set).count(params->property)) return E_PROP_ID_UNSUPPORTED;
   std::lock_guard<std::mutex> lock(shared_->mutex);
   const ControlState& state = StateSet(*shared_, params->set)[params->property];
   params->value = state.value;
@@ -60,7 +60,7 @@ HRESULT VirtualDevice::GetControl(ControlParams* params) const {
 // The manual flag sets a value inside the range; the automatic flag hands
 // the control to the camera, which keeps the value it had.
 HRESULT VirtualDevice::SetControl(const ControlParams& params) {
-  const auto& set = SpecSet(spec_, params.set);
+  const auto& set = SpecSet(description_, params.set);
   auto it = set.find(params.property);
   if (it == set.end()) return E_PROP_ID_UNSUPPORTED;
   const ControlRange& range = it->second.range;
@@ -79,8 +79,8 @@ HRESULT VirtualDevice::SetControl(const ControlParams& params) {
 }
 
 int VirtualDevice::BrightnessOffset() const {
-  auto it = spec_.procAmp.find(VideoProcAmp_Brightness);
-  if (it == spec_.procAmp.end()) return 0;
+  auto it = description_.procAmp.find(VideoProcAmp_Brightness);
+  if (it == description_.procAmp.end()) return 0;
   std::lock_guard<std::mutex> lock(shared_->mutex);
   const ControlState& state = shared_->procAmp[VideoProcAmp_Brightness];
   return state.autoMode ? 0 : state.value - it->second.range.defaultValue;
@@ -88,12 +88,12 @@ int VirtualDevice::BrightnessOffset() const {
 
 BgrPicture VirtualDevice::PictureFor(int64_t n, int width, int height) {
   BgrPicture picture;
-  if (!spec_.pictures.empty()) {
-    size_t index = static_cast<size_t>(n / spec_.framesPerPicture) % spec_.pictures.size();
-    if (auto source = LoadPicture(spec_.pictures[index]))
-      picture = ScalePicture(*source, width, height, spec_.fit);
+  if (!description_.pictures.empty()) {
+    size_t index = static_cast<size_t>(n / description_.framesPerPicture) % description_.pictures.size();
+    if (auto source = LoadPicture(description_.pictures[index]))
+      picture = ScalePicture(*source, width, height, description_.fit);
   }
-  if (picture.pixels.empty()) picture = RenderPattern(width, height, spec_.pattern, n);
+  if (picture.pixels.empty()) picture = RenderPattern(width, height, description_.pattern, n);
   ShiftBrightness(&picture, BrightnessOffset());
   return picture;
 }
@@ -102,13 +102,13 @@ HRESULT VirtualDevice::Start(PinKind pin, const StreamFormat& format, StreamSink
   if (!sink) return E_POINTER;
   Stream& stream = pin == PinKind::kStill ? still_ : capture_;
   if (stream.running()) return VFW_E_WRONG_STATE;
-  if (pin == PinKind::kStill && spec_.stills.empty()) return VFW_E_NOT_FOUND;
+  if (pin == PinKind::kStill && description_.stills.empty()) return VFW_E_NOT_FOUND;
   if (pin == PinKind::kCapture) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     if (!shared_->present) return HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
-    if (shared_->runsFailed < spec_.faults.runFailures) {
+    if (shared_->runsFailed < description_.faults.runFailures) {
       ++shared_->runsFailed;
-      WARN("virtual camera %s: stream start %d fails as asked", spec_.name.c_str(),
+      WARN("virtual camera %s: stream start %d fails as asked", description_.name.c_str(),
            shared_->runsFailed);
       return HRESULT_FROM_WIN32(ERROR_GEN_FAILURE);
     }
@@ -174,10 +174,10 @@ void VirtualDevice::LoseDevice() {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->present = false;
   }
-  WARN("virtual camera %s: device lost as asked", spec_.name.c_str());
+  WARN("virtual camera %s: device lost as asked", description_.name.c_str());
   capture_.sink->OnDeviceLost(true);
-  if (spec_.faults.deviceBackAfterMs >= 0) {
-    auto back = Clock::now() + std::chrono::milliseconds(spec_.faults.deviceBackAfterMs);
+  if (description_.faults.deviceBackAfterMs >= 0) {
+    auto back = Clock::now() + std::chrono::milliseconds(description_.faults.deviceBackAfterMs);
     if (!WaitUntil(capture_, back)) return;
     {
       std::lock_guard<std::mutex> lock(shared_->mutex);
@@ -192,8 +192,8 @@ void VirtualDevice::CaptureLoop() {
   const REFERENCE_TIME interval =
       capture_.format.interval > 0 ? capture_.format.interval : cap.minInterval;
   const auto period = std::chrono::nanoseconds(interval * 100);
-  const bool moving = spec_.pictures.empty() && spec_.pattern == Pattern::kMoving;
-  const FaultSpec& faults = spec_.faults;
+  const bool moving = description_.pictures.empty() && description_.pattern == Pattern::kMoving;
+  const FaultDescription& faults = description_.faults;
 
   FrameEncoder encoder;
   std::vector<uint8_t> frame;
@@ -203,7 +203,7 @@ void VirtualDevice::CaptureLoop() {
   for (int64_t n = 0;; ++n) {
     if (!WaitUntil(capture_, next)) return;
     int64_t pictureIndex =
-        spec_.pictures.empty() ? 0 : n / spec_.framesPerPicture % static_cast<int64_t>(spec_.pictures.size());
+        description_.pictures.empty() ? 0 : n / description_.framesPerPicture % static_cast<int64_t>(description_.pictures.size());
     int offset = BrightnessOffset();
     if (moving || pictureIndex != cachedIndex || offset != cachedOffset || frame.empty()) {
       BgrPicture picture = PictureFor(n, cap.width, cap.height);
@@ -226,7 +226,7 @@ void VirtualDevice::CaptureLoop() {
       wake_.notify_all();
     }
     if (faults.streamErrorAfterFrames >= 0 && n + 1 >= faults.streamErrorAfterFrames) {
-      WARN("virtual camera %s: stream fails as asked", spec_.name.c_str());
+      WARN("virtual camera %s: stream fails as asked", description_.name.c_str());
       capture_.sink->OnStreamError(HRESULT_FROM_WIN32(ERROR_GEN_FAILURE));
       WaitForStop(capture_);
       return;
@@ -258,8 +258,8 @@ void VirtualDevice::StillLoop() {
       stillRequests_.pop_front();
       if (lost_) continue;
     }
-    if (requested && spec_.faults.stillNeverAnswers) {
-      WARN("virtual camera %s: still trigger left unanswered as asked", spec_.name.c_str());
+    if (requested && description_.faults.stillNeverAnswers) {
+      WARN("virtual camera %s: still trigger left unanswered as asked", description_.name.c_str());
       continue;
     }
     BgrPicture picture =

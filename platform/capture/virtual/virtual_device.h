@@ -3,7 +3,7 @@
 #pragma once
 
 #include "capture/backend.h"
-#include "capture/virtual/camera_spec.h"
+#include "capture/virtual/camera_description.h"
 #include "capture/virtual/picture.h"
 #include "capture/virtual/shared_camera.h"
 #include "capture/virtual/virtual_source.h"
@@ -21,7 +21,7 @@ namespace virtualcam {
 
 class VirtualDevice : public VirtualSource {
  public:
-  VirtualDevice(CameraSpec spec, std::shared_ptr<SharedCamera> shared);
+  VirtualDevice(CameraDescription description, std::shared_ptr<SharedCamera> shared);
   ~VirtualDevice() override;  // ends both streams
 
   HRESULT GetCaps(PinKind pin, std::vector<StreamCap>* caps) const override;
@@ -51,7 +51,7 @@ class VirtualDevice : public VirtualSource {
   void WaitForStop(const Stream& stream);
   void LoseDevice();
 
-  const CameraSpec spec_;
+  const CameraDescription description_;
   const std::shared_ptr<SharedCamera> shared_;
 
   std::mutex mutex_;  // guards the streams' control fields and the requests

@@ -18,9 +18,9 @@ HRESULT VirtualMicrophone::GetCaps(PinKind pin, std::vector<StreamCap>* caps) co
   StreamCap cap;
   cap.majortype = MEDIATYPE_Audio;
   cap.subtype = MEDIASUBTYPE_PCM;
-  cap.samplesPerSec = static_cast<DWORD>(spec_.rate);
-  cap.channels = static_cast<WORD>(spec_.channels);
-  cap.bitsPerSample = static_cast<WORD>(spec_.bits);
+  cap.samplesPerSec = static_cast<DWORD>(description_.rate);
+  cap.channels = static_cast<WORD>(description_.channels);
+  cap.bitsPerSample = static_cast<WORD>(description_.bits);
   cap.minInterval = cap.maxInterval = UNITS / 100;
   caps->push_back(cap);
   return S_OK;
@@ -49,11 +49,11 @@ HRESULT VirtualMicrophone::Stop(PinKind pin) {
 HRESULT VirtualMicrophone::TriggerStill() { return VFW_E_NOT_FOUND; }
 
 void VirtualMicrophone::Loop(StreamSink* sink) {
-  const int frames = spec_.rate / 100;  // 10 ms
-  const int bytesPerSample = spec_.bits / 8;
-  std::vector<BYTE> buffer(static_cast<size_t>(frames) * spec_.channels * bytesPerSample);
+  const int frames = description_.rate / 100;  // 10 ms
+  const int bytesPerSample = description_.bits / 8;
+  std::vector<BYTE> buffer(static_cast<size_t>(frames) * description_.channels * bytesPerSample);
   auto next = std::chrono::steady_clock::now();
-  const double step = 2 * 3.14159265358979323846 * spec_.toneHz / spec_.rate;
+  const double step = 2 * 3.14159265358979323846 * description_.toneHz / description_.rate;
   for (int64_t n = 0;; ++n) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -61,8 +61,8 @@ void VirtualMicrophone::Loop(StreamSink* sink) {
     }
     size_t at = 0;
     for (int i = 0; i < frames; ++i) {
-      double value = spec_.toneHz ? 0.25 * std::sin(step * static_cast<double>(n * frames + i)) : 0;
-      for (int c = 0; c < spec_.channels; ++c) {
+      double value = description_.toneHz ? 0.25 * std::sin(step * static_cast<double>(n * frames + i)) : 0;
+      for (int c = 0; c < description_.channels; ++c) {
         if (bytesPerSample == 2) {
           int16_t sample = static_cast<int16_t>(value * 32767);
           buffer[at++] = static_cast<BYTE>(sample & 0xff);

@@ -1,7 +1,7 @@
 // One open virtual microphone: PCM in 10 ms buffers on a thread of its own.
 #pragma once
 
-#include "capture/virtual/camera_spec.h"
+#include "capture/virtual/camera_description.h"
 #include "capture/virtual/virtual_source.h"
 
 #include <w32/capture/capture_errors.h>
@@ -16,7 +16,7 @@ namespace virtualcam {
 
 class VirtualMicrophone : public VirtualSource {
  public:
-  explicit VirtualMicrophone(MicrophoneSpec spec) : spec_(std::move(spec)) {}
+  explicit VirtualMicrophone(MicrophoneDescription description) : description_(std::move(description)) {}
   ~VirtualMicrophone() override;
 
   HRESULT GetCaps(PinKind pin, std::vector<StreamCap>* caps) const override;
@@ -30,7 +30,7 @@ class VirtualMicrophone : public VirtualSource {
  private:
   void Loop(StreamSink* sink);
 
-  const MicrophoneSpec spec_;
+  const MicrophoneDescription description_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;

@@ -7,7 +7,7 @@
 
 namespace {
 
-// The way Part classes hold a section: a plain member, set up in the
+// The way library classes hold a section: a plain member, set up in the
 // constructor and deleted in the destructor.
 class Guarded {
  public:

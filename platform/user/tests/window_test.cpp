@@ -128,7 +128,7 @@ TEST_F(WindowTest, AStaleHandleStaysInvalidWhenItsSlotIsReused) {
   SetLastError(0);
   EXPECT_FALSE(DestroyWindow(first));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
-  // Handles fit an int, as Part code sometimes keeps them in one.
+  // Handles fit an int, as library code sometimes keeps them in one.
   EXPECT_LT(reinterpret_cast<uintptr_t>(second.get()), 0x80000000u);
 }
 

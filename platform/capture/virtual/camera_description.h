@@ -11,7 +11,7 @@ namespace w32 {
 namespace capture {
 namespace virtualcam {
 
-struct ControlSpec {
+struct ControlDescription {
   ControlRange range;
   bool startsAuto = false;
 };
@@ -19,7 +19,7 @@ struct ControlSpec {
 enum class PictureFit { kStretch, kContain };
 enum class Pattern { kBars, kMoving };
 
-struct FaultSpec {
+struct FaultDescription {
   int openFailures = 0;              // the first N opens fail
   int runFailures = 0;               // the first N stream starts fail
   int deviceLostAfterFrames = -1;    // -1: never
@@ -29,7 +29,7 @@ struct FaultSpec {
   int streamErrorAfterFrames = -1;   // then EC_ERRORABORT and no more frames
 };
 
-struct CameraSpec {
+struct CameraDescription {
   int line = 0;                 // where its section starts
   std::string vid = "0000";     // four hex digits, upper case
   std::string pid = "0000";
@@ -42,13 +42,13 @@ struct CameraSpec {
   int framesPerPicture = 30;
   PictureFit fit = PictureFit::kStretch;
   Pattern pattern = Pattern::kBars;
-  std::map<LONG, ControlSpec> procAmp;        // by VideoProcAmpProperty
-  std::map<LONG, ControlSpec> cameraControl;  // by CameraControlProperty
-  FaultSpec faults;
+  std::map<LONG, ControlDescription> procAmp;        // by VideoProcAmpProperty
+  std::map<LONG, ControlDescription> cameraControl;  // by CameraControlProperty
+  FaultDescription faults;
 };
 
 // A virtual audio input: 16- or 8-bit PCM, silence or a steady tone.
-struct MicrophoneSpec {
+struct MicrophoneDescription {
   int line = 0;
   std::string name;
   int rate = 44100;    // samples a second
@@ -60,8 +60,8 @@ struct MicrophoneSpec {
 struct CameraList {
   std::string path;    // host path of the file
   std::string digest;  // of its text: a changed file is a new set of devices
-  std::vector<CameraSpec> cameras;
-  std::vector<MicrophoneSpec> microphones;
+  std::vector<CameraDescription> cameras;
+  std::vector<MicrophoneDescription> microphones;
 };
 
 // Reads the file named by W32_VIRTUAL_CAMERAS (a host or Windows path).
@@ -70,7 +70,7 @@ struct CameraList {
 bool LoadCameraList(CameraList* list);
 // The same from text; `folder` resolves relative picture paths.
 void ParseDeviceFile(const std::string& text, const std::string& folder, CameraList* list);
-std::vector<CameraSpec> ParseCameraList(const std::string& text, const std::string& folder);
+std::vector<CameraDescription> ParseCameraList(const std::string& text, const std::string& folder);
 
 }  // namespace virtualcam
 }  // namespace capture

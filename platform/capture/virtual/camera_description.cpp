@@ -1,6 +1,6 @@
 // The description file of the virtual cameras: see README.md beside this
 // file.
-#include "capture/virtual/camera_spec.h"
+#include "capture/virtual/camera_description.h"
 
 #include "capture/debug.h"
 
@@ -122,7 +122,7 @@ bool ParseFormats(const std::string& text, int fps, std::vector<StreamCap>* caps
 }
 
 // "min max step default [auto|manual]".
-bool ParseControl(const std::string& text, ControlSpec* control) {
+bool ParseControl(const std::string& text, ControlDescription* control) {
   std::istringstream in(text);
   long min, max, step, def;
   std::string a, b, c, d, mode;
@@ -166,23 +166,23 @@ const std::map<std::string, LONG>& CameraControlNames() {
 }
 
 // The controls of a camera whose file names none: a common USB camera.
-void AddDefaultControls(CameraSpec* spec) {
-  auto add = [](std::map<LONG, ControlSpec>& set, LONG id, LONG min, LONG max, LONG step,
+void AddDefaultControls(CameraDescription* description) {
+  auto add = [](std::map<LONG, ControlDescription>& set, LONG id, LONG min, LONG max, LONG step,
                 LONG def, bool autoMode) {
-    set[id] = ControlSpec{{min, max, step, def, autoMode ? 3 : 2}, autoMode};
+    set[id] = ControlDescription{{min, max, step, def, autoMode ? 3 : 2}, autoMode};
   };
-  add(spec->procAmp, VideoProcAmp_Brightness, -64, 64, 1, 0, false);
-  add(spec->procAmp, VideoProcAmp_Contrast, 0, 100, 1, 50, false);
-  add(spec->procAmp, VideoProcAmp_Hue, -180, 180, 1, 0, false);
-  add(spec->procAmp, VideoProcAmp_Saturation, 0, 100, 1, 64, false);
-  add(spec->procAmp, VideoProcAmp_Sharpness, 0, 100, 1, 50, false);
-  add(spec->procAmp, VideoProcAmp_Gamma, 72, 500, 1, 100, false);
-  add(spec->procAmp, VideoProcAmp_WhiteBalance, 2800, 6500, 10, 4600, true);
-  add(spec->procAmp, VideoProcAmp_BacklightCompensation, 0, 2, 1, 1, false);
-  add(spec->procAmp, VideoProcAmp_Gain, 0, 100, 1, 0, false);
-  add(spec->cameraControl, CameraControl_Zoom, 100, 500, 1, 100, false);
-  add(spec->cameraControl, CameraControl_Focus, 0, 1023, 1, 68, true);
-  add(spec->cameraControl, CameraControl_Exposure, -13, -1, 1, -6, true);
+  add(description->procAmp, VideoProcAmp_Brightness, -64, 64, 1, 0, false);
+  add(description->procAmp, VideoProcAmp_Contrast, 0, 100, 1, 50, false);
+  add(description->procAmp, VideoProcAmp_Hue, -180, 180, 1, 0, false);
+  add(description->procAmp, VideoProcAmp_Saturation, 0, 100, 1, 64, false);
+  add(description->procAmp, VideoProcAmp_Sharpness, 0, 100, 1, 50, false);
+  add(description->procAmp, VideoProcAmp_Gamma, 72, 500, 1, 100, false);
+  add(description->procAmp, VideoProcAmp_WhiteBalance, 2800, 6500, 10, 4600, true);
+  add(description->procAmp, VideoProcAmp_BacklightCompensation, 0, 2, 1, 1, false);
+  add(description->procAmp, VideoProcAmp_Gain, 0, 100, 1, 0, false);
+  add(description->cameraControl, CameraControl_Zoom, 100, 500, 1, 100, false);
+  add(description->cameraControl, CameraControl_Focus, 0, 1023, 1, 68, true);
+  add(description->cameraControl, CameraControl_Exposure, -13, -1, 1, -6, true);
 }
 
 bool IsPictureFile(const std::string& name) {
@@ -227,7 +227,7 @@ bool ExpandPictures(const std::string& text, const std::string& folder,
 
 class SectionReader {
  public:
-  SectionReader(CameraSpec* spec, const std::string& folder) : spec_(spec), folder_(folder) {}
+  SectionReader(CameraDescription* description, const std::string& folder) : description_(description), folder_(folder) {}
 
   bool Apply(const std::string& key, const std::string& value, int line) {
     bool ok = ApplyKey(key, value);
@@ -236,76 +236,76 @@ class SectionReader {
   }
 
   bool Finish() {
-    if (spec_->formats.empty()) {
-      ERR("camera at line %d has no formats", spec_->line);
+    if (description_->formats.empty()) {
+      ERR("camera at line %d has no formats", description_->line);
       return false;
     }
     // Capabilities take the camera's rate unless they named their own.
-    if (!formatsText_.empty() && !ParseFormats(formatsText_, spec_->fps, &spec_->formats))
+    if (!formatsText_.empty() && !ParseFormats(formatsText_, description_->fps, &description_->formats))
       return false;
-    if (!stillsText_.empty() && !ParseFormats(stillsText_, spec_->fps, &spec_->stills))
+    if (!stillsText_.empty() && !ParseFormats(stillsText_, description_->fps, &description_->stills))
       return false;
-    if (!controlsNamed_) AddDefaultControls(spec_);
+    if (!controlsNamed_) AddDefaultControls(description_);
     return true;
   }
 
  private:
   bool ApplyKey(const std::string& key, const std::string& value) {
     long n;
-    if (key == "vid") return ParseHex4(value, &spec_->vid);
-    if (key == "pid") return ParseHex4(value, &spec_->pid);
+    if (key == "vid") return ParseHex4(value, &description_->vid);
+    if (key == "pid") return ParseHex4(value, &description_->pid);
     if (key == "instance") {
       if (value.empty() || value.find_first_of("#\\") != std::string::npos) return false;
-      spec_->instance = Lower(value);
+      description_->instance = Lower(value);
       return true;
     }
     if (key == "name") {
-      spec_->name = value;
+      description_->name = value;
       return !value.empty();
     }
     if (key == "formats") {
       formatsText_ = value;
-      return ParseFormats(value, spec_->fps, &spec_->formats);
+      return ParseFormats(value, description_->fps, &description_->formats);
     }
     if (key == "still") {
       stillsText_ = value;
-      return ParseFormats(value, spec_->fps, &spec_->stills);
+      return ParseFormats(value, description_->fps, &description_->stills);
     }
     if (key == "fps") {
       if (!ParseInt(value, &n) || n <= 0 || n > 1000) return false;
-      spec_->fps = static_cast<int>(n);
+      description_->fps = static_cast<int>(n);
       return true;
     }
-    if (key == "pictures") return ExpandPictures(value, folder_, &spec_->pictures);
+    if (key == "pictures") return ExpandPictures(value, folder_, &description_->pictures);
     if (key == "frames_per_picture") {
       if (!ParseInt(value, &n) || n <= 0) return false;
-      spec_->framesPerPicture = static_cast<int>(n);
+      description_->framesPerPicture = static_cast<int>(n);
       return true;
     }
     if (key == "fit") {
       std::string v = Lower(value);
-      if (v == "stretch") return spec_->fit = PictureFit::kStretch, true;
-      if (v == "contain") return spec_->fit = PictureFit::kContain, true;
+      if (v == "stretch") return description_->fit = PictureFit::kStretch, true;
+      if (v == "contain") return description_->fit = PictureFit::kContain, true;
       return false;
     }
     if (key == "pattern") {
       std::string v = Lower(value);
-      if (v == "bars") return spec_->pattern = Pattern::kBars, true;
-      if (v == "moving") return spec_->pattern = Pattern::kMoving, true;
+      if (v == "bars") return description_->pattern = Pattern::kBars, true;
+      if (v == "moving") return description_->pattern = Pattern::kMoving, true;
       return false;
     }
-    if (key.rfind("procamp.", 0) == 0) return ApplyControl(key.substr(8), value, ProcAmpNames(), &spec_->procAmp);
+    if (key.rfind("procamp.", 0) == 0) return ApplyControl(key.substr(8), value, ProcAmpNames(), &description_->procAmp);
     if (key.rfind("camera.", 0) == 0)
-      return ApplyControl(key.substr(7), value, CameraControlNames(), &spec_->cameraControl);
+      return ApplyControl(key.substr(7), value, CameraControlNames(), &description_->cameraControl);
     if (key.rfind("fault.", 0) == 0) return ApplyFault(key.substr(6), value);
     return false;
   }
 
   bool ApplyControl(const std::string& name, const std::string& value,
-                    const std::map<std::string, LONG>& names, std::map<LONG, ControlSpec>* set) {
+                    const std::map<std::string, LONG>& names, std::map<LONG, ControlDescription>* set) {
     auto it = names.find(name);
     if (it == names.end()) return false;
-    ControlSpec control;
+    ControlDescription control;
     if (!ParseControl(value, &control)) return false;
     (*set)[it->second] = control;
     controlsNamed_ = true;
@@ -313,7 +313,7 @@ class SectionReader {
   }
 
   bool ApplyFault(const std::string& name, const std::string& value) {
-    FaultSpec& f = spec_->faults;
+    FaultDescription& f = description_->faults;
     long n;
     if (name == "still_never_answers") return ParseBool(value, &f.stillNeverAnswers);
     if (!ParseInt(value, &n) || n < 0 || n > 1000000) return false;
@@ -327,7 +327,7 @@ class SectionReader {
     return false;
   }
 
-  CameraSpec* spec_;
+  CameraDescription* description_;
   std::string folder_;
   std::string formatsText_;
   std::string stillsText_;
@@ -335,7 +335,7 @@ class SectionReader {
 };
 
 // "name", "rate", "channels", "bits", "tone" of a [microphone] section.
-bool ApplyMicrophoneKey(MicrophoneSpec* mic, const std::string& key, const std::string& value) {
+bool ApplyMicrophoneKey(MicrophoneDescription* mic, const std::string& key, const std::string& value) {
   long n;
   if (key == "name") {
     mic->name = value;
@@ -356,8 +356,8 @@ void ParseDeviceFile(const std::string& text, const std::string& folder, CameraL
   std::istringstream in(text);
   std::string raw;
   int lineNo = 0;
-  CameraSpec camera;
-  MicrophoneSpec mic;
+  CameraDescription camera;
+  MicrophoneDescription mic;
   bool usable = true;
   std::unique_ptr<SectionReader> reader;
   auto finish = [&] {
@@ -394,9 +394,9 @@ void ParseDeviceFile(const std::string& text, const std::string& folder, CameraL
                                  : name == "microphone" ? Section::kMicrophone : Section::kNone;
       if (section == Section::kNone)
         ERR("camera file line %d: unknown section [%s]", lineNo, name.c_str());
-      camera = CameraSpec();
+      camera = CameraDescription();
       camera.line = lineNo;
-      mic = MicrophoneSpec();
+      mic = MicrophoneDescription();
       mic.line = lineNo;
       usable = true;
       reader = std::make_unique<SectionReader>(&camera, folder);
@@ -420,7 +420,7 @@ void ParseDeviceFile(const std::string& text, const std::string& folder, CameraL
   finish();
 }
 
-std::vector<CameraSpec> ParseCameraList(const std::string& text, const std::string& folder) {
+std::vector<CameraDescription> ParseCameraList(const std::string& text, const std::string& folder) {
   CameraList list;
   ParseDeviceFile(text, folder, &list);
   return list.cameras;
