@@ -8,7 +8,7 @@
 #include <w32/unicode.h>
 
 #include "fs/fs_util.h"
-#include "fs/special_folders.h"
+#include "fs/user_folders.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
