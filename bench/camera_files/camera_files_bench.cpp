@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "imaging/document/binarize_document.h"
-#include "imaging/document/remove_specks.h"
+#include "imaging/document/dot_cleanup.h"
 #include "imaging/files/jpeg_file.h"
 #include "imaging/files/pdf_document.h"
 #include "imaging/files/tiff_page.h"

@@ -8,7 +8,7 @@
 #include "api/frame/error_codes.h"
 #include "imaging/document/binarize_document.h"
 #include "imaging/document/image_process.h"
-#include "imaging/document/remove_specks.h"
+#include "imaging/document/dot_cleanup.h"
 #include "imaging/geometry/black_border.h"
 #include "imaging/geometry/crop_rect.h"
 #include "imaging/geometry/cut_page.h"

@@ -5,7 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "imaging/document/remove_specks.h"
+#include "imaging/document/dot_cleanup.h"
 #include "synthetic_page.h"
 
 namespace {

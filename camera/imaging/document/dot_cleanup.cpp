@@ -1,4 +1,4 @@
-#include "imaging/document/remove_specks.h"
+#include "imaging/document/dot_cleanup.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // RemoveSpecks: which dark regions go and which stay.
-#include "imaging/document/remove_specks.h"
+#include "imaging/document/dot_cleanup.h"
 
 #include <gtest/gtest.h>
 
