@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace kavvc {
@@ -38,6 +39,7 @@ CameraDemoWindow::CameraDemoWindow(const StandardCamera& camera, QWidget* parent
     : QDialog(parent), logic_(camera, *this) {
   setWindowTitle(QStringLiteral("VC SDK Demo"));
   setFont(QFont(QStringLiteral("MS Shell Dlg"), 9));
+  setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
   setFixedSize(kWidth, kHeight);
   BuildControls();
   connect(&timer_, &QTimer::timeout, this, [this] {

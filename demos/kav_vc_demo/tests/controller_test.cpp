@@ -252,6 +252,25 @@ TEST_F(CameraDemoSaving, AFailedSaveIsReportedAndNothingIsOpened) {
   EXPECT_EQ(view_.saveText, L"保存 ( 0 / 1 )");
 }
 
+TEST_F(CameraDemoSaving, MergeCountTwoSavesASetThenOpensMergeJpg) {
+  Start();
+  WaitForFrame();
+  dlg_->OnSaveType(1);
+  dlg_->OnMergeMode(1);
+  EXPECT_EQ(view_.saveText, L"保存 ( 0 / 2 )");
+  Mark();
+  dlg_->OnSave(true);
+  EXPECT_EQ(view_.saveText, L"保存 ( 1 / 2 )");
+  EXPECT_TRUE(JournalLines("SaveToPDF").empty());
+  dlg_->OnSave(true);
+  EXPECT_EQ(view_.saveText, L"保存 ( 0 / 2 )");
+  EXPECT_EQ(JournalLines("SaveImage"), (Lines{"SaveImage D:\\sample0.jpg -> 1", "SaveImage D:\\sample1.jpg -> 1"}));
+  EXPECT_EQ(JournalLines("open"), (Lines{"open D:\\sample0.jpg", "open D:\\sample1.jpg", "open merge.jpg"}));
+  std::string pdf = w32::ToWindowsPathUtf8(work_) + "\\sample.pdf";
+  EXPECT_EQ(JournalLines("SaveToPDF"), (Lines{"SaveToPDF " + pdf + " 2 D:\\sample0.jpg D:\\sample1.jpg -> 1"}));
+  EXPECT_EQ(demos_test::PdfPageCount(work_ + "/sample.pdf"), 2);
+}
+
 TEST_F(CameraDemoLogic, DeviceChangeReopensAndRefillsTheFormats) {
   Start(kTwoSizes);
   dlg_->OnColorMode(2);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -165,6 +166,17 @@ TEST_F(CameraDemoWindowTest, SaveButtonShowsThePathAndSavesBmp) {
   EXPECT_EQ(prompts[0].request.caption, L"图片保存路径：");
   window_->rotateButton()->click();
   EXPECT_EQ(window_->rotateButton()->text(), QString::fromUtf8("旋转图像(90°)"));
+}
+
+TEST(CameraDemoProgram, WithoutTheLibraryItEndsBeforeAnyDialog) {
+  // The program alone in a folder: no camera library beside it, none in
+  // W32_DLL_PATH. It reports and ends instead of waiting in a dialog.
+  std::string dir = ck_test::MakeTempDir("alone");
+  std::string program = dir + "/kav-vc-demo";
+  ASSERT_EQ(std::system(("cp '" + ck_test::BinDir() + "/kav-vc-demo' '" + program + "'").c_str()), 0);
+  std::string command = "cd '" + dir + "' && env -u W32_DLL_PATH LD_LIBRARY_PATH='" + ck_test::BinDir() +
+                        "' QT_QPA_PLATFORM=offscreen timeout 30 '" + program + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 }  // namespace
