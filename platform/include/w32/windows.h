@@ -12,6 +12,9 @@
 #if __has_include(<w32/fs.h>)
 #include <w32/fs.h>
 #endif
+#if __has_include(<w32/profile.h>)
+#include <w32/profile.h>
+#endif
 #if __has_include(<w32/env.h>)
 #include <w32/env.h>
 #endif
