@@ -74,6 +74,18 @@ int WriterClose(thandle_t handle) {
 
 toff_t WriterSize(thandle_t handle) { return static_cast<toff_t>(static_cast<ICA_StreamWriter*>(handle)->GetSize()); }
 
+// A reader whose bytes lie in memory is handed to libtiff as mapped: reads
+// then copy nothing, and libtiff 4.5 reads uncompressed tiles correctly
+// only from mapped files.
+int ReaderMap(thandle_t handle, void** base, toff_t* size) {
+  ICA_StreamReader* reader = static_cast<ICA_StreamReader*>(handle);
+  const uint8_t* bytes = reader->GetBuffer();
+  if (!bytes) return 0;
+  *base = const_cast<uint8_t*>(bytes);
+  *size = static_cast<toff_t>(reader->GetSize());
+  return 1;
+}
+
 int NoMap(thandle_t, void**, toff_t*) { return 0; }
 void NoUnmap(thandle_t, void*, toff_t) {}
 
@@ -106,7 +118,8 @@ CCA_TifDecoder::~CCA_TifDecoder() {
 int CCA_TifDecoder::LoadStream(ICA_StreamReader* reader, int restorePosition) {
   if (!reader || m_tiff) return 0;
   KeepReader(reader, restorePosition);
-  m_tiff = TIFFClientOpen("", "rb", reader, ReadProc, NoWrite, ReaderSeek, ReaderClose, ReaderSize, NoMap, NoUnmap);
+  m_tiff = TIFFClientOpen("", "rb", reader, ReadProc, NoWrite, ReaderSeek, ReaderClose, ReaderSize, ReaderMap,
+                          NoUnmap);
   if (!m_tiff) return 0;
   TIFFGetField(m_tiff, TIFFTAG_IMAGEWIDTH, &m_width);
   TIFFGetField(m_tiff, TIFFTAG_IMAGELENGTH, &m_length);
@@ -191,10 +204,26 @@ CCA_Dib* CCA_TifDecoder::ReadRgba(int format) {
   if (!dib->Create(static_cast<int>(m_width), static_cast<int>(m_length), format)) return nullptr;
   uint32_t* raster = reinterpret_cast<uint32_t*>(dib->GetBuffer());
   if (!TIFFReadRGBAImageOriented(m_tiff, m_width, m_length, raster, ORIENTATION_TOPLEFT, 1)) return nullptr;
+  // With an alpha sample the reader hands out premultiplied colour; the
+  // bitmap keeps straight alpha.
+  uint16_t extraCount = 0;
+  uint16_t* extra = nullptr;
+  const bool premultiplied = format == CA_DIB_ARGB && TIFFGetField(m_tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) &&
+                             extraCount > 0 && extra &&
+                             (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
   // libtiff delivers R in the lowest byte.
   for (uint32_t y = 0; y < m_length; ++y) {
     uint8_t* p = dib->GetScanline(static_cast<int>(y));
-    for (uint32_t x = 0; x < m_width; ++x, p += 4) std::swap(p[0], p[2]);
+    for (uint32_t x = 0; x < m_width; ++x, p += 4) {
+      std::swap(p[0], p[2]);
+      if (premultiplied && p[3] != 255) {
+        const uint32_t a = p[3];
+        for (int c = 0; c < 3; ++c) {
+          const uint32_t v = a ? (p[c] * 255u + a / 2) / a : 0;
+          p[c] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+      }
+    }
   }
   return dib.release();
 }

@@ -73,16 +73,18 @@ class CodecTest : public testing::Test {
     return std::unique_ptr<CCA_Dib>(CA_DecodeImage(reader.get(), type));
   }
 
-  // A decoder over bytes that must outlive it; null when LoadStream fails.
+  // A decoder over its own copy of the bytes, LoadStream already called.
   struct Loaded {
+    std::unique_ptr<std::string> bytes;
     std::unique_ptr<ICA_StreamReader> reader;
     std::unique_ptr<ICA_ImageDecoder> decoder;
     int loaded = 0;
   };
   static Loaded Load(const std::string& bytes, int type) {
     Loaded l;
-    l.reader.reset(CA_CreateMemoryStreamReader(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                               static_cast<int>(bytes.size()), false));
+    l.bytes.reset(new std::string(bytes));
+    l.reader.reset(CA_CreateMemoryStreamReader(reinterpret_cast<const uint8_t*>(l.bytes->data()),
+                                               static_cast<int>(l.bytes->size()), false));
     l.decoder.reset(Module()->CreateImageDecoder(type));
     if (l.decoder) l.loaded = l.decoder->LoadStream(l.reader.get(), 1);
     return l;
