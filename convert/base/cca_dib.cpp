@@ -63,6 +63,18 @@ void CCA_Dib::ReleasePixels() {
 }
 
 int CCA_Dib::Create(int width, int height, int format, uint8_t* buffer) {
+  return Allocate(width, height, format, buffer, true);
+}
+
+int CCA_Dib::CreateForRows(int width, int height, int format) {
+  if (!Allocate(width, height, format, nullptr, false)) return 0;
+  const size_t used = (static_cast<size_t>(width) * m_bpp + 7) / 8;
+  if (used < m_pitch)
+    for (int y = 0; y < height; ++y) std::memset(GetScanline(y) + used, 0, m_pitch - used);
+  return 1;
+}
+
+int CCA_Dib::Allocate(int width, int height, int format, uint8_t* buffer, bool zeroFill) {
   if (!CA_DibSizeFits(width, height, format)) return 0;
   const int bpp = CA_DibFormatBpp(format);
   const uint64_t pitch = CA_DibPitch(width, bpp);
@@ -71,7 +83,7 @@ int CCA_Dib::Create(int width, int height, int format, uint8_t* buffer) {
     const size_t bytes = static_cast<size_t>(pitch * static_cast<uint64_t>(height));
     data = static_cast<uint8_t*>(CA_Alloc(bytes));
     if (!data) return 0;
-    std::memset(data, 0, bytes);
+    if (zeroFill) std::memset(data, 0, bytes);
   }
   ReleasePixels();
   m_width = width;

@@ -55,6 +55,9 @@ class CCA_Dib : public CCA_Object {
   // zero-filled one. 0 for a size that is not positive or too large, an
   // unknown format or a failed allocation.
   int Create(int width, int height, int format, uint8_t* buffer = nullptr);
+  // Create for a decoder that writes every row in full before anyone reads
+  // the bitmap: only the padding at each row's end is zeroed.
+  int CreateForRows(int width, int height, int format);
   // Drops this bitmap's pixels and palette and takes the other's pixels,
   // palette, compositor, size and format; the other is left empty.
   void TakeOver(CCA_Dib& other);
@@ -117,6 +120,7 @@ class CCA_Dib : public CCA_Object {
   friend class CCA_DibCompositor;
 
   void ReleasePixels();
+  int Allocate(int width, int height, int format, uint8_t* buffer, bool zeroFill);
 
   int32_t m_width = 0;
   int32_t m_height = 0;

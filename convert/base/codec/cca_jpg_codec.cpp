@@ -249,8 +249,11 @@ CCA_Dib* CCA_JpgDecoder::GetBitmap() {
     format = CA_DIB_RGB;
     m_info.out_color_space = JCS_EXT_BGR;  // rows arrive as B, G, R
   }
+  // libjpeg hands out every row, also from a cut-off file, so the pixels
+  // need no clearing first.
   m_bitmap = new CCA_Dib();
-  if (!m_bitmap->Create(static_cast<int>(m_info.image_width), static_cast<int>(m_info.image_height), format)) {
+  if (!m_bitmap->CreateForRows(static_cast<int>(m_info.image_width), static_cast<int>(m_info.image_height),
+                               format)) {
     Destroy();
     return nullptr;
   }

@@ -42,6 +42,22 @@ TEST(CCA_Dib, CreateSetsPitchAndRefusesBadSizes) {
   EXPECT_FALSE(CA_DibSizeFits(70000, 70000, 7));
 }
 
+TEST(CCA_Dib, CreateForRowsClearsOnlyThePadding) {
+  struct Case {
+    int width, format;
+    uint32_t used;
+  } cases[] = {{3, 5, 9}, {10, 2, 2}, {4, 7, 16}};
+  for (const Case& c : cases) {
+    CCA_Dib dib;
+    ASSERT_EQ(1, dib.CreateForRows(c.width, 3, c.format));
+    for (int y = 0; y < 3; ++y)
+      for (uint32_t i = c.used; i < dib.GetPitch(); ++i) EXPECT_EQ(0, dib.GetScanline(y)[i]) << c.format;
+  }
+  CCA_Dib refused;
+  EXPECT_EQ(0, refused.CreateForRows(0, 3, 5));
+  EXPECT_EQ(0, refused.CreateForRows(70000, 70000, 7));
+}
+
 TEST(CCA_Dib, BorrowedBufferAndTakeOver) {
   uint8_t pixels[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   std::unique_ptr<CCA_Dib> borrowed(new CCA_Dib());
