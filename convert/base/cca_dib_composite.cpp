@@ -74,10 +74,17 @@ const uint8_t* ClipRow(const CCA_ClipRgn* clip, int y) {
 
 }  // namespace
 
+bool CCA_DibCompositor::PlaceThroughClip(const CCA_Rect& rect, const CCA_Dib& source, CCA_Point* origin,
+                                         const CCA_ClipRgn* clip, CCA_Rect* placed) const {
+  if (!m_dib->GetBuffer() || !source.GetBuffer()) return false;
+  CCA_Rect area = rect;
+  if (!ApplyClipBox(clip, &area, origin)) return false;
+  return ClipPlacement(area, source.GetWidth(), source.GetHeight(), *origin, placed);
+}
+
 int CCA_DibCompositor::CopyBitmap(const CCA_Rect& rect, const CCA_Dib& source, CCA_Point sourceOrigin) {
-  if (!m_dib->GetBuffer() || !source.GetBuffer()) return 0;
   CCA_Rect placed;
-  if (!ClipPlacement(rect, source.GetWidth(), source.GetHeight(), sourceOrigin, &placed)) return 0;
+  if (!PlaceThroughClip(rect, source, &sourceOrigin, nullptr, &placed)) return 0;
   const int format = m_dib->GetFormat();
   if (!IsColourTarget(format)) return 1;
   const int n = placed.Width();
@@ -99,9 +106,8 @@ int CCA_DibCompositor::CopyBitmap(const CCA_Rect& rect, const CCA_Dib& source, C
 }
 
 int CCA_DibCompositor::FillByMask(const CCA_Rect& rect, const CCA_Dib& mask, uint32_t argb, CCA_Point maskOrigin) {
-  if (!m_dib->GetBuffer() || !mask.GetBuffer()) return 0;
   CCA_Rect placed;
-  if (!ClipPlacement(rect, mask.GetWidth(), mask.GetHeight(), maskOrigin, &placed)) return 0;
+  if (!PlaceThroughClip(rect, mask, &maskOrigin, nullptr, &placed)) return 0;
   const int format = m_dib->GetFormat();
   if (format != CA_DIB_INDEX8 && !IsColourTarget(format)) return 1;
   if (mask.GetBPP() != 8 && mask.GetBPP() != 1) return 1;
@@ -124,11 +130,8 @@ int CCA_DibCompositor::FillByMask(const CCA_Rect& rect, const CCA_Dib& mask, uin
 
 int CCA_DibCompositor::CompositeBitmap(const CCA_Rect& rect, const CCA_Dib& source, CCA_Point sourceOrigin,
                                        const CCA_ClipRgn* clip) {
-  if (!m_dib->GetBuffer() || !source.GetBuffer()) return 0;
-  CCA_Rect area = rect;
-  if (!ApplyClipBox(clip, &area, &sourceOrigin)) return 0;
   CCA_Rect placed;
-  if (!ClipPlacement(area, source.GetWidth(), source.GetHeight(), sourceOrigin, &placed)) return 0;
+  if (!PlaceThroughClip(rect, source, &sourceOrigin, clip, &placed)) return 0;
   const int format = m_dib->GetFormat();
   if (!IsColourTarget(format)) return 1;
   const bool alphaSource = source.GetFormat() == CA_DIB_ARGB;
@@ -157,11 +160,8 @@ int CCA_DibCompositor::CompositeBitmap(const CCA_Rect& rect, const CCA_Dib& sour
 
 int CCA_DibCompositor::CompositeMask(const CCA_Rect& rect, const CCA_Dib& mask, uint32_t argb, CCA_Point maskOrigin,
                                      const CCA_ClipRgn* clip) {
-  if (!m_dib->GetBuffer() || !mask.GetBuffer()) return 0;
-  CCA_Rect area = rect;
-  if (!ApplyClipBox(clip, &area, &maskOrigin)) return 0;
   CCA_Rect placed;
-  if (!ClipPlacement(area, mask.GetWidth(), mask.GetHeight(), maskOrigin, &placed)) return 0;
+  if (!PlaceThroughClip(rect, mask, &maskOrigin, clip, &placed)) return 0;
   const int format = m_dib->GetFormat();
   if (!IsColourTarget(format) || (mask.GetBPP() != 8 && mask.GetBPP() != 1)) return 1;
   const uint32_t alpha = argb >> 24;

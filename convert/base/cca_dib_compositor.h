@@ -60,5 +60,10 @@ class CCA_DibCompositor : public CCA_Object {
   int BlendRect(const CCA_Rect* rect, uint32_t argb);
 
  private:
+  // Checks both bitmaps have pixels, meets rect with the clip region's box
+  // (the origin follows) and places the source; false when nothing is left.
+  bool PlaceThroughClip(const CCA_Rect& rect, const CCA_Dib& source, CCA_Point* origin, const CCA_ClipRgn* clip,
+                        CCA_Rect* placed) const;
+
   CCA_Dib* m_dib;
 };

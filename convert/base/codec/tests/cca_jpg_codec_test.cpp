@@ -7,7 +7,6 @@
 #include "codec_test_util.h"
 #include "dib_test_util.h"
 
-using codec_test::CodecTest;
 using codec_test::Near;
 using codec_test::ReadFile;
 
@@ -31,13 +30,7 @@ Image.new("RGB", (8, 8), (9, 9, 9)).save(d + "/nodpi.jpg")
 print("ok")
 )";
 
-class JpgCodec : public CodecTest {
- protected:
-  void SetUp() override {
-    CodecTest::SetUp();
-    ASSERT_EQ("ok\n", codec_test::Python(dir_, kFixtures));
-  }
-};
+using JpgCodec = codec_test::FixtureTest<kFixtures>;
 
 // The JFIF density fields of a file rewritten.
 std::string WithDensity(std::string jpeg, int unit, int x, int y) {

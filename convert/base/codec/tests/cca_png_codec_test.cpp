@@ -7,7 +7,6 @@
 #include "codec_test_util.h"
 #include "dib_test_util.h"
 
-using codec_test::CodecTest;
 using codec_test::ReadFile;
 using dib_test::Bit;
 
@@ -66,13 +65,7 @@ photo.save(d + "/interlaced.png", interlace=1)
 print("ok")
 )";
 
-class PngCodec : public CodecTest {
- protected:
-  void SetUp() override {
-    CodecTest::SetUp();
-    ASSERT_EQ("ok\n", codec_test::Python(dir_, kFixtures));
-  }
-};
+using PngCodec = codec_test::FixtureTest<kFixtures>;
 
 TEST_F(PngCodec, ColourTypesChooseTheFormat) {
   struct Case {
@@ -179,6 +172,22 @@ bkgd = "yes" if b"bKGD" in raw else "no"
 print(raw[25], raw[24], len(pal) // 3 if pal else 0, bkgd, trns, " ".join(map(str, im.convert("RGBA").getpixel((1, 0)))))
 )";
 
+struct PillowView {
+  int colourType = -1, depth = -1, paletteSize = -1;
+  std::string bkgd, trns, rgba;
+};
+
+// Writes png to out.png and reads what kDescribe says of it.
+PillowView Describe(const std::string& dir, const std::string& png) {
+  codec_test::WriteFile(dir + "/out.png", png);
+  std::istringstream seen(codec_test::Python(dir, kDescribe));
+  PillowView view;
+  std::string part;
+  seen >> view.colourType >> view.depth >> view.paletteSize >> view.bkgd >> view.trns;
+  while (seen >> part) view.rgba += (view.rgba.empty() ? "" : " ") + part;
+  return view;
+}
+
 TEST_F(PngCodec, EncoderOutputReadsBackInPillow) {
   struct Case {
     int format;
@@ -210,20 +219,15 @@ TEST_F(PngCodec, EncoderOutputReadsBackInPillow) {
     int ok = 0;
     const std::string png = Encode(6, dib.get(), &ok);
     ASSERT_EQ(1, ok) << c.format;
-    codec_test::WriteFile(Path("out.png"), png);
-    std::istringstream seen(codec_test::Python(dir_, kDescribe));
-    int colourType = -1, depth = -1, paletteSize = -1;
-    std::string bkgd, trns, rgba, part;
-    seen >> colourType >> depth >> paletteSize >> bkgd >> trns;
-    while (seen >> part) rgba += (rgba.empty() ? "" : " ") + part;
-    EXPECT_EQ(c.colourType, colourType) << "format " << c.format << ": " << seen.str();
-    EXPECT_EQ(c.depth, depth) << c.format;
+    const PillowView seen = Describe(dir_, png);
+    EXPECT_EQ(c.colourType, seen.colourType) << "format " << c.format;
+    EXPECT_EQ(c.depth, seen.depth) << c.format;
     if (c.colourType == 3) {
-      EXPECT_EQ(c.paletteSize, paletteSize) << c.format;
+      EXPECT_EQ(c.paletteSize, seen.paletteSize) << c.format;
     }
-    EXPECT_EQ("yes", bkgd);
-    EXPECT_EQ(c.trns, trns) << c.format;
-    EXPECT_EQ(c.rgba, rgba) << c.format;
+    EXPECT_EQ("yes", seen.bkgd);
+    EXPECT_EQ(c.trns, seen.trns) << c.format;
+    EXPECT_EQ(c.rgba, seen.rgba) << c.format;
     // And back through our decoder.
     std::unique_ptr<CCA_Dib> back = Decode(png);
     ASSERT_NE(nullptr, back);
@@ -236,15 +240,10 @@ TEST_F(PngCodec, EncoderWritesPaletteAlpha) {
   dib->SetPaletteEntry(2, 0x00FF0000);
   dib->GetScanline(0)[1] = 2;
   const std::string png = Encode(6, dib.get());
-  codec_test::WriteFile(Path("out.png"), png);
-  std::istringstream seen(codec_test::Python(dir_, kDescribe));
-  int colourType = -1, depth = -1, paletteSize = -1;
-  std::string bkgd, trns, rgba, part;
-  seen >> colourType >> depth >> paletteSize >> bkgd >> trns;
-  while (seen >> part) rgba += (rgba.empty() ? "" : " ") + part;
-  EXPECT_EQ(3, colourType);
-  EXPECT_EQ("3", trns) << "alpha of entries 0..2";
-  EXPECT_EQ("255 0 0 0", rgba);
+  const PillowView seen = Describe(dir_, png);
+  EXPECT_EQ(3, seen.colourType);
+  EXPECT_EQ("3", seen.trns) << "alpha of entries 0..2";
+  EXPECT_EQ("255 0 0 0", seen.rgba);
   std::unique_ptr<CCA_Dib> back = Decode(png);
   EXPECT_EQ(0x00FF0000u, back->GetPixel(1, 0));
 }

@@ -8,7 +8,6 @@
 #include "codec_test_util.h"
 #include "dib_test_util.h"
 
-using codec_test::CodecTest;
 using codec_test::ReadFile;
 using dib_test::Bit;
 
@@ -81,13 +80,7 @@ subprocess.check_call(["tiffcp", "-t", "-w", "16", "-l", "16", d + "/dpi300.tif"
 print("ok")
 )";
 
-class TifCodec : public CodecTest {
- protected:
-  void SetUp() override {
-    CodecTest::SetUp();
-    ASSERT_EQ("ok\n", codec_test::Python(dir_, kFixtures));
-  }
-};
+using TifCodec = codec_test::FixtureTest<kFixtures>;
 
 TEST_F(TifCodec, BilevelPhotometric) {
   struct Case {

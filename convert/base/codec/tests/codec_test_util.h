@@ -103,6 +103,18 @@ class CodecTest : public testing::Test {
   std::string dir_;
 };
 
+// A CodecTest whose fixtures a Python program makes first; the program
+// prints "ok" when it is done.
+template <const char* kProgram>
+class FixtureTest : public CodecTest {
+ protected:
+  void SetUp() override {
+    CodecTest::SetUp();
+    ASSERT_EQ("ok\n", Python(dir_, kProgram));
+  }
+};
+
+// The largest difference of the four bytes of two colours.
 inline int Near(uint32_t a, uint32_t b) {
   int worst = 0;
   for (int shift = 0; shift < 32; shift += 8) {
