@@ -72,7 +72,7 @@ int WritePng(const CCA_Dib* dib, ICA_StreamWriter* writer) {
   png_color_16 background;
   std::memset(&background, 0, sizeof(background));
   background.red = background.green = background.blue = 255;
-  background.gray = dib->GetFormat() == CA_DIB_MASK1 || (dib->GetBPP() == 1 && !dib->GetPaletteTable()) ? 1 : 255;
+  background.gray = dib->GetBPP() == 1 && !dib->GetPaletteTable() ? 1 : 255;
   png_set_bKGD(png, info, &background);
 
   const int format = dib->GetFormat();
