@@ -11,7 +11,7 @@ PACKAGES=(
   libopencv-dev opencv-data libzbar-dev zbar-tools libhpdf-dev
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev libtiff-tools zlib1g-dev
   libminizip-dev libgif-dev libwebp-dev libopenjp2-7-dev liblcms2-dev libjbig2dec0-dev
-  libleptonica-dev libimagequant-dev libagg-dev libfreeimage-dev
+  libleptonica-dev libagg-dev libfreeimage-dev
   # text, documents and fonts
   libxml2-dev libtinyxml-dev libfreetype-dev libbz2-dev libfontconfig-dev fontconfig
   fonts-liberation2 fonts-wqy-zenhei asn1c libssl-dev qt6-base-dev
@@ -19,7 +19,7 @@ PACKAGES=(
   libcurl4-openssl-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libsane-dev sane-utils
   # tools used by tests and fixtures
-  poppler-utils qrencode zint zip unzip
+  poppler-utils qrencode zint zip unzip python3-pil
   # a photograph with a face (examples/data/messi5.jpg) for the face stand-ins' tests
   opencv-doc
 )
