@@ -1,5 +1,5 @@
 // Named mutexes and segments shared between processes.
-#include "child_process.h"
+#include <ck_test/child_process.h>
 #include "sync_test_util.h"
 
 #include <w32/error.h>
@@ -17,7 +17,7 @@
 
 namespace {
 
-using synctest::ChildProcess;
+using ck_test::ChildProcess;
 using synctest::ScopedHandle;
 
 std::string UniqueName(const char* tag) {

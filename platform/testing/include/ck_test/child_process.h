@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace synctest {
+namespace ck_test {
 
 class ChildProcess {
  public:
@@ -79,4 +79,4 @@ class ChildProcess {
   int stdin_ = -1, stdout_ = -1;
 };
 
-}  // namespace synctest
+}  // namespace ck_test
