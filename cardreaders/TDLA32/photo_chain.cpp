@@ -6,6 +6,7 @@
 #include <w32/module.h>
 #include <w32/path.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,17 @@ class ChainFolder {
   std::string dir_;
 };
 
+// Whether the loader finds the converter's entry point (a scripted stand-in
+// may leave it out). Asked by name rather than by taking its address, which
+// would bind it while the process is still starting.
+bool ConverterPresent() {
+  void* converter = dlopen("libBMPTOJPG.so", RTLD_NOW | RTLD_NOLOAD);
+  if (!converter) return false;
+  bool present = dlsym(converter, "BToJ") != nullptr;
+  dlclose(converter);
+  return present;
+}
+
 }  // namespace
 
 std::vector<uint8_t> DecodePhoto(const uint8_t* photoBlock) {
@@ -86,10 +98,7 @@ ChainResult RunJpegChain(const std::vector<uint8_t>& bitmap, char* photoText) {
   ChainFolder files;
   if (!files.ok()) return ChainResult::kConversionFailed;
   if (!bitmap.empty()) WriteBitmapFile(files.bmp, bitmap);
-  // A converter whose entry point the loader did not find binds to null:
-  // read through a volatile pointer so that the check stays.
-  int (*volatile convert)(const char*, const char*) = &BToJ;
-  if (!convert || (convert(files.bmp.c_str(), files.jpg.c_str()) & 0xFF) == 0)
+  if (!ConverterPresent() || (BToJ(files.bmp.c_str(), files.jpg.c_str()) & 0xFF) == 0)
     return ChainResult::kConversionFailed;
   Base64EncodeFile(files.jpg, files.txt);
   std::vector<char> text(kPhotoTextSize, 0);
