@@ -61,18 +61,26 @@ void FillTexts(const idcard::IDCardRecord& r, const Texts& t) {
   Put(t.validTo, idcard::FieldGbk(r, Field::kValidTo));
 }
 
+// The reading sequence of the readers with a message output: 0 with the
+// texts filled, -2 (message "无卡") or -4.
+int ReadAndFill(int handle, bool pauses, idcard::IDCardRecord* record, const Texts& texts, char* message) {
+  switch (ReadCard(handle, pauses, record)) {
+    case Read::kNoCard: NoCardMessage(message); return -2;
+    case Read::kFailed: return -4;
+    case Read::kOk: break;
+  }
+  FillTexts(*record, texts);
+  return 0;
+}
+
 }  // namespace
 
 TDLA32_API int PICC_Reader_ReadIDMsg(int handle, char* bitmapPath, char* name, char* sex, char* nation,
                                      char* birth, char* address, char* idNumber, char* authority,
                                      char* validFrom, char* validTo, char* message) {
   idcard::IDCardRecord record;
-  switch (ReadCard(handle, false, &record)) {
-    case Read::kNoCard: NoCardMessage(message); return -2;
-    case Read::kFailed: return -4;
-    case Read::kOk: break;
-  }
-  FillTexts(record, {name, sex, nation, birth, address, idNumber, authority, validFrom, validTo});
+  int read = ReadAndFill(handle, false, &record, {name, sex, nation, birth, address, idNumber, authority, validFrom, validTo}, message);
+  if (read != 0) return read;
   if (!bitmapPath) return 0;
   std::vector<uint8_t> bitmap = tdla32::DecodePhoto(record.photo);
   if (!bitmap.empty()) tdla32::WriteBitmapFile(bitmapPath, bitmap);
@@ -84,12 +92,8 @@ TDLA32_API int PICC_Reader_ReadIDPhotoInfo(int handle, char* photoText, char* na
                                            char* authority, char* validFrom, char* validTo,
                                            char* message) {
   idcard::IDCardRecord record;
-  switch (ReadCard(handle, true, &record)) {
-    case Read::kNoCard: NoCardMessage(message); return -2;
-    case Read::kFailed: return -4;
-    case Read::kOk: break;
-  }
-  FillTexts(record, {name, sex, nation, birth, address, idNumber, authority, validFrom, validTo});
+  int read = ReadAndFill(handle, true, &record, {name, sex, nation, birth, address, idNumber, authority, validFrom, validTo}, message);
+  if (read != 0) return read;
   if (!photoText) return 0;
   auto result = tdla32::RunJpegChain(tdla32::DecodePhoto(record.photo), photoText);
   return result == tdla32::ChainResult::kConversionFailed ? -1 : 0;
@@ -120,21 +124,12 @@ TDLA32_API int PICC_Reader_ReadIDInfo(int handle, char* photoHex, char* name, ch
                                       char* birth, char* address, char* idNumber, char* authority,
                                       char* validFrom, char* validTo, char* message) {
   idcard::IDCardRecord record;
-  switch (ReadCard(handle, false, &record)) {
-    case Read::kNoCard: NoCardMessage(message); return -2;
-    case Read::kFailed: return -4;
-    case Read::kOk: break;
-  }
-  FillTexts(record, {name, sex, nation, birth, address, idNumber, authority, validFrom, validTo});
+  int read = ReadAndFill(handle, false, &record, {name, sex, nation, birth, address, idNumber, authority, validFrom, validTo}, message);
+  if (read != 0) return read;
   if (!photoHex) return 0;
   std::vector<uint8_t> bitmap = tdla32::DecodePhoto(record.photo);
   if (bitmap.empty()) return 0;
-  static const char kDigits[] = "0123456789ABCDEF";
-  for (size_t i = 0; i < bitmap.size(); ++i) {
-    photoHex[2 * i] = kDigits[bitmap[i] >> 4];
-    photoHex[2 * i + 1] = kDigits[bitmap[i] & 15];
-  }
-  photoHex[2 * bitmap.size()] = 0;
+  HexToStr(bitmap.data(), static_cast<int>(bitmap.size()), photoHex);
   return 0;
 }
 

@@ -80,6 +80,32 @@ void FillDevice(PSP_DEVINFO_DATA device, const GUID& guid, size_t index) {
   device->Reserved = index + 1;
 }
 
+// The detail record of either width: `convert` gives the path in the
+// record's characters, `narrowSize` is the record's cbSize for 32-bit
+// callers.
+template <class Detail, class Convert>
+BOOL GetDetail(HDEVINFO h, PSP_DEVICE_INTERFACE_DATA data, Detail* detail, DWORD detailSize,
+               LPDWORD requiredSize, PSP_DEVINFO_DATA device, DWORD narrowSize, Convert convert) {
+  size_t index;
+  auto set = Lookup(h, data, &index);
+  if (!set) return FALSE;
+  auto path = convert(set->interfaces[index].path);
+  const size_t bytes = (path.size() + 1) * sizeof(path[0]);
+  DWORD need = static_cast<DWORD>(offsetof(Detail, DevicePath) + bytes);
+  if (requiredSize) *requiredSize = need;
+  if (!detail || detailSize < need) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  if (!DetailSizeOk(detail->cbSize, sizeof(Detail), narrowSize)) {
+    SetLastError(ERROR_INVALID_USER_BUFFER);
+    return FALSE;
+  }
+  memcpy(detail->DevicePath, path.c_str(), bytes);
+  FillDevice(device, set->guid, index);
+  return TRUE;
+}
+
 }  // namespace
 
 void RegisterInterfaceClass(const GUID& classGuid, InterfaceLister lister) {
@@ -128,47 +154,16 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO h, PSP_DEVINFO_DATA, const GUID* class
 BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO h, PSP_DEVICE_INTERFACE_DATA data,
                                       PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail, DWORD detailSize,
                                       LPDWORD requiredSize, PSP_DEVINFO_DATA device) {
-  size_t index;
-  auto set = Lookup(h, data, &index);
-  if (!set) return FALSE;
   // 8-bit paths are UTF-8.
-  std::string path = WideToUtf8(set->interfaces[index].path);
-  DWORD need = static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) + path.size() + 1);
-  if (requiredSize) *requiredSize = need;
-  if (!detail || detailSize < need) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  if (!DetailSizeOk(detail->cbSize, sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A), 5)) {
-    SetLastError(ERROR_INVALID_USER_BUFFER);
-    return FALSE;
-  }
-  memcpy(detail->DevicePath, path.c_str(), path.size() + 1);
-  FillDevice(device, set->guid, index);
-  return TRUE;
+  return GetDetail(h, data, detail, detailSize, requiredSize, device, 5,
+                   [](const std::wstring& path) { return WideToUtf8(path); });
 }
 
 BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO h, PSP_DEVICE_INTERFACE_DATA data,
                                       PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD detailSize,
                                       LPDWORD requiredSize, PSP_DEVINFO_DATA device) {
-  size_t index;
-  auto set = Lookup(h, data, &index);
-  if (!set) return FALSE;
-  const std::wstring& path = set->interfaces[index].path;
-  DWORD need = static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath) +
-                                  (path.size() + 1) * sizeof(wchar_t));
-  if (requiredSize) *requiredSize = need;
-  if (!detail || detailSize < need) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  if (!DetailSizeOk(detail->cbSize, sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W), 6)) {
-    SetLastError(ERROR_INVALID_USER_BUFFER);
-    return FALSE;
-  }
-  memcpy(detail->DevicePath, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
-  FillDevice(device, set->guid, index);
-  return TRUE;
+  return GetDetail(h, data, detail, detailSize, requiredSize, device, 6,
+                   [](const std::wstring& path) { return path; });
 }
 
 BOOL SetupDiEnumDeviceInfo(HDEVINFO h, DWORD index, PSP_DEVINFO_DATA device) {

@@ -1,5 +1,6 @@
 // Named mutexes shared between processes (see shared_mutex_object.h).
 #include "sync/shared_mutex_object.h"
+#include "sync/robust_mutex.h"
 
 #include <w32/error.h>
 #include <w32/sync.h>
@@ -10,19 +11,6 @@
 namespace w32 {
 namespace sync {
 
-namespace {
-
-void InitMutex(pthread_mutex_t* m) {
-  pthread_mutexattr_t attr;
-  pthread_mutexattr_init(&attr);
-  pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
-  pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
-  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(m, &attr);
-  pthread_mutexattr_destroy(&attr);
-}
-
-}  // namespace
 
 std::shared_ptr<SharedMutexObject> SharedMutexObject::Open(const std::wstring& name, bool create,
                                                            bool initialOwner, bool* created) {
@@ -30,7 +18,7 @@ std::shared_ptr<SharedMutexObject> SharedMutexObject::Open(const std::wstring& n
       name, SharedSegment::kMutex, sizeof(pthread_mutex_t), create,
       [initialOwner](void* payload) {
         auto* m = static_cast<pthread_mutex_t*>(payload);
-        InitMutex(m);
+        InitRobustMutex(m);
         // Owned before the name makes it visible to any other process.
         if (initialOwner) pthread_mutex_lock(m);
       },

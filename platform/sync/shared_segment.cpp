@@ -1,4 +1,6 @@
 // Named shared-memory segments of one user (see w32/shared_segment.h).
+#include "sync/robust_mutex.h"
+
 #include <w32/error.h>
 #include <w32/path.h>
 #include <w32/shared_segment.h>
@@ -130,15 +132,6 @@ void DropHolder(Header* header) {
   }
 }
 
-void InitRobustMutex(pthread_mutex_t* m) {
-  pthread_mutexattr_t attr;
-  pthread_mutexattr_init(&attr);
-  pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
-  pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
-  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(m, &attr);
-  pthread_mutexattr_destroy(&attr);
-}
 
 // Every segment this process holds, so that a normal exit gives them up.
 std::mutex& LiveLock() {
@@ -237,7 +230,7 @@ std::shared_ptr<SharedSegment> SharedSegment::Open(std::wstring_view name, Kind 
       header->kind = kind;
       header->payloadSize = size;
       memcpy(header->name, utf8Name.c_str(), utf8Name.size() + 1);
-      InitRobustMutex(&header->lock);
+      sync::InitRobustMutex(&header->lock);
       if (init) init(static_cast<char*>(base) + PayloadOffset());
       header->magic.store(kMagic, std::memory_order_release);
       *created = true;
