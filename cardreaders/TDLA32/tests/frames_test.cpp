@@ -17,7 +17,6 @@ uint8_t Xor(const std::vector<uint8_t>& frame) {
 }
 
 TEST_F(Frames, ShortRequestCarriesItsCheckAfterTheData) {
-  unsigned char uid[16];
   EXPECT_EQ(x.PICC_Reader_SetTypeB(handle), 0);
   auto q = Reports(sim[0], '>');
   ASSERT_EQ(q.size(), 1u);
@@ -26,7 +25,6 @@ TEST_F(Frames, ShortRequestCarriesItsCheckAfterTheData) {
   memcpy(want.data(), head, sizeof(head));
   want[8] = Xor({0x08, 0x00, 0x02, 0x00, 0x87, 'B'});
   EXPECT_EQ(q[0], want);
-  (void)uid;
 }
 
 // APDU requests carry 0x00 0x00 before the APDU, so 23, 24 and 55 APDU

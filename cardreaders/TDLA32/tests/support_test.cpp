@@ -30,6 +30,29 @@ TEST(ReaderCommandTest, DeliversRepliesPassesStatusAndRefusesWhatCannotBeFramed)
   // A chained reply is read whole.
   EXPECT_EQ(tdla32::ReaderCommand(h, 0xB4, 0, nullptr, &length, reply), 0);
   EXPECT_EQ(length, 1280);
+  // A chained reply of 27 bytes needs no continuation report; 28 need one
+  // that carries 1 byte.
+  struct Chain {
+    size_t total, reads;
+  } chains[] = {{27, 1}, {28, 2}};
+  for (const auto& c : chains) {
+    tdla32sim::Report first{}, more{};
+    first[1] = 0x82;
+    first[2] = 0x02;
+    first[4] = static_cast<uint8_t>(c.total);
+    for (int i = 6; i < 33; ++i) first[i] = static_cast<uint8_t>(i);
+    more[1] = 0x02;
+    more[2] = 0x5A;
+    std::vector<tdla32sim::Report> replies{first};
+    if (c.reads == 2) replies.push_back(more);
+    sim[0].Edit([&](tdla32sim::Script& s) { s.nextReplies = replies; });
+    sim[0].ClearJournal();
+    EXPECT_EQ(tdla32::ReaderCommand(h, 0x14, 0, nullptr, &length, reply), 0);
+    EXPECT_EQ(length, static_cast<int>(c.total));
+    EXPECT_EQ(sim[0].ReplyReports(), c.reads) << c.total;
+    EXPECT_EQ(reply[26], 32);
+    if (c.total == 28) EXPECT_EQ(reply[27], 0x5A);
+  }
   sim[0].Edit([](tdla32sim::Script& s) { s.statusOf[0xF0] = 0x33; });
   EXPECT_EQ(tdla32::ReaderCommand(h, 0xF0, 0, nullptr, &length, reply), 0x33);
   std::vector<uint8_t> huge(0x10000);

@@ -71,6 +71,27 @@ TEST(SharedMutex, AHolderThatDiesLeavesItAbandonedToTheNextWaiter) {
   }
 }
 
+TEST(SharedMutex, AThreadThatEndsHoldingItAbandonsIt) {
+  std::string name = UniqueName("thread");
+  ScopedHandle m(CreateMutexA(nullptr, FALSE, name.c_str()));
+  std::thread holder([&] { EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0); });
+  holder.join();
+  EXPECT_EQ(WaitForSingleObject(m, 2000), WAIT_ABANDONED);
+  EXPECT_TRUE(ReleaseMutex(m));
+  // Recursive for its owner, released once per take.
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_FALSE(ReleaseMutex(m));
+  // Created owned, a new mutex is ours before anyone can see it.
+  std::string owned = UniqueName("owned");
+  ScopedHandle o(CreateMutexA(nullptr, TRUE, owned.c_str()));
+  std::thread other([&] { EXPECT_EQ(WaitForSingleObject(o, 0), WAIT_TIMEOUT); });
+  other.join();
+  EXPECT_TRUE(ReleaseMutex(o));
+}
+
 TEST(SharedMutex, AWaitingProcessWakesWhenTheHolderIsKilled) {
   std::string name = UniqueName("wake");
   auto child = StartHolder(name, "hold-exit");
