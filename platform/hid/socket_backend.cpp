@@ -68,6 +68,10 @@ class SocketHandle : public HidHandle {
  public:
   SocketHandle(int fd, Identity id) : fd_(fd), id_(id) {}
   ~SocketHandle() override {
+    if (fd_ < 0) return;
+    // Closed before the handle goes, as CloseHandle is on Windows.
+    std::vector<uint8_t> answer;
+    Call({static_cast<uint8_t>(kClose)}, &answer, CallDeadline());
     if (fd_ >= 0) close(fd_);
   }
   Identity identity() const override { return id_; }

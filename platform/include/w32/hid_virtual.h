@@ -99,12 +99,14 @@ W32API std::chrono::milliseconds CallTimeout();
 //   'W' timeout u32, report...            -> status
 //   'R' timeout u32, length u32           -> status, report (length bytes)
 //   'F'                                   -> status
-// One connection is one open handle; the server closes its share entry
-// when the connection ends. A device file in W32_VIRTUAL_HID is a socket
+//   'C'                                   -> status (the open is closed)
+// One connection is one open handle; the client says 'C' when the handle
+// closes, so the next open finds the device free at once, and the server
+// also closes the share entry when a connection ends without it. A device file in W32_VIRTUAL_HID is a socket
 // named "<anything>.hid".
 namespace wire {
 constexpr char kIdentity = 'I', kOpen = 'O', kSetFeature = 'S', kGetFeature = 'G',
-               kWrite = 'W', kRead = 'R', kFlush = 'F';
+               kWrite = 'W', kRead = 'R', kFlush = 'F', kClose = 'C';
 constexpr size_t kMaxMessage = 1 << 16;
 }  // namespace wire
 

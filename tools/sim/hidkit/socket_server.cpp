@@ -121,6 +121,11 @@ void SocketServer::Serve(int fd) {
           if (s == Status::kOk) answer.insert(answer.end(), report.begin(), report.end());
         }
         break;
+      case kClose:
+        if (openId) shares_.Close(openId);
+        openId = 0;
+        status(Status::kOk);
+        break;
       case kFlush:
         if (openId) {
           device_->FlushInput();
