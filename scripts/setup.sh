@@ -18,6 +18,8 @@ PACKAGES=(
   # network, video, scanners
   libcurl4-openssl-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libsane-dev sane-utils
+  # card readers: hidraw devices found through udev
+  libudev-dev
   # tools used by tests and fixtures
   poppler-utils qrencode zint zip unzip python3-pil
   # a photograph with a face (examples/data/messi5.jpg) for the face stand-ins' tests
