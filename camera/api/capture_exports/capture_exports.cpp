@@ -10,12 +10,14 @@
 #include "api/multipage/multipage_list.h"
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
+#include "api/frame/session_lock.h"
 
 using mvcam::ApiCall;
 using mvcam::Shown;
 using mvcam::CMVCameraInterfacePrivate;
 
 int WINAPI M_CaptureImage(int device, const wchar_t* path) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_CaptureImage", L"准备对设备 %d 获取图像到 %ls", device, Shown(path));
   if (!path) return call.BadArgument();
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
@@ -24,6 +26,7 @@ int WINAPI M_CaptureImage(int device, const wchar_t* path) {
 }
 
 int WINAPI M_MakeMultiPageFile(const wchar_t* path, int index, int action) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_MakeMultiPageFile", L"准备对 %ls执行多页文件流程(%d, %d)", Shown(path), index, action);
   if (!path) return call.BadArgument();
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
@@ -34,6 +37,7 @@ int WINAPI M_MakeMultiPageFile(const wchar_t* path, int index, int action) {
 
 int WINAPI M_Merge2Images(const wchar_t* const first, const wchar_t* const second, const wchar_t* const output,
                           int layout) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_Merge2Images", L"准备将 %ls和 %ls合并为 %ls, 合并类型为%d", Shown(first), Shown(second),
                Shown(output), layout);
   if (!first || !second || !output) return call.BadArgument();

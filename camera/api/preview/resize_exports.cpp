@@ -6,8 +6,10 @@
 #include "api/frame/library_log.h"
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
+#include "api/frame/session_lock.h"
 
 int WINAPI M_ResizeVideo(int x, int y, int width, int height) {
+  const mvcam::SessionLock lock;
   // This export logs no start text and checks no argument.
   mvcam::CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) {

@@ -9,12 +9,14 @@
 #include "api/properties/image_properties.h"
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
+#include "api/frame/session_lock.h"
 
 using mvcam::ApiCall;
 using mvcam::CMVCameraInterfacePrivate;
 namespace err = mvcam::err;
 
 int WINAPI M_SetDeviceProperty(int device, int property, int value) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_SetDeviceProperty", L"准备对设备 %d 设置设备参数 %d 为 %d", device, property, value);
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
@@ -29,6 +31,7 @@ int WINAPI M_SetDeviceProperty(int device, int property, int value) {
 }
 
 int WINAPI M_SetImageProperty(int device, int property, int value) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_SetImageProperty", L"准备对设备 %d 设置图像参数 %d 为 %d", device, property, value);
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
@@ -40,6 +43,7 @@ int WINAPI M_SetImageProperty(int device, int property, int value) {
 }
 
 int WINAPI M_GetImageProperty(int device, int property, int& value, int& minimum, int& maximum) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_GetImageProperty", L"准备对设备 %d 获取图像参数 %d", device, property);
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();

@@ -110,7 +110,40 @@ int CMVCameraInterfacePrivate::SetCurrentCropRect(int left, int top, int width, 
   return err::kOk;
 }
 
-int CMVCameraInterfacePrivate::CopyPreviewImage(unsigned char* buffer) {
+namespace {
+
+bool QuarterTurned(int angle) { return angle == 90 || angle == 270; }
+
+}  // namespace
+
+void CMVCameraInterfacePrivate::PreviewSize(int32_t& width, int32_t& height) {
+  width = height = 0;
+  const int slot = CurrentDeviceIndex();
+  if (slot < 0 || slot >= kSlotCount) return;
+  const DeviceSettings& s = settings_[slot];
+  SlotHolder* holder = holders_[slot].get();
+  const bool running = holder && s.state == kSlotStarted;
+  if (running && !s.stillPinChosen) {
+    // A still frame is taken only when the caller asks for the picture.
+    cv::Mat frame = holder->GetDisplayFrame();
+    width = frame.cols;
+    height = frame.rows;
+  }
+  if (width <= 0 || height <= 0) {
+    // Not from the display: turned here as the display will turn it.
+    width = height = 0;
+    if (running) holder->GetResolution(width, height);
+    if (width <= 0 || height <= 0) {
+      width = s.width;
+      height = s.height;
+    }
+    if (running && QuarterTurned(s.angle)) std::swap(width, height);
+  }
+  toldPreviewWidth_[slot] = width;
+  toldPreviewHeight_[slot] = height;
+}
+
+int CMVCameraInterfacePrivate::CopyPreviewImage(unsigned char* buffer, int32_t* width, int32_t* height) {
   const int slot = CurrentDeviceIndex();
   if (slot < 0 || slot >= kSlotCount || settings_[slot].state != kSlotStarted) return err::kSlotNotRunning;
   SlotHolder* holder = holders_[slot].get();
@@ -119,6 +152,14 @@ int CMVCameraInterfacePrivate::CopyPreviewImage(unsigned char* buffer) {
   cv::Mat frame = s.stillPinChosen ? holder->GetSourceFrame() : holder->GetDisplayFrame();
   if (frame.empty()) return err::kEmptyImage;
   if (!buffer) return err::kWriteFailed;
+  // The caller sized its buffer from what it was told (or, never told,
+  // from the size it opened the camera with); a frame of another size
+  // (turned, or not what the camera was asked for) would land cut or
+  // sheared there.
+  const bool told = toldPreviewWidth_[slot] > 0;
+  const int32_t toldWidth = told ? toldPreviewWidth_[slot] : s.width;
+  const int32_t toldHeight = told ? toldPreviewHeight_[slot] : s.height;
+  if (frame.cols != toldWidth || frame.rows != toldHeight) return err::kWriteFailed;
   try {
     cv::Mat bgr;
     if (frame.type() == CV_8UC3)
@@ -129,19 +170,13 @@ int CMVCameraInterfacePrivate::CopyPreviewImage(unsigned char* buffer) {
       cv::cvtColor(frame, bgr, cv::COLOR_BGRA2BGR);
     else
       return err::kWriteFailed;
-    // The caller sized the buffer from the slot's capture size (GetSize),
-    // which need not be the frame's.
-    const int64_t room = std::max<int64_t>(0, static_cast<int64_t>(s.width) * s.height * 3);
     const size_t rowBytes = static_cast<size_t>(bgr.cols) * 3;
-    int64_t written = 0;
-    for (int row = 0; row < bgr.rows && written < room; ++row) {
-      size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(rowBytes), room - written));
-      std::memcpy(buffer + written, bgr.ptr(row), n);
-      written += static_cast<int64_t>(n);
-    }
+    for (int row = 0; row < bgr.rows; ++row) std::memcpy(buffer + rowBytes * static_cast<size_t>(row), bgr.ptr(row), rowBytes);
   } catch (const cv::Exception&) {
     return err::kWriteFailed;
   }
+  if (width) *width = frame.cols;
+  if (height) *height = frame.rows;
   return err::kOk;
 }
 

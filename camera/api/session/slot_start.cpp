@@ -50,14 +50,19 @@ int CMVCameraInterfacePrivate::PrepareStart(int slot, HWND window) {
   }
   // A new discovery may have found another kind of camera for the slot
   // while its holder kept running.
+  // A start inside a window after one without (or the other way round)
+  // needs the other kind of display: the holder is built again.
   const int kind = SourceKindOf(slot, s);
-  if (holders_[slot] && holders_[slot]->SourceKind() != kind) StopSlot(slot);
+  const int displayMode = window ? 0 : 1;
+  if (holders_[slot] && (holders_[slot]->SourceKind() != kind || holderDisplayMode_[slot] != displayMode))
+    StopSlot(slot);
   if (!holders_[slot]) {
-    holders_[slot] = CreateSlotHolder(window ? 0 : 1, kind);
+    holders_[slot] = CreateSlotHolder(displayMode, kind);
     if (!holders_[slot]) {
       s.state = kSlotStartFailed;
       return err::kStartFailed;
     }
+    holderDisplayMode_[slot] = displayMode;
   }
   return err::kOk;
 }
@@ -175,6 +180,7 @@ int CMVCameraInterfacePrivate::StopSlot(int device) {
   }
   ReleaseHolder(slot);
   s.window = nullptr;
+  toldPreviewWidth_[slot] = toldPreviewHeight_[slot] = 0;
   // A slot without a camera stays without one.
   if (s.state != kSlotNoCamera) s.state = kSlotNotStarted;
   return err::kOk;

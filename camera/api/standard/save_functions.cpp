@@ -12,6 +12,7 @@
 #include "api/multipage/multipage_list.h"
 #include "api/session/session_registry.h"
 #include "api/standard/standard_calls.h"
+#include "api/frame/session_lock.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ namespace mvcam {
 namespace standard {
 
 int SaveImage(const char*, const char* path) {
+  const SessionLock lock;
   if (!path) return M_CaptureImage(CurrentDeviceIndex(), nullptr);
   std::wstring wide = WidePath(path, std::strlen(path));
   return M_CaptureImage(CurrentDeviceIndex(), wide.c_str());
@@ -36,6 +38,7 @@ int SaveImage(const char*, const char* path) {
 int WINAPI SaveImage(const char* path) { return mvcam::standard::SaveImage("SaveImage", path); }
 
 int WINAPI SaveToPDF(const char* pdfPath, int count, const char files[][VISTREL_PATH_SLOT]) {
+  const mvcam::SessionLock lock;
   // A negative count, or a list that is not there, names no pages.
   if (!pdfPath || count < 0 || (count > 0 && !files)) return 0;
   try {

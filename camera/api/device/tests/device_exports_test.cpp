@@ -78,9 +78,9 @@ TEST_F(DeviceExports, NoDocumentCameraFailsTheInitialisationButKeepsTheSession) 
   EXPECT_EQ(LastError(), L"初始化设备失败(Error101)|101");
   EXPECT_EQ(count(), 0);
   // The session stayed: the missing camera answers, not the missing session.
-  EXPECT_EQ(start_(0, Window(1)), 0);
+  EXPECT_EQ(start_(0, nullptr), 0);
   EXPECT_EQ(LastError(), L"启动设备失败(Error101)|101");
-  EXPECT_EQ(start_(1, Window(1)), 0);
+  EXPECT_EQ(start_(1, nullptr), 0);
   EXPECT_EQ(LastError(), L"启动设备失败(Error103)|103");
 
   std::wstring log = Log();

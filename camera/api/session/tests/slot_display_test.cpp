@@ -147,14 +147,38 @@ TEST_F(PreviewCopyTest, GreyFramesAreWidened) {
   EXPECT_EQ(buffer, (std::vector<unsigned char>{7, 7, 7, 9, 9, 9}));
 }
 
-TEST_F(PreviewCopyTest, NeverWritesMoreThanTheCaptureSizeTells) {
+TEST_F(PreviewCopyTest, AFrameOfAnotherSizeThanTheCallerWasToldIsRefused) {
   scripted::HolderScript script;
   script.displayFrame = cv::Mat(480, 640, CV_8UC3, cv::Scalar(1, 2, 3));
-  CMVCameraInterfacePrivate& session = Running(script, 10, 5);  // GetSize: 150 bytes
+  CMVCameraInterfacePrivate& session = Running(script, 10, 5);  // opened at 10 x 5
   std::vector<unsigned char> buffer(160, 0xEE);
-  EXPECT_EQ(session.CopyPreviewImage(buffer.data()), 0);
-  EXPECT_EQ(buffer[149], 3);
-  EXPECT_EQ(buffer[150], 0xEE);
+  EXPECT_EQ(session.CopyPreviewImage(buffer.data()), err::kWriteFailed);
+  EXPECT_EQ(buffer, std::vector<unsigned char>(160, 0xEE));
+  // Told the frame's size, the caller gets the whole frame.
+  int32_t w = 0, h = 0;
+  session.PreviewSize(w, h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  buffer.assign(640 * 480 * 3, 0);
+  EXPECT_EQ(session.CopyPreviewImage(buffer.data(), &w, &h), 0);
+  EXPECT_EQ(buffer.back(), 3);
+}
+
+TEST_F(PreviewCopyTest, SizeWithoutAFrameIsTheCamerasTurnedByTheAngle) {
+  scripted::HolderScript script;
+  CMVCameraInterfacePrivate& session = Running(script, 40, 30);
+  int32_t w = 0, h = 0;
+  session.PreviewSize(w, h);
+  EXPECT_EQ(w, 40);
+  EXPECT_EQ(h, 30);
+  ASSERT_EQ(session.SetSlotAngle(0, 90), 0);
+  session.PreviewSize(w, h);
+  EXPECT_EQ(w, 30);
+  EXPECT_EQ(h, 40);
+  SetCurrentDeviceIndex(-1);
+  session.PreviewSize(w, h);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
 }
 
 TEST_F(PreviewCopyTest, StillOutputFrameWhenTheSlotRunsOnIt) {
