@@ -6,6 +6,8 @@
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
 
+#include <w32/user.h>
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -66,9 +68,11 @@ int CMVCameraInterfacePrivate::SetSlotCutPageType(int device, int type) {
     case 2:
       StopFaceTracking();
       holder->SetOutlineMode(false, false, kOutlineAreaFraction);
-      holder->SetCropRect(s.savedCropBox.left, s.savedCropBox.top, s.savedCropBox.right, s.savedCropBox.bottom, 0);
-      holder->SetOutlineMode(false, false, kOutlineAreaFraction);
+      // Switching the crop box on makes a new, empty one: the saved box
+      // goes in after that, or the whole frame would be captured.
       holder->EnableCropBox(true);
+      if (!IsRectEmpty(&s.savedCropBox))
+        holder->SetCropRect(s.savedCropBox.left, s.savedCropBox.top, s.savedCropBox.right, s.savedCropBox.bottom, 0);
       s.cutPageType = 2;
       return err::kOk;
     case 3:

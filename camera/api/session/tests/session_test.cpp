@@ -103,6 +103,19 @@ TEST_F(SessionTest, RefusedCaptureSizeGivesTheSlotsCode) {
   EXPECT_EQ(session.StartSlot(2, Window(3)), err::kResolutionRefused + 2);
   // The holders stay for the next start.
   EXPECT_NE(session.Holder(0), nullptr);
+  // A refused size leaves the slot's size as it was.
+  int32_t widths[kSlotCount], heights[kSlotCount];
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    widths[slot] = session.Settings(slot).width;
+    heights[slot] = session.Settings(slot).height;
+  }
+  EXPECT_EQ(session.SetDocumentResolution(1, 1), err::kResolutionRefused);
+  EXPECT_EQ(session.SetPortraitResolution(1, 1), err::kResolutionRefused + 1);
+  EXPECT_EQ(session.SetThirdResolution(1, 1), err::kResolutionRefused + 2);
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    EXPECT_EQ(session.Settings(slot).width, widths[slot]) << slot;
+    EXPECT_EQ(session.Settings(slot).height, heights[slot]) << slot;
+  }
 }
 
 TEST_F(SessionTest, DirectPathModelsTakeTheSizeAndReadItBack) {

@@ -30,7 +30,8 @@ TEST_F(SessionTest, CutPageTypesDriveTheDisplay) {
   EXPECT_EQ(since(before), "SetOutlineMode 1 0; EnableCropBox 0; EnableCropBox 0; ");
   size_t mark = Journal().calls.size();
   EXPECT_EQ(session.SetSlotCutPageType(0, 2), 0);
-  EXPECT_EQ(since(mark), "SetOutlineMode 0 0; SetCropRect 0 0 0 0 0; SetOutlineMode 0 0; EnableCropBox 1; ");
+  // No box saved yet: the new empty one stays.
+  EXPECT_EQ(since(mark), "SetOutlineMode 0 0; EnableCropBox 1; ");
   mark = Journal().calls.size();
   EXPECT_EQ(session.SetSlotCutPageType(0, 0), 0);
   EXPECT_EQ(since(mark), "GetCropRect; SetOutlineMode 0 0; EnableCropBox 0; ");
@@ -48,7 +49,9 @@ TEST_F(SessionTest, MovedCropBoxComesBackWithTypeTwo) {
   ASSERT_TRUE(session.Holder(0)->SetCropRect(10, 20, 300, 400, 0));
   EXPECT_EQ(session.SetSlotCutPageType(0, 1), 0);
   EXPECT_EQ(session.SetSlotCutPageType(0, 2), 0);
-  EXPECT_EQ(Journal().calls.end()[-3], "SetCropRect 10 20 300 400 0");
+  // After the new empty box, not before it.
+  EXPECT_EQ(Journal().calls.end()[-2], "EnableCropBox 1");
+  EXPECT_EQ(Journal().calls.end()[-1], "SetCropRect 10 20 300 400 0");
 }
 
 // The face engine is loaded from the folder of the code that holds the
