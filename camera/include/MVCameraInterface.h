@@ -81,8 +81,9 @@ W32_EXPORT int WINAPI M_GetLastError(wchar_t* text, int* code);
 // Uploads one file as the multipart field "trackdata" to `server`, ':',
 // `port` and `path` (the server text carries the scheme: "http://host").
 // Codes: -4 a null text, -3 no session, -96 a file that cannot be read or
-// is empty, or a server answering with status 400 or more (the status is
-// then in the error text), else the error of the transfer.
+// is empty, -92 a server answering with status 400 or more (the status is
+// then in the error text), 12002 an upload that took longer than 30
+// seconds in all, else the error of the transfer.
 W32_EXPORT int WINAPI M_HTTPUploadFile(const wchar_t* server, const wchar_t* path, const wchar_t* filePath,
                                        int port);
 
