@@ -51,7 +51,7 @@ W32_EXPORT int WINAPI M_SetResolution(int device, int width, int height);
 W32_EXPORT int WINAPI M_GetResolution(int device, int index, int* width, int* height);
 // 0 none, 1 automatic outline, 2 manual crop box, 3 and 4 square by face.
 W32_EXPORT int WINAPI M_SetCutPageType(int device, int type);
-// 0 colour, 1 grey, 2 black-and-white.
+// 0 colour, 1 grey, 2 black-and-white; any other mode is refused (800).
 W32_EXPORT int WINAPI M_SetColorMode(int device, int mode);
 // 0, 90, 180 or 270 degrees once the device runs; a stopped device keeps
 // any value for its next start, which applies only those four.

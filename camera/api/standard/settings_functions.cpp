@@ -28,7 +28,8 @@ int SetColorMode(const char* logName, int mode) {
   // Mode 3 is colour with the enhancement step.
   int device = CurrentDeviceIndex();
   int coloured = M_SetColorMode(device, mode == 3 ? 0 : mode);
-  int enhanced = M_SetImageProperty(device, kPropertyEnhance, mode == 3 ? 1 : 0);
+  // A refused mode leaves the enhancement as it was too.
+  int enhanced = coloured == 1 ? M_SetImageProperty(device, kPropertyEnhance, mode == 3 ? 1 : 0) : 0;
   LogApiStep(logName, L"设置颜色模式成功");
   return coloured == 1 && enhanced == 1 ? 1 : 0;
 }

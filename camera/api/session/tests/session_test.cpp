@@ -177,10 +177,13 @@ TEST_F(SessionTest, EmptyListIsRebuiltWithTheChosenPixelFormat) {
   EXPECT_EQ(session.GetSlotResolutionCount(0), 2);
 }
 
-TEST_F(SessionTest, ColourModeIsStoredUnchecked) {
+TEST_F(SessionTest, ColourModeOutsideZeroToTwoIsRefused) {
   CMVCameraInterfacePrivate& session = Discovered();
-  EXPECT_EQ(session.SetSlotColorMode(2, 9), 0);
-  EXPECT_EQ(session.Settings(2).colorMode, 9);
+  EXPECT_EQ(session.SetSlotColorMode(2, 2), 0);
+  for (int mode : {3, 9, 100, -1, INT32_MIN}) {
+    EXPECT_EQ(session.SetSlotColorMode(2, mode), err::kBadImageProperty) << mode;
+    EXPECT_EQ(session.Settings(2).colorMode, 2) << mode;
+  }
   EXPECT_EQ(session.SetSlotColorMode(3, 1), err::kBadDevice);
   EXPECT_EQ(session.SetSlotColorMode(-1, 1), err::kBadDevice);
 }
