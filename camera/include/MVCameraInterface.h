@@ -145,7 +145,8 @@ W32_EXPORT int WINAPI M_StopRecording(int device);
 W32_EXPORT int WINAPI M_DetectDocPage(int device, int action, int rate);
 
 // Moves the preview of every started device to (x, y), width x height in
-// the client area it lies in.
+// the client area it lies in. A negative side or an edge beyond an int is
+// refused (-4).
 W32_EXPORT int WINAPI M_ResizeVideo(int x, int y, int width, int height);
 
 // Base64 (RFC 4648, no line breaks). `source` is a picture file, or a

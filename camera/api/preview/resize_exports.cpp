@@ -17,7 +17,12 @@ int WINAPI M_ResizeVideo(int x, int y, int width, int height) {
     mvcam::SetErrorMsg(mvcam::err::kNoSession, mvcam::kNoSessionText);
     return 0;
   }
-  session->ResizeVideo(x, y, width, height);
+  // A rectangle whose edges an int cannot hold is refused.
+  if (session->ResizeVideo(x, y, width, height) != mvcam::err::kOk) {
+    mvcam::LogApiStep("M_ResizeVideo", mvcam::kBadArgumentText);
+    mvcam::SetErrorMsg(mvcam::err::kBadArgument, mvcam::kBadArgumentText);
+    return 0;
+  }
   mvcam::LogApiStep("M_ResizeVideo", L"视频预览窗口大小调整完成");
   return 1;
 }

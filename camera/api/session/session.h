@@ -106,7 +106,8 @@ class CMVCameraInterfacePrivate {
   int DetectDocPage(int device, int action, int rate);
 
   // Moves the display of every started slot to (x, y), width x height.
-  void ResizeVideo(int x, int y, int width, int height);
+  // -4 for a rectangle with a negative side or an edge beyond int.
+  int ResizeVideo(int x, int y, int width, int height);
   // Installs the shortcut hook while there is a receiver window and
   // removes it while there is none; called whenever the receiver changes.
   void UpdateHotKeyHook();

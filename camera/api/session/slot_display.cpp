@@ -5,6 +5,7 @@
 #include "api/recognition/holder_slot_view.h"
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
+#include "api/session/window_rect.h"
 
 #include <w32/user.h>
 
@@ -110,7 +111,15 @@ int CMVCameraInterfacePrivate::SetCurrentCropRect(int left, int top, int width, 
   if (slot < 0 || slot >= kSlotCount) return err::kBadDevice;
   SlotHolder* holder = holders_[slot].get();
   if (!holder) return err::kNotStarted;
-  if (!holder->SetCropRect(left, top, left + width, top + height, 0)) return err::kCropRefused;
+  RECT box;
+  if (!RectOfSize(left, top, width, height, box)) return err::kCropRefused;
+  // A box outside the frame would cut nothing from it (the empty box
+  // clears the crop).
+  const cv::Mat frame = holder->GetDisplayFrame();
+  if (!IsRectEmpty(&box) && !frame.empty() &&
+      (box.left < 0 || box.top < 0 || box.right > frame.cols || box.bottom > frame.rows))
+    return err::kCropRefused;
+  if (!holder->SetCropRect(box.left, box.top, box.right, box.bottom, 0)) return err::kCropRefused;
   return err::kOk;
 }
 

@@ -97,7 +97,23 @@ TEST_F(SessionTest, CropRectGoesToTheCurrentSlot) {
   EXPECT_EQ(session.SetCurrentCropRect(10, 20, 30, 40), 0);
   EXPECT_EQ(Journal().calls.back(), "SetCropRect 10 20 40 60 0");
 
+  // Edges beyond int, negative sides, and boxes outside the frame the
+  // display holds are refused before they reach the display.
+  const int bad[][4] = {{INT32_MAX, 0, 10, 10}, {0, 0, -10, 10}, {0, INT32_MAX - 1, 5, 5}};
+  for (auto& r : bad) EXPECT_EQ(session.SetCurrentCropRect(r[0], r[1], r[2], r[3]), err::kCropRefused) << r[0];
+  EXPECT_EQ(Journal().Count("SetCropRect"), 1);
+
+  script.displayFrame = cv::Mat(100, 200, CV_8UC3, cv::Scalar::all(0));
+  scripted::SetHolderScript(script);
+  CMVCameraInterfacePrivate& framed = Discovered();
+  ASSERT_EQ(framed.StartSlot(0, Window(3)), 0);
+  EXPECT_EQ(framed.SetCurrentCropRect(150, 50, 60, 10), err::kCropRefused);  // past the right edge
+  EXPECT_EQ(framed.SetCurrentCropRect(-1, 0, 10, 10), err::kCropRefused);
+  EXPECT_EQ(framed.SetCurrentCropRect(150, 50, 50, 50), 0);
+  EXPECT_EQ(framed.SetCurrentCropRect(0, 0, 0, 0), 0);  // clears the box
+
   script.cropAccepted = false;
+  script.displayFrame = cv::Mat();
   scripted::SetHolderScript(script);
   CMVCameraInterfacePrivate& refusing = Discovered();
   ASSERT_EQ(refusing.StartSlot(0, Window(3)), 0);
