@@ -17,7 +17,7 @@ constexpr const char* kName = "M_HTTPUploadFile";
 
 int WINAPI M_HTTPUploadFile(const wchar_t* server, const wchar_t* path, const wchar_t* filePath, int port) {
   // The arguments come before the start line, which shows them.
-  if (!server || !path || !filePath) {
+  if (!server || !path || !mvcam::UsablePath(filePath)) {
     mvcam::LogApiStep(kName, mvcam::kBadArgumentText);
     mvcam::SetErrorMsg(mvcam::err::kBadArgument, mvcam::kBadArgumentText);
     return 0;

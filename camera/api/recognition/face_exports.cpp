@@ -14,7 +14,7 @@ int WINAPI M_FaceVertify(const wchar_t* picture1, const wchar_t* picture2, int* 
   const mvcam::SessionLock lock;
   ApiCall call("M_FaceVertify", L"准备将 %ls 与 %ls 执行人证比对", picture1 ? picture1 : L"",
                picture2 ? picture2 : L"");
-  if (!picture1 || !picture2 || !score) return call.BadArgument();
+  if (!mvcam::UsablePath(picture1) || !mvcam::UsablePath(picture2) || !score) return call.BadArgument();
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
   mvcam::RecognitionBridges& b = session->Recognition();

@@ -33,7 +33,7 @@ int WINAPI M_StartLivingRecognize(int device, int strategy, int timeoutMs) {
 int WINAPI M_CaptureFinger(const wchar_t* path) {
   const mvcam::SessionLock lock;
   ApiCall call("M_CaptureFinger", L"准备获取指纹信息到 %ls", path ? path : L"");
-  if (!path) return call.BadArgument();
+  if (!mvcam::UsablePath(path)) return call.BadArgument();
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
   mvcam::RecognitionBridges& b = session->Recognition();
@@ -49,7 +49,7 @@ int WINAPI M_CaptureFinger(const wchar_t* path) {
 int WINAPI M_MatchFinger(const wchar_t* file1, const wchar_t* file2, float* score) {
   const mvcam::SessionLock lock;
   ApiCall call("M_MatchFinger", L"准备将指纹信息 %ls 与 %ls 执行匹配计算", file1 ? file1 : L"", file2 ? file2 : L"");
-  if (!file1 || !file2 || !score) return call.BadArgument();
+  if (!mvcam::UsablePath(file1) || !mvcam::UsablePath(file2) || !score) return call.BadArgument();
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
   mvcam::RecognitionBridges& b = session->Recognition();
