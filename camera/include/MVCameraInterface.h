@@ -188,7 +188,8 @@ W32_EXPORT int WINAPI M_SetMsgReciever(HWND window);
 // sharpness, gamma, colour, white balance, backlight, gain), 200 to 206
 // camera controls (pan, tilt, roll, zoom, exposure, iris, focus).
 W32_EXPORT int WINAPI M_SetDeviceProperty(int device, int property, int value);
-// Image property 0 to 5 of device 0 to 2 with its range.
+// Image property 0 to 5 of device 0 to 2 with its range; -4 when an
+// output is missing (callers in C pass null pointers for the references).
 W32_EXPORT int WINAPI M_GetImageProperty(int device, int property, int& value, int& minimum, int& maximum);
 // Two image files side by side (layout 0, top-aligned) or one below the
 // other (1, left-aligned) on white, written to `output` by its extension.
