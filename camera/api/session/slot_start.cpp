@@ -186,6 +186,12 @@ int CMVCameraInterfacePrivate::StopSlot(int device) {
   return err::kOk;
 }
 
+bool CMVCameraInterfacePrivate::HasDisplayInCallersWindow() const {
+  for (int slot = 0; slot < kSlotCount; ++slot)
+    if (holders_[slot] && holderDisplayMode_[slot] == 0) return true;
+  return false;
+}
+
 void CMVCameraInterfacePrivate::ReleaseHolder(int slot) {
   recognition_->StopWorkersOf(slot, [] { DispatchPendingMessages(); });
   holders_[slot].reset();

@@ -209,3 +209,22 @@ TEST_F(ConcurrentCalls, SettingsChangeWhileAnotherThreadCaptures) {
 }
 
 }  // namespace
+
+namespace {
+
+class ExitWithOpenCameras : public ConcurrentCalls {};
+
+TEST_F(ExitWithOpenCameras, TheProcessEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (listDevices() != 1 || open(0, nullptr) != 1) std::_Exit(3);
+        std::vector<unsigned char> frame(static_cast<size_t>(size()));
+        for (int i = 0; i < 100 && preview(frame.data(), 0) != 1; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
