@@ -2,6 +2,8 @@
 //
 // Every export answers 1 for success and 0 for failure unless its comment
 // says otherwise; a failure keeps its code and text for M_GetLastError.
+// Exports may be called from any thread: they take turns on one lock, and
+// a thread waiting for its turn still handles what is sent to its windows.
 // Paths and texts are wide. Device numbers: 0 document camera, 1 portrait
 // camera, 2 third camera, 3 the document camera with the portrait camera in
 // its sub-image box.

@@ -61,10 +61,4 @@ SessionLock::~SessionLock() {
   }
 }
 
-bool SessionLockHeld() {
-  Owner& lock = TheLock();
-  std::lock_guard<std::mutex> guard(lock.mutex);
-  return lock.depth > 0 && lock.holder == std::this_thread::get_id();
-}
-
 }  // namespace mvcam

@@ -25,7 +25,4 @@ class SessionLock {
   SessionLock& operator=(const SessionLock&) = delete;
 };
 
-// Whether this thread holds the lock (for checks in code that needs it).
-bool SessionLockHeld();
-
 }  // namespace mvcam
