@@ -21,12 +21,6 @@
 
 #include "vistrel_library.h"
 
-#if defined(__SANITIZE_THREAD__)
-// GDAL (loaded with OpenCV's image codecs) takes two of its own locks in
-// both orders while it registers its drivers on the first picture written.
-extern "C" const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
-#endif
-
 namespace {
 
 constexpr int kThreads = 4;
