@@ -109,10 +109,10 @@ TEST_F(PreviewResults, TurnedPreviewIsTheTurnedFrame) {
   const struct {
     int degrees;
     int code;  // cv::rotate's code; -1 upright
-  } turns[] = {{90, cv::ROTATE_90_CLOCKWISE}, {0, -1}, {270, cv::ROTATE_90_COUNTERCLOCKWISE}, {0, -1}, {180, cv::ROTATE_180}};
+  } turns[] = {{90, cv::ROTATE_90_CLOCKWISE}, {180, cv::ROTATE_180}, {270, cv::ROTATE_90_COUNTERCLOCKWISE}, {0, -1}};
   for (auto& t : turns) {
     ASSERT_EQ(rotate(t.degrees), 1) << t.degrees;
-    cv::Mat expected = photo_.frame;
+    cv::Mat expected = photo_.frame.clone();
     if (t.code >= 0) cv::rotate(photo_.frame, expected, t.code);
     // Frames filmed before the turn may still be on their way.
     double best = 255;
