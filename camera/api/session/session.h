@@ -106,7 +106,8 @@ class CMVCameraInterfacePrivate {
   int DetectDocPage(int device, int action, int rate);
 
   // Moves the display of every started slot to (x, y), width x height.
-  // Whether a started slot's display lives in a caller's window.
+  // Whether a started slot's display lives in a caller's window that is
+  // still there.
   bool HasDisplayInCallersWindow() const;
   // -4 for a rectangle with a negative side or an edge beyond int.
   int ResizeVideo(int x, int y, int width, int height);

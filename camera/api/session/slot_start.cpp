@@ -8,6 +8,8 @@
 #include "capture/discovery/camera_discovery.h"
 #include "capture/holder/frame_source_factory.h"
 
+#include <w32/user.h>
+
 namespace mvcam {
 
 namespace {
@@ -187,8 +189,10 @@ int CMVCameraInterfacePrivate::StopSlot(int device) {
 }
 
 bool CMVCameraInterfacePrivate::HasDisplayInCallersWindow() const {
+  // A window gone with its thread (at exit) holds no display to release
+  // there.
   for (int slot = 0; slot < kSlotCount; ++slot)
-    if (holders_[slot] && holderDisplayMode_[slot] == 0) return true;
+    if (holders_[slot] && holderDisplayMode_[slot] == 0 && IsWindow(settings_[slot].window)) return true;
   return false;
 }
 

@@ -3,8 +3,11 @@
 // virtual document camera. Each case ends with the library in a sound state;
 // run under ThreadSanitizer and AddressSanitizer they also prove the calls
 // free of races and of use after free.
+#include <ck_test/popup_window.h>
 #include <ck_test/test_env.h>
 #include <w32/types.h>
+#include <w32/testing/ui.h>
+#include <w32/user.h>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +219,24 @@ TEST_F(ExitWithOpenCameras, TheProcessEndsCleanly) {
         std::vector<unsigned char> frame(static_cast<size_t>(size()));
         for (int i = 0; i < 100 && preview(frame.data(), 0) != 1; ++i)
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExitWithOpenCameras, AlsoWithThePreviewInTheCallersWindow) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HWND window = ck_test::MakePopupWindow(L"ExitHost", DefWindowProcW, 640, 480);
+        if (!window || init() != 1 || start(0, window) != 1) std::_Exit(3);
+        // The preview runs in the window for a while (frames keep coming,
+        // so the pump ends by time).
+        w32::testing::PumpUntil([] { return false; }, 200);
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
