@@ -57,11 +57,12 @@ class PreviewResults : public mvcam_test::VistrelLibraryTest {
     unsetenv("W32_VIRTUAL_CAMERAS");
   }
 
-  // A document camera with these ids filming the desk at kWidth x kHeight.
-  void Camera(const char* pid = "A1F4") {
+  // A document camera with these ids filming the desk at kWidth x kHeight
+  // (and at the other `formats`).
+  void Camera(const char* pid = "A1F4", const char* formats = "YUY2 640x480") {
     std::ofstream(cameraDir_ + "/cameras.ini") << "[camera]\nvid = 3C4D\npid = " << pid
-                                               << "\nname = Document Camera\nformats = YUY2 640x480\n"
-                                                  "pictures = desk.png\n";
+                                               << "\nname = Document Camera\nformats = " << formats
+                                               << "\npictures = desk.png\n";
     setenv("W32_VIRTUAL_CAMERAS", (cameraDir_ + "/cameras.ini").c_str(), 1);
   }
 
@@ -159,6 +160,23 @@ TEST_F(PreviewResults, ListedModelTellsTheSizeTheCameraDelivers) {
   EXPECT_EQ(height(), kHeight);
   EXPECT_EQ(size(), kWidth * kHeight * 3);
   EXPECT_LT(Difference(Preview(), photo_.frame), 12);
+}
+
+TEST_F(PreviewResults, ASizeChangedWhileRunningWithoutAWindowTellsWhatComes) {
+  Camera("A1F4", "YUY2 640x480, YUY2 320x240");
+  ASSERT_EQ(listDevices(), 1);
+  FormatInfo large{};
+  large.width = kWidth;
+  large.height = kHeight;
+  ASSERT_EQ(open(0, &large), 1);
+  ASSERT_FALSE(Preview().empty());
+  // The slot stores the new size, but a slot without a window does not
+  // restart its camera: the frames keep their size, and so do the sizes
+  // told and the picture handed out.
+  ASSERT_EQ(setResolution(0, 320, 240), 1);
+  cv::Mat shown = Preview();
+  EXPECT_EQ(shown.size(), cv::Size(width(), height()));
+  EXPECT_LT(Difference(shown, photo_.frame), 12);
 }
 
 TEST_F(PreviewResults, AStartWithoutAWindowAfterOneInAWindowDeliversFrames) {
