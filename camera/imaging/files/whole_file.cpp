@@ -5,18 +5,25 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cwchar>
 #include <string>
 
 namespace mvcam {
 
 namespace {
 
+// A short name of its own in the target's folder, with the target's
+// extension (writers choose their format by it): a path near the length
+// limit stays within it.
 std::wstring TemporaryBeside(const std::wstring& path) {
   static std::atomic<unsigned> counter{0};
   const size_t cut = path.find_last_of(L"\\/");
-  const std::wstring folder = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
-  const std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
-  return folder + L".~" + std::to_wstring(getpid()) + L"-" + std::to_wstring(++counter) + L"-" + name;
+  const size_t nameStart = cut == std::wstring::npos ? 0 : cut + 1;
+  const size_t dot = path.find_last_of(L'.');
+  const std::wstring extension = dot != std::wstring::npos && dot >= nameStart ? path.substr(dot) : std::wstring();
+  wchar_t name[32];
+  std::swprintf(name, 32, L".~%x-%x", static_cast<unsigned>(getpid()), ++counter);
+  return path.substr(0, nameStart) + name + extension;
 }
 
 }  // namespace
