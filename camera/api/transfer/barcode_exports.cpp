@@ -10,6 +10,7 @@
 #include "api/transfer/picture_source.h"
 #include "imaging/barcode/barcode_reader.h"
 #include "imaging/files/ansi_path.h"
+#include "api/frame/session_lock.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -52,8 +53,9 @@ int CopyPair(const std::vector<std::string>& results, int index, wchar_t* type, 
 }  // namespace
 
 int WINAPI M_RecognizeBarcode(const wchar_t* source, int index, wchar_t* type, wchar_t* text) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_RecognizeBarcode", L"准备识别条码");
-  if (!source || !type || !text) return call.BadArgument();
+  if (!mvcam::UsablePath(source) || !type || !text) return call.BadArgument();
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
   if (index == 0) {

@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <map>
 
 #include "code_pictures.h"
@@ -130,9 +131,29 @@ TEST(RecognizeBarcodes, StructuredAppendGroups) {
   std::vector<std::string> results;
   ASSERT_TRUE(Read(results, mvcam_test::SideBySide(parts)));
   EXPECT_EQ(results, (std::vector<std::string>{"QR-Code", "part1-part2-part3-"}));
-  // Without the middle code the text stops at the gap.
-  ASSERT_TRUE(Read(results, mvcam_test::SideBySide({parts[0], parts[2]})));
-  EXPECT_EQ(results, (std::vector<std::string>{"QR-Code", "part1-"}));
+  // A group with a code missing: each run of parts read gives its own
+  // text, never an empty one (the first part missing left a text that
+  // starts with a gap).
+  const struct {
+    std::vector<int> shown;
+    std::vector<std::string> results;
+  } cases[] = {
+      {{0, 2}, {"QR-Code", "part1-", "QR-Code", "part3-"}},
+      {{1, 2}, {"QR-Code", "part2-part3-"}},
+      {{1}, {"QR-Code", "part2-"}},
+  };
+  for (auto& c : cases) {
+    std::vector<cv::Mat> shown;
+    for (int i : c.shown) shown.push_back(parts[static_cast<size_t>(i)]);
+    const bool read = Read(results, mvcam_test::SideBySide(shown));
+    std::string seen;
+    for (const std::string& r : results) seen += "[" + r + "]";
+    ASSERT_TRUE(read) << c.shown.size();
+    EXPECT_EQ(results.size(), c.results.size()) << seen;
+    for (const std::string& expected : c.results)
+      EXPECT_NE(std::find(results.begin(), results.end(), expected), results.end()) << expected << " in " << seen;
+    for (const std::string& got : results) EXPECT_FALSE(got.empty());
+  }
 }
 
 TEST(RecognizeBarcodes, ColourPicturesUseBlueGreenRedWeights) {

@@ -9,6 +9,7 @@
 
 #include <ck_test/test_env.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -284,6 +285,40 @@ TEST_F(TiffWriterTest, ImageFilesAppendAsColourPages) {
   EXPECT_EQ(pages[0].samplesPerPixel, 3);
   EXPECT_GT(pages[0].samples.at<cv::Vec3b>(5, 5)[0], 240);  // red first in the file
   EXPECT_EQ(pages[1].samplesPerPixel, 3);                    // a grey file still makes a colour page
+}
+
+// A JPEG file made of `bytes`.
+std::string WriteBytes(const std::string& path, const std::vector<uchar>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+TEST_F(TiffWriterTest, DamagedOrForgedJpegFilesAreNoPages) {
+  cv::Mat picture(64, 96, CV_8UC3);
+  cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(255));
+  std::vector<uchar> whole;
+  ASSERT_TRUE(cv::imencode(".jpg", picture, whole));
+  // The frame header (SOF0): its height and width, forged to 30000 x 30000.
+  size_t sof = 0;
+  for (size_t i = 2; i + 9 < whole.size() && !sof; ++i)
+    if (whole[i] == 0xFF && whole[i + 1] == 0xC0) sof = i;
+  ASSERT_NE(sof, 0u);
+  std::vector<uchar> forged(whole.begin(), whole.begin() + static_cast<long>(std::min<size_t>(whole.size(), 700)));
+  forged[sof + 5] = forged[sof + 7] = 0x75;
+  forged[sof + 6] = forged[sof + 8] = 0x30;
+  std::vector<uchar> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+
+  ASSERT_NO_FATAL_FAILURE(OpenFile("jpegs.tif"));
+  EXPECT_TRUE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(WriteBytes(Path("whole.jpg"), whole)).c_str()));
+  std::vector<uint8_t> before = FileBytes(path_);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(WriteBytes(Path("forged.jpg"), forged)).c_str()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_FALSE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(WriteBytes(Path("cut.jpg"), cut)).c_str()));
+  EXPECT_EQ(FileBytes(path_), before);
+  writer_.Close();
+  EXPECT_EQ(ReadTiffPages(path_).size(), 1u);
 }
 
 TEST_F(TiffWriterTest, WindowsPathsAreTranslated) {
