@@ -35,7 +35,7 @@ __attribute__((destructor)) void StopNomira() { Reader().Unload(); }
 // one tick share the name.
 std::string PhotoPath() {
   char documents[MAX_PATH] = {};
-  SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, documents);
+  SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, documents);
   return std::string(documents) + "\\" + std::to_string(GetTickCount()) + ".bmp";
 }
 

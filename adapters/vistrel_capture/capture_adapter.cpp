@@ -256,7 +256,7 @@ int CaptureAdapter::SaveImage(const char* path) {
   std::string full = path;
   if (!IsAbsolute(path)) {
     char documents[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, documents))) return 0;
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, documents))) return 0;
     full = std::string(documents) + "\\" + path;
     if (full.size() > kMaxPath) return 0;
   }

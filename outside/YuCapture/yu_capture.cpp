@@ -155,7 +155,10 @@ const char* GetMediaTypeName(int device, int mediaType) {
   const char* name = nullptr;
   if (mediaType >= 0 && mediaType < static_cast<int>(types.size())) {
     std::string& kept = lib.typeNames[{device, mediaType}];
-    kept = types[static_cast<size_t>(mediaType)];
+    // A script may give the types other names, in order.
+    std::vector<std::string> renamed = standin::Script::Load(kScript).List("media_type_names");
+    kept = static_cast<size_t>(mediaType) < renamed.size() ? renamed[static_cast<size_t>(mediaType)]
+                                                            : types[static_cast<size_t>(mediaType)];
     name = kept.c_str();
   }
   standin::Journal(kScript, "camGetMediaTypeName %d %d -> %s", device, mediaType, Text(name));
