@@ -2,6 +2,8 @@
 // device library beside this one is loaded with it and freed with it.
 #include "device_adapter.h"
 
+#include "vistrel_exports.h"
+
 #include <w32/module.h>
 #include <w32/unicode.h>
 
@@ -22,26 +24,4 @@ __attribute__((destructor)) void DetachAdapter() { Adapter().Detach(); }
 
 }  // namespace
 
-extern "C" {
-
-int WINAPI ListDevices() { return Adapter().ListDevices(); }
-const char* WINAPI GetDeviceName(int index) { return Adapter().GetDeviceName(index); }
-int WINAPI GetSupportedFormats(int index, FormatInfo* items) { return Adapter().GetSupportedFormats(index, items); }
-int WINAPI OpenCamera(int index, const FormatInfo* format) { return Adapter().OpenCamera(index, format); }
-int WINAPI CloseCamera() { return Adapter().CloseCamera(); }
-int WINAPI GetSize() { return Adapter().GetSize(); }
-int WINAPI GetWidth() { return Adapter().GetWidth(); }
-int WINAPI GetHeight() { return Adapter().GetHeight(); }
-int WINAPI GetPreviewImage(unsigned char* buffer, int flag) { return Adapter().GetPreviewImage(buffer, flag); }
-int WINAPI SetColorMode(int mode) { return Adapter().SetColorMode(mode); }
-int WINAPI SetRotate(int degrees) { return Adapter().SetRotate(degrees); }
-int WINAPI SetPicDeskew(int on) { return Adapter().SetPicDeskew(on); }
-int WINAPI SetManualCropRect(int x, int y, int width, int height) {
-  return Adapter().SetManualCropRect(x, y, width, height);
-}
-int WINAPI SaveImage(const char* path) { return Adapter().SaveImage(path); }
-int WINAPI SaveToPDF(const char* pdfPath, int count, const char files[][VISTREL_PATH_SLOT]) {
-  return Adapter().SaveToPDF(pdfPath, count, files);
-}
-
-}  // extern "C"
+VISTREL_FORWARDING_EXPORTS(Adapter())
