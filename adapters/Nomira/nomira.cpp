@@ -19,17 +19,17 @@ using PlainFn = int();
 constexpr int kCardPresent = 159;
 constexpr int kNoRecord = -1;
 
+// The reader library, loaded from CardRFID beside this library when it is
+// loaded and freed (the loader's destructor) when it is unloaded.
 adapters::VendorLibrary& Reader() {
-  static auto* library = new adapters::VendorLibrary;  // outlives every caller
-  return *library;
+  static adapters::VendorLibrary library;
+  return library;
 }
 
 __attribute__((constructor)) void StartNomira() {
   std::string folder = adapters::VendorLibrary::ModuleDirectory(reinterpret_cast<const void*>(&StartNomira));
   Reader().Load(folder + "\\CardRFID\\YuIDCard_RFID.dll");
 }
-
-__attribute__((destructor)) void StopNomira() { Reader().Unload(); }
 
 // The documents folder + "\" + the tick count + ".bmp": two reads within
 // one tick share the name.

@@ -5,24 +5,28 @@
 
 namespace {
 
-adapters::VendorLibrary& Vendor() {
-  static auto* library = new adapters::VendorLibrary;  // outlives every caller
-  return *library;
-}
+// The capture library and the adapter over it, for as long as this library
+// is loaded: started when it is, released when it is unloaded.
+struct Module {
+  Module() : adapter(&vendor) {
+    adapter.Start(adapters::VendorLibrary::ModuleDirectory(reinterpret_cast<const void*>(&Instance)));
+  }
+  ~Module() {
+    adapter.Stop();
+    vendor.Unload();
+  }
+  static Module& Instance() {
+    static Module module;
+    return module;
+  }
 
-vistrel_capture::CaptureAdapter& Adapter() {
-  static auto* adapter = new vistrel_capture::CaptureAdapter(&Vendor());
-  return *adapter;
-}
+  adapters::VendorLibrary vendor;
+  vistrel_capture::CaptureAdapter adapter;
+};
 
-__attribute__((constructor)) void StartAdapter() {
-  Adapter().Start(adapters::VendorLibrary::ModuleDirectory(reinterpret_cast<const void*>(&StartAdapter)));
-}
+vistrel_capture::CaptureAdapter& Adapter() { return Module::Instance().adapter; }
 
-__attribute__((destructor)) void StopAdapter() {
-  Adapter().Stop();
-  Vendor().Unload();
-}
+__attribute__((constructor)) void StartAdapter() { Module::Instance(); }
 
 }  // namespace
 

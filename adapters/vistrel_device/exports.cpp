@@ -9,9 +9,11 @@
 
 namespace {
 
+// The adapter, attached to the device library beside this library when it
+// is loaded and detached (the device library freed) when it is unloaded.
 vistrel_device::DeviceAdapter& Adapter() {
-  static auto* adapter = new vistrel_device::DeviceAdapter;  // outlives every caller
-  return *adapter;
+  static vistrel_device::DeviceAdapter adapter;
+  return adapter;
 }
 
 __attribute__((constructor)) void AttachAdapter() {
@@ -19,8 +21,6 @@ __attribute__((constructor)) void AttachAdapter() {
   std::string self = w32::WideToUtf8(w32::ModulePathOf(reinterpret_cast<const void*>(&AttachAdapter)));
   Adapter().Attach(vistrel_device::DeviceLibraryPath(self));
 }
-
-__attribute__((destructor)) void DetachAdapter() { Adapter().Detach(); }
 
 }  // namespace
 

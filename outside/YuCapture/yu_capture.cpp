@@ -81,8 +81,9 @@ struct Library {
 };
 
 Library& Lib() {
-  static Library* lib = new Library;  // lives until the process ends
-  return *lib;
+  // Its cameras stop when the library is unloaded.
+  static Library lib;
+  return lib;
 }
 
 // Delivers one frame: a buffer of its own for the preview function, which

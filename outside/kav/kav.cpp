@@ -66,8 +66,9 @@ struct Library {
 };
 
 Library& Lib() {
-  static Library* lib = new Library;  // lives until the process ends
-  return *lib;
+  // Its cameras stop when the library is unloaded.
+  static Library lib;
+  return lib;
 }
 
 void Store(Device* d, const uint8_t* pixels, int width, int height) {
