@@ -86,6 +86,11 @@ void CaptureAdapter::ForgetFrameLocked() {
   if (rotateMode_ != kNoRotation) std::vector<uint8_t>().swap(frame_);
 }
 
+int CaptureAdapter::CurrentDevice() {
+  std::lock_guard<std::mutex> lock(frameLock_);
+  return device_;
+}
+
 int CaptureAdapter::DeviceOf(int index) {
   if (index != 0) return 0;
   int count = 0;
@@ -141,23 +146,23 @@ int CaptureAdapter::OpenCamera(int index, const FormatInfo* format) {
     width = format->width;
     height = format->height;
   }
-  // Registered before the lock is taken: a frame that comes during the open
-  // waits for it.
   library_->Call<RegisterFn>("camRegCallBackPreviewImage", device, &FrameFunction);
-  std::lock_guard<std::mutex> lock(frameLock_);
-  device_ = device;
+  {
+    std::lock_guard<std::mutex> lock(frameLock_);
+    device_ = device;
+  }
+  // The open runs without the frame lock: it starts and stops the capture
+  // library's thread, which may be waiting for that lock in the frame
+  // function. A frame that comes meanwhile is forgotten below.
   int opened = library_->Call<OpenFn>("camOpenDev", device, code, width, height);
+  std::lock_guard<std::mutex> lock(frameLock_);
   WriteConfig();
   ForgetFrameLocked();
   return opened == 0 ? 1 : 0;
 }
 
 int CaptureAdapter::CloseCamera() {
-  int device;
-  {
-    std::lock_guard<std::mutex> lock(frameLock_);
-    device = device_;
-  }
+  int device = CurrentDevice();
   int closed = library_->Call<DeviceFn>("camCloseDev", device);
   std::lock_guard<std::mutex> lock(frameLock_);
   ForgetFrameLocked();
@@ -216,26 +221,27 @@ int CaptureAdapter::OnFrame(unsigned char* frame, int width, int height, int siz
 
 int CaptureAdapter::SetColorMode(int mode) {
   int style = mode == 1 ? 1 : mode == 2 ? 2 : 0;
-  int device;
-  {
-    std::lock_guard<std::mutex> lock(frameLock_);
-    device = device_;
-  }
+  int device = CurrentDevice();
   return library_->Call<DeviceValueFn>("camSetImageColorStyle", device, style);
 }
 
+// The capture library is called outside the frame lock (see OpenCamera).
 int CaptureAdapter::SetRotate(int degrees) {
-  std::lock_guard<std::mutex> lock(frameLock_);
-  ForgetFrameLocked();  // by the old mode, then by the new one
-  rotateMode_ = degrees == 90 ? kRotate90 : degrees == 180 ? kRotate180 : degrees == 270 ? kRotate270 : kNoRotation;
-  int result = library_->Call<DeviceValueFn>("camSetImageRotateMode", device_, rotateMode_);
-  ForgetFrameLocked();
-  return result;
+  int device, mode;
+  {
+    std::lock_guard<std::mutex> lock(frameLock_);
+    ForgetFrameLocked();  // by the old mode, then by the new one
+    rotateMode_ = degrees == 90 ? kRotate90 : degrees == 180 ? kRotate180 : degrees == 270 ? kRotate270 : kNoRotation;
+    ForgetFrameLocked();
+    device = device_;
+    mode = rotateMode_;
+  }
+  return library_->Call<DeviceValueFn>("camSetImageRotateMode", device, mode);
 }
 
 int CaptureAdapter::SetPicDeskew(int on) {
-  std::lock_guard<std::mutex> lock(frameLock_);
-  return library_->Call<DeviceValueFn>("camSetImageAutoCrop", device_, on) == 0 ? 1 : 0;
+  int device = CurrentDevice();
+  return library_->Call<DeviceValueFn>("camSetImageAutoCrop", device, on) == 0 ? 1 : 0;
 }
 
 int CaptureAdapter::SetManualCropRect(int x, int y, int width, int height) {

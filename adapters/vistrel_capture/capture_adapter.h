@@ -57,6 +57,7 @@ class CaptureAdapter {
   const std::string& configPath() const { return configPath_; }
 
  private:
+  int CurrentDevice();
   void WriteConfig();
   void ForgetFrameLocked();
 
