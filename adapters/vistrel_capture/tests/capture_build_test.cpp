@@ -22,8 +22,6 @@
 
 namespace {
 
-using adapter_test::kCameraHeight;
-using adapter_test::kCameraWidth;
 
 const char kSecondCamera[] = "[camera]\nname = Portrait Camera\nformats = YUY2 320x240\n";
 
