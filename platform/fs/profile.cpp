@@ -6,6 +6,8 @@
 #include <w32/text.h>
 #include <w32/unicode.h>
 
+#include "profile_text.h"
+
 #include <cstdio>
 #include <cwctype>
 #include <optional>
@@ -14,6 +16,43 @@
 
 namespace w32 {
 namespace fs {
+
+std::wstring ProfileFileName(const std::wstring& file) {
+  if (file.find_first_of(L"\\/") == std::wstring::npos) return L"C:\\Windows\\" + file;
+  return file;
+}
+
+std::optional<std::wstring> ReadProfileText(const std::wstring& file, ProfileEncoding* encoding) {
+  FILE* f = std::fopen(ToHostPath(ProfileFileName(file)).c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::string bytes;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  std::fclose(f);
+  ProfileEncoding found = ProfileEncoding::kAnsi;
+  std::wstring text;
+  auto starts = [&](const char* mark, size_t len) { return bytes.compare(0, len, mark, len) == 0; };
+  if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
+    bool little = bytes[0] == '\xFF';
+    found = little ? ProfileEncoding::kUtf16Le : ProfileEncoding::kUtf16Be;
+    std::u16string units;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
+      auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
+      units.push_back(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    text = Utf16ToWide(units);
+  } else if (starts("\xEF\xBB\xBF", 3)) {
+    found = ProfileEncoding::kUtf8;
+    text = Utf8ToWide(std::string_view(bytes).substr(3));
+  } else {
+    text = MultiByteToWide(bytes, CP_ACP);
+  }
+  if (encoding) *encoding = found;
+  return text;
+}
+
 namespace {
 
 struct ProfileEntry {
@@ -43,33 +82,6 @@ std::wstring Unquote(const std::wstring& value) {
   if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front())
     return value.substr(1, value.size() - 2);
   return value;
-}
-
-// The file's text: UTF-16 by its byte order mark, UTF-8 by its mark, else
-// the ANSI code page. Nothing when the file cannot be read.
-std::optional<std::wstring> ReadText(const std::wstring& file) {
-  std::wstring name = file;
-  if (name.find_first_of(L"\\/") == std::wstring::npos) name = L"C:\\Windows\\" + name;
-  FILE* f = std::fopen(ToHostPath(name).c_str(), "rb");
-  if (!f) return std::nullopt;
-  std::string bytes;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  std::fclose(f);
-  auto starts = [&](const char* mark, size_t len) { return bytes.compare(0, len, mark, len) == 0; };
-  if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
-    bool little = bytes[0] == '\xFF';
-    std::u16string units;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
-      auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
-      units.push_back(static_cast<char16_t>(lo | (hi << 8)));
-    }
-    return Utf16ToWide(units);
-  }
-  if (starts("\xEF\xBB\xBF", 3)) return Utf8ToWide(std::string_view(bytes).substr(3));
-  return MultiByteToWide(bytes, CP_ACP);
 }
 
 std::vector<ProfileSection> Parse(const std::wstring& text) {
@@ -112,7 +124,7 @@ struct ProfileAnswer {
 
 ProfileAnswer Query(const wchar_t* section, const wchar_t* key, const wchar_t* file) {
   ProfileAnswer answer;
-  std::optional<std::wstring> text = file ? ReadText(file) : std::nullopt;
+  std::optional<std::wstring> text = file ? ReadProfileText(file) : std::nullopt;
   if (!text) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     answer.list = !section || !key;

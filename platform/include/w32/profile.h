@@ -1,4 +1,4 @@
-// INI files read through the profile functions (kernel32).
+// INI files read and written through the profile functions (kernel32).
 //
 // Section and key names match without case; a line starting with ';' is a
 // comment; blanks around names and values are dropped, and a value in
@@ -30,12 +30,23 @@ W32API DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default
 W32API DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer,
                                       DWORD size, LPCWSTR file);
 
+// Sets `key` of `section` to `value`, adding the section (at the end of
+// the file) or the key (after the section's last line) when missing, and
+// creating the file. A null value drops the key, a null key the whole
+// section. Other lines stay as they are, the file keeps its encoding (a new
+// file is GBK), lines end in CR LF. FALSE for a null section or file, or a
+// file that cannot be written.
+W32API BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+W32API BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file);
+
 }  // extern "C"
 
 #ifdef UNICODE
 #define GetPrivateProfileInt GetPrivateProfileIntW
 #define GetPrivateProfileString GetPrivateProfileStringW
+#define WritePrivateProfileString WritePrivateProfileStringW
 #else
 #define GetPrivateProfileInt GetPrivateProfileIntA
 #define GetPrivateProfileString GetPrivateProfileStringA
+#define WritePrivateProfileString WritePrivateProfileStringA
 #endif
