@@ -101,8 +101,6 @@ TEST_P(StandardCameraContract, RotationBy90ExchangesWidthAndHeight) {
   ASSERT_NO_FATAL_FAILURE(OpenAndFetch());
   c_.rotate(90);
   bool turned = ck_test::WaitFor([&] { return c_.width() == kCameraHeight && c_.height() == kCameraWidth; }, 10000);
-  if (!turned && std::string(GetParam().file) == "libvistrel.so")
-    GTEST_SKIP() << "rotated sizes of the camera library not yet reported";
   ASSERT_TRUE(turned) << c_.width() << " x " << c_.height();
   EXPECT_EQ(c_.size(), kCameraWidth * kCameraHeight * 3);
 }
