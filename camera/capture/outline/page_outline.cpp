@@ -57,22 +57,24 @@ std::vector<cv::RotatedRect> SearchReducedFrame(const cv::Mat& frame, bool sever
   std::vector<cv::RotatedRect> found;
   if (frame.empty() || !Linked(&FindDocumentRegions) || !Linked(&FindDocumentOutline)) return found;
   const float scale = FirstOutlineThreshold(frame.cols, frame.rows);
-  // Twice the search's own resolution, so that the sides it fits to the
-  // picture it is given sit to half a searched pixel.
-  const double reduction = std::min(1.0, 2.0 * scale);
-  const cv::Size size(std::max(1, cvRound(frame.cols * reduction)),
-                      std::max(1, cvRound(frame.rows * reduction)));
+  // A whole reduction factor, at least twice the search's own resolution so
+  // that the sides it fits to the picture it is given sit to half a
+  // searched pixel; whole factors take the quick way through the area
+  // filter (the last few columns and rows are left out for it).
+  const int k = std::max(1, static_cast<int>(1.0 / (2.0 * scale) + 1e-3));
+  const cv::Size size(frame.cols / k, frame.rows / k);
+  if (size.width < 1 || size.height < 1) return found;
   cv::Mat small, grey;
-  cv::resize(frame, small, size, 0, 0, cv::INTER_AREA);
+  cv::resize(frame(cv::Rect(0, 0, size.width * k, size.height * k)), small, size, 0, 0,
+             cv::INTER_AREA);
   if (small.channels() == 3)
     cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
   else if (small.channels() == 4)
     cv::cvtColor(small, grey, cv::COLOR_BGRA2GRAY);
   else
     grey = small;
-  const float kx = static_cast<float>(frame.cols) / size.width;
-  const float ky = static_cast<float>(frame.rows) / size.height;
-  const float searchScale = static_cast<float>(scale / reduction);
+  const float kx = static_cast<float>(k), ky = kx;
+  const float searchScale = scale * kx;
   if (several) {
     if (!FindDocumentRegions(found, 9, 3, searchScale, areaFraction, grey, 8.0)) found.clear();
   } else {
