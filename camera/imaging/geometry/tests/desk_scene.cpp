@@ -42,9 +42,10 @@ DeskPhoto RenderDeskScene(const DeskScene& scene) {
   camera.turn = TurnAbout(0, scene.pitch) * TurnAbout(1, scene.roll);
   const double longSide = std::max(scene.sheet.width, scene.sheet.height);
   camera.height = longSide * camera.focal / (scene.fill * scene.frame.height);
-  // The shift is given in frame pixels seen from above.
-  const cv::Point2d centre(scene.shift.x * camera.height / camera.focal,
-                           scene.shift.y * camera.height / camera.focal);
+  // The sheet's centre is where the camera sees the desk at the frame's
+  // centre moved by the shift.
+  const cv::Vec3d ray = camera.turn.t() * cv::Vec3d(scene.shift.x / camera.focal, scene.shift.y / camera.focal, 1);
+  const cv::Point2d centre(camera.height * ray[0] / ray[2], camera.height * ray[1] / ray[2]);
   const double a = scene.turn * kPi / 180, c = std::cos(a), s = std::sin(a);
   const double hw = scene.sheet.width / 2.0, hh = scene.sheet.height / 2.0;
   const cv::Point2d offsets[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
@@ -116,8 +117,33 @@ std::vector<DeskScene> PageCutScenes(cv::Size frame) {
     s.turn = -12;
     s.pitch = 5;
     s.fill = 0.7f;
-    s.look.desk = cv::Scalar(196, 200, 204);
+    s.look.desk = cv::Scalar(200, 204, 208);
     s.look.seed = 13;
+    scenes.push_back(s);
+  }
+  {
+    DeskScene s = scene("pale desk, one edge faint in a shadow, leaning camera");
+    s.turn = 15;
+    s.pitch = 9;
+    s.roll = 5;
+    s.fill = 0.66f;
+    s.look.desk = cv::Scalar(212, 216, 220);
+    s.look.shadowFrom = cv::Vec2f(0, 1350 * k);
+    s.look.shadowTo = cv::Vec2f(2592 * k, 1650 * k);
+    s.look.shadowDepth = 0.3;
+    s.look.shadowSoftness = 150 * k;
+    s.look.lightFalloff = 0.2;
+    s.look.seed = 29;
+    scenes.push_back(s);
+  }
+  {
+    DeskScene s = scene("strong lean");
+    s.turn = -8;
+    s.pitch = 16;
+    s.roll = -10;
+    s.fill = 0.6f;
+    s.look.lightFalloff = 0.3;
+    s.look.seed = 31;
     scenes.push_back(s);
   }
   {
@@ -146,8 +172,8 @@ std::vector<DeskScene> PageCutScenes(cv::Size frame) {
   {
     DeskScene s = scene("a corner outside the frame");
     s.turn = 22;
-    s.fill = 0.85f;
-    s.shift = cv::Point2f(520 * k, 0);
+    s.fill = 0.72f;
+    s.shift = cv::Point2f(690 * k, -40 * k);
     s.look.seed = 23;
     scenes.push_back(s);
   }
