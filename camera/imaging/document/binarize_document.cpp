@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/geometry/median_filter.h"
+
 namespace mvcam {
 
 namespace {
@@ -130,9 +132,9 @@ cv::Mat BinarizeDocument(int elementSize, const cv::Mat& picture, int background
 
   // Paper brightness, estimated on a tenth-size copy where a large median
   // is cheap: text is thin against the aperture, so the median is paper.
-  cv::Mat small, background;
+  cv::Mat small;
   cv::resize(grey, small, smallSize, 0, 0, cv::INTER_LINEAR);
-  cv::medianBlur(small, background, (std::max(backgroundBase, 0) / 20) * 2 + 1);
+  cv::Mat background = MedianFilter(small, (std::max(backgroundBase, 0) / 20) * 2 + 1);
   cv::Mat contrast;
   cv::absdiff(small, background, contrast);
   cv::Mat unused;

@@ -12,11 +12,12 @@ namespace {
 // Below this many rows per stripe the rows borrowed from the neighbours
 // cost more than the stripe saves.
 constexpr int kMinStripeRows = 32;
-// Below this many pixels one core filters the picture in well under a
-// millisecond, less than waking the worker threads costs; and a worker
-// pool that was woken keeps spinning for a while after, taking cores from
-// the rest of the process (a live preview searches many small frames).
-constexpr int64_t kMinStripedPixels = 1 << 20;
+// The filter's work grows with the pixels and the aperture. Below this
+// much one core filters the picture in about a millisecond, hardly more
+// than waking the worker threads costs; and a worker pool that was woken
+// keeps spinning for a while after, taking cores from the rest of the
+// process (a live preview searches small frames several times a second).
+constexpr int64_t kMinStripedWork = 1 << 19;
 }  // namespace
 
 cv::Mat MedianFilter(const cv::Mat& channel, int aperture) {
@@ -25,7 +26,7 @@ cv::Mat MedianFilter(const cv::Mat& channel, int aperture) {
   const int reach = aperture / 2;
   const int stripes =
       std::max(1, std::min(cv::getNumberOfCPUs(), channel.rows / kMinStripeRows));
-  if (stripes == 1 || aperture < 3 || int64_t(channel.rows) * channel.cols < kMinStripedPixels) {
+  if (stripes == 1 || aperture < 3 || int64_t(channel.rows) * channel.cols * aperture < kMinStripedWork) {
     cv::medianBlur(channel, out, aperture);
     return out;
   }

@@ -1,5 +1,5 @@
 // cv::medianBlur of a single-channel 8-bit picture, computed in horizontal
-// stripes on all cores when the picture is large enough to gain by it. The result is the same, pixel for pixel: each
+// stripes on all cores when the work is large enough to gain by it. The result is the same, pixel for pixel: each
 // stripe is filtered with the rows around it that the aperture reaches.
 #pragma once
 
