@@ -7,6 +7,7 @@
 // ratio ours / direct is reported beside its aim (goal_ratio 1.3).
 #include <benchmark/benchmark.h>
 #include <ck_bench/side_by_side.h>
+#include <ck_bench/turbo_jpeg_file.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -14,7 +15,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,20 +108,7 @@ bool DirectCapture(const std::vector<unsigned char>& jpeg, const std::string& pa
   const std::vector<cv::Point2f> targets = {{0, 0}, {float(w - 1), 0}, {float(w - 1), float(h - 1)}, {0, float(h - 1)}};
   cv::Mat page;
   cv::warpPerspective(frame, page, cv::getPerspectiveTransform(ordered, targets), cv::Size(w, h));
-  tjhandle compressor = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  const int encoded = tjCompress2(compressor, page.data, page.cols, 0, page.rows, TJPF_BGR, &out, &size,
-                                  TJSAMP_420, 60, 0);
-  tjDestroy(compressor);
-  bool ok = encoded == 0;
-  if (ok) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ok = file && std::fwrite(out, 1, size, file) == size;
-    if (file) std::fclose(file);
-  }
-  tjFree(out);
-  return ok;
+  return ck_bench::WriteTurboJpeg(page, path, 60);
 }
 
 void BM_CaptureThroughTheExports(benchmark::State& state) {
