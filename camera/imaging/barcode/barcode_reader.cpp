@@ -6,7 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <future>
+#include <system_error>
+#include <thread>
 
 namespace mvcam {
 
@@ -35,11 +36,16 @@ bool RecognizeBarcodesInSteps(std::vector<std::string>& results, const cv::Mat& 
   // side on two threads; the first of them that reads anything wins, in
   // that order.
   std::vector<std::string> flattened;
-  std::future<bool> flat = std::async(std::launch::async, [&] {
-    return RecognizeBarcodes(flattened, grey, filterBase, offset, false);
-  });
+  bool flatRead = false;
+  auto readFlattened = [&] { flatRead = RecognizeBarcodes(flattened, grey, filterBase, offset, false); };
+  std::thread flat;
+  try {
+    flat = std::thread(readFlattened);
+  } catch (const std::system_error&) {
+    readFlattened();  // no thread to be had: one after the other
+  }
   const bool asIs = RecognizeBarcodes(results, grey, filterBase, offset, true);
-  const bool flatRead = flat.get();
+  if (flat.joinable()) flat.join();
   if (asIs) return true;
   results = std::move(flattened);
   return flatRead;
