@@ -57,11 +57,10 @@ std::vector<cv::RotatedRect> SearchReducedFrame(const cv::Mat& frame, bool sever
   std::vector<cv::RotatedRect> found;
   if (frame.empty() || !Linked(&FindDocumentRegions) || !Linked(&FindDocumentOutline)) return found;
   const float scale = FirstOutlineThreshold(frame.cols, frame.rows);
-  // A whole reduction factor, at least twice the search's own resolution so
-  // that the sides it fits to the picture it is given sit to half a
-  // searched pixel; whole factors take the quick way through the area
-  // filter (the last few columns and rows are left out for it).
-  const int k = std::max(1, static_cast<int>(1.0 / (2.0 * scale) + 1e-3));
+  // Reduced by the whole factor nearest the search's own scale, which the
+  // area filter does quickly (the last few columns and rows are left out
+  // for it); the search then works on that picture as it is.
+  const int k = std::max(1, static_cast<int>(1.0 / scale + 1e-3));
   const cv::Size size(frame.cols / k, frame.rows / k);
   if (size.width < 1 || size.height < 1) return found;
   cv::Mat small, grey;
@@ -74,7 +73,7 @@ std::vector<cv::RotatedRect> SearchReducedFrame(const cv::Mat& frame, bool sever
   else
     grey = small;
   const float kx = static_cast<float>(k), ky = kx;
-  const float searchScale = scale * kx;
+  const float searchScale = std::min(1.0f, scale * kx);
   if (several) {
     if (!FindDocumentRegions(found, 9, 3, searchScale, areaFraction, grey, 8.0)) found.clear();
   } else {
