@@ -5,8 +5,14 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <vector>
+
 namespace mvcam {
 
 cv::Mat MedianFilter(const cv::Mat& channel, int aperture);
+
+// The same for several channels of one size, their stripes all filtered in
+// one parallel run.
+std::vector<cv::Mat> MedianFilterChannels(const std::vector<cv::Mat>& channels, int aperture);
 
 }  // namespace mvcam
