@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <opencv2/core/utility.hpp>
+
 namespace mvcam {
 
 namespace {
@@ -94,19 +96,19 @@ int DarkNeighbours(const cv::Mat& picture, int x, int y) {
 
 }  // namespace
 
-bool RemoveSpecks(cv::Mat& picture) {
-  if (picture.channels() != 1 || picture.depth() != CV_8U) return false;
-  if (picture.empty()) return true;
-  // A pixel with four or more dark neighbours lies in a region of at least
-  // five, and so does one next to such a pixel; only the others (lone
-  // dots, thin lines, stroke corners) have their region collected, and
-  // never further than five pixels. A region found small is whitened at
-  // once: no other region touches it, so that changes no later finding,
-  // and the order of the scan does not matter.
+namespace {
+
+// Rows of the picture looked through by one task.
+constexpr int kSpeckBandRows = 64;
+
+// The specks whose first pixel (in row order) lies in rows [top, bottom),
+// each as its list of pixels. Only reads the picture.
+std::vector<std::vector<cv::Point>> FindSpecks(const cv::Mat& picture, int top, int bottom) {
+  std::vector<std::vector<cv::Point>> specks;
   std::vector<cv::Point> region;
   region.reserve(kSpeckMaxSize);
   const int cols = picture.cols;
-  for (int y = 0; y < picture.rows; ++y) {
+  for (int y = top; y < bottom; ++y) {
     const uint8_t* row = picture.ptr<uint8_t>(y);
     bool leftInLargeRegion = false;
     for (int x = 0; x < cols; ++x) {
@@ -129,9 +131,37 @@ bool RemoveSpecks(cv::Mat& picture) {
         leftInLargeRegion = true;
         continue;
       }
-      for (const cv::Point& q : region) picture.at<uint8_t>(q) = 255;
+      // Each speck once: from its first pixel.
+      const cv::Point first = *std::min_element(region.begin(), region.end(), [](cv::Point a, cv::Point b) {
+        return a.y < b.y || (a.y == b.y && a.x < b.x);
+      });
+      if (first == cv::Point(x, y)) specks.push_back(region);
     }
   }
+  return specks;
+}
+
+}  // namespace
+
+bool RemoveSpecks(cv::Mat& picture) {
+  if (picture.channels() != 1 || picture.depth() != CV_8U) return false;
+  if (picture.empty()) return true;
+  // A pixel with four or more dark neighbours lies in a region of at least
+  // five, and so does one next to such a pixel; only the others (lone
+  // dots, thin lines, stroke corners) have their region collected, and
+  // never further than five pixels. Bands of rows are looked through on
+  // all cores without changing the picture; then the specks found are
+  // whitened. No other region touches a speck, so the order does not
+  // matter.
+  const int bands = (picture.rows + kSpeckBandRows - 1) / kSpeckBandRows;
+  std::vector<std::vector<std::vector<cv::Point>>> found(static_cast<size_t>(bands));
+  cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+    for (int b = range.start; b < range.end; ++b)
+      found[size_t(b)] = FindSpecks(picture, b * kSpeckBandRows, std::min(picture.rows, (b + 1) * kSpeckBandRows));
+  });
+  for (const auto& band : found)
+    for (const auto& speck : band)
+      for (const cv::Point& q : speck) picture.at<uint8_t>(q) = 255;
   return true;
 }
 
