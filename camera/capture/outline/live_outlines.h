@@ -15,7 +15,7 @@ namespace mvcam {
 
 class LiveOutlines {
  public:
-  static constexpr int64_t kSearchIntervalMs = 200;
+  static constexpr int64_t kSearchIntervalMs = 250;
 
   // The outlines of `frame` (BGR), in its pixels: found now, or by the last
   // search when that was made less than kSearchIntervalMs before `nowMs`,

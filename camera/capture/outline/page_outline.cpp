@@ -57,15 +57,19 @@ std::vector<cv::RotatedRect> SearchReducedFrame(const cv::Mat& frame, bool sever
   std::vector<cv::RotatedRect> found;
   if (frame.empty() || !Linked(&FindDocumentRegions) || !Linked(&FindDocumentOutline)) return found;
   const float scale = FirstOutlineThreshold(frame.cols, frame.rows);
-  // Reduced by the whole factor nearest the search's own scale, which the
-  // area filter does quickly (the last few columns and rows are left out
-  // for it); the search then works on that picture as it is.
-  const int k = std::max(1, static_cast<int>(1.0 / scale + 1e-3));
-  const cv::Size size(frame.cols / k, frame.rows / k);
-  if (size.width < 1 || size.height < 1) return found;
-  cv::Mat small, grey;
-  cv::resize(frame(cv::Rect(0, 0, size.width * k, size.height * k)), small, size, 0, 0,
-             cv::INTER_AREA);
+  // Halved by 2 x 2 averages (the area filter's quick case; a trailing odd
+  // column or row is left out) while that stays at or above the search's
+  // own resolution, then turned grey; the search reduces the rest.
+  cv::Mat small = frame;
+  int k = 1;
+  cv::Mat halved[2];
+  for (int i = 0; 2 * k * scale <= 1.0f + 1e-3f && small.cols >= 4 && small.rows >= 4; i ^= 1) {
+    const cv::Size half(small.cols / 2, small.rows / 2);
+    cv::resize(small(cv::Rect(0, 0, half.width * 2, half.height * 2)), halved[i], half, 0, 0, cv::INTER_AREA);
+    small = halved[i];
+    k *= 2;
+  }
+  cv::Mat grey;
   if (small.channels() == 3)
     cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
   else if (small.channels() == 4)

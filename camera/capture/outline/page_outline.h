@@ -35,7 +35,7 @@ cv::RotatedRect WholeFrameOutline(int width, int height);
 void DrawOutlines(cv::Mat& image, const std::vector<cv::RotatedRect>& outlines,
                   const cv::Scalar& colour);
 
-// The live search: on a copy of `frame` reduced to the resolution the
+// The live search: on a copy of `frame` halved towards the resolution the
 // outline search works at (FirstOutlineThreshold) and turned grey, so that
 // it costs a small share of a search on the frame itself. Results are in
 // the frame's pixels; empty when nothing is found.
