@@ -102,20 +102,22 @@ std::array<int64_t, 256> Histogram(const cv::Mat& picture) {
 
 // out = 255 where grey > level, else 0, with level the local threshold
 // (dilated less its share) where the gradient is above `edgeAbove` and the
-// paper floor elsewhere.
-void DecidePixels(const uchar* g, const uchar* floor, const uchar* dilated, const uchar* gradient,
+// paper less the allowed contrast (at least 0) elsewhere.
+void DecidePixels(const uchar* g, const uchar* paper, int allowed, const uchar* dilated, const uchar* gradient,
                   const uchar* share, int edgeAbove, int n, uchar* out) {
   int x = 0;
 #if CV_SIMD
   const cv::v_uint8 above = cv::vx_setall_u8(uchar(edgeAbove));
+  const cv::v_uint8 contrast = cv::vx_setall_u8(uchar(allowed));
   for (; x + cv::v_uint8::nlanes <= n; x += cv::v_uint8::nlanes) {
     const cv::v_uint8 local = cv::vx_load(dilated + x) - cv::vx_load(share + x);
-    const cv::v_uint8 level = cv::v_select(cv::vx_load(gradient + x) > above, local, cv::vx_load(floor + x));
+    const cv::v_uint8 floor = cv::vx_load(paper + x) - contrast;  // saturated at 0
+    const cv::v_uint8 level = cv::v_select(cv::vx_load(gradient + x) > above, local, floor);
     cv::v_store(out + x, cv::vx_load(g + x) > level);
   }
 #endif
   for (; x < n; ++x) {
-    const int level = gradient[x] > edgeAbove ? dilated[x] - share[x] : floor[x];
+    const int level = gradient[x] > edgeAbove ? dilated[x] - share[x] : std::max(paper[x] - allowed, 0);
     out[x] = g[x] > level ? 255 : 0;
   }
 }
@@ -154,11 +156,12 @@ cv::Mat BinarizeDocument(int elementSize, const cv::Mat& picture, int background
   cv::subtract(dilated, eroded, gradient);
   const int edgeAbove = OtsuThreshold(Histogram(gradient), int64_t(grey.total()));
 
-  // The share of the gradient the local threshold takes off, and the floor
-  // the paper estimate allows (both saturated at 0).
-  cv::Mat share, floor;
-  gradient.convertTo(share, CV_8U, edgeWeight);
-  cv::subtract(paper, cv::Scalar(allowed), floor);
+  // The share of the gradient the local threshold takes off, rounded as the
+  // image library's scaling rounds it (a table made by that scaling).
+  cv::Mat levels(1, 256, CV_8U), table, share;
+  for (int i = 0; i < 256; ++i) levels.at<uchar>(i) = uchar(i);
+  levels.convertTo(table, CV_8U, edgeWeight);
+  cv::LUT(gradient, table, share);
 
   // One pass per pixel: away from edges the paper estimate decides (white
   // when above the paper less the allowed contrast), on edges the local
@@ -167,7 +170,7 @@ cv::Mat BinarizeDocument(int elementSize, const cv::Mat& picture, int background
   cv::Mat result(grey.size(), CV_8U);
   cv::parallel_for_(cv::Range(0, RowTasks(grey.rows)), [&](const cv::Range& range) {
     for (int y = range.start * kRowsPerTask; y < std::min(grey.rows, range.end * kRowsPerTask); ++y)
-      DecidePixels(grey.ptr<uchar>(y), floor.ptr<uchar>(y), dilated.ptr<uchar>(y), gradient.ptr<uchar>(y),
+      DecidePixels(grey.ptr<uchar>(y), paper.ptr<uchar>(y), allowed, dilated.ptr<uchar>(y), gradient.ptr<uchar>(y),
                    share.ptr<uchar>(y), edgeAbove, grey.cols, result.ptr<uchar>(y));
   });
   return result;
