@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git python3 clang libfuzzer-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # imaging
-  libopencv-dev opencv-data libzbar-dev zbar-tools libhpdf-dev
+  libopencv-dev opencv-data libtbb-dev libzbar-dev zbar-tools libhpdf-dev
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev libtiff-tools zlib1g-dev
   libminizip-dev libgif-dev libwebp-dev libopenjp2-7-dev liblcms2-dev libjbig2dec0-dev
   libleptonica-dev libagg-dev libfreeimage-dev

@@ -33,8 +33,7 @@ int ReadBarcodes(CMVCameraInterfacePrivate& session, const wchar_t* source) {
   if (picture.empty()) return err::kEmptyImage;
   std::vector<std::string>& results = session.BarcodeResults();
   results.clear();
-  if (!mvcam::RecognizeBarcodes(results, picture, 131, 30, true))
-    mvcam::RecognizeBarcodes(results, picture, 131, 30, false);
+  mvcam::RecognizeBarcodesInSteps(results, picture, 131, 30);
   return err::kOk;
 }
 
