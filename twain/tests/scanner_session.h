@@ -47,7 +47,11 @@ class ScannerSession {
     dir_ = ck_test::MakeTempDir("scan");
     std::string sane = dir_ + "/sane";
     mkdir(sane.c_str(), 0755);
-    std::ofstream(sane + "/dll.conf") << "test\n";
+    // The test backend itself cannot run without a device, so no device
+    // means no backend.
+    auto devices = backend.options.find("number_of_devices");
+    bool none = devices != backend.options.end() && devices->second == "0";
+    std::ofstream(sane + "/dll.conf") << (none ? "" : "test\n");
     std::ofstream conf(sane + "/test.conf");
     for (auto& kv : backend.options) conf << kv.first << " " << kv.second << "\n";
     conf.close();
