@@ -7,7 +7,7 @@ namespace {
 
 bool HeadStartsWith(const std::string& head, const std::string& item) {
   if (head.compare(0, item.size(), item) != 0) return false;
-  return head.size() == item.size() || head[item.size()] == ' ';
+  return head.size() == item.size() || head[item.size()] == ' ' || head[item.size()] == '/';
 }
 
 }  // namespace
