@@ -43,6 +43,7 @@ CTiffWriter::~CTiffWriter() { close(); }
 void CTiffWriter::close() {
   if (m_file && m_file->is_open()) m_file->close();
   m_file.reset();
+  m_streamOffset = -1;
 }
 
 std::string CTiffWriter::buildHeader() const {
@@ -81,14 +82,16 @@ bool CTiffWriter::writeHeader() {
   m_nextOffset = static_cast<int32_t>(header.size());
   if (!m_file->is_open()) return false;  // reported, so the transfer can stop
   m_file->write(header.data(), static_cast<std::streamsize>(header.size()));
+  m_streamOffset = m_file->good() ? m_nextOffset : -1;
   return m_file->good();
 }
 
 bool CTiffWriter::writeData(const void* bytes, uint32_t count) {
   if (!m_file || !m_file->is_open() || !m_file->good()) return false;
-  m_file->seekp(m_nextOffset);
+  if (m_streamOffset != m_nextOffset) m_file->seekp(m_nextOffset);
   m_file->write(static_cast<const char*>(bytes), count);
   m_nextOffset += static_cast<int32_t>(count);
+  m_streamOffset = m_file->good() ? m_nextOffset : -1;
   return m_file->good();
 }
 

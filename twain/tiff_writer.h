@@ -42,6 +42,11 @@ class CTiffWriter {
   uint32_t m_yResolution[2] = {100, 1};
   Entry m_tags[12];
   std::unique_ptr<std::ofstream> m_file;
+
+ private:
+  // Where the stream stands, so a write at that offset needs no seek (a
+  // seek flushes the stream's buffer).
+  int64_t m_streamOffset = -1;
 };
 
 }  // namespace velmora

@@ -10,7 +10,7 @@
 //   fail_strips = 2, 5            memory strips (1-based, per image) that fail
 //   strip_row_align = 4           pads BytesPerRow of memory strips
 //   strip_rows_extra = 3          claims more Rows than a strip holds
-//   preferred_buffer = 65536      DAT_SETUPMEMXFER's Preferred size
+//   preferred_buffer = 65536      DAT_SETUPMEMXFER's Preferred size (1 MiB unless given)
 //   feeder_pages = 2              stops the feeder after this many pages
 //   resolutions = 100, 150 ...    the listed resolutions
 //   resolution_container = enumeration | onevalue | range

@@ -163,17 +163,20 @@ ScanOutcome SaneScanner::ScanPage(Page* page, const std::atomic<bool>& cancel) {
     return ScanOutcome::kFailed;
   // The whole page first: a hand-scanner tells its height only at the end.
   std::vector<uint8_t> raw;
-  if (p.lines > 0) raw.reserve(static_cast<size_t>(p.lines) * p.bytes_per_line);
-  std::vector<uint8_t> chunk(256 * 1024);
+  if (p.lines > 0) raw.reserve(static_cast<size_t>(p.lines) * p.bytes_per_line + 256 * 1024);
+  constexpr size_t kChunk = 256 * 1024;
+  size_t filled = 0;
   for (;;) {
     if (cancel) {
       sane_cancel(handle_);
       inBatch_ = false;
       return ScanOutcome::kCancelled;
     }
+    // Read straight into the page's buffer.
+    if (raw.size() < filled + kChunk) raw.resize(std::max(raw.capacity(), filled + kChunk));
     SANE_Int got = 0;
-    status = sane_read(handle_, chunk.data(), static_cast<SANE_Int>(chunk.size()), &got);
-    if (got > 0) raw.insert(raw.end(), chunk.begin(), chunk.begin() + got);
+    status = sane_read(handle_, raw.data() + filled, static_cast<SANE_Int>(kChunk), &got);
+    if (got > 0) filled += static_cast<size_t>(got);
     if (status == SANE_STATUS_EOF) break;
     if (status != SANE_STATUS_GOOD) {
       sane_cancel(handle_);
@@ -181,6 +184,7 @@ ScanOutcome SaneScanner::ScanPage(Page* page, const std::atomic<bool>& cancel) {
       return OutcomeOf(status);
     }
   }
+  raw.resize(filled);
   int lines = static_cast<int>(raw.size() / static_cast<size_t>(p.bytes_per_line));
   if (lines <= 0) return ScanOutcome::kFailed;  // a silent scan
   page->width = p.pixels_per_line;
@@ -189,6 +193,11 @@ ScanOutcome SaneScanner::ScanPage(Page* page, const std::atomic<bool>& cancel) {
   page->dpi = dpi_;
   int rowBytes = page->BytesPerRow();
   if (rowBytes > p.bytes_per_line) return ScanOutcome::kFailed;
+  if (rowBytes == p.bytes_per_line && p.depth != 1) {
+    raw.resize(static_cast<size_t>(rowBytes) * lines);
+    page->pixels.swap(raw);  // already packed rows: no copy
+    return ScanOutcome::kPage;
+  }
   page->pixels.resize(static_cast<size_t>(rowBytes) * lines);
   for (int y = 0; y < lines; ++y) {
     const uint8_t* src = raw.data() + static_cast<size_t>(y) * p.bytes_per_line;

@@ -54,7 +54,7 @@ Answer Source::SetupMemXfer(TW_SETUPMEMXFER* setup, const DsmScript& script) {
   const Page* page = state_ >= 6 ? FrontPage() : nullptr;
   TW_UINT32 row = page ? StripBytesPerRow(*page, script) : 1;
   TW_UINT32 whole = page ? row * static_cast<TW_UINT32>(page->height) : 0x7FFFFFFF;
-  long preferred = script.script.Int("preferred_buffer", 64 * 1024);
+  long preferred = script.script.Int("preferred_buffer", 1024 * 1024);
   setup->MinBufSize = row;
   setup->MaxBufSize = std::max<TW_UINT32>(whole, row);
   setup->Preferred = std::max<TW_UINT32>(static_cast<TW_UINT32>(std::max(preferred, 1L)), row);
