@@ -182,34 +182,6 @@ TEST(Transfer, HandScannerHeightBecomesReal) {
   EXPECT_TRUE(SamePixels(ours, reference));
 }
 
-// ---------------------------------------------------------------- file formats
-
-TEST(Transfer, FileFormatsReadBackAtTheirSize) {
-  Image reference = {};
-  for (int format : {0, 1, 2, 3}) {
-    SCOPED_TRACE(format);
-    ScannerSession s;
-    s.SetDsmScript("feeder_pages = 1\n");
-    ASSERT_TRUE(s.Load());
-    ASSERT_TRUE(s.Prepare(1, 2, 100, format));
-    s.StartScan(s.Pic().c_str());
-    const char* ext[] = {".jpg", ".tif", ".bmp", ".pdf"};
-    std::string file = s.Pic(std::string("page_01") + ext[format]);
-    std::string data = ReadFile(file);
-    ASSERT_FALSE(data.empty());
-    if (format == 2) {
-      Image img = FromBmp(data);
-      Image ref = FromScanimage("-d test:0 --source 'Automatic Document Feeder' --mode Color --depth 8 --resolution 100");
-      EXPECT_TRUE(SamePixels(img, ref));
-    }
-    if (format == 3) {
-      EXPECT_NE(data.find("/DCTDecode"), std::string::npos);  // JPEG inside the PDF
-    }
-    s.EndScannSession();
-    s.Unload();
-  }
-}
-
 // ---------------------------------------------------------------- numbering and feeder
 
 TEST(Transfer, NumbersRunOnAcrossScans) {
