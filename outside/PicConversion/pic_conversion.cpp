@@ -1,8 +1,8 @@
 // libPicConversion.so: saveImage(src, dst) loads the picture at src and
 // saves it again at dst in the format that dst's extension names, with
-// FreeImage. Paths are Windows or host paths (UTF-8). Every call is
-// journalled (PICCONVERSION_SCRIPT, key "journal"); "missing = saveImage"
-// hides the entry point.
+// FreeImage. Paths are Windows or host paths (UTF-8). Every call, load
+// and unload is journalled (PICCONVERSION_SCRIPT, key "journal");
+// "missing = saveImage" hides the entry point.
 #include <script.h>
 
 #include <w32/path.h>
@@ -53,3 +53,10 @@ void SaveImage(const char* src, const char* dst) {
 }  // namespace
 
 STANDIN_ENTRY(kScriptVar, saveImage, SaveImage);
+
+namespace {
+
+__attribute__((constructor)) void OnLoad() { standin::Journal(kScriptVar, "load"); }
+__attribute__((destructor)) void OnUnload() { standin::Journal(kScriptVar, "unload"); }
+
+}  // namespace

@@ -66,8 +66,9 @@ TEST_P(Mechanism, WritesTheFileOfItsMechanism) {
   EXPECT_EQ(s.DsmLines(std::string(c.transfer) + " -> TWRC_XFERDONE").size(), 1u);
   auto converted = s.ConverterJournal();
   if (c.converted) {
-    ASSERT_EQ(converted.size(), 1u);
-    EXPECT_EQ(converted[0], "saveImage " + file + " " + file + " ok");
+    // Loaded from the library's folder for the call and freed right after.
+    std::vector<std::string> expected = {"load", "saveImage " + file + " " + file + " ok", "unload"};
+    EXPECT_EQ(converted, expected);
   } else {
     EXPECT_EQ(Count(converted, "saveImage"), 0u);
   }
