@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MechanismCase{1, 2, 1, "_01.tif", "II*", kFile, true},
                       MechanismCase{1, 2, 2, "_01.bmp", "BM", kFile, false},
                       MechanismCase{1, 2, 3, "_01.pdf", "%PDF", kFile, false},
+                      MechanismCase{1, 2, 4, "_01.tif", "II*", kFile, false},
+                      MechanismCase{1, 2, -1, "_01.tif", "II*", kFile, false},
                       MechanismCase{0, 1, 2, "_01.bmp", "BM", kFile, false},
                       MechanismCase{5, 1, 2, "_01.bmp", "BM", kFile, false},
                       MechanismCase{2, 2, 0, "_01.jpg", "BM", kNative, false},
@@ -196,6 +198,36 @@ TEST(Transfer, NumbersRunOnAcrossScans) {
   }
   for (const char* n : {"_01", "_02", "_03", "_04"}) EXPECT_TRUE(Exists(s.Pic(std::string("page") + n + ".bmp"))) << n;
   EXPECT_FALSE(Exists(s.Pic("page_05.bmp")));
+}
+
+TEST(Transfer, FailedAttemptUsesUpItsNumber) {
+  ScannerSession s;
+  s.SetDsmScript("feeder_pages = 1\nrefuse = DG_IMAGE/DAT_IMAGENATIVEXFER\n");
+  ASSERT_TRUE(s.Load());
+  ASSERT_TRUE(s.Prepare(2, 2, 100, 2));
+  s.StartScan(s.Pic().c_str());
+  EXPECT_FALSE(Exists(s.Pic("page_01.bmp")));
+  EXPECT_EQ(s.DsmLines("DG_CONTROL/DAT_PENDINGXFERS/MSG_RESET").size(), 0u);  // one page: ENDXFER ended it
+  s.SetDsmScript("feeder_pages = 1\n");
+  s.StartScan(s.Pic().c_str());
+  EXPECT_FALSE(Exists(s.Pic("page_01.bmp")));
+  EXPECT_TRUE(Exists(s.Pic("page_02.bmp")));
+}
+
+TEST(Transfer, OverlongNamesAreRefusedNotCut) {
+  ScannerSession s;
+  s.SetDsmScript("feeder_pages = 1\n");
+  ASSERT_TRUE(s.Load());
+  for (int mode : {1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(s.Prepare(mode, 2, 100, 2));
+    std::string prefix = s.dir() + "/" + std::string(250 - s.dir().size(), 'n');
+    s.StartScan(prefix.c_str());
+    s.StartScan(nullptr);
+    s.EndScannSession();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.dir()), std::filesystem::directory_iterator()),
+              1);  // only the backend's folder
+  }
 }
 
 TEST(Transfer, FeederStopsAtTenPagesAndCountsExactly) {
