@@ -133,27 +133,17 @@ void TwainApp::closeSource() {
   m_openSource = nullptr;
 }
 
-bool TwainApp::enableSource(HWND parent, bool showUI) {
+bool TwainApp::enableSource(HWND parent, bool showUI) { return EnableWith(MSG_ENABLEDS, parent, showUI); }
+
+bool TwainApp::enableSourceUIOnly(HWND parent) { return EnableWith(MSG_ENABLEDSUIONLY, parent, true); }
+
+bool TwainApp::EnableWith(TW_UINT16 msg, HWND parent, bool showUI) {
   if (m_DSMState < 4) return false;
   m_userInterface.ShowUI = showUI ? 1 : 0;
   m_userInterface.ModalUI = 1;
   m_userInterface.hParent = parent;
   m_DSMState = 5;
-  TW_UINT16 rc = callDSM(&m_appIdentity, m_openSource, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS,
-                         &m_userInterface);
-  if (rc == TWRC_SUCCESS || rc == TWRC_CHECKSTATUS) return true;
-  m_DSMState = 4;
-  return false;
-}
-
-bool TwainApp::enableSourceUIOnly(HWND parent) {
-  if (m_DSMState < 4) return false;
-  m_userInterface.ShowUI = 1;
-  m_userInterface.ModalUI = 1;
-  m_userInterface.hParent = parent;
-  m_DSMState = 5;
-  TW_UINT16 rc = callDSM(&m_appIdentity, m_openSource, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY,
-                         &m_userInterface);
+  TW_UINT16 rc = callDSM(&m_appIdentity, m_openSource, DG_CONTROL, DAT_USERINTERFACE, msg, &m_userInterface);
   if (rc == TWRC_SUCCESS || rc == TWRC_CHECKSTATUS) return true;
   m_DSMState = 4;
   return false;

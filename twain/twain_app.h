@@ -59,6 +59,9 @@ class TwainApp {
   // file) in a 256-byte buffer's limit; false (and logged) when too long.
   bool FormFileName(const char* picName, TW_UINT16 format, bool numbered, std::string* name) const;
   void ConvertFile(const std::string& source, const std::string& destination);
+
+ private:
+  bool EnableWith(TW_UINT16 msg, HWND parent, bool showUI);
 };
 
 // The text of a TWFF value's extension (".tif", ".jpg" ...).

@@ -4,6 +4,7 @@
 #include "dsm_interface.h"
 #include "scanner_log.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velmora {
@@ -49,49 +50,35 @@ void TwainAppCMD::FreeRecord(TW_CAPABILITY& record) {
   record.hContainer = nullptr;
 }
 
-TW_UINT16 TwainAppCMD::setCapOneValue(TW_UINT16 cap, TW_UINT32 value, TW_UINT16 itemType) {
-  TW_HANDLE h = DSM_Alloc(sizeof(TW_ONEVALUE));
+// Sends MSG_SET with a one-value container of `itemType` holding `size`
+// bytes of `value` (none for other item types of the integer variant).
+TW_UINT16 TwainAppCMD::SendOneValue(TW_UINT16 cap, TW_UINT16 itemType, const void* value, size_t size,
+                                    bool logRefusal) {
+  TW_HANDLE h = DSM_Alloc(static_cast<TW_UINT32>(2 + std::max<size_t>(size, 4)));
   if (!h) return TWRC_FAILURE;
   auto* bytes = static_cast<uint8_t*>(DSM_LockMemory(h));
   std::memcpy(bytes, &itemType, 2);
-  if (itemType <= TWTY_BOOL) {
-    size_t width = itemTypeSize(itemType);
-    std::memcpy(bytes + 2, &value, width);  // little-endian: the low bytes
-  }
+  if (size) std::memcpy(bytes + 2, value, size);
   TW_CAPABILITY request{cap, TWON_ONEVALUE, h};
   TW_UINT16 rc = callDSM(&m_appIdentity, m_openSource, DG_CONTROL, DAT_CAPABILITY, MSG_SET, &request);
-  if (rc == TWRC_FAILURE) WriteLog(kUnitTwainAppCmd, "Could not set capability");
+  if (rc == TWRC_FAILURE && logRefusal) WriteLog(kUnitTwainAppCmd, "Could not set capability");
   DSM_UnlockMemory(h);
   DSM_Free(h);
   return rc;
+}
+
+TW_UINT16 TwainAppCMD::setCapOneValue(TW_UINT16 cap, TW_UINT32 value, TW_UINT16 itemType) {
+  // Little-endian: the item's width of low bytes.
+  size_t width = itemType <= TWTY_BOOL ? itemTypeSize(itemType) : 0;
+  return SendOneValue(cap, itemType, &value, width, true);
 }
 
 TW_UINT16 TwainAppCMD::setCapOneValue(TW_UINT16 cap, const TW_FIX32& value) {
-  TW_HANDLE h = DSM_Alloc(sizeof(TW_ONEVALUE));
-  if (!h) return TWRC_FAILURE;
-  auto* bytes = static_cast<uint8_t*>(DSM_LockMemory(h));
-  TW_UINT16 type = TWTY_FIX32;
-  std::memcpy(bytes, &type, 2);
-  std::memcpy(bytes + 2, &value, sizeof value);
-  TW_CAPABILITY request{cap, TWON_ONEVALUE, h};
-  TW_UINT16 rc = callDSM(&m_appIdentity, m_openSource, DG_CONTROL, DAT_CAPABILITY, MSG_SET, &request);
-  DSM_UnlockMemory(h);
-  DSM_Free(h);
-  return rc;
+  return SendOneValue(cap, TWTY_FIX32, &value, sizeof value, false);
 }
 
 TW_UINT16 TwainAppCMD::setCapOneValue(const TW_FRAME& frame) {
-  TW_HANDLE h = DSM_Alloc(2 + sizeof(TW_FRAME));
-  if (!h) return TWRC_FAILURE;
-  auto* bytes = static_cast<uint8_t*>(DSM_LockMemory(h));
-  TW_UINT16 type = TWTY_FRAME;
-  std::memcpy(bytes, &type, 2);
-  std::memcpy(bytes + 2, &frame, sizeof frame);
-  TW_CAPABILITY request{ICAP_FRAMES, TWON_ONEVALUE, h};
-  TW_UINT16 rc = callDSM(&m_appIdentity, m_openSource, DG_CONTROL, DAT_CAPABILITY, MSG_SET, &request);
-  DSM_UnlockMemory(h);
-  DSM_Free(h);
-  return rc;
+  return SendOneValue(ICAP_FRAMES, TWTY_FRAME, &frame, sizeof frame, false);
 }
 
 bool TwainAppCMD::readCurrentValue(TW_CAPABILITY& record, TW_UINT32* value) {

@@ -49,6 +49,7 @@ class TwainAppCMD : public TwainApp {
 
  private:
   void FreeRecord(TW_CAPABILITY& record);
+  TW_UINT16 SendOneValue(TW_UINT16 cap, TW_UINT16 itemType, const void* value, size_t size, bool logRefusal);
 };
 
 extern TwainAppCMD* gpTwainApplicationCMD;

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <ostream>
 
-using velmora_test::FromScanimage;
 using velmora_test::Image;
 using velmora_test::ReadFile;
 using velmora_test::ScannerSession;
@@ -68,13 +67,10 @@ TEST_P(FileFormat, ReadsBackAsScanned) {
   const FormatCase& c = GetParam();
   ScannerSession s;
   s.SetDsmScript("feeder_pages = 1\n");
-  ASSERT_TRUE(s.Load());
-  ASSERT_TRUE(s.Prepare(1, c.colour, 100, c.format));
-  s.StartScan(s.Pic().c_str());
+  ASSERT_TRUE(s.LoadAndScan(1, c.colour, 100, c.format));
   Image ours = FromFreeImage(s.Pic(std::string("page_01") + c.ext));
   const char* mode = c.colour == 2 ? "Color" : "Gray";
-  Image reference = FromScanimage(std::string("-d test:0 --source 'Automatic Document Feeder' --mode ") + mode +
-                                  " --depth 8 --resolution 100");
+  Image reference = velmora_test::Reference(mode, 8, 100);
   ASSERT_EQ(ours.width, reference.width);
   ASSERT_EQ(ours.height, reference.height);
   ASSERT_EQ(ours.bits, reference.bits);
@@ -92,12 +88,10 @@ INSTANTIATE_TEST_SUITE_P(Transfer, FileFormat,
 TEST(Transfer, PdfHoldsOnePageOfTheImage) {
   ScannerSession s;
   s.SetDsmScript("feeder_pages = 1\n");
-  ASSERT_TRUE(s.Load());
-  ASSERT_TRUE(s.Prepare(1, 2, 100, 3));
-  s.StartScan(s.Pic().c_str());
+  ASSERT_TRUE(s.LoadAndScan(1, 2, 100, 3));
   std::string pdf = ReadFile(s.Pic("page_01.pdf"));
   ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
-  Image reference = FromScanimage("-d test:0 --source 'Automatic Document Feeder' --mode Color --depth 8 --resolution 100");
+  Image reference = velmora_test::Reference("Color", 8, 100);
   EXPECT_NE(pdf.find("/Width " + std::to_string(reference.width)), std::string::npos);
   EXPECT_NE(pdf.find("/Height " + std::to_string(reference.height)), std::string::npos);
   EXPECT_NE(pdf.find("/DCTDecode"), std::string::npos);

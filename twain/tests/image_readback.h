@@ -105,6 +105,14 @@ inline Image FromScanimage(const std::string& args, int lostPixels = 0) {
   return img;
 }
 
+// The first feeder page of test:0 as scanimage reads it.
+inline Image Reference(const std::string& mode, int depth, int dpi, const std::string& extra = "",
+                       int lostPixels = 0) {
+  return FromScanimage("-d test:0 --source 'Automatic Document Feeder' --mode " + mode + " --depth " +
+                           std::to_string(depth) + " --resolution " + std::to_string(dpi) + " " + extra,
+                       lostPixels);
+}
+
 // Rows compared without the padding bits past the last pixel of 1-bit rows.
 inline bool SamePixels(const Image& a, const Image& b) {
   if (a.width != b.width || a.height != b.height || a.bits != b.bits) return false;

@@ -97,6 +97,13 @@ class ScannerSession {
     return true;
   }
 
+  // Loads the library and scans once under the prefix Pic().
+  bool LoadAndScan(int mode, int colour, int dpi, int format) {
+    if (!Load() || !Prepare(mode, colour, dpi, format)) return false;
+    StartScan(Pic().c_str());
+    return true;
+  }
+
   std::string Pic(const std::string& name = "page") const { return dir_ + "/" + name; }
   const std::string& dir() const { return dir_; }
 

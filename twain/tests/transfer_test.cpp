@@ -15,7 +15,6 @@
 using velmora_test::Backend;
 using velmora_test::FromBmp;
 using velmora_test::FromOurTiff;
-using velmora_test::FromScanimage;
 using velmora_test::Image;
 using velmora_test::ReadFile;
 using velmora_test::SamePixels;
@@ -57,9 +56,7 @@ TEST_P(Mechanism, WritesTheFileOfItsMechanism) {
   const MechanismCase& c = GetParam();
   ScannerSession s;
   s.SetDsmScript("feeder_pages = 1\n");
-  ASSERT_TRUE(s.Load());
-  ASSERT_TRUE(s.Prepare(c.mode, c.colour, 100, c.format));
-  s.StartScan(s.Pic().c_str());
+  ASSERT_TRUE(s.LoadAndScan(c.mode, c.colour, 100, c.format));
   std::string file = s.Pic(std::string("page") + c.file);
   ASSERT_TRUE(Exists(file)) << file;
   EXPECT_EQ(Magic(file, std::strlen(c.magic)), c.magic);
@@ -120,16 +117,12 @@ TEST_P(Pixels, MatchWhatScanimageReads) {
   backend.options["test-picture"] = std::string("\"") + c.picture + "\"";
   ScannerSession s(backend);
   s.SetDsmScript("feeder_pages = 1\n");
-  ASSERT_TRUE(s.Load());
-  ASSERT_TRUE(s.Prepare(c.mode, c.colour, 150, 2));
-  s.StartScan(s.Pic().c_str());
+  ASSERT_TRUE(s.LoadAndScan(c.mode, c.colour, 150, 2));
   std::string data = ReadFile(s.Pic("page_01.bmp"));
   Image ours = c.mode == 2 ? FromBmp(data) : FromOurTiff(data);
   const char* mode = c.colour == 2 ? "Color" : "Gray";
   int depth = c.colour == 0 ? 1 : 8;
-  Image reference = FromScanimage(std::string("-d test:0 --source 'Automatic Document Feeder' --mode ") + mode +
-                                      " --depth " + std::to_string(depth) + " --resolution 150",
-                                  c.pplLoss);
+  Image reference = velmora_test::Reference(mode, depth, 150, "", c.pplLoss);
   ASSERT_GT(reference.width, 0);
   EXPECT_EQ(ours.bits, c.colour == 2 ? 24 : depth);
   EXPECT_EQ(ours.width, reference.width);
@@ -150,9 +143,7 @@ TEST(Transfer, BlackIsZeroAtOneBit) {
   backend.options["test-picture"] = "\"Solid black\"";
   ScannerSession s(backend);
   s.SetDsmScript("feeder_pages = 1\n");
-  ASSERT_TRUE(s.Load());
-  ASSERT_TRUE(s.Prepare(3, 0, 100, 1));
-  s.StartScan(s.Pic().c_str());
+  ASSERT_TRUE(s.LoadAndScan(3, 0, 100, 1));
   Image img = FromOurTiff(ReadFile(s.Pic("page_01.tif")));
   ASSERT_EQ(img.bits, 1);
   ASSERT_FALSE(img.rows.empty());
@@ -162,11 +153,9 @@ TEST(Transfer, BlackIsZeroAtOneBit) {
 TEST(Transfer, PaddedMemoryRowsAreWrittenWithoutTheirPadding) {
   ScannerSession s;
   s.SetDsmScript("feeder_pages = 1\nstrip_row_align = 16\npreferred_buffer = 500\n");
-  ASSERT_TRUE(s.Load());
-  ASSERT_TRUE(s.Prepare(3, 2, 100, 1));
-  s.StartScan(s.Pic().c_str());
+  ASSERT_TRUE(s.LoadAndScan(3, 2, 100, 1));
   Image ours = FromOurTiff(ReadFile(s.Pic("page_01.tif")));
-  Image reference = FromScanimage("-d test:0 --source 'Automatic Document Feeder' --mode Color --depth 8 --resolution 100");
+  Image reference = velmora_test::Reference("Color", 8, 100);
   EXPECT_TRUE(SamePixels(ours, reference));
   EXPECT_GT(s.DsmLines(kMemory).size(), 2u);  // several strips
 }
@@ -176,12 +165,10 @@ TEST(Transfer, HandScannerHeightBecomesReal) {
   backend.options["hand-scanner"] = "true";
   ScannerSession s(backend);
   s.SetDsmScript("feeder_pages = 1\n");
-  ASSERT_TRUE(s.Load());
-  ASSERT_TRUE(s.Prepare(3, 1, 100, 1));
-  s.StartScan(s.Pic().c_str());
+  ASSERT_TRUE(s.LoadAndScan(3, 1, 100, 1));
   Image ours = FromOurTiff(ReadFile(s.Pic("page_01.tif")));
   EXPECT_GT(ours.height, 0);
-  Image reference = FromScanimage("-d test:0 --source 'Automatic Document Feeder' --mode Gray --depth 8 --resolution 100 --hand-scanner=yes");
+  Image reference = velmora_test::Reference("Gray", 8, 100, "--hand-scanner=yes");
   EXPECT_TRUE(SamePixels(ours, reference));
 }
 
@@ -203,9 +190,7 @@ TEST(Transfer, NumbersRunOnAcrossScans) {
 TEST(Transfer, FailedAttemptUsesUpItsNumber) {
   ScannerSession s;
   s.SetDsmScript("feeder_pages = 1\nrefuse = DG_IMAGE/DAT_IMAGENATIVEXFER\n");
-  ASSERT_TRUE(s.Load());
-  ASSERT_TRUE(s.Prepare(2, 2, 100, 2));
-  s.StartScan(s.Pic().c_str());
+  ASSERT_TRUE(s.LoadAndScan(2, 2, 100, 2));
   EXPECT_FALSE(Exists(s.Pic("page_01.bmp")));
   EXPECT_EQ(s.DsmLines("DG_CONTROL/DAT_PENDINGXFERS/MSG_RESET").size(), 0u);  // one page: ENDXFER ended it
   s.SetDsmScript("feeder_pages = 1\n");
@@ -232,9 +217,7 @@ TEST(Transfer, OverlongNamesAreRefusedNotCut) {
 
 TEST(Transfer, FeederStopsAtTenPagesAndCountsExactly) {
   ScannerSession s;
-  ASSERT_TRUE(s.Load());
-  ASSERT_TRUE(s.Prepare(3, 1, 100, 1));
-  s.StartScan(s.Pic().c_str());
+  ASSERT_TRUE(s.LoadAndScan(3, 1, 100, 1));
   for (int i = 1; i <= 10; ++i) {
     char name[32];
     snprintf(name, sizeof name, "page_%02d.tif", i);
@@ -255,9 +238,7 @@ TEST_P(EventRoute, DeliversImagesReady) {
   bool callback = GetParam();
   ScannerSession s;
   s.SetDsmScript(std::string("feeder_pages = 1\n") + (callback ? "" : "refuse = DAT_CALLBACK\n"));
-  ASSERT_TRUE(s.Load());
-  ASSERT_TRUE(s.Prepare(2, 2, 100, 2));
-  s.StartScan(s.Pic().c_str());
+  ASSERT_TRUE(s.LoadAndScan(2, 2, 100, 2));
   EXPECT_TRUE(Exists(s.Pic("page_01.bmp")));
   auto ready = s.DsmLines("DG_CONTROL/DAT_EVENT/MSG_PROCESSEVENT -> TWRC_DSEVENT MSG_XFERREADY");
   ASSERT_EQ(ready.size(), 1u);
@@ -273,9 +254,7 @@ TEST_P(EndsWithoutImage, LeavesNoFileAndTheSourceOpen) {
   backend.options["read-return-value"] = GetParam();
   backend.options["read-status-code"] = GetParam();
   ScannerSession s(backend);
-  ASSERT_TRUE(s.Load());
-  ASSERT_TRUE(s.Prepare(2, 2, 100, 2));
-  s.StartScan(s.Pic().c_str());
+  ASSERT_TRUE(s.LoadAndScan(2, 2, 100, 2));
   EXPECT_FALSE(Exists(s.Pic("page_01.bmp")));
   EXPECT_EQ(s.DsmLines("DG_CONTROL/DAT_EVENT/MSG_PROCESSEVENT -> TWRC_DSEVENT MSG_CLOSEDSREQ").size(), 1u);
   EXPECT_EQ(s.DsmLines("DG_CONTROL/DAT_USERINTERFACE/MSG_DISABLEDS -> TWRC_SUCCESS").size(), 1u);
@@ -316,9 +295,7 @@ class BrokenStrip : public ::testing::TestWithParam<BrokenStripCase> {};
 TEST_P(BrokenStrip, LeavesNoFile) {
   ScannerSession s;
   s.SetDsmScript(std::string("feeder_pages = 2\npreferred_buffer = 300\n") + GetParam().script + "\n");
-  ASSERT_TRUE(s.Load());
-  ASSERT_TRUE(s.Prepare(3, 2, 100, 1));
-  s.StartScan(s.Pic().c_str());
+  ASSERT_TRUE(s.LoadAndScan(3, 2, 100, 1));
   EXPECT_FALSE(Exists(s.Pic("page_01.tif")));
   EXPECT_FALSE(Exists(s.Pic("page_02.tif")));
   EXPECT_EQ(s.DsmLines("DG_CONTROL/DAT_PENDINGXFERS/MSG_RESET -> TWRC_SUCCESS").size(), 1u);  // the rest dropped
@@ -335,9 +312,7 @@ TEST(Transfer, NativeSizeImageZeroIsCompleted) {
   backend.options["br_x"] = "10.0";  // 39 pixels at 100 dpi: rows of 40 bytes
   ScannerSession s(backend);
   s.SetDsmScript("feeder_pages = 1\nnative_size_image_zero = 1\n");
-  ASSERT_TRUE(s.Load());
-  ASSERT_TRUE(s.Prepare(2, 1, 100, 2));
-  s.StartScan(s.Pic().c_str());
+  ASSERT_TRUE(s.LoadAndScan(2, 1, 100, 2));
   std::string data = ReadFile(s.Pic("page_01.bmp"));
   ASSERT_GE(data.size(), 54u);
   Image img = FromBmp(data);
