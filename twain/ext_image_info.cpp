@@ -116,6 +116,19 @@ std::string ValueText(const TW_INFO& info) {
     snprintf(buf, sizeof buf, "%0.2f", TwFix32ToDouble(f));
     return buf;
   }
+  if (info.ItemType == TWTY_FRAME && info.NumItems == 1 && info.Item) {
+    TW_HANDLE h = reinterpret_cast<TW_HANDLE>(info.Item);
+    size_t known = DSM_MemorySize(h);
+    auto* frame = static_cast<const TW_FRAME*>(DSM_LockMemory(h));
+    std::string text = "(data)";
+    if (frame && (known == 0 || known >= sizeof(TW_FRAME))) {
+      snprintf(buf, sizeof buf, "%0.2f %0.2f %0.2f %0.2f", TwFix32ToDouble(frame->Left),
+               TwFix32ToDouble(frame->Top), TwFix32ToDouble(frame->Right), TwFix32ToDouble(frame->Bottom));
+      text = buf;
+    }
+    DSM_UnlockMemory(h);
+    return text;
+  }
   if (bytes > 4 || info.ItemType == TWTY_HANDLE) return "(data)";
   unsigned value = static_cast<unsigned>(info.Item);
   const char* constant = nullptr;

@@ -319,7 +319,8 @@ Answer ToSource(Manager& m, Source* s, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 ms
       case DAT_IMAGEMEMXFER: return s->MemXfer(static_cast<TW_IMAGEMEMXFER*>(data), script);
       case DAT_IMAGENATIVEXFER: return s->NativeXfer(static_cast<TW_HANDLE*>(data), script);
       case DAT_IMAGEFILEXFER: return s->FileXfer();
-      default: return Fail(TWCC_BADPROTOCOL);  // DAT_EXTIMAGEINFO among them
+      case DAT_EXTIMAGEINFO: return s->ExtImageInfo(static_cast<TW_EXTIMAGEINFO*>(data));
+      default: return Fail(TWCC_BADPROTOCOL);
     }
   }
   return Fail(TWCC_BADPROTOCOL);

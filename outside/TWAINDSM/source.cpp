@@ -59,6 +59,7 @@ void Source::StartWorker(const DsmScript& script) {
     pages_.clear();
     batchDone_ = false;
     rowsSent_ = stripsSent_ = 0;
+    pagesDone_ = 0;
   }
   cancel_ = false;
   ++generation_;
@@ -124,6 +125,7 @@ TW_UINT16 Source::PendingCount() {
 void Source::FinishImage() {
   std::lock_guard<std::mutex> guard(lock_);
   if (!pages_.empty()) pages_.pop_front();
+  ++pagesDone_;
   rowsSent_ = stripsSent_ = 0;
 }
 

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace twaindsm {
 
@@ -53,6 +54,8 @@ class Source {
   Answer NativeXfer(TW_HANDLE* handle, const DsmScript& script);
   Answer SetupFileXfer(TW_UINT16 msg, TW_SETUPFILEXFER* setup);
   Answer FileXfer();
+  Answer ExtImageInfo(TW_EXTIMAGEINFO* info);
+  static std::vector<TW_UINT16> SupportedExtImageInfo();
 
   // Whether a source event posted with `tag` belongs to the current enable.
   bool IsCurrentEvent(WPARAM tag) const;
@@ -106,6 +109,8 @@ class Source {
   // Transfer of the front page.
   int rowsSent_ = 0;
   int stripsSent_ = 0;
+  // Pages handed out since the source was enabled (the front page's number).
+  TW_UINT32 pagesDone_ = 0;
 };
 
 }  // namespace twaindsm

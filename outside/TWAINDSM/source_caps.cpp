@@ -66,6 +66,17 @@ TW_HANDLE Enumeration(TW_UINT16 itemType, const std::vector<TW_UINT32>& items, s
   return h;
 }
 
+TW_HANDLE Array16(const std::vector<TW_UINT16>& items) {
+  TW_HANDLE h = GlobalAlloc(GHND, offsetof(TW_ARRAY, ItemList) + 2 * items.size());
+  if (!h) return nullptr;
+  auto* a = static_cast<TW_ARRAY*>(GlobalLock(h));
+  a->ItemType = TWTY_UINT16;
+  a->NumItems = static_cast<TW_UINT32>(items.size());
+  std::memcpy(a->ItemList, items.data(), 2 * items.size());
+  GlobalUnlock(h);
+  return h;
+}
+
 TW_HANDLE Range(TW_UINT16 itemType, TW_UINT32 lo, TW_UINT32 hi, TW_UINT32 step, TW_UINT32 current) {
   TW_HANDLE h = GlobalAlloc(GHND, sizeof(TW_RANGE));
   if (!h) return nullptr;
@@ -111,6 +122,8 @@ TW_HANDLE Source::CurrentContainer(TW_UINT16 cap, const DsmScript& script, bool*
       return OneValue(TWTY_UINT16, pixelType_ == TWPT_BW ? 1 : 8);
     case ICAP_FRAMES:
       return FrameValue(frame_);
+    case ICAP_SUPPORTEDEXTIMAGEINFO:
+      return Array16(SupportedExtImageInfo());
     case ICAP_PIXELTYPE:
       return Enumeration(TWTY_UINT16, {TWPT_BW, TWPT_GRAY, TWPT_RGB}, pixelType_);
     case ICAP_XFERMECH:
@@ -177,6 +190,8 @@ TW_UINT16 Source::ContainerTypeOf(TW_UINT16 cap, const DsmScript& script) {
     case ICAP_IMAGEFILEFORMAT:
     case ICAP_COMPRESSION:
       return TWON_ENUMERATION;
+    case ICAP_SUPPORTEDEXTIMAGEINFO:
+      return TWON_ARRAY;
     case ICAP_XRESOLUTION:
     case ICAP_YRESOLUTION: {
       std::string kind = script.script.Text("resolution_container", "enumeration");

@@ -149,3 +149,53 @@ Answer Source::FileXfer() {
 }
 
 }  // namespace twaindsm
+
+namespace twaindsm {
+
+std::vector<TW_UINT16> Source::SupportedExtImageInfo() {
+  return {TWEI_BARCODECOUNT, TWEI_DOCUMENTNUMBER, TWEI_PAGENUMBER, TWEI_PAGESIDE, TWEI_PIXELFLAVOR, TWEI_FRAME};
+}
+
+// What the source knows of the image just transferred: no barcodes, its
+// place in the batch, the front side, chocolate pixels and its frame.
+Answer Source::ExtImageInfo(TW_EXTIMAGEINFO* ext) {
+  if (!ext) return {TWRC_FAILURE, TWCC_BADVALUE};
+  if (state_ != 7) return {TWRC_FAILURE, TWCC_SEQERROR};
+  const Page* page = FrontPage();
+  if (!page) return {TWRC_FAILURE, TWCC_SEQERROR};
+  for (TW_UINT32 i = 0; i < ext->NumInfos; ++i) {
+    TW_INFO& info = ext->Info[i];
+    info.ReturnCode = TWRC_SUCCESS;
+    info.NumItems = 1;
+    switch (info.InfoID) {
+      case TWEI_BARCODECOUNT: info.ItemType = TWTY_UINT32; info.Item = 0; break;
+      case TWEI_DOCUMENTNUMBER: info.ItemType = TWTY_UINT32; info.Item = pagesDone_ + 1; break;
+      case TWEI_PAGENUMBER: info.ItemType = TWTY_UINT32; info.Item = pagesDone_ + 1; break;
+      case TWEI_PAGESIDE: info.ItemType = TWTY_UINT16; info.Item = 1; break;  // TWCS_TOP
+      case TWEI_PIXELFLAVOR: info.ItemType = TWTY_UINT16; info.Item = 0; break;  // TWPF_CHOCOLATE
+      case TWEI_FRAME: {
+        TW_FRAME frame{};
+        frame.Right = TwFix32(page->width / page->dpi);
+        frame.Bottom = TwFix32(page->height / page->dpi);
+        HGLOBAL h = GlobalAlloc(GHND, sizeof frame);  // larger than 4 bytes: by handle
+        if (!h) {
+          info.ReturnCode = TWRC_FAILURE;
+          break;
+        }
+        std::memcpy(GlobalLock(h), &frame, sizeof frame);
+        GlobalUnlock(h);
+        info.ItemType = TWTY_FRAME;
+        info.Item = reinterpret_cast<TW_UINTPTR>(h);
+        break;
+      }
+      default:
+        info.ReturnCode = TWRC_INFONOTSUPPORTED;
+        info.NumItems = 0;
+        info.Item = 0;
+        break;
+    }
+  }
+  return {TWRC_SUCCESS, TWCC_SUCCESS};
+}
+
+}  // namespace twaindsm

@@ -196,7 +196,14 @@ TEST(Dsm, PngFileTransfer) {
   in.read(magic, 4);
   EXPECT_EQ(std::string(magic, 4), "\x89PNG");
   TW_EXTIMAGEINFO ext{};
-  EXPECT_EQ(d.Call(&d.source(), DG_IMAGE, DAT_EXTIMAGEINFO, MSG_GET, &ext), TWRC_FAILURE);
+  ext.NumInfos = 1;
+  ext.Info[0].InfoID = TWEI_PAGESIDE;
+  EXPECT_EQ(d.Call(&d.source(), DG_IMAGE, DAT_EXTIMAGEINFO, MSG_GET, &ext), TWRC_SUCCESS);
+  EXPECT_EQ(ext.Info[0].ReturnCode, TWRC_SUCCESS);
+  EXPECT_EQ(ext.Info[0].Item, 1u);  // TWCS_TOP
+  ext.Info[0].InfoID = TWEI_MAGDATA;
+  EXPECT_EQ(d.Call(&d.source(), DG_IMAGE, DAT_EXTIMAGEINFO, MSG_GET, &ext), TWRC_SUCCESS);
+  EXPECT_EQ(ext.Info[0].ReturnCode, TWRC_INFONOTSUPPORTED);
   TW_PENDINGXFERS pending{};
   ASSERT_EQ(d.Call(&d.source(), DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
   EXPECT_EQ(pending.Count, 0);
