@@ -381,6 +381,9 @@ TW_UINT16 DSM_Entry_Impl(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, T
   if (script.Refuses(head)) {
     answer = Fail(TWCC_DENIED);
     note = "refused";
+  } else if (script.Matches("stall", head)) {
+    answer = {TWRC_DATANOTAVAILABLE, TWCC_SUCCESS};  // an answer the caller has no case for
+    note = "stalled";
   } else {
     answer = Dispatch(m, origin, dest, dg, dat, msg, data, script, &note);
   }

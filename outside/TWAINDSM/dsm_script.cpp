@@ -12,10 +12,12 @@ bool HeadStartsWith(const std::string& head, const std::string& item) {
 
 }  // namespace
 
-bool DsmScript::Refuses(const std::string& head) const {
+bool DsmScript::Refuses(const std::string& head) const { return Matches("refuse", head); }
+
+bool DsmScript::Matches(const char* key, const std::string& head) const {
   size_t slash = head.find('/');
   std::string withoutGroup = slash == std::string::npos ? head : head.substr(slash + 1);
-  for (const std::string& line : script.All("refuse"))
+  for (const std::string& line : script.All(key))
     for (const std::string& item : standin::SplitList(line))
       if (HeadStartsWith(head, item) || HeadStartsWith(withoutGroup, item)) return true;
   return false;

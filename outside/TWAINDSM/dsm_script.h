@@ -5,6 +5,7 @@
 //   default = <product name or sane device>   the default source
 //   refuse = <triplet>[ <capability>]  refuses a step: "DAT_IDENTITY/MSG_OPENDS",
 //                                      "DG_CONTROL/DAT_CAPABILITY/MSG_SET ICAP_PIXELTYPE"
+//   stall = <triplet>             answers TWRC_DATANOTAVAILABLE and does nothing
 //   dsm2 = 0                      leaves DF_DSM2 unset at MSG_OPENDSM
 //   native_size_image_zero = 1    native DIBs carry biSizeImage 0
 //   fail_strips = 2, 5            memory strips (1-based, per image) that fail
@@ -33,6 +34,8 @@ struct DsmScript {
   // Whether a step whose journal head is `head` ("DG_CONTROL/DAT_X/MSG_Y[ CAP]")
   // is to be refused.
   bool Refuses(const std::string& head) const;
+  // Whether `head` is listed under `key` (as for "refuse").
+  bool Matches(const char* key, const std::string& head) const;
   // The product name given to a SANE device, empty when none.
   std::string NameFor(const std::string& device) const;
   std::vector<double> Resolutions() const;

@@ -307,6 +307,22 @@ INSTANTIATE_TEST_SUITE_P(Transfer, BrokenStrip,
                          ::testing::Values(BrokenStripCase{"fail_strips = 2"}, BrokenStripCase{"fail_strips = 1"},
                                            BrokenStripCase{"strip_rows_extra = 1000"}));
 
+class StalledTransfer : public ::testing::TestWithParam<int> {};
+
+TEST_P(StalledTransfer, IsAskedAHundredTimesThenDropped) {
+  int mode = GetParam();
+  const char* triplet = mode == 2 ? kNative : mode == 3 ? kMemory : kFile;
+  ScannerSession s;
+  s.SetDsmScript(std::string("feeder_pages = 2\nstall = ") + triplet + "\n");
+  ASSERT_TRUE(s.LoadAndScan(mode, 2, 100, 1));
+  EXPECT_EQ(s.DsmLines(triplet).size(), 100u);
+  EXPECT_FALSE(Exists(s.Pic("page_01.tif")));
+  EXPECT_EQ(s.DsmLines("DG_CONTROL/DAT_PENDINGXFERS/MSG_RESET -> TWRC_SUCCESS").size(), 1u);
+  EXPECT_EQ(s.DsmLines("DG_CONTROL/DAT_USERINTERFACE/MSG_DISABLEDS -> TWRC_SUCCESS").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfer, StalledTransfer, ::testing::Values(1, 2, 3));
+
 TEST(Transfer, NativeSizeImageZeroIsCompleted) {
   Backend backend;
   backend.options["br_x"] = "10.0";  // 39 pixels at 100 dpi: rows of 40 bytes
