@@ -72,7 +72,12 @@ std::string CTiffWriter::buildHeader() const {
 }
 
 bool CTiffWriter::writeHeader() {
-  if (!m_file) m_file = std::make_unique<std::ofstream>();
+  if (!m_file) {
+    constexpr size_t kBufferSize = 256 * 1024;
+    m_file = std::make_unique<std::ofstream>();
+    m_buffer = std::make_unique<char[]>(kBufferSize);
+    m_file->rdbuf()->pubsetbuf(m_buffer.get(), kBufferSize);  // before open, to take effect
+  }
   if (m_file->is_open()) {
     m_file->seekp(0);
   } else {

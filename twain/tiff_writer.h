@@ -47,6 +47,8 @@ class CTiffWriter {
   // Where the stream stands, so a write at that offset needs no seek (a
   // seek flushes the stream's buffer).
   int64_t m_streamOffset = -1;
+  // The stream's own buffer: rows arrive a few KiB at a time.
+  std::unique_ptr<char[]> m_buffer;
 };
 
 }  // namespace velmora
