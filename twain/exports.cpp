@@ -51,6 +51,7 @@ __attribute__((destructor)) void OnDetach() {
   delete gpTwainApplicationCMD;
   gpTwainApplicationCMD = nullptr;
   FreeDSMLib();
+  CloseScannerLog();
 }
 
 }  // namespace

@@ -2,9 +2,18 @@
 
 namespace velmora {
 
+namespace {
+w32::DatedLog* g_log = nullptr;
+}  // namespace
+
 w32::DatedLog& ScannerLog() {
-  static w32::DatedLog* log = new w32::DatedLog("VelmoraScanner");  // used until unload
-  return *log;
+  if (!g_log) g_log = new w32::DatedLog("VelmoraScanner");
+  return *g_log;
+}
+
+void CloseScannerLog() {
+  delete g_log;
+  g_log = nullptr;
 }
 
 }  // namespace velmora

@@ -7,6 +7,8 @@
 namespace velmora {
 
 w32::DatedLog& ScannerLog();
+// At unload, after the last line.
+void CloseScannerLog();
 
 // Source fields of the writing units.
 constexpr const char* kUnitDllMain = "dllmain.cpp";

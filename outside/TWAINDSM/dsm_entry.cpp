@@ -140,9 +140,12 @@ struct Manager {
   }
 };
 
+// Made at first use, taken down when the library is unloaded.
+Manager* g_manager = nullptr;
+
 Manager& TheManager() {
-  static Manager* manager = new Manager;
-  return *manager;
+  if (!g_manager) g_manager = new Manager;
+  return *g_manager;
 }
 
 std::string FormatItem(const TW_CAPABILITY* cap) {
@@ -402,7 +405,8 @@ namespace {
 __attribute__((constructor)) void OnLoad() { standin::Journal(twaindsm::kScriptVar, "load"); }
 
 __attribute__((destructor)) void OnUnload() {
-  twaindsm::TheManager().Shutdown();
+  delete twaindsm::g_manager;  // its sources' workers are joined before SANE goes
+  twaindsm::g_manager = nullptr;
   standin::Journal(twaindsm::kScriptVar, "unload");
 }
 

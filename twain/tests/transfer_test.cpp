@@ -268,6 +268,9 @@ INSTANTIATE_TEST_SUITE_P(Transfer, EndsWithoutImage,
 
 TEST(Transfer, QuitDuringAScanIsConsumed) {
   ScannerSession s;
+  // One sheet per scan: a worker left to run on would empty the test
+  // backend's feeder of ten sheets before the second scan.
+  s.SetDsmScript("feeder_pages = 1\n");
   ASSERT_TRUE(s.Load());
   ASSERT_TRUE(s.Prepare(2, 2, 100, 2));
   MSG msg;
