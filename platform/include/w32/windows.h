@@ -6,6 +6,9 @@
 #include <w32/error.h>
 #include <w32/hresult.h>
 #include <w32/handle.h>
+#if __has_include(<w32/memory.h>)
+#include <w32/memory.h>
+#endif
 #if __has_include(<w32/text.h>)
 #include <w32/text.h>
 #endif
