@@ -108,9 +108,15 @@ TEST_F(FontObjectTest, EmbeddedOpenTypeLoadsTheFontItWraps) {
     std::unique_ptr<CCA_Font> wrapped = LoadFont(eot);
     ASSERT_NE(nullptr, wrapped->GetFace()) << xorData;
     ASSERT_NE(nullptr, wrapped->GetEotHeader());
+    // A second font of the same block shares the face and has the header too.
+    std::unique_ptr<CCA_Font> again = LoadFont(eot);
+    EXPECT_EQ(wrapped->GetFace(), again->GetFace());
+    ASSERT_NE(nullptr, again->GetEotHeader());
+    EXPECT_EQ(xorData ? CA_EOT_XOR_ENCRYPTED : 0u, again->GetEotHeader()->flags);
     EXPECT_TRUE(wrapped->GetEotHeader()->familyName == u"Test Plain");
     EXPECT_TRUE(wrapped->GetEotHeader()->fullName == u"Test Plain Regular");
     EXPECT_STREQ(bare->GetFamilyName().GetCStr(), wrapped->GetFamilyName().GetCStr());
+    EXPECT_EQ(nullptr, bare->GetEotHeader());
     EXPECT_STREQ(bare->GetPostScriptName().GetCStr(), wrapped->GetPostScriptName().GetCStr());
     for (uint32_t ch : {0x41u, 0x42u, 0x4E2Du}) {
       const uint32_t glyph = wrapped->CharToGlyph(ch);
