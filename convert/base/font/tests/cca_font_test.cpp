@@ -249,6 +249,16 @@ TEST_F(FontObjectTest, WithoutAFaceEverythingIsEmpty) {
   EXPECT_EQ(nullptr, font.GetGlyphPath(1, 0, false));
 }
 
+TEST_F(FontObjectTest, TheManagerReleasesFacesNoEntryHolds) {
+  const std::string plain = Font("plain.ttf");
+  CA_FontFace face = Engine()->LoadFaceFromMemory(Bytes(plain), static_cast<int>(plain.size()), 0);
+  ASSERT_NE(nullptr, face);
+  EXPECT_EQ(nullptr, Manager()->FindFaceEntry(face));
+  EXPECT_TRUE(Manager()->ReleaseFace(face));
+  EXPECT_FALSE(Manager()->ReleaseFace(nullptr));
+  EXPECT_EQ(nullptr, Manager()->FindFaceEntry(static_cast<CCA_Font*>(nullptr)));
+}
+
 TEST_F(FontObjectTest, ALoadReleasesTheFaceBefore) {
   CCA_Font font;
   const std::string plain = Font("plain.ttf"), other = Font("other.ttf");
