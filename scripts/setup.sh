@@ -21,7 +21,7 @@ PACKAGES=(
   # card readers: hidraw devices found through udev
   libudev-dev
   # tools used by tests and fixtures
-  poppler-utils qrencode zint zip unzip python3-pil
+  poppler-utils qrencode zint zip unzip python3-pil python3-fonttools
   # a photograph with a face (examples/data/messi5.jpg) for the face stand-ins' tests
   opencv-doc
 )
