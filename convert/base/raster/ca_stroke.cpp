@@ -1,0 +1,103 @@
+#include "base/raster/ca_stroke.h"
+
+#include <agg_conv_dash.h>
+#include <agg_conv_stroke.h>
+#include <agg_conv_transform.h>
+#include <agg_path_length.h>
+#include <agg_trans_affine.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/cca_matrix.h"
+#include "base/raster/ca_outline.h"
+#include "base/raster/cca_graph_state.h"
+
+namespace {
+
+// Widest stroke in device pixels: wider ones cover any bitmap anyway, and
+// the stroker's round joins need a finite step.
+constexpr double kMaxDeviceWidth = 1e6;
+// More dashes than this along one outline stroke solid: a pattern that
+// fine is a grey line at any resolution, and it keeps the dash generator
+// from running for ever.
+constexpr double kMaxDashes = 1e6;
+
+template <class Source>
+void Stroke(Source& source, const CCA_Matrix* matrix, const CCA_GraphState& state, double width, double scale,
+            CA_Rasterizer& ras) {
+  agg::conv_stroke<Source> stroke(source);
+  switch (state.m_LineCap) {
+    case 1:
+      stroke.line_cap(agg::round_cap);
+      break;
+    case 2:
+      stroke.line_cap(agg::square_cap);
+      break;
+    default:
+      stroke.line_cap(agg::butt_cap);
+      break;
+  }
+  switch (state.m_LineJoin) {
+    case 1:
+      stroke.line_join(agg::round_join);
+      break;
+    case 2:
+      stroke.line_join(agg::bevel_join);
+      break;
+    default:
+      stroke.line_join(agg::miter_join_revert);
+      break;
+  }
+  stroke.width(width);
+  const double miter = state.m_MiterLimit;
+  if (std::isfinite(miter)) stroke.miter_limit(miter);
+  stroke.approximation_scale(scale);
+  if (matrix) {
+    agg::trans_affine mtx(matrix->a, matrix->b, matrix->c, matrix->d, matrix->e, matrix->f);
+    agg::conv_transform<agg::conv_stroke<Source>> mapped(stroke, mtx);
+    ras.add_path(mapped);
+  } else {
+    ras.add_path(stroke);
+  }
+}
+
+}  // namespace
+
+void CA_AddStroke(agg::path_storage& outline, const CCA_Matrix* matrix, const CCA_GraphState& state,
+                  CA_Rasterizer& ras) {
+  const double scale = CA_ApproxScale(matrix);
+  double width = state.m_LineWidth;
+  const double unit = 1.0 / scale;
+  if (!(width > unit)) width = unit;  // also catches NaN
+  width = std::min(width, kMaxDeviceWidth * unit);
+
+  // Dash pattern: pairs of (dash, gap); an odd last entry gaps by itself.
+  const int n = state.m_DashArray.GetSize();
+  std::vector<std::pair<double, double>> dashes;
+  double total = 0;
+  for (int i = 0; 2 * i < n; ++i) {
+    double on = state.m_DashArray[2 * i];
+    double off = 2 * i + 1 == n ? on : state.m_DashArray[2 * i + 1];
+    on = std::isfinite(on) ? std::max(0.0, on) : 0;
+    off = std::isfinite(off) ? std::max(0.0, off) : 0;
+    dashes.emplace_back(on, off);
+    total += on + off;
+  }
+  bool dashed = !dashes.empty() && total > 0 && std::isfinite(total);
+  if (dashed) {
+    const double length = agg::path_length(outline);
+    dashed = !(length / total > kMaxDashes);
+  }
+  if (!dashed) {
+    Stroke(outline, matrix, state, width, scale, ras);
+    return;
+  }
+  agg::conv_dash<agg::path_storage> dash(outline);
+  for (const auto& d : dashes) dash.add_dash(d.first, d.second);
+  double start = std::isfinite(state.m_DashOffset) ? std::fmod(double(state.m_DashOffset), total) : 0;
+  if (start < 0) start += total;
+  dash.dash_start(start);
+  Stroke(dash, matrix, state, width, scale, ras);
+}

@@ -1,0 +1,16 @@
+// Stroke set-up: the outline (already converted, in its own space) is
+// dashed when the graph state has a dash array, stroked with the state's
+// width, caps, joins and miter limit, and every output vertex is mapped by
+// the matrix on its way into the rasteriser. A stroke is never thinner
+// than one device pixel.
+#pragma once
+
+#include <agg_path_storage.h>
+
+#include "base/raster/ca_rasterizer.h"
+
+class CCA_GraphState;
+class CCA_Matrix;
+
+void CA_AddStroke(agg::path_storage& outline, const CCA_Matrix* matrix, const CCA_GraphState& state,
+                  CA_Rasterizer& ras);
