@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "base/cca_matrix.h"
 #include "base/cca_path.h"
@@ -15,19 +16,43 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
 constexpr double kArcStep = kPi / 36;  // 5 degrees
 
+// Curves are flattened to within half a device pixel up to this size.
+constexpr double kMaxFlattenExtent = 1e8;
+
 struct Point {
   double x, y;
 };
+
+// Far beyond any bitmap; squares of such values stay well within double.
+constexpr double kMaxCoordinate = 1e12;
+
+double Clamp(double v) { return std::max(-kMaxCoordinate, std::min(kMaxCoordinate, v)); }
+
+double Extent(std::initializer_list<Point> points) {
+  double minX = points.begin()->x, maxX = minX, minY = points.begin()->y, maxY = minY;
+  for (const Point& p : points) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  return std::max(maxX - minX, maxY - minY);
+}
 
 class OutlineWriter {
  public:
   OutlineWriter(const CCA_Matrix* matrix, double scale, agg::path_storage& out)
       : m_matrix(matrix), m_scale(scale), m_out(out) {}
 
+  // Mapped points are held within kMaxCoordinate, where the squares the
+  // curve and stroke arithmetic takes stay finite.
   Point Map(double x, double y) const {
-    if (!m_matrix) return {x, y};
-    return {double(m_matrix->a) * x + double(m_matrix->c) * y + m_matrix->e,
-            double(m_matrix->b) * x + double(m_matrix->d) * y + m_matrix->f};
+    if (m_matrix) {
+      const double mx = double(m_matrix->a) * x + double(m_matrix->c) * y + m_matrix->e;
+      y = double(m_matrix->b) * x + double(m_matrix->d) * y + m_matrix->f;
+      x = mx;
+    }
+    return {Clamp(x), Clamp(y)};
   }
 
   void MoveTo(const Point& p) { m_out.move_to(p.x, p.y); }
@@ -35,10 +60,16 @@ class OutlineWriter {
   void Close() { m_out.close_polygon(); }
 
   // Continues the figure with the curve's vertices after its start.
+  // extent is the size of the control polygon in device units.
   template <class Curve>
-  void AddCurve(Curve& curve) {
+  void AddCurve(Curve& curve, double extent) {
     curve.approximation_method(agg::curve_div);
-    curve.approximation_scale(m_scale);
+    // Subdivision depth grows with extent x scale: curves larger than any
+    // bitmap flatten to a tolerance relative to their size, so that an
+    // absurdly large one cannot take billions of steps.
+    double scale = m_scale;
+    if (extent * scale > kMaxFlattenExtent) scale = kMaxFlattenExtent / extent;
+    curve.approximation_scale(scale);
     curve.rewind(0);
     double x, y;
     unsigned cmd = curve.vertex(&x, &y);  // the start point
@@ -48,13 +79,13 @@ class OutlineWriter {
   void Quad(const Point& p0, const Point& c, const Point& p1) {
     const Point a = Map(p0.x, p0.y), b = Map(c.x, c.y), e = Map(p1.x, p1.y);
     agg::curve3 curve(a.x, a.y, b.x, b.y, e.x, e.y);
-    AddCurve(curve);
+    AddCurve(curve, Extent({a, b, e}));
   }
 
   void Cubic(const Point& p0, const Point& c1, const Point& c2, const Point& p1) {
     const Point a = Map(p0.x, p0.y), b = Map(c1.x, c1.y), c = Map(c2.x, c2.y), e = Map(p1.x, p1.y);
     agg::curve4 curve(a.x, a.y, b.x, b.y, c.x, c.y, e.x, e.y);
-    AddCurve(curve);
+    AddCurve(curve, Extent({a, b, c, e}));
   }
 
   void Arc(const Point& start, double rx, double ry, double phi, int largeArc, int sweep, const Point& end);
