@@ -19,7 +19,7 @@ PACKAGES=(
   libcurl4-openssl-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libsane-dev sane-utils
   # tools used by tests and fixtures
-  poppler-utils qrencode zint zip unzip python3-pil
+  poppler-utils qrencode zint zip unzip python3-pil python3-fonttools
   # a photograph with a face (examples/data/messi5.jpg) for the face stand-ins' tests
   opencv-doc
 )
