@@ -101,3 +101,19 @@ void CA_AddStroke(agg::path_storage& outline, const CCA_Matrix* matrix, const CC
   dash.dash_start(start);
   Stroke(dash, matrix, state, width, scale, ras);
 }
+
+void CA_AddPathStroke(const CCA_Path& path, const CCA_Matrix* matrix, const CCA_GraphState& state,
+                      CA_Rasterizer& ras) {
+  agg::path_storage outline;
+  CA_AppendOutline(path, nullptr, CA_ApproxScale(matrix), outline);
+  CA_AddStroke(outline, matrix, state, ras);
+}
+
+void CA_AddPathFill(const CCA_Path& path, const CCA_Matrix* matrix, bool evenOdd, bool closeLast,
+                    CA_Rasterizer& ras) {
+  agg::path_storage outline;
+  CA_AppendOutline(path, matrix, CA_ApproxScale(matrix), outline);
+  if (closeLast) outline.close_polygon();
+  ras.filling_rule(evenOdd ? agg::fill_even_odd : agg::fill_non_zero);
+  ras.add_path(outline);
+}

@@ -38,13 +38,9 @@ bool CCA_ClipRgn::UnionPath(const CCA_Path* path, const CCA_Matrix* matrix, cons
     if (limit && !rect.Intersect(*limit)) return true;
     return UnionRect(rect.GetOuterRect());
   }
-  agg::path_storage outline;
-  CA_AppendOutline(*path, matrix, CA_ApproxScale(matrix), outline);
-  outline.close_polygon();
   CA_Rasterizer ras;
   CA_SetClipBox(ras, CA_UnclippedBox());
-  ras.filling_rule(evenOdd ? agg::fill_even_odd : agg::fill_non_zero);
-  ras.add_path(outline);
+  CA_AddPathFill(*path, matrix, evenOdd, true, ras);
   return UnionCoverage(*this, ras, limit);
 }
 

@@ -2,7 +2,6 @@
 #include "base/raster/cca_device.h"
 
 #include <agg_gamma_functions.h>
-#include <agg_path_storage.h>
 
 #include <cmath>
 
@@ -11,7 +10,6 @@
 #include "base/cca_matrix.h"
 #include "base/cca_path.h"
 #include "base/raster/ca_coverage_mask.h"
-#include "base/raster/ca_outline.h"
 #include "base/raster/ca_rasterizer.h"
 #include "base/raster/ca_span_compositor.h"
 #include "base/raster/ca_stroke.h"
@@ -116,24 +114,18 @@ int CCA_Device::ClipPath(const CCA_Path* path, const CCA_Matrix* matrix, int eve
     m_clip->IntersectRect(rect.GetOuterRect());
     return 1;
   }
-  agg::path_storage outline;
-  CA_AppendOutline(*path, matrix, CA_ApproxScale(matrix), outline);
-  outline.close_polygon();
   CA_Rasterizer ras;
   CA_SetClipBox(ras, BitmapRect());
-  ras.filling_rule(evenOdd ? agg::fill_even_odd : agg::fill_non_zero);
-  ras.add_path(outline);
+  CA_AddPathFill(*path, matrix, evenOdd != 0, true, ras);
   IntersectCoverage(ras);
   return 1;
 }
 
 int CCA_Device::ClipPathStroke(const CCA_Path* path, const CCA_Matrix* matrix, const CCA_GraphState* state) {
   if (!path || !state || !EnsureClip()) return 0;
-  agg::path_storage outline;
-  CA_AppendOutline(*path, nullptr, CA_ApproxScale(matrix), outline);
   CA_Rasterizer ras;
   CA_SetClipBox(ras, BitmapRect());
-  CA_AddStroke(outline, matrix, *state, ras);
+  CA_AddPathStroke(*path, matrix, *state, ras);
   IntersectCoverage(ras);
   return 1;
 }
@@ -158,23 +150,17 @@ bool SnapsToPixels(const CCA_Path& path, const CCA_Matrix* matrix) {
 int CCA_Device::DrawPath(const CCA_Path* path, const CCA_Matrix* matrix, const CCA_GraphState* state,
                          uint32_t fillArgb, uint32_t strokeArgb, int evenOdd, int /*blend*/, int noSnap) {
   if (!path || !m_bitmap) return 0;
-  const double scale = CA_ApproxScale(matrix);
   if (fillArgb >> 24) {
-    agg::path_storage outline;
-    CA_AppendOutline(*path, matrix, scale, outline);
     CA_Rasterizer ras;
     CA_SetClipBox(ras, BitmapRect());
-    ras.filling_rule(evenOdd ? agg::fill_even_odd : agg::fill_non_zero);
     if (!noSnap && SnapsToPixels(*path, matrix)) ras.gamma(agg::gamma_threshold(0.01));
-    ras.add_path(outline);
+    CA_AddPathFill(*path, matrix, evenOdd != 0, false, ras);
     CA_RenderSpans(ras, *m_bitmap, m_clip, fillArgb);
   }
   if (state && (strokeArgb >> 24)) {
-    agg::path_storage outline;
-    CA_AppendOutline(*path, nullptr, scale, outline);
     CA_Rasterizer ras;
     CA_SetClipBox(ras, BitmapRect());
-    CA_AddStroke(outline, matrix, *state, ras);
+    CA_AddPathStroke(*path, matrix, *state, ras);
     CA_RenderSpans(ras, *m_bitmap, m_clip, strokeArgb);
   }
   return 1;
