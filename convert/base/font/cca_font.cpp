@@ -35,13 +35,7 @@ uint8_t* CopyBlock(const uint8_t* data, int size) {
 
 CCA_Font::~CCA_Font() {
   ReleaseFace();
-  CA_POSITION pos = m_ownOutlines.GetFirstPosition();
-  while (pos) {
-    CCA_String key;
-    void* path = nullptr;
-    m_ownOutlines.GetNextPair(pos, key, path);
-    delete static_cast<CCA_Path*>(path);
-  }
+  CA_DeleteOutlines(m_ownOutlines);
 }
 
 void CCA_Font::ReleaseFace() {

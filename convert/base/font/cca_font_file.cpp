@@ -4,28 +4,30 @@
 #include "base/cca_path.h"
 #include "base/ica_stream_reader.h"
 
-CCA_FontFaceEntry::CCA_FontFaceEntry(CA_FontFace face, CCA_FontFile* file) : m_face(face), m_file(file) {}
-
-CCA_FontFaceEntry::~CCA_FontFaceEntry() {
-  CA_POSITION pos = m_outlines.GetFirstPosition();
+void CA_DeleteOutlines(CCA_StrPtrMap& outlines) {
+  CA_POSITION pos = outlines.GetFirstPosition();
   while (pos) {
     CCA_String key;
     void* path = nullptr;
-    m_outlines.GetNextPair(pos, key, path);
+    outlines.GetNextPair(pos, key, path);
     delete static_cast<CCA_Path*>(path);
   }
-  m_outlines.RemoveAll();
+  outlines.RemoveAll();
 }
 
-void CCA_FontFaceEntry::AddRef() {
+void CCA_FontCounted::AddRef() {
   CCA_AutoLock lock(this);
-  ++m_useCount;
+  ++m_count;
 }
 
-int CCA_FontFaceEntry::Release() {
+int CCA_FontCounted::Release() {
   CCA_AutoLock lock(this);
-  return --m_useCount;
+  return --m_count;
 }
+
+CCA_FontFaceEntry::CCA_FontFaceEntry(CA_FontFace face, CCA_FontFile* file) : m_face(face), m_file(file) {}
+
+CCA_FontFaceEntry::~CCA_FontFaceEntry() { CA_DeleteOutlines(m_outlines); }
 
 void CCA_FontFaceEntry::StoreOutline(const char* key, CCA_Path* path) {
   delete static_cast<CCA_Path*>(m_outlines.GetValue(key));
@@ -35,16 +37,6 @@ void CCA_FontFaceEntry::StoreOutline(const char* key, CCA_Path* path) {
 CCA_FontFile::CCA_FontFile(ICA_StreamReader* stream) : m_stream(stream) {}
 
 CCA_FontFile::~CCA_FontFile() { delete m_stream; }
-
-void CCA_FontFile::AddRef() {
-  CCA_AutoLock lock(this);
-  ++m_refCount;
-}
-
-int CCA_FontFile::Release() {
-  CCA_AutoLock lock(this);
-  return --m_refCount;
-}
 
 CCA_FontFaceEntry* CCA_FontFile::GetFaceEntry(int index) {
   CCA_AutoLock lock(this);
@@ -56,29 +48,26 @@ void CCA_FontFile::SetFaceEntry(int index, CCA_FontFaceEntry* entry) {
   m_faces.Set(reinterpret_cast<void*>(static_cast<intptr_t>(index)), entry);
 }
 
-void CCA_FontFile::RemoveFaceEntry(CCA_FontFaceEntry* entry) {
-  CCA_AutoLock lock(this);
+template <class Pred>
+CCA_FontFaceEntry* CCA_FontFile::FindEntry(Pred pred, void** index) {
   CA_POSITION pos = m_faces.GetFirstPosition();
   while (pos) {
-    void* index = nullptr;
     void* value = nullptr;
-    m_faces.GetNextPair(pos, index, value);
-    if (value == entry) {
-      m_faces.Remove(index);
-      return;
-    }
+    m_faces.GetNextPair(pos, *index, value);
+    auto* entry = static_cast<CCA_FontFaceEntry*>(value);
+    if (entry && pred(entry)) return entry;
   }
+  return nullptr;
+}
+
+void CCA_FontFile::RemoveFaceEntry(CCA_FontFaceEntry* entry) {
+  CCA_AutoLock lock(this);
+  void* index = nullptr;
+  if (FindEntry([entry](CCA_FontFaceEntry* e) { return e == entry; }, &index)) m_faces.Remove(index);
 }
 
 CCA_FontFaceEntry* CCA_FontFile::FindFace(CA_FontFace face) {
   CCA_AutoLock lock(this);
-  CA_POSITION pos = m_faces.GetFirstPosition();
-  while (pos) {
-    void* index = nullptr;
-    void* value = nullptr;
-    m_faces.GetNextPair(pos, index, value);
-    auto* entry = static_cast<CCA_FontFaceEntry*>(value);
-    if (entry && entry->GetFace() == face) return entry;
-  }
-  return nullptr;
+  void* index = nullptr;
+  return FindEntry([face](CCA_FontFaceEntry* e) { return e->GetFace() == face; }, &index);
 }

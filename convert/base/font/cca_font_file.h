@@ -11,10 +11,23 @@
 
 class CCA_FontFile;
 class CCA_Path;
-class ICA_FontEngine;
 class ICA_StreamReader;
 
-class CCA_FontFaceEntry : public CCA_MutexObject {
+// Deletes every CCA_Path the map holds and empties it.
+void CA_DeleteOutlines(CCA_StrPtrMap& outlines);
+
+// A lock and a count that starts at 1, raised and dropped under the lock.
+class CCA_FontCounted : public CCA_MutexObject {
+ public:
+  void AddRef();
+  // One less; the count left.
+  int Release();
+
+ protected:
+  int m_count = 1;
+};
+
+class CCA_FontFaceEntry : public CCA_FontCounted {
  public:
   // Takes the face; the entry starts with one use.
   CCA_FontFaceEntry(CA_FontFace face, CCA_FontFile* file);
@@ -23,35 +36,29 @@ class CCA_FontFaceEntry : public CCA_MutexObject {
 
   CA_FontFace GetFace() const { return m_face; }
   CCA_FontFile* GetFontFile() const { return m_file; }
-  int GetUseCount() const { return m_useCount; }
-  void AddRef();
-  // One use less; the count left.
-  int Release();
+  int GetUseCount() const { return m_count; }
 
   // The cached outline under key, or null. Caller holds this entry's lock.
   CCA_Path* FindOutline(const char* key) const { return static_cast<CCA_Path*>(m_outlines.GetValue(key)); }
+  bool HasOutline(const char* key) const { return m_outlines.Contains(key); }
   // Files a new outline under key; the entry owns it from now on.
   void StoreOutline(const char* key, CCA_Path* path);
-  bool HasOutline(const char* key) const { return m_outlines.Contains(key); }
   int GetOutlineCount() const { return m_outlines.GetCount(); }
 
  private:
   CCA_StrPtrMap m_outlines;
   CA_FontFace m_face;
   CCA_FontFile* m_file;
-  int m_useCount = 1;
 };
 
-class CCA_FontFile : public CCA_MutexObject {
+class CCA_FontFile : public CCA_FontCounted {
  public:
   // Owns the stream (the font's bytes); starts with one reference.
   explicit CCA_FontFile(ICA_StreamReader* stream);
   ~CCA_FontFile() override;
 
   ICA_StreamReader* GetStream() const { return m_stream; }
-  int GetRefCount() const { return m_refCount; }
-  void AddRef();
-  int Release();
+  int GetRefCount() const { return m_count; }
 
   CCA_FontFaceEntry* GetFaceEntry(int index);
   void SetFaceEntry(int index, CCA_FontFaceEntry* entry);
@@ -62,7 +69,11 @@ class CCA_FontFile : public CCA_MutexObject {
   CCA_PtrMap& FaceEntries() { return m_faces; }
 
  private:
+  // The index under which the first entry that pred accepts is filed, and
+  // the entry; null when none is.
+  template <class Pred>
+  CCA_FontFaceEntry* FindEntry(Pred pred, void** index);
+
   ICA_StreamReader* m_stream;
   CCA_PtrMap m_faces;  // face index -> CCA_FontFaceEntry*
-  int m_refCount = 1;
 };

@@ -12,13 +12,10 @@ CCA_FontMgr::~CCA_FontMgr() {
   // Fonts are released before the context; whatever is left (a font its
   // owner never destroyed) is freed here while the engine still stands.
   std::vector<CCA_FontFile*> files;
-  CA_POSITION pos = m_files.GetFirstPosition();
-  while (pos) {
-    CCA_String key;
-    void* value = nullptr;
-    m_files.GetNextPair(pos, key, value);
-    files.push_back(static_cast<CCA_FontFile*>(value));
-  }
+  EachFile([&](const CCA_String&, CCA_FontFile* file) {
+    files.push_back(file);
+    return false;
+  });
   m_files.RemoveAll();
   for (CCA_FontFile* file : files) {
     CA_POSITION facePos = file->FaceEntries().GetFirstPosition();
@@ -44,18 +41,23 @@ void CCA_FontMgr::SetFontFile(const char* key, CCA_FontFile* file) {
   m_files.Set(key, file);
 }
 
-void CCA_FontMgr::RemoveFontFile(CCA_FontFile* file) {
-  CCA_AutoLock lock(this);
+template <class Visit>
+bool CCA_FontMgr::EachFile(Visit visit) {
   CA_POSITION pos = m_files.GetFirstPosition();
   while (pos) {
     CCA_String key;
     void* value = nullptr;
     m_files.GetNextPair(pos, key, value);
-    if (value == file) {
-      m_files.Remove(key);
-      return;
-    }
+    if (visit(key, static_cast<CCA_FontFile*>(value))) return true;
   }
+  return false;
+}
+
+void CCA_FontMgr::RemoveFontFile(CCA_FontFile* file) {
+  CCA_AutoLock lock(this);
+  CCA_String found;
+  if (EachFile([&](const CCA_String& key, CCA_FontFile* f) { return f == file && (found = key, true); }))
+    m_files.Remove(found);
 }
 
 CCA_FontFaceEntry* CCA_FontMgr::FindFaceEntry(CCA_Font* font) {
@@ -65,14 +67,9 @@ CCA_FontFaceEntry* CCA_FontMgr::FindFaceEntry(CCA_Font* font) {
 CCA_FontFaceEntry* CCA_FontMgr::FindFaceEntry(CA_FontFace face) {
   if (!face) return nullptr;
   CCA_AutoLock lock(this);
-  CA_POSITION pos = m_files.GetFirstPosition();
-  while (pos) {
-    CCA_String key;
-    void* value = nullptr;
-    m_files.GetNextPair(pos, key, value);
-    if (CCA_FontFaceEntry* entry = static_cast<CCA_FontFile*>(value)->FindFace(face)) return entry;
-  }
-  return nullptr;
+  CCA_FontFaceEntry* entry = nullptr;
+  EachFile([&](const CCA_String&, CCA_FontFile* file) { return (entry = file->FindFace(face)) != nullptr; });
+  return entry;
 }
 
 bool CCA_FontMgr::ReleaseFace(CA_FontFace face) {

@@ -10,6 +10,7 @@
 #include "base/font/cca_font_file.h"
 
 class CCA_Font;
+class ICA_FontEngine;
 
 class CCA_FontMgr : public CCA_MutexObject {
  public:
@@ -35,6 +36,10 @@ class CCA_FontMgr : public CCA_MutexObject {
 
  private:
   void DestroyFaceEntry(CCA_FontFaceEntry* entry);
+  // Calls visit(key, file) for each file entry until it returns true;
+  // whether one did.
+  template <class Visit>
+  bool EachFile(Visit visit);
 
   ICA_FontEngine* m_engine;
   CCA_StrPtrMap m_files;  // key -> CCA_FontFile*

@@ -1,6 +1,7 @@
 // The installed fonts through fontconfig: families and styles from
 // FcFontList, the closest font from FcFontMatch on family, weight, slant
-// and the character set's language, the collection index from FC_INDEX.
+// and the character set's language (Liberation Sans for Latin names it
+// does not know), the collection index from FC_INDEX.
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@ namespace {
 
 // Font files are read whole into one block the streams can address.
 constexpr long kMaxFontFile = 0x7FFFFFFF;
+constexpr const char* kLatinFallback = "Liberation Sans";
 
 struct PatternDeleter {
   void operator()(FcPattern* p) const { FcPatternDestroy(p); }
@@ -80,6 +82,12 @@ class FontconfigCatalog : public ICA_FontCatalog {
       const std::string family = WithoutStyle(request.face);
       if (family != request.face) FcPatternAddString(pattern.get(), FC_FAMILY, U8(family));
     }
+    // Latin families fontconfig does not know end at Liberation, as the
+    // rest of the system maps them; weakly, so a language still decides.
+    FcValue fallback;
+    fallback.type = FcTypeString;
+    fallback.u.s = reinterpret_cast<const FcChar8*>(kLatinFallback);
+    FcPatternAddWeak(pattern.get(), FC_FAMILY, fallback, FcTrue);
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(request.weight > 0 ? request.weight : 400));
     FcPatternAddInteger(pattern.get(), FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     if (const char* lang = LanguageOf(request.charset))
@@ -97,7 +105,7 @@ class FontconfigCatalog : public ICA_FontCatalog {
     FcPatternGetInteger(found.get(), FC_INDEX, 0, &index);
     match->file = reinterpret_cast<const char*>(file);
     match->face = family ? reinterpret_cast<const char*>(family) : "";
-    match->faceIndex = index & 0xFFFF;  // the upper bits name variable-font instances
+    match->faceIndex = index;  // upper bits: a named instance of a variable font, as FreeType takes it
     return true;
   }
 

@@ -26,6 +26,12 @@ TEST_F(FontconfigMapperTest, InstalledFontsForRequestedNames) {
   };
   const Case cases[] = {
       {u"Arial", 1, 400, false, "Liberation Sans", false, false},
+      // The default character set asks for Chinese, but the family decides.
+      {u"Arial", 3, 400, false, "Liberation Sans", false, false},
+      {u"MS Shell Dlg", 1, 400, false, "Liberation Sans", false, false},
+      {u"Nonesuch Latin", 1, 700, true, "Liberation Sans", true, true},
+      // Unknown, with the default character set: a font for Chinese.
+      {u"Nonesuch", 3, 400, false, nullptr, false, false},
       {u"Arial,Bold", 1, 400, false, "Liberation Sans", true, false},
       {u"Helvetica-BoldOblique", 1, 400, false, "Liberation Sans", true, true},
       {u"Times New Roman", 1, 400, false, "Liberation Serif", false, false},

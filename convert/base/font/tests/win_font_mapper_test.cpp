@@ -204,7 +204,9 @@ TEST(CCA_FontNameTables, LookupChain) {
     CCA_String found;
     const bool ok = tables.Resolve(CCA_String(c.requested), &found);
     EXPECT_EQ(c.found != nullptr, ok) << c.requested;
-    if (c.found && ok) EXPECT_STREQ(c.found, found.GetCStr()) << c.requested;
+    if (c.found && ok) {
+      EXPECT_STREQ(c.found, found.GetCStr()) << c.requested;
+    }
   }
 }
 
@@ -251,7 +253,9 @@ TEST(CCA_FontNameTables, FamilyTableFromTheCatalogue) {
   for (const Entry& e : entries) {
     CCA_String name;
     EXPECT_EQ(e.name != nullptr, tables.FamilyTable().Lookup(e.key, name)) << e.key;
-    if (e.name) EXPECT_STREQ(e.name, name.GetCStr()) << e.key;
+    if (e.name) {
+      EXPECT_STREQ(e.name, name.GetCStr()) << e.key;
+    }
   }
   EXPECT_EQ(7, tables.FamilyTable().GetCount());
 }
