@@ -16,8 +16,10 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
 constexpr double kArcStep = kPi / 36;  // 5 degrees
 
-// Curves are flattened to within half a device pixel up to this size.
-constexpr double kMaxFlattenExtent = 1e8;
+// Curves are flattened to within half a device pixel up to this size in
+// device pixels; larger ones get kChords chords.
+constexpr double kMaxFlattenExtent = 1e5;
+constexpr int kChords = 256;
 
 struct Point {
   double x, y;
@@ -60,32 +62,45 @@ class OutlineWriter {
   void Close() { m_out.close_polygon(); }
 
   // Continues the figure with the curve's vertices after its start.
-  // extent is the size of the control polygon in device units.
   template <class Curve>
-  void AddCurve(Curve& curve, double extent) {
+  void AddCurve(Curve& curve) {
     curve.approximation_method(agg::curve_div);
-    // Subdivision depth grows with extent x scale: curves larger than any
-    // bitmap flatten to a tolerance relative to their size, so that an
-    // absurdly large one cannot take billions of steps.
-    double scale = m_scale;
-    if (extent * scale > kMaxFlattenExtent) scale = kMaxFlattenExtent / extent;
-    curve.approximation_scale(scale);
+    curve.approximation_scale(m_scale);
     curve.rewind(0);
     double x, y;
     unsigned cmd = curve.vertex(&x, &y);  // the start point
     while (!agg::is_stop(cmd = curve.vertex(&x, &y))) m_out.line_to(x, y);
   }
 
+  // Curves larger than any bitmap (their subdivision depth grows with the
+  // size) become a fixed number of chords instead.
+  bool Oversized(std::initializer_list<Point> points) const { return Extent(points) * m_scale > kMaxFlattenExtent; }
+
   void Quad(const Point& p0, const Point& c, const Point& p1) {
     const Point a = Map(p0.x, p0.y), b = Map(c.x, c.y), e = Map(p1.x, p1.y);
+    if (Oversized({a, b, e})) {
+      for (int i = 1; i <= kChords; ++i) {
+        const double t = double(i) / kChords, u = 1 - t;
+        m_out.line_to(u * u * a.x + 2 * u * t * b.x + t * t * e.x, u * u * a.y + 2 * u * t * b.y + t * t * e.y);
+      }
+      return;
+    }
     agg::curve3 curve(a.x, a.y, b.x, b.y, e.x, e.y);
-    AddCurve(curve, Extent({a, b, e}));
+    AddCurve(curve);
   }
 
   void Cubic(const Point& p0, const Point& c1, const Point& c2, const Point& p1) {
     const Point a = Map(p0.x, p0.y), b = Map(c1.x, c1.y), c = Map(c2.x, c2.y), e = Map(p1.x, p1.y);
+    if (Oversized({a, b, c, e})) {
+      for (int i = 1; i <= kChords; ++i) {
+        const double t = double(i) / kChords, u = 1 - t;
+        const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+        m_out.line_to(w0 * a.x + w1 * b.x + w2 * c.x + w3 * e.x, w0 * a.y + w1 * b.y + w2 * c.y + w3 * e.y);
+      }
+      return;
+    }
     agg::curve4 curve(a.x, a.y, b.x, b.y, c.x, c.y, e.x, e.y);
-    AddCurve(curve, Extent({a, b, c, e}));
+    AddCurve(curve);
   }
 
   void Arc(const Point& start, double rx, double ry, double phi, int largeArc, int sweep, const Point& end);

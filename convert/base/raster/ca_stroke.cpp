@@ -2,9 +2,7 @@
 
 #include <agg_conv_dash.h>
 #include <agg_conv_stroke.h>
-#include <agg_conv_transform.h>
 #include <agg_path_length.h>
-#include <agg_trans_affine.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,11 +16,43 @@ namespace {
 
 // Widest stroke in device pixels: wider ones cover any bitmap anyway, and
 // the stroker's round joins need a finite step.
-constexpr double kMaxDeviceWidth = 1e6;
+constexpr double kMaxDeviceWidth = 1e5;
+// Most vertices one stroke may hand to the rasteriser. Real outlines stay
+// far below; absurd ones (huge widths with round joins on long flattened
+// curves) are cut here instead of running for minutes.
+constexpr unsigned kMaxStrokeVertices = 1u << 21;
 // More dashes than this along one outline stroke solid: a pattern that
 // fine is a grey line at any resolution, and it keeps the dash generator
 // from running for ever.
 constexpr double kMaxDashes = 1e6;
+
+// Hands the stroker's vertices to the rasteriser, mapped by the matrix
+// when one is given. Stops after kMaxStrokeVertices and drops vertices
+// that are not finite (a matrix or the stroker's joins can overflow on
+// degenerate input), which would otherwise reach the integer grid.
+template <class Source>
+class DeviceVertices {
+ public:
+  DeviceVertices(Source& source, const CCA_Matrix* matrix) : m_source(source), m_matrix(matrix) {}
+  void rewind(unsigned id) {
+    m_count = 0;
+    m_source.rewind(id);
+  }
+  unsigned vertex(double* x, double* y) {
+    for (;;) {
+      if (++m_count > kMaxStrokeVertices) return agg::path_cmd_stop;
+      const unsigned cmd = m_source.vertex(x, y);
+      if (!agg::is_vertex(cmd)) return cmd;
+      if (m_matrix) m_matrix->TransformPoint(*x, *y);
+      if (std::isfinite(*x) && std::isfinite(*y)) return cmd;
+    }
+  }
+
+ private:
+  Source& m_source;
+  const CCA_Matrix* m_matrix;
+  unsigned m_count = 0;
+};
 
 template <class Source>
 void Stroke(Source& source, const CCA_Matrix* matrix, const CCA_GraphState& state, double width, double scale,
@@ -54,13 +84,8 @@ void Stroke(Source& source, const CCA_Matrix* matrix, const CCA_GraphState& stat
   const double miter = state.m_MiterLimit;
   if (std::isfinite(miter)) stroke.miter_limit(miter);
   stroke.approximation_scale(scale);
-  if (matrix) {
-    agg::trans_affine mtx(matrix->a, matrix->b, matrix->c, matrix->d, matrix->e, matrix->f);
-    agg::conv_transform<agg::conv_stroke<Source>> mapped(stroke, mtx);
-    ras.add_path(mapped);
-  } else {
-    ras.add_path(stroke);
-  }
+  DeviceVertices<agg::conv_stroke<Source>> mapped(stroke, matrix);
+  ras.add_path(mapped);
 }
 
 }  // namespace

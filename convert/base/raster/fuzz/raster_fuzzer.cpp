@@ -11,6 +11,7 @@
 #include "base/cca_dib.h"
 #include "base/cca_matrix.h"
 #include "base/cca_path.h"
+#include "base/font/cca_table_font_catalog.h"
 #include "base/raster/cca_device.h"
 #include "base/raster/cca_graph_state.h"
 
@@ -90,7 +91,8 @@ void BuildState(Input& in, CCA_GraphState& state) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
-  CCA_Context::Create();
+  // No text is drawn: an empty font table spares reading the installed fonts.
+  CCA_Context::Create(new CCA_TableFontCatalog());
   {
     Input in(data, size);
     static const int kFormats[] = {CA_DIB_RGB, CA_DIB_RGB32, CA_DIB_ARGB};
