@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -319,6 +320,79 @@ TEST(CCA_Device, Masks) {
   EXPECT_EQ(1, turned.device.TransformBitMask(mask.get(), kRed, &quarter));
   EXPECT_GT(turned.Ink(9, 1), 128) << "the row became a column";
   EXPECT_EQ(0, turned.Ink(5, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// Degenerate input draws what it can and returns: nothing here may hang
+// or reach the rasteriser's integer grid as a non-number.
+TEST(CCA_Device, DegenerateInputStaysBounded) {
+  CCA_GraphState round;
+  round.m_LineWidth = 1e30f;
+  round.m_LineJoin = 1;
+  round.m_LineCap = 1;
+  CCA_GraphState fineDashes;
+  fineDashes.m_LineWidth = 1;
+  fineDashes.m_DashArray.Add(1e-6f);
+  fineDashes.m_DashOffset = 1e30f;
+  const CCA_Matrix nan(NAN, 0, INFINITY, 1, 0, 0);
+  const CCA_Matrix huge(1e30f, 0, 0, 1e30f, 0, 0);
+  const struct {
+    const char* name;
+    std::function<void(CCA_Path&)> build;
+    const CCA_Matrix* matrix;
+    const CCA_GraphState* state;
+    bool region;  // also through the region unions (their masks grow with the outline)
+  } cases[] = {
+      {"non-finite matrix",
+       [](CCA_Path& p) {
+         p.MoveTo(1, 1);
+         p.CubicTo(5, 1, 5, 9, 9, 9);
+       },
+       &nan, &round, false},
+      {"enormous curve",
+       [](CCA_Path& p) {
+         p.MoveTo(0, 0);
+         p.CubicTo(3e38f, -3e38f, -3e38f, 3e38f, 10, 10);
+         p.QuadTo(1e20f, 1e20f, 5, 5);
+       },
+       &huge, &round, false},
+      {"dashes finer than any pixel",
+       [](CCA_Path& p) {
+         p.MoveTo(0, 0);
+         p.LineTo(30, 30);
+       },
+       nullptr, &fineDashes, true},
+      {"non-finite points",
+       [](CCA_Path& p) {
+         p.MoveTo(NAN, 1);
+         p.LineTo(INFINITY, 2);
+         p.ArcTo(NAN, 1, 0, 1, 1, 4, 4);
+         p.LineTo(10, 10);
+       },
+       nullptr, &round, true},
+  };
+  for (const auto& c : cases) {
+    Canvas canvas;
+    CCA_Path path;
+    c.build(path);
+    EXPECT_EQ(1, canvas.device.DrawPath(&path, c.matrix, c.state, kRed, kRed, 0, 0, 0)) << c.name;
+    EXPECT_EQ(1, canvas.device.ClipPath(&path, c.matrix, 0)) << c.name;
+    if (!c.region) continue;
+    CCA_ClipRgn region{CCA_Rect()};
+    EXPECT_TRUE(region.UnionPath(&path, c.matrix, nullptr, false)) << c.name;
+    EXPECT_TRUE(region.UnionPathStroke(&path, c.matrix, c.state, nullptr)) << c.name;
+  }
+  // Solid where the pattern is too fine to dash.
+  Canvas solid;
+  CCA_Path line;
+  line.MoveTo(0, 5.5f);
+  line.LineTo(30, 5.5f);
+  fineDashes.m_DashOffset = 0;
+  solid.device.DrawPath(&line, nullptr, &fineDashes, 0, kRed, 0, 0, 0);
+  EXPECT_EQ(255, solid.Ink(10, 5));
 }
 
 }  // namespace
