@@ -396,3 +396,33 @@ TEST(CCA_Device, DegenerateInputStaysBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A half-transparent red square over the whole pixel (1, 1), per format:
+// s = 128; 24/32-bit channels (colour x s + old x (255 - s)) / 255; the
+// straight-alpha format first grows the alpha, then blends by s x 255 / it.
+TEST(CCA_Device, SpanCompositingPerFormat) {
+  const struct {
+    int format;
+    uint32_t background, expect;
+  } cases[] = {
+      {CA_DIB_RGB, kWhite, 0xFFFF7F7F},
+      {CA_DIB_RGB32, kWhite, 0xFFFF7F7F},
+      {CA_DIB_ARGB, kWhite, 0xFFFF7F7F},
+      {CA_DIB_ARGB, 0x00000000, 0x80FF0000},
+      {CA_DIB_ARGB, 0x800000FF, 0xC0AA0055},  // alpha 128 + 128 - 64; g = 170
+  };
+  CCA_Path pixel;
+  pixel.AppendRect(CCA_RectF(1, 1, 2, 2));
+  for (const auto& c : cases) {
+    CCA_Device device;
+    ASSERT_EQ(1, device.Create(4, 4, c.format));
+    device.GetBitmap()->Clear(c.background);
+    device.DrawPath(&pixel, nullptr, nullptr, 0x80FF0000, 0, 0, 0, 1);
+    EXPECT_EQ(c.expect, device.GetBitmap()->GetPixel(1, 1)) << c.format << " over " << std::hex << c.background;
+    EXPECT_EQ(c.background | (c.format == CA_DIB_ARGB ? 0 : 0xFF000000), device.GetBitmap()->GetPixel(2, 1));
+  }
+}
+
+}  // namespace
