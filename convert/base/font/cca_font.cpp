@@ -78,23 +78,19 @@ bool CCA_Font::LoadFromData(const uint8_t* data, int size, uint8_t* owned, int f
   CCA_FontMgr* manager = Manager();
   ICA_FontEngine* engine = Engine();
   m_key = CA_FontDataKey(data, size);
+  m_eot.reset();
   if (!manager || !engine) {
     CA_Free(owned);
     return false;
   }
+  CA_EotHeader header;
+  if (unwrapEot && CA_ParseEotHeader(data, size, &header)) m_eot.reset(new CA_EotHeader(header));
   CCA_FontFile* file = manager->GetFontFile(m_key);
   const bool fileExisted = file != nullptr;
   if (!file) {
-    const uint8_t* fontData = data;
-    int fontSize = size;
-    CA_EotHeader header;
-    bool xor50 = false;
-    if (unwrapEot && CA_ParseEotHeader(data, size, &header)) {
-      fontData = data + header.fontDataOffset;
-      fontSize = header.fontDataSize;
-      xor50 = (header.flags & CA_EOT_XOR_ENCRYPTED) != 0;
-      m_eot.reset(new CA_EotHeader(header));
-    }
+    const uint8_t* fontData = m_eot ? data + m_eot->fontDataOffset : data;
+    const int fontSize = m_eot ? m_eot->fontDataSize : size;
+    const bool xor50 = m_eot && (m_eot->flags & CA_EOT_XOR_ENCRYPTED) != 0;
     uint8_t* bytes = owned && fontData == data ? owned : CopyBlock(fontData, fontSize);
     if (bytes != owned) CA_Free(owned);
     if (!bytes) return false;

@@ -4,6 +4,17 @@
 // does not know), the collection index from FC_INDEX.
 #include <fontconfig/fontconfig.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CA_WITH_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CA_WITH_LSAN 1
+#endif
+#endif
+#ifdef CA_WITH_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -47,6 +58,23 @@ const char* LanguageOf(int charset) {
   }
 }
 
+// Loads fontconfig's configuration once per process. It keeps part of it
+// where leak checkers cannot see it, so its set-up is left out of their
+// reports.
+bool InitFontconfig() {
+  static const bool ready = [] {
+#ifdef CA_WITH_LSAN
+    __lsan_disable();
+#endif
+    const bool ok = FcInit() == FcTrue;
+#ifdef CA_WITH_LSAN
+    __lsan_enable();
+#endif
+    return ok;
+  }();
+  return ready;
+}
+
 const FcChar8* U8(const std::string& s) { return reinterpret_cast<const FcChar8*>(s.c_str()); }
 
 // The family without a trailing style text (" Bold", " Italic" ...), as
@@ -66,7 +94,7 @@ std::string WithoutStyle(const std::string& face) {
 
 class FontconfigCatalog : public ICA_FontCatalog {
  public:
-  FontconfigCatalog() { m_ready = FcInit() == FcTrue; }
+  FontconfigCatalog() { m_ready = InitFontconfig(); }
 
   std::vector<std::string> ListFamilies() override { return List(nullptr, FC_FAMILY); }
 

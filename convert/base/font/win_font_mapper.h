@@ -29,9 +29,6 @@ class Win_FontMapper : public ICA_FontMapper {
   // The GDI character set of a mapper character-set code (1..8).
   static int GdiCharset(int charset);
 
-  CCA_FontNameTables& NameTables() { return m_names; }
-  ICA_FontCatalog* Catalog() { return m_catalog.get(); }
-
  private:
   // The file entry of a matched font, reading the file when the manager
   // has none; *created tells whether it was made here.

@@ -108,9 +108,15 @@ TEST_F(FontObjectTest, EmbeddedOpenTypeLoadsTheFontItWraps) {
     std::unique_ptr<CCA_Font> wrapped = LoadFont(eot);
     ASSERT_NE(nullptr, wrapped->GetFace()) << xorData;
     ASSERT_NE(nullptr, wrapped->GetEotHeader());
+    // A second font of the same block shares the face and has the header too.
+    std::unique_ptr<CCA_Font> again = LoadFont(eot);
+    EXPECT_EQ(wrapped->GetFace(), again->GetFace());
+    ASSERT_NE(nullptr, again->GetEotHeader());
+    EXPECT_EQ(xorData ? CA_EOT_XOR_ENCRYPTED : 0u, again->GetEotHeader()->flags);
     EXPECT_TRUE(wrapped->GetEotHeader()->familyName == u"Test Plain");
     EXPECT_TRUE(wrapped->GetEotHeader()->fullName == u"Test Plain Regular");
     EXPECT_STREQ(bare->GetFamilyName().GetCStr(), wrapped->GetFamilyName().GetCStr());
+    EXPECT_EQ(nullptr, bare->GetEotHeader());
     EXPECT_STREQ(bare->GetPostScriptName().GetCStr(), wrapped->GetPostScriptName().GetCStr());
     for (uint32_t ch : {0x41u, 0x42u, 0x4E2Du}) {
       const uint32_t glyph = wrapped->CharToGlyph(ch);
@@ -241,6 +247,16 @@ TEST_F(FontObjectTest, WithoutAFaceEverythingIsEmpty) {
   EXPECT_EQ(CCA_Rect(), font.GetGlyphBBox(1));
   EXPECT_EQ(0u, font.CharToGlyph('A'));
   EXPECT_EQ(nullptr, font.GetGlyphPath(1, 0, false));
+}
+
+TEST_F(FontObjectTest, TheManagerReleasesFacesNoEntryHolds) {
+  const std::string plain = Font("plain.ttf");
+  CA_FontFace face = Engine()->LoadFaceFromMemory(Bytes(plain), static_cast<int>(plain.size()), 0);
+  ASSERT_NE(nullptr, face);
+  EXPECT_EQ(nullptr, Manager()->FindFaceEntry(face));
+  EXPECT_TRUE(Manager()->ReleaseFace(face));
+  EXPECT_FALSE(Manager()->ReleaseFace(nullptr));
+  EXPECT_EQ(nullptr, Manager()->FindFaceEntry(static_cast<CCA_Font*>(nullptr)));
 }
 
 TEST_F(FontObjectTest, ALoadReleasesTheFaceBefore) {

@@ -133,6 +133,9 @@ TEST_F(MapperTest, CollectionIndexAndUseCounts) {
   // Every use handed back: the file goes with the last face.
   for (CA_FontFace face : {two, two, one}) EXPECT_TRUE(Manager()->ReleaseFace(face));
   EXPECT_EQ(0, Manager()->GetFileCount());
+  // A face never handed back goes with the context.
+  EXPECT_NE(nullptr, Mapper()->MapFont(u"Pair Two", 1, 400, false));
+  EXPECT_EQ(1, Manager()->GetFileCount());
 }
 
 TEST_F(MapperTest, UnreadableFontsGiveNoFace) {
