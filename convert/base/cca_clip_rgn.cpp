@@ -92,12 +92,16 @@ bool CCA_ClipRgn::IntersectRect(const CCA_Rect& rect) {
     return true;
   }
   if (m_box == rect) return true;
+  return CropTo(rect, *m_mask, m_box);
+}
+
+bool CCA_ClipRgn::CropTo(const CCA_Rect& area, const CCA_Dib& mask, const CCA_Rect& maskBox) {
   CCA_Rect box = m_box;
-  if (!box.Intersect(rect)) {
+  if (!box.Intersect(area)) {
     SetRect(box);
     return true;
   }
-  CCA_Dib* cropped = CropMask(*m_mask, m_box, box);
+  CCA_Dib* cropped = CropMask(mask, maskBox, box);
   if (!cropped) return false;
   SetMask(box, cropped);
   return true;
@@ -113,15 +117,7 @@ bool CCA_ClipRgn::IntersectMask(int left, int top, const CCA_Dib* mask) {
       SetMask(m, copy);
       return true;
     }
-    CCA_Rect box = m_box;
-    if (!box.Intersect(m)) {
-      SetRect(box);
-      return true;
-    }
-    CCA_Dib* cropped = CropMask(*mask, m, box);
-    if (!cropped) return false;
-    SetMask(box, cropped);
-    return true;
+    return CropTo(m, *mask, m);
   }
   CCA_Rect box = m_box;
   if (!box.Intersect(m)) {

@@ -52,6 +52,11 @@ class CCA_ClipRgn : public CCA_Object {
                        const CCA_RectF* limit);
 
  private:
+  // The region becomes its box met with area, its mask the part of mask
+  // (placed at maskBox) under the new box; an empty result is an empty
+  // rectangle.
+  bool CropTo(const CCA_Rect& area, const CCA_Dib& mask, const CCA_Rect& maskBox);
+
   int m_kind = kRect;
   CCA_Rect m_box;
   CCA_Dib* m_mask = nullptr;
