@@ -8,6 +8,10 @@
 #include "base/cca_rect.h"
 
 class CCA_Dib;
+class CCA_GraphState;
+class CCA_Matrix;
+class CCA_Path;
+class CCA_RectF;
 
 class CCA_ClipRgn : public CCA_Object {
  public:
@@ -30,7 +34,29 @@ class CCA_ClipRgn : public CCA_Object {
   // mask or one of another size makes it a kind-0 region of the box.
   void SetMask(const CCA_Rect& box, CCA_Dib* mask);
 
+  // Region arithmetic. Masks are 8-bit coverage bitmaps (format 3) placed
+  // with their top-left pixel at (left, top). Intersections multiply
+  // coverages, unions OR them. The operations return false only when a
+  // new mask cannot be had (the region is then left as it was) or the
+  // mask is not an 8-bit one.
+  bool IntersectRect(const CCA_Rect& rect);
+  bool IntersectMask(int left, int top, const CCA_Dib* mask);
+  bool IntersectRgn(const CCA_ClipRgn& other);
+  bool UnionRect(const CCA_Rect& rect);
+  bool UnionMask(int left, int top, const CCA_Dib* mask);
+  // The filled or stroked outline, mapped by the matrix and cut to the
+  // limit when one is given, joins the region (the outline rasteriser
+  // does the work).
+  bool UnionPath(const CCA_Path* path, const CCA_Matrix* matrix, const CCA_RectF* limit, bool evenOdd);
+  bool UnionPathStroke(const CCA_Path* path, const CCA_Matrix* matrix, const CCA_GraphState* state,
+                       const CCA_RectF* limit);
+
  private:
+  // The region becomes its box met with area, its mask the part of mask
+  // (placed at maskBox) under the new box; an empty result is an empty
+  // rectangle.
+  bool CropTo(const CCA_Rect& area, const CCA_Dib& mask, const CCA_Rect& maskBox);
+
   int m_kind = kRect;
   CCA_Rect m_box;
   CCA_Dib* m_mask = nullptr;
