@@ -78,6 +78,9 @@ bool IsDeviceName(std::wstring_view name) {
     // "\\?\C:\x" is a long file name, not a device.
     return !(name[2] == L'?' && IsDriveLetterPath(name.substr(4)));
   }
+  // Terminals by their host path go to the serial opener.
+  for (std::wstring_view tty : {L"/dev/tty", L"/dev/pts/", L"/dev/serial/", L"/dev/rfcomm"})
+    if (name.substr(0, tty.size()) == tty) return true;
   std::wstring_view base = name;
   if (!base.empty() && base.back() == L':') base.remove_suffix(1);
   if (EqualsNoCase(base, L"NUL") || EqualsNoCase(base, L"CON")) return true;
