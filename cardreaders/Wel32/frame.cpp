@@ -72,7 +72,7 @@ int DecodeLength(const char* text) {
 }
 
 bool ReplyCheckHolds(const std::string& reply) {
-  if (reply.size() < 7) return false;
+  if (reply.size() < 7 || reply.compare(0, 3, "D&C") != 0) return false;
   int l = DecodeLength(reply.data() + 3);
   if (l < 0 || static_cast<size_t>(l) + 7 != reply.size()) return false;
   size_t start = 7 + (l % 2);
