@@ -8,9 +8,10 @@
 namespace wel32test {
 namespace {
 
-using CardTest = UsbTest;
+using Wel32Card = UsbTest;
 
-TEST_F(CardTest, CommandBytesAndData) {
+
+TEST_F(Wel32Card, CommandBytesAndData) {
   unsigned char key[6] = {1, 2, 3, 4, 5, 6}, block[16] = {}, size = 0, rates[4];
   struct Case {
     const char* what;
@@ -59,7 +60,7 @@ TEST_F(CardTest, CommandBytesAndData) {
   }
 }
 
-TEST_F(CardTest, RepliesToOutputs) {
+TEST_F(Wel32Card, RepliesToOutputs) {
   terminal->Edit([](wel32sim::State& s, wel32sim::Faults&) { s.values[6] = 256; });
   WelUlong value = 0, serial = 0;
   EXPECT_EQ(W(dc_readval)(handle, 6, &value), 0);
@@ -89,7 +90,7 @@ TEST_F(CardTest, RepliesToOutputs) {
   EXPECT_EQ(answer[0], 0x10);
 }
 
-TEST_F(CardTest, RequestFallsBackToAProcessorCard) {
+TEST_F(Wel32Card, RequestFallsBackToAProcessorCard) {
   terminal->Edit([](wel32sim::State& s, wel32sim::Faults&) { s.typeACard = false; });
   unsigned short tag = 0;
   EXPECT_EQ(W(dc_request)(handle, 1, &tag), 0);
@@ -98,7 +99,7 @@ TEST_F(CardTest, RequestFallsBackToAProcessorCard) {
   EXPECT_EQ(W(dc_request)(handle, 1, &tag), -1);
 }
 
-TEST_F(CardTest, ProResetSelectsTheMasterFile) {
+TEST_F(Wel32Card, ProResetSelectsTheMasterFile) {
   unsigned char n = 0, answer[64];
   EXPECT_EQ(W(dc_pro_reset)(handle, &n, answer), 0);
   EXPECT_EQ(n, 8);
@@ -108,7 +109,7 @@ TEST_F(CardTest, ProResetSelectsTheMasterFile) {
   EXPECT_EQ(sent[1].data, B({7, 0x38, 0x00, 0xA4, 0x00, 0x00, 0x02, 0x3F, 0x00}));
 }
 
-TEST_F(CardTest, CpuResetAndTheT1Flag) {
+TEST_F(Wel32Card, CpuResetAndTheT1Flag) {
   struct Case {
     Bytes atr;
     uint8_t t1;
@@ -129,7 +130,7 @@ TEST_F(CardTest, CpuResetAndTheT1Flag) {
   EXPECT_EQ(W(dc_check_cpu)(handle), -0x86);
 }
 
-TEST_F(CardTest, IccSlotsAndApdus) {
+TEST_F(Wel32Card, IccSlotsAndApdus) {
   Bytes answer(18, 0x6F);
   answer.push_back(0x90);
   answer.push_back(0x00);
@@ -194,7 +195,7 @@ TEST_F(CardTest, IccSlotsAndApdus) {
   EXPECT_EQ(W(DC_ICC_Reset)(handle, 3, atr, &n), -9);
 }
 
-TEST_F(CardTest, IccPowerOffPowersTheCardDown) {
+TEST_F(Wel32Card, IccPowerOffPowersTheCardDown) {
   terminal->ClearJournal();
   EXPECT_EQ(W(DC_ICC_PowerOff)(handle, 2), 0);
   auto sent = SentCommands(*terminal);

@@ -10,7 +10,7 @@ namespace {
 
 using namespace wel32;
 
-TEST(Frame, Requests) {
+TEST(Wel32Frame, Requests) {
   struct Case {
     uint8_t command;
     std::vector<uint8_t> data;
@@ -30,7 +30,7 @@ TEST(Frame, Requests) {
   EXPECT_FALSE(RequestWellFormed("D&C00056060"));
 }
 
-TEST(Frame, Replies) {
+TEST(Wel32Frame, Replies) {
   struct Case {
     const char* reply;
     bool checks;
@@ -65,7 +65,7 @@ TEST(Frame, Replies) {
   }
 }
 
-TEST(Frame, AssemblerTakesBytesInAnyCuts) {
+TEST(Wel32Frame, AssemblerTakesBytesInAnyCuts) {
   const std::string reply = "D&C000A00112233" "00";
   for (size_t cut : {1u, 2u, 5u, 7u, 64u}) {
     ReplyAssembler a;
@@ -81,7 +81,7 @@ TEST(Frame, AssemblerTakesBytesInAnyCuts) {
   EXPECT_EQ(bad.Feed(reinterpret_cast<const uint8_t*>("XYZ0004"), 7), ReplyAssembler::kBad);
 }
 
-TEST(CardRules, AnswerToResetT1Flag) {
+TEST(Wel32CardRules, AnswerToResetT1Flag) {
   struct Case {
     std::vector<uint8_t> atr;
     bool t1;
@@ -96,7 +96,7 @@ TEST(CardRules, AnswerToResetT1Flag) {
   for (const Case& c : cases) EXPECT_EQ(AnnouncesT1(c.atr.data(), c.atr.size()), c.t1);
 }
 
-TEST(CardRules, TracksStayInsideTheReply) {
+TEST(Wel32CardRules, TracksStayInsideTheReply) {
   const uint8_t good[] = {2, 'a', 'b', 0, 1, 'c'};
   Tracks t;
   ASSERT_TRUE(ParseTracks(good, sizeof good, &t));
@@ -110,7 +110,7 @@ TEST(CardRules, TracksStayInsideTheReply) {
   EXPECT_FALSE(ParseTracks(cut, sizeof cut, &t));
 }
 
-TEST(CardRules, VersionRecord) {
+TEST(Wel32CardRules, VersionRecord) {
   std::string text;
   const char rec[] = "0005HELLOxxx";
   ASSERT_TRUE(ParseVersionRecord(reinterpret_cast<const uint8_t*>(rec), sizeof rec - 1, &text));

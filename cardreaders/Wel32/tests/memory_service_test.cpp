@@ -8,8 +8,8 @@
 namespace wel32test {
 namespace {
 
-using MemoryTest = UsbTest;
-using ServiceTest = UsbTest;
+using Wel32Memory = UsbTest;
+using Wel32Service = UsbTest;
 
 Bytes Pattern(size_t n, uint8_t seed) {
   Bytes b(n);
@@ -17,7 +17,7 @@ Bytes Pattern(size_t n, uint8_t seed) {
   return b;
 }
 
-TEST_F(MemoryTest, Sle4428RangesAndPartedWrites) {
+TEST_F(Wel32Memory, Sle4428RangesAndPartedWrites) {
   unsigned char buffer[2048];
   struct Range {
     short address, length;
@@ -57,7 +57,7 @@ TEST_F(MemoryTest, Sle4428RangesAndPartedWrites) {
   EXPECT_EQ(both[450], 1) << "protection bytes follow the data";
 }
 
-TEST_F(MemoryTest, Sle4428CodesAndCounter) {
+TEST_F(Wel32Memory, Sle4428CodesAndCounter) {
   unsigned char code[2] = {0xFF, 0xFF}, fresh[2] = {0x12, 0x34}, wrong[2] = {0, 0};
   EXPECT_EQ(W(dc_check_4428)(handle), 0);
   EXPECT_EQ(W(dc_readcount_sle4428)(handle), 8);
@@ -68,7 +68,7 @@ TEST_F(MemoryTest, Sle4428CodesAndCounter) {
   EXPECT_EQ(W(dc_checkpass_4428hex)(handle, (char*)"1234"), 0);
 }
 
-TEST_F(MemoryTest, Sle4442WritesCodesAndRefusals) {
+TEST_F(Wel32Memory, Sle4442WritesCodesAndRefusals) {
   unsigned char code[3] = {0xFF, 0xFF, 0xFF};
   EXPECT_EQ(W(dc_check_4442)(handle), 0);
   EXPECT_EQ(W(dc_readcount_sle4442)(handle), 3);
@@ -100,7 +100,7 @@ TEST_F(MemoryTest, Sle4442WritesCodesAndRefusals) {
   EXPECT_EQ(W(dc_readcount_sle4442)(handle), 3);
 }
 
-TEST_F(MemoryTest, Eeprom24InParts) {
+TEST_F(Wel32Memory, Eeprom24InParts) {
   Bytes data = Pattern(2500, 1);
   terminal->ClearJournal();
   ASSERT_EQ(W(dc_write64)(handle, 100, 2500, data.data()), 0);
@@ -119,7 +119,7 @@ TEST_F(MemoryTest, Eeprom24InParts) {
   EXPECT_EQ(W(dc_check_24c16)(handle), 0);
 }
 
-TEST_F(MemoryTest, CardTypeDecidesInitAndDown) {
+TEST_F(Wel32Memory, CardTypeDecidesInitAndDown) {
   struct Case {
     unsigned char type;
     int initCommand;  // -1: nothing
@@ -145,7 +145,7 @@ TEST_F(MemoryTest, CardTypeDecidesInitAndDown) {
   EXPECT_EQ(W(dc_inittype)(handle, 16), 0) << "its command's result is ignored";
 }
 
-TEST_F(ServiceTest, ClockModeWordsEepromVersionAndBaud) {
+TEST_F(Wel32Service, ClockModeWordsEepromVersionAndBaud) {
   EXPECT_EQ(W(dc_setreadertime)(handle, 24, 13, 17, 9, 3, 0), -10);
   terminal->ClearJournal();
   EXPECT_EQ(W(dc_setreadertime)(handle, 24, 5, 17, 9, 3, 0), 0);
@@ -210,7 +210,7 @@ TEST_F(ServiceTest, ClockModeWordsEepromVersionAndBaud) {
   }
 }
 
-TEST_F(ServiceTest, FlashBeepLedAndTwins) {
+TEST_F(Wel32Service, FlashBeepLedAndTwins) {
   EXPECT_EQ(W(dc_write_flash_hex)(handle, 0x1000, 3, (char*)"010203"), 0);
   char text[16];
   std::memset(text, 'x', sizeof text);
@@ -225,7 +225,7 @@ TEST_F(ServiceTest, FlashBeepLedAndTwins) {
   EXPECT_EQ(W(dc_write_flash)(handle, 0, 7000, big.data()), -1) << "past the command buffer";
 }
 
-TEST_F(ServiceTest, StripeTracks) {
+TEST_F(Wel32Service, StripeTracks) {
   unsigned char t1[128], t2[128], t3[128];
   unsigned int l1 = 0, l2 = 0, l3 = 0;
   ASSERT_EQ(W(dc_readmagcardall)(handle, 3, t1, &l1, t2, &l2, t3, &l3), 0);
@@ -244,7 +244,7 @@ TEST_F(ServiceTest, StripeTracks) {
   EXPECT_EQ(W(dc_mag_start)(handle), -0x42) << "as is";
 }
 
-TEST_F(ServiceTest, StripeCallsFromTwoThreadsDoNotInterleave) {
+TEST_F(Wel32Service, StripeCallsFromTwoThreadsDoNotInterleave) {
   auto run = [&](int rounds) {
     for (int i = 0; i < rounds; ++i) {
       char a[128], b[128], c[128];

@@ -15,9 +15,11 @@
 namespace wel32test {
 namespace {
 
+using Wel32Serial = SerialTest;
+
 HANDLE PortOf(int handle) { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handle)); }
 
-TEST_F(SerialTest, TheSlaveIsRaw8N1WithoutFlowControl) {
+TEST_F(Wel32Serial, TheSlaveIsRaw8N1WithoutFlowControl) {
   HANDLE again = CreateFileA(pty.path().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(again, INVALID_HANDLE_VALUE) << "the library holds the port exclusively";
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
@@ -38,7 +40,7 @@ TEST_F(SerialTest, TheSlaveIsRaw8N1WithoutFlowControl) {
   EXPECT_EQ(dcb.fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
 }
 
-TEST_F(SerialTest, AReplyWrittenOneByteAtATimeArrivesWhole) {
+TEST_F(Wel32Serial, AReplyWrittenOneByteAtATimeArrivesWhole) {
   terminal->Edit([](wel32sim::State&, wel32sim::Faults& f) { f.byteAtATime = true; });
   unsigned char block[16] = {};
   EXPECT_EQ(W(dc_read)(handle, 5, block), 0);
@@ -48,7 +50,7 @@ TEST_F(SerialTest, AReplyWrittenOneByteAtATimeArrivesWhole) {
   EXPECT_STREQ(version, "0123");
 }
 
-TEST_F(SerialTest, StaleBytesBeforeARequestArePurged) {
+TEST_F(Wel32Serial, StaleBytesBeforeARequestArePurged) {
   pty.Inject("D&C0006000102" "03");  // an old reply nobody read
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   char version[32] = {};
@@ -56,7 +58,7 @@ TEST_F(SerialTest, StaleBytesBeforeARequestArePurged) {
   EXPECT_STREQ(version, "0123");
 }
 
-TEST_F(SerialTest, ASilentTerminalFailsAfterFiveSeconds) {
+TEST_F(Wel32Serial, ASilentTerminalFailsAfterFiveSeconds) {
   terminal->Edit([](wel32sim::State&, wel32sim::Faults& f) { f.silent = true; });
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(W(dc_beep)(handle, 10), -1);
@@ -65,7 +67,7 @@ TEST_F(SerialTest, ASilentTerminalFailsAfterFiveSeconds) {
   EXPECT_LT(ms, 9000);
 }
 
-TEST_F(SerialTest, TheStripeReadWaitsLongerAndRestoresTheTimeout) {
+TEST_F(Wel32Serial, TheStripeReadWaitsLongerAndRestoresTheTimeout) {
   // The reply takes 5.5 s, past the port's 5 s; 5 seconds of swipe allow 6.
   terminal->Edit([](wel32sim::State&, wel32sim::Faults& f) { f.delayMs = 5500; });
   unsigned char t1[128], t2[128], t3[128];
@@ -80,7 +82,7 @@ TEST_F(SerialTest, TheStripeReadWaitsLongerAndRestoresTheTimeout) {
   EXPECT_EQ(t.ReadTotalTimeoutConstant, 5000u);
 }
 
-TEST_F(SerialTest, TheIdentityWriteKeepsTheTerminalInStep) {
+TEST_F(Wel32Serial, TheIdentityWriteKeepsTheTerminalInStep) {
   EXPECT_EQ(W(dc_setID)(handle, "0102030405060708090A0B", 22), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   char version[32] = {};

@@ -10,6 +10,8 @@
 namespace wel32test {
 namespace {
 
+using Wel32Usb = UsbTest;
+
 TEST(Wel32Open, NamesOfThePortTable) {
   Loaded lib;
   ASSERT_TRUE(lib.ok()) << lib.error();
@@ -124,7 +126,7 @@ TEST(Wel32Open, SerialPortThatDoesNotAnswer) {
   W(DC_exit_comm)(h);
 }
 
-TEST_F(UsbTest, CommandFramesAndResults) {
+TEST_F(Wel32Usb, CommandFramesAndResults) {
   uint8_t reply[64];
   std::memset(reply, 0xEE, sizeof reply);
   int n = -7;
