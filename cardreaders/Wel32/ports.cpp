@@ -189,7 +189,7 @@ w32::SharedSegment* Table() {
   static std::shared_ptr<w32::SharedSegment> segment = [] {
     bool created = false;
     auto s = w32::SharedSegment::Open(L"Wel32.SharedPortTable", w32::SharedSegment::kUser, sizeof(SharedTable),
-                                      true, InitTable, &created);
+                                      true, [](void* p) { InitTable(p); }, &created);
     return s;
   }();
   return segment.get();
