@@ -1,25 +1,15 @@
 // The library exports exactly its entry points.
+#include <ck_test/dynamic_exports.h>
 #include <ck_test/test_env.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
 
 namespace {
 
 TEST(Wel32Exports, NmShowsExactlyTheEntryPoints) {
-  std::string cmd = "nm -D --defined-only " + ck_test::BinDir() + "/libWel32.so";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::set<std::string> names;
-  char line[512];
-  while (fgets(line, sizeof(line), p)) {
-    char addr[64], type[8], name[400];
-    if (sscanf(line, "%63s %7s %399s", addr, type, name) == 3 && std::string(type) != "A") names.insert(name);
-  }
-  pclose(p);
   const std::set<std::string> want = {
       "dc_init", "dc_exit", "DC_init_comm", "DC_exit_comm",
       "DC_CardReader_Open", "DC_CardReader_Close", "DC_command", "DC_command_2",
@@ -56,7 +46,7 @@ TEST(Wel32Exports, NmShowsExactlyTheEntryPoints) {
       "DC_IFD_read_flash_hex", "DC_IFD_write_flash", "DC_IFD_write_flash_hex", "dc_setID",
       "DC_GetVerInfo", "DC_GetSnrInfo",
   };
-  EXPECT_EQ(names, want);
+  EXPECT_EQ(ck_test::DynamicExports(ck_test::BinDir() + "/libWel32.so"), want);
 }
 
 }  // namespace

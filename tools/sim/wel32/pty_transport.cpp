@@ -54,6 +54,8 @@ PtyTransport::~PtyTransport() {
     if (fd >= 0) close(fd);
 }
 
+bool PtyTransport::LineSettings(termios* t) const { return tcgetattr(slave_, t) == 0; }
+
 void PtyTransport::Inject(const std::string& bytes) { Answer(bytes, false); }
 
 void PtyTransport::Answer(const std::string& reply, bool asTerminal) {

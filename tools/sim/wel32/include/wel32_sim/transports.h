@@ -13,6 +13,8 @@
 #include <memory>
 #include <thread>
 
+struct termios;
+
 namespace wel32sim {
 
 class PtyTransport {
@@ -25,6 +27,8 @@ class PtyTransport {
   bool ok() const { return master_ >= 0; }
   // The slave's path, for DC_init_comm or a COM port map line.
   const std::string& path() const { return path_; }
+  // The line settings of the pty as the caller's port left them.
+  bool LineSettings(struct termios* t) const;
   // Bytes that reach the port without a request (stale input).
   void Inject(const std::string& bytes);
 
