@@ -74,3 +74,19 @@ TEST_F(PortMapTest, OpensByComName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SerialNames, ConsolesAreNoSerialPorts) {
+  // The controlling terminal and the consoles stay files to CreateFile.
+  HANDLE h = CreateFileA("/dev/tty1", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    DCB dcb{};
+    EXPECT_FALSE(GetCommState(h, &dcb));
+    CloseHandle(h);
+  }
+  EXPECT_EQ(CreateFileA("/dev/ttyNOSUCH7", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace
