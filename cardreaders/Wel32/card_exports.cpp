@@ -41,10 +41,12 @@ int Anticoll(int handle, uint8_t value, WelUlong* serial) {
 }
 
 // Reply and its length, for the APDU exchanges with 8- or 32-bit lengths.
+// A reply whose length travels in one byte is never copied past 255 bytes.
 template <class Length>
 int RunWithLength(const Row& row, int handle, const Data& data, Length* length, unsigned char* reply) {
   size_t n = 0;
-  int result = RunInto(row, handle, data, reply, &n);
+  size_t capacity = sizeof(Length) == 1 ? 255 : kMaxReplyData;
+  int result = RunInto(row, handle, data, reply, &n, capacity);
   if (result == 0 && length) *length = static_cast<Length>(n);
   return result;
 }
@@ -109,7 +111,7 @@ WEL32_API int dc_authentication_pass(int handle, unsigned char mode, unsigned ch
 }
 WEL32_API int dc_halt(int handle) { return Run(rows::kHalt, handle); }
 WEL32_API int dc_read(int handle, unsigned char block, unsigned char* data) {
-  return RunInto(rows::kRead, handle, {block}, data);
+  return RunInto(rows::kRead, handle, {block}, data, nullptr, 16);
 }
 WEL32_API int dc_write(int handle, unsigned char block, unsigned char* data) {
   return Run(rows::kWrite, handle, Data{block}.Bytes(data, 16));
@@ -163,7 +165,7 @@ WEL32_API int dc_card_pro(int handle, unsigned char* length, unsigned char* answ
   Reply r;
   int result = Run(rows::kCardPro, handle, {}, &r);
   if (r.ok()) {
-    size_t n = r.bytes.empty() ? 0 : r.bytes.size() - 1;
+    size_t n = r.bytes.empty() ? 0 : std::min<size_t>(255, r.bytes.size() - 1);
     if (answer && n) std::memcpy(answer, r.bytes.data() + 1, n);
     if (length) *length = static_cast<unsigned char>(n);
   }
@@ -208,6 +210,7 @@ WEL32_API int dc_cpureset(int handle, unsigned char p1, unsigned char p2, unsign
   Reply r;
   int result = Run(rows::kCpuReset, handle, {p1, p2, p3}, &r);
   if (r.ok()) {
+    r.bytes.resize(std::min<size_t>(255, r.bytes.size()));
     if (answer && !r.bytes.empty()) std::memcpy(answer, r.bytes.data(), r.bytes.size());
     if (length) *length = static_cast<unsigned char>(r.bytes.size());
     if (t1) *t1 = AnnouncesT1(r.bytes.data(), r.bytes.size()) ? 1 : 0;

@@ -5,6 +5,7 @@
 
 #include "command.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace wel32 {
@@ -65,13 +66,16 @@ inline int Run(const Row& row, int handle, const Data& data = {}) {
   return Run(row, handle, data, &r);
 }
 
-// Runs a row and copies the whole reply to `out` (when it succeeded).
-inline int RunInto(const Row& row, int handle, const Data& data, uint8_t* out, size_t* length = nullptr) {
+// Runs a row and copies the reply (at most `capacity` bytes) to `out` when
+// it succeeded; *length gets the count copied.
+inline int RunInto(const Row& row, int handle, const Data& data, uint8_t* out, size_t* length = nullptr,
+                   size_t capacity = kMaxReplyData) {
   Reply r;
   int result = Run(row, handle, data, &r);
   if (r.ok()) {
-    if (out && !r.bytes.empty()) std::memcpy(out, r.bytes.data(), r.bytes.size());
-    if (length) *length = r.bytes.size();
+    size_t n = std::min(capacity, r.bytes.size());
+    if (out && n) std::memcpy(out, r.bytes.data(), n);
+    if (length) *length = n;
   }
   return result;
 }
