@@ -43,6 +43,19 @@ TEST(Wel32Hid, SmallPayloads) {
   }
 }
 
+TEST(Wel32Hid, ALongReplyOverManyReports) {
+  Loaded lib;
+  auto terminal = std::make_shared<Terminal>();
+  PluggedHid plugged(terminal, 0x7002, 8);
+  int h = W(dc_init)(100, 0);
+  ASSERT_EQ(h, 180);
+  // 604 bytes of EEPROM: a reply of 1219 characters in 153 reports of 8.
+  char text[700] = {};
+  EXPECT_EQ(W(DC_GetVerInfo)(h, text), 0);
+  EXPECT_STREQ(text, "WEL32-SIM V1.00");
+  EXPECT_EQ(W(dc_exit)(h), 0);
+}
+
 TEST(Wel32Hid, NoFirstReportWithinEightSeconds) {
   Loaded lib;
   auto terminal = std::make_shared<Terminal>();
