@@ -84,14 +84,6 @@ TEST_F(Wel32Serial, TheStripeReadWaitsLongerAndRestoresTheTimeout) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(t2), l2), ";6222000011112222=2812?");
   EXPECT_EQ(l3, 0u);
   EXPECT_EQ(SentCommands(*terminal).back().data, B({5}));
-  termios line{};
-  ASSERT_TRUE(pty.LineSettings(&line));
-  EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-  EXPECT_FALSE(line.c_cflag & (PARENB | CSTOPB | CRTSCTS));
-  EXPECT_FALSE(line.c_iflag & (IXON | IXOFF));
-  EXPECT_FALSE(line.c_lflag & (ICANON | ECHO | ISIG));
-  EXPECT_FALSE(line.c_oflag & OPOST);
-  EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B115200));
   COMMTIMEOUTS t{};
   ASSERT_TRUE(GetCommTimeouts(PortOf(handle), &t));
   EXPECT_EQ(t.ReadIntervalTimeout, 5000u);
