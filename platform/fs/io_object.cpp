@@ -78,6 +78,14 @@ bool IsDeviceName(std::wstring_view name) {
     // "\\?\C:\x" is a long file name, not a device.
     return !(name[2] == L'?' && IsDriveLetterPath(name.substr(4)));
   }
+  // Serial lines by their host path go to the serial opener: /dev/tty and
+  // a letter (ttyS0, ttyUSB0, ttyACM0, not the consoles tty1 or tty
+  // itself), ptys, /dev/serial/ links and rfcomm.
+  if (name.size() > 8 && name.substr(0, 8) == L"/dev/tty" &&
+      ((name[8] >= L'A' && name[8] <= L'Z') || (name[8] >= L'a' && name[8] <= L'z')))
+    return true;
+  for (std::wstring_view tty : {L"/dev/pts/", L"/dev/serial/", L"/dev/rfcomm"})
+    if (name.substr(0, tty.size()) == tty) return true;
   std::wstring_view base = name;
   if (!base.empty() && base.back() == L':') base.remove_suffix(1);
   if (EqualsNoCase(base, L"NUL") || EqualsNoCase(base, L"CON")) return true;
