@@ -2,6 +2,8 @@
 
 #include "base/ca_date_time.h"
 #include "base/ca_uuid.h"
+#include "base/cca_auto_lock.h"
+#include "base/cca_dib.h"
 #include "ofd/cofd_dest.h"
 #include "ofd/cofd_doc_info.h"
 #include "ofd/cofd_outlines.h"
@@ -61,9 +63,11 @@ CCA_String COFD_CommonData::GetDocumentResLoc(int index) {
 COFD_Document::COFD_Document() : COFD_ResourceContainer(1) {
   m_fileRegister.InitBuckets(17, false);
   m_pageByPath.InitBuckets(17, false);
+  m_imageCache.InitBuckets(17, false);
 }
 
 COFD_Document::~COFD_Document() {
+  ClearImageCache();
   if (m_xmlDoc && IsModified()) Save();
   ReleaseActions(m_actions);
 }
@@ -307,6 +311,32 @@ COFD_Outlines* COFD_Document::LoadOutlines() {
   if (!m_outlines && m_root)
     if (ICA_XMLNode* outlines = m_root->GetChild("Outlines")) m_outlines.reset(new COFD_Outlines(outlines, this, nullptr));
   return m_outlines.get();
+}
+
+CCA_Dib* COFD_Document::FindCachedImage(const CCA_String& mediaPath) {
+  CCA_AutoLock lock(this);
+  return static_cast<CCA_Dib*>(m_imageCache.GetValue(mediaPath));
+}
+
+void COFD_Document::CacheImage(const CCA_String& mediaPath, CCA_Dib* image) {
+  if (mediaPath.IsEmpty() || !image) return;
+  CCA_AutoLock lock(this);
+  auto* old = static_cast<CCA_Dib*>(m_imageCache.GetValue(mediaPath));
+  if (old == image) return;
+  delete old;
+  m_imageCache.Set(mediaPath, image);
+}
+
+void COFD_Document::ClearImageCache() {
+  CCA_AutoLock lock(this);
+  CA_POSITION pos = m_imageCache.GetFirstPosition();
+  while (pos) {
+    CCA_String path;
+    void* image = nullptr;
+    m_imageCache.GetNextPair(pos, path, image);
+    delete static_cast<CCA_Dib*>(image);
+  }
+  m_imageCache.RemoveAll();
 }
 
 void COFD_Document::SetActions(COFD_ActionArray* actions) {

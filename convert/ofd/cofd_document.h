@@ -25,6 +25,7 @@ class COFD_Permissions;
 class COFD_VPreferences;
 class COFD_Bookmarks;
 class COFD_Outlines;
+class CCA_Dib;
 
 // The CommonData element of Document.xml.
 class COFD_CommonData {
@@ -102,6 +103,12 @@ class COFD_Document : public COFD_ResourceContainer, public CCA_MutexObject, pub
   COFD_Outlines* GetOutlines() { return m_outlines.get(); }
   ICA_XMLDoc* GetExtensions() { return m_extensions.get(); }
 
+  // Decoded images of media files, by package path, under the document
+  // lock. The cache owns what it holds.
+  CCA_Dib* FindCachedImage(const CCA_String& mediaPath);
+  void CacheImage(const CCA_String& mediaPath, CCA_Dib* image);
+  void ClearImageCache();
+
   COFD_ActionArray* GetActions() { return m_actions; }
   // Replaces the actions (the document takes the array).
   void SetActions(COFD_ActionArray* actions);
@@ -129,6 +136,7 @@ class COFD_Document : public COFD_ResourceContainer, public CCA_MutexObject, pub
   CCA_ArrayTemplate<CCA_String> m_pagePaths;
   CCA_StrPtrMap m_pageByPath;
   CCA_ArrayTemplate<ICA_XMLNode*> m_pageElements;
+  CCA_StrPtrMap m_imageCache;
   std::unique_ptr<COFD_CommonData> m_commonData;
   std::unique_ptr<COFD_Outlines> m_outlines;
   COFD_ActionArray* m_actions = nullptr;

@@ -122,6 +122,9 @@ int COFD_Package::Open(ICA_StreamReader* reader, int owns) {
     Close();
     m_modified = false;
   }
+  // Whatever an earlier failed open kept (an enveloped package keeps its
+  // parser) goes too.
+  ReleaseSource();
   m_pStreamReader = reader;
   m_ownsSource = owns != 0;
   if (!ParseSource()) {

@@ -1,6 +1,9 @@
 #include "ofd/cofd_document.h"
 
 #include "ofd/cofd_package.h"
+#include <thread>
+
+#include "base/cca_dib.h"
 #include "ofd/cofd_resource_file.h"
 #include "ofd/cofd_vpreferences.h"
 #include "ofd/ofd_xml.h"
@@ -302,6 +305,35 @@ TEST_F(Document, CommonDataBoxes) {
   EXPECT_EQ("", Str(common->GetPublicResLoc(1)));
   EXPECT_EQ("", Str(common->GetDocumentResLoc(0)));
   EXPECT_EQ(0, doc_->GetResourceFileCount()) << "a resource file that is missing is not kept";
+}
+
+TEST_F(Document, ImageCache) {
+  COFD_Document doc;
+  EXPECT_EQ(nullptr, doc.FindCachedImage("Doc_0/Res/a.png"));
+  // Several threads store and look up at once; each path ends with one
+  // image.
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&doc, t] {
+      for (int i = 0; i < 50; ++i) {
+        CCA_String path;
+        path.Format("Doc_0/Res/%d.png", (i + t) % 10);
+        if (!doc.FindCachedImage(path)) {
+          auto* dib = new CCA_Dib();
+          dib->Create(2, 2, CA_DIB_RGB);
+          doc.CacheImage(path, dib);
+        }
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < 10; ++i) {
+    CCA_String path;
+    path.Format("Doc_0/Res/%d.png", i);
+    ASSERT_NE(nullptr, doc.FindCachedImage(path));
+    EXPECT_EQ(2, doc.FindCachedImage(path)->GetWidth());
+  }
+  doc.ClearImageCache();
+  EXPECT_EQ(nullptr, doc.FindCachedImage("Doc_0/Res/1.png"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/cca_zip_parser.h"
@@ -64,6 +65,17 @@ TEST_F(Package, OpenResults) {
   }
 }
 
+TEST_F(Package, OpensAgainAfterARefusal) {
+  const std::string ofd = OfdXml(DocBody("Doc_0/Document.xml"));
+  COFD_Package package;
+  EXPECT_EQ(OFD_ERR_ENVELOPED,
+            package.Open(MemoryReader(MakeZip({{"OFD.xml", ofd}, {"Envelope.xml", "<a/>"}, {"_Content.dat", "x"}})), 1));
+  EXPECT_EQ(OFD_OK, package.Open(MemoryReader(MakeZip({{"OFD.xml", ofd}})), 1));
+  EXPECT_EQ(1, package.GetDocBodyCount());
+  EXPECT_EQ(OFD_ERR_UNREADABLE, package.Open(MemoryReader("not a zip at all, not even close"), 1));
+  EXPECT_EQ(0, package.GetDocBodyCount());
+}
+
 TEST_F(Package, EncryptListBlocksSaveButNotSaveAs) {
   Put("enc.ofd", {{"OFD.xml", OfdXml(DocBody("Doc_0/Document.xml"))}, {"EncryptList.xml", "<x/>"}});
   COFD_Package package;
@@ -74,6 +86,20 @@ TEST_F(Package, EncryptListBlocksSaveButNotSaveAs) {
   COFD_Package copy;
   EXPECT_EQ(OFD_OK, copy.LoadFile(WPath("copy.ofd").c_str(), nullptr, 0));
   EXPECT_EQ(1, copy.FileExists("EncryptList.xml"));
+}
+
+TEST_F(Package, WindowsAndPosixPaths) {
+  Put("win.ofd", {{"OFD.xml", OfdXml(DocBody("Doc_0/Document.xml"))}});
+  std::string windows = "Z:" + Path("win.ofd");
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  COFD_Package package;
+  ASSERT_EQ(OFD_OK, package.LoadFile(U16(windows).c_str(), nullptr, 0));
+  std::string copy = "Z:" + Path("win copy.ofd");
+  std::replace(copy.begin(), copy.end(), '/', '\\');
+  EXPECT_EQ(1, package.SaveAs(U16(copy).c_str()));
+  COFD_Package again;
+  EXPECT_EQ(OFD_OK, again.LoadFile(Path("win copy.ofd").c_str(), nullptr, 0));
+  EXPECT_EQ(1, again.GetDocBodyCount());
 }
 
 TEST_F(Package, NewDocumentPaths) {

@@ -101,9 +101,7 @@ TEST_F(Records, Permissions) {
   EXPECT_TRUE(p->GetFlag("Annot"));
 }
 
-class VPrefs : public OfdLocaleTest {};
-INSTANTIATE_TEST_SUITE_P(Locale, VPrefs, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Comma" : "C"; });
+OFD_LOCALE_SUITE(VPrefs);
 
 TEST_P(VPrefs, ReadAndWrite) {
   struct Case { const char* xml; std::vector<std::pair<std::string, std::string>> written; } cases[] = {
@@ -153,9 +151,7 @@ TEST_P(VPrefs, ReadAndWrite) {
   EXPECT_EQ((std::vector<std::string>{"HideToolbar", "HideMenubar", "HideWindowUI", "Zoom"}), ChildNames(other));
 }
 
-class Dests : public OfdLocaleTest {};
-INSTANTIATE_TEST_SUITE_P(Locale, Dests, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Comma" : "C"; });
+OFD_LOCALE_SUITE(Dests);
 
 TEST_P(Dests, ReadAndWrite) {
   struct Read { const char* attrs; int type; unsigned pageID; float left, zoom; } reads[] = {

@@ -10,9 +10,7 @@ namespace {
 using ofdtest::OfdLocaleTest;
 using ofdtest::Str;
 
-class Codecs : public OfdLocaleTest {};
-INSTANTIATE_TEST_SUITE_P(Locale, Codecs, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Comma" : "C"; });
+OFD_LOCALE_SUITE(Codecs);
 
 std::vector<float> Vec(const CCA_ArrayTemplate<float>& a) {
   return std::vector<float>(a.GetData(), a.GetData() + a.GetSize());

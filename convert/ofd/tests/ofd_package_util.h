@@ -2,9 +2,7 @@
 // a scratch folder.
 #pragma once
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,21 +13,14 @@
 #include "base/cca_zip_module.h"
 #include "ofd/cofd_package.h"
 #include "ofd_test_util.h"
+#include "../../base/tests/zip_test_util.h"
 
 namespace ofdtest {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using ziptest::ReadFile;
+using ziptest::WriteFile;
 
 // A zip archive holding the files, deflated, in memory.
 inline std::string MakeZip(const Files& files) {

@@ -10,9 +10,7 @@ namespace {
 using ofdtest::OfdLocaleTest;
 using ofdtest::Str;
 
-class PathData : public OfdLocaleTest {};
-INSTANTIATE_TEST_SUITE_P(Locale, PathData, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Comma" : "C"; });
+OFD_LOCALE_SUITE(PathData);
 
 struct Pt {
   float x, y;

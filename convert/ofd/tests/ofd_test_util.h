@@ -54,6 +54,13 @@ class OfdLocaleTest : public OfdTest, public ::testing::WithParamInterface<bool>
   }
 };
 
+// Runs the parameterised suite once in the C locale and once in a comma
+// locale.
+#define OFD_LOCALE_SUITE(Suite)                                              \
+  class Suite : public ofdtest::OfdLocaleTest {};                            \
+  INSTANTIATE_TEST_SUITE_P(Locale, Suite, ::testing::Values(false, true),    \
+                           [](const auto& info) { return info.param ? "Comma" : "C"; })
+
 inline std::unique_ptr<ICA_XMLDoc> ParseXml(const std::string& text) {
   std::unique_ptr<ICA_StreamReader> r(CA_CreateMemoryStreamReader(
       reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()), false));
