@@ -1,0 +1,149 @@
+// One document of an OFD package: its Document.xml with the common data
+// (unit ID counter, page area, resource files), the page list, the small
+// document records, the versions and the register of the document's
+// files. Everything reached through the document belongs to it, except the
+// package.
+#pragma once
+
+#include <memory>
+
+#include "base/cca_array_template.h"
+#include "base/cca_mutex_object.h"
+#include "base/cca_ptr_map.h"
+#include "base/cca_rect_f.h"
+#include "base/cca_str_ptr_map.h"
+#include "base/cca_str_str_map.h"
+#include "base/cca_string.h"
+#include "base/ica_xml_doc.h"
+#include "ofd/cofd_action.h"
+#include "ofd/cofd_dom_element.h"
+#include "ofd/cofd_resource_container.h"
+
+class COFD_Package;
+class COFD_DocInfo;
+class COFD_Permissions;
+class COFD_VPreferences;
+class COFD_Bookmarks;
+class COFD_Outlines;
+class CCA_Dib;
+
+// The CommonData element of Document.xml.
+class COFD_CommonData {
+ public:
+  explicit COFD_CommonData(ICA_XMLNode* element) : m_element(element) {}
+  int GetMaxUnitID();
+  void SetMaxUnitID(int id);
+  // kind 0 PhysicalBox, 1 ApplicationBox, 2 ContentBox, 3 BleedBox,
+  // 4 CropBox (others: PhysicalBox). 0, box untouched, when absent.
+  int GetPageAreaBox(int kind, CCA_RectF* box);
+  void SetPageAreaBox(int kind, const CCA_RectF& box);
+  CCA_String GetPublicResLoc(int index);
+  CCA_String GetDocumentResLoc(int index);
+
+ private:
+  ICA_XMLNode* m_element;
+};
+
+class COFD_Document : public COFD_ResourceContainer, public CCA_MutexObject, public COFD_DOMElement {
+ public:
+  COFD_Document();
+  ~COFD_Document() override;
+
+  // 0, or -2 when Document.xml (or the chosen version's file) cannot be
+  // found or parsed. version -1 takes the current one.
+  int LoadDocument(COFD_Package* package, ICA_XMLNode* docBody, int version);
+  void Save();
+  bool IsModified();
+
+  const CCA_String& GetDocBasePath() const { return m_folder; }
+  COFD_Package* GetPackage() override { return m_package; }
+  COFD_Document* GetOwnerDocument() override { return this; }
+  CCA_String GetContainerFolder() override { return m_folder; }
+  void GetResourceBaseDir(CCA_String& out, ICA_XMLNode* element) override { LookupBaseDir(out, element); }
+  ICA_XMLNode* FindResourceElement(int id) override { return LookupElement(id); }
+
+  ICA_XMLNode* GetRoot() { return m_root; }
+  ICA_XMLDoc* GetXmlDoc() { return m_xmlDoc.get(); }
+  ICA_XMLNode* GetDocBody() { return m_docBody; }
+  // Null when Document.xml has no CommonData.
+  COFD_CommonData* GetCommonData() { return m_commonData.get(); }
+
+  unsigned NewUnitID() { return m_nextUnitID++; }
+  void ReserveUnitID(unsigned id) {
+    if (id >= m_nextUnitID) m_nextUnitID = id + 1;
+  }
+  unsigned PeekNextUnitID() const { return m_nextUnitID; }
+
+  int GetPageCount() const { return m_pagePaths.GetSize(); }
+  ICA_XMLNode* GetPageNode(int index);
+  int GetPageID(int index) const { return index >= 0 && index < m_pageIDs.GetSize() ? m_pageIDs[index] : 0; }
+  int GetPageIndexByID(int id);
+  CCA_String GetPagePath(ICA_XMLNode* page);
+  ICA_XMLNode* InsertPage(int index);
+  ICA_XMLNode* AddPage() { return InsertPage(-1); }
+  // Reads the page list of Document.xml again.
+  void LoadPageList();
+
+  // 0 PublicRes, any other kind DocumentRes.
+  COFD_ResourceFile* GetResourceFile(int kind);
+  COFD_ResourceFile* CreateResourceFile(int kind);
+  CCA_String MakeResourceFilePath(int kind);
+
+  void RegisterFile(const char* path, const char* fileID);
+  const CCA_StrStrMap& GetFileRegister() const { return m_fileRegister; }
+
+  COFD_DocInfo* GetDocInfo();
+  COFD_Permissions* GetPermissions() { return m_permissions.get(); }
+  COFD_Permissions* GetOrCreatePermissions();
+  COFD_VPreferences* GetVPreferences() { return m_vpreferences.get(); }
+  COFD_VPreferences* GetOrCreateVPreferences();
+  COFD_Bookmarks* GetBookmarks() { return m_bookmarks.get(); }
+  COFD_Bookmarks* GetOrCreateBookmarks();
+  COFD_Outlines* LoadOutlines();
+  COFD_Outlines* GetOutlines() { return m_outlines.get(); }
+  ICA_XMLDoc* GetExtensions() { return m_extensions.get(); }
+
+  // Decoded images of media files, by package path, under the document
+  // lock. The cache owns what it holds.
+  CCA_Dib* FindCachedImage(const CCA_String& mediaPath);
+  void CacheImage(const CCA_String& mediaPath, CCA_Dib* image);
+  void ClearImageCache();
+
+  COFD_ActionArray* GetActions() { return m_actions; }
+  // Replaces the actions (the document takes the array).
+  void SetActions(COFD_ActionArray* actions);
+
+  int GetVersionCount() const { return m_versions.GetSize(); }
+  int GetCurrentVersion() const { return m_currentVersion; }
+
+ private:
+  int LoadVersion(int chosen, CCA_String& docRootPath);
+  void WriteVersionFile(int id);
+  CCA_String MakeNewPagePath();
+  ICA_XMLNode* EnsureCommonData();
+
+  ICA_XMLNode* m_root = nullptr;
+  COFD_Package* m_package = nullptr;
+  ICA_XMLNode* m_docBody = nullptr;
+  std::unique_ptr<ICA_XMLDoc> m_xmlDoc;
+  CCA_String m_folder;
+  unsigned m_nextUnitID = 1;
+  CCA_ArrayTemplate<ICA_XMLNode*> m_versions;
+  int m_currentVersion = -1;
+  int m_versionIndex = 0;
+  CCA_StrStrMap m_fileRegister;
+  CCA_ArrayTemplate<int> m_pageIDs;
+  CCA_ArrayTemplate<CCA_String> m_pagePaths;
+  CCA_StrPtrMap m_pageByPath;
+  CCA_ArrayTemplate<ICA_XMLNode*> m_pageElements;
+  CCA_StrPtrMap m_imageCache;
+  std::unique_ptr<COFD_CommonData> m_commonData;
+  std::unique_ptr<COFD_Outlines> m_outlines;
+  COFD_ActionArray* m_actions = nullptr;
+  std::unique_ptr<COFD_Permissions> m_permissions;
+  std::unique_ptr<COFD_DocInfo> m_docInfo;
+  std::unique_ptr<COFD_VPreferences> m_vpreferences;
+  std::unique_ptr<COFD_Bookmarks> m_bookmarks;
+  std::unique_ptr<ICA_XMLDoc> m_extensions;
+  bool m_changed = false;
+};
