@@ -175,3 +175,38 @@ WEL32_API int DC_IFD_write_flash_hex(int handle, int address, int length, char* 
 WEL32_API int dc_setID(int handle, const char* text, int length);
 WEL32_API int DC_GetVerInfo(int handle, char* text);
 WEL32_API int DC_GetSnrInfo(int handle, unsigned char* out);
+
+// Resident ID card.
+WEL32_API int DC_find_i_d(int handle);
+WEL32_API int DC_find_i_d_timeout(int handle, int milliseconds);
+WEL32_API int DC_start_i_d(int handle);
+WEL32_API void DC_end_i_d(int idHandle);
+WEL32_API int dc_get_i_d_raw_buffer(int handle, unsigned char* buffer);
+WEL32_API int DC_i_d_query_name(int idHandle);
+WEL32_API int DC_i_d_query_sex(int idHandle);
+WEL32_API int DC_i_d_query_nation(int idHandle);
+WEL32_API int DC_i_d_query_birth(int idHandle);
+WEL32_API int DC_i_d_query_address(int idHandle);
+WEL32_API int DC_i_d_query_id_number(int idHandle);
+WEL32_API int DC_i_d_query_department(int idHandle);
+WEL32_API int DC_i_d_query_expire_day(int idHandle);
+WEL32_API int DC_i_d_query_photo(int idHandle);
+WEL32_API int DC_i_d_query_name_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_sex_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_nation_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_birth_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_address_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_id_number_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_department_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_expire_day_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_photo_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_photo_len(int idHandle);
+WEL32_API int DC_i_d_query_nationID(int idHandle);
+WEL32_API int DC_i_d_query_photo_file(int idHandle, const char* bitmapPath);
+WEL32_API int DC_i_d_query_photo_bmp_buffer(int idHandle, unsigned char* buffer, int* size);
+WEL32_API int DC_i_d_query_photo_bmp_base64(int idHandle, char* text);
+
+// DES and two-key triple DES.
+WEL32_API void TriDES_hex(int mode, const char* data, int textLength, const char* key, char* output);
+WEL32_API void TriDES(int mode, const unsigned char* data, int length, const unsigned char* key,
+                      unsigned char* output);

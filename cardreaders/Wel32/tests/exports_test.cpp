@@ -45,6 +45,17 @@ TEST(Wel32Exports, NmShowsExactlyTheEntryPoints) {
       "dc_read_flash_hex", "dc_write_flash", "dc_write_flash_hex", "DC_IFD_read_flash",
       "DC_IFD_read_flash_hex", "DC_IFD_write_flash", "DC_IFD_write_flash_hex", "dc_setID",
       "DC_GetVerInfo", "DC_GetSnrInfo",
+      // Resident ID card.
+      "DC_find_i_d", "DC_find_i_d_timeout", "DC_start_i_d", "DC_end_i_d", "dc_get_i_d_raw_buffer",
+      "DC_i_d_query_name", "DC_i_d_query_sex", "DC_i_d_query_nation", "DC_i_d_query_birth",
+      "DC_i_d_query_address", "DC_i_d_query_id_number", "DC_i_d_query_department", "DC_i_d_query_expire_day",
+      "DC_i_d_query_photo", "DC_i_d_query_name_2", "DC_i_d_query_sex_2", "DC_i_d_query_nation_2",
+      "DC_i_d_query_birth_2", "DC_i_d_query_address_2", "DC_i_d_query_id_number_2",
+      "DC_i_d_query_department_2", "DC_i_d_query_expire_day_2", "DC_i_d_query_photo_2",
+      "DC_i_d_query_photo_len", "DC_i_d_query_nationID", "DC_i_d_query_photo_file",
+      "DC_i_d_query_photo_bmp_buffer", "DC_i_d_query_photo_bmp_base64",
+      // DES.
+      "TriDES_hex", "TriDES",
   };
   EXPECT_EQ(ck_test::DynamicExports(ck_test::BinDir() + "/libWel32.so"), want);
 }

@@ -2,6 +2,8 @@
 // transports (pty and virtual HID) hand their requests to.
 #pragma once
 
+#include <idmodule_sim/card.h>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -63,6 +65,10 @@ struct State {
   std::vector<uint8_t> flash = std::vector<uint8_t>(65536, 0xFF);
   std::array<uint8_t, 12> clock{};
   Bytes id;  // the last raw identity write
+  // ID card module (0x53 find, 0x01 read).
+  bool idCardPresent = true;
+  idmodule::IdCard idCard;
+  Bytes idBody;  // when set, 0x01 answers these bytes instead of the card's body
 };
 
 class Terminal {
@@ -90,6 +96,8 @@ class Terminal {
  private:
   std::string Reply(uint8_t status, const Bytes& data) const;
   uint8_t Handle(uint8_t command, const Bytes& data, Bytes* reply);
+  // The modules beside the card reader: ID card module, PIN pad, display, printer.
+  uint8_t HandleModules(uint8_t command, const Bytes& data, Bytes* reply);
   void Log(const std::string& line);
 
   mutable std::mutex mutex_;
