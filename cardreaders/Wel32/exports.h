@@ -210,3 +210,24 @@ WEL32_API int DC_i_d_query_photo_bmp_base64(int idHandle, char* text);
 WEL32_API void TriDES_hex(int mode, const char* data, int textLength, const char* key, char* output);
 WEL32_API void TriDES(int mode, const unsigned char* data, int length, const unsigned char* key,
                       unsigned char* output);
+
+// Terminal keyboard.
+WEL32_API int dc_outkeyboard_init(int handle, unsigned char value);
+WEL32_API int dc_outkeybord_read(int handle, unsigned char value, char* text);
+WEL32_API int dc_outkeybord_reread(int handle, unsigned char value, char* text);
+WEL32_API int dc_inkeybord_read(int handle, unsigned char value, char* text);
+WEL32_API int DC_IFD_GetInputPass(int handle, unsigned char value, unsigned char* length, char* text);
+WEL32_API int dc_getinputpass(int handle, unsigned char value, unsigned char* length, char* text);
+WEL32_API int DC_IFD_outkeybord_reread(int handle, unsigned char value, char* text);
+
+// External PIN pad.
+WEL32_API int SD_InstallKey(int handle, unsigned char wait, unsigned char length, const unsigned char* bytes,
+                            unsigned char* replyLength, unsigned char* reply);
+WEL32_API int SD_GetPanTrack(int handle, unsigned char operation, unsigned char* data, unsigned char dataLength,
+                             unsigned char* output, unsigned char wait);
+WEL32_API int SD_GetPassword(int handle, int type, unsigned char wait, char* pin);
+WEL32_API int SD_GetPassword_Two(int handle, unsigned char wait, char* pin);
+WEL32_API int DC_outkeyboard_init(int handle);
+WEL32_API int DC_GetPassword(int handle, int ignored1, int ignored2, unsigned char wait, char* pin);
+WEL32_API int DC_GetPassword1(int handle, int ignored1, int ignored2, unsigned char wait, char* pin);
+WEL32_API int DC_GetPassword2(int handle, int ignored1, int ignored2, unsigned char wait, char* pin);

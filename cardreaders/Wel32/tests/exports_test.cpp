@@ -56,6 +56,11 @@ TEST(Wel32Exports, NmShowsExactlyTheEntryPoints) {
       "DC_i_d_query_photo_bmp_buffer", "DC_i_d_query_photo_bmp_base64",
       // DES.
       "TriDES_hex", "TriDES",
+      // Terminal keyboard and PIN pad.
+      "dc_outkeyboard_init", "dc_outkeybord_read", "dc_outkeybord_reread", "dc_inkeybord_read",
+      "DC_IFD_GetInputPass", "dc_getinputpass", "DC_IFD_outkeybord_reread", "SD_InstallKey", "SD_GetPanTrack",
+      "SD_GetPassword", "SD_GetPassword_Two", "DC_outkeyboard_init", "DC_GetPassword", "DC_GetPassword1",
+      "DC_GetPassword2",
   };
   EXPECT_EQ(ck_test::DynamicExports(ck_test::BinDir() + "/libWel32.so"), want);
 }

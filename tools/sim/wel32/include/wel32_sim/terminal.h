@@ -27,6 +27,18 @@ struct Faults {
   std::map<uint8_t, uint8_t> refuse;  // command -> status byte of a refusal
 };
 
+// The external PIN pad behind the pass-through command 0x17.
+struct PinPad {
+  bool present = true;
+  std::string presenceAnswer = "OK";   // the answer to the presence check (89)
+  std::string pin = "123456";          // what the customer types
+  std::vector<std::string> entries;    // typed in turn before `pin` (for two entries)
+  bool entryRefused = false;           // entries are aborted
+  std::string pinKey = "7316942850617283";  // single-DES key of the PIN block
+  std::string account;                 // the 12 account digits last sent
+  std::vector<Bytes> installed;        // key loading sequences, as received
+};
+
 // What the terminal holds.
 struct State {
   Bytes version = {0x01, 0x23};
@@ -69,6 +81,9 @@ struct State {
   bool idCardPresent = true;
   idmodule::IdCard idCard;
   Bytes idBody;  // when set, 0x01 answers these bytes instead of the card's body
+  PinPad pad;
+  // Terminal keyboard (0x70-0x74): the digits typed on it.
+  std::string keyboardText = "654321";
 };
 
 class Terminal {
@@ -98,6 +113,7 @@ class Terminal {
   uint8_t Handle(uint8_t command, const Bytes& data, Bytes* reply);
   // The modules beside the card reader: ID card module, PIN pad, display, printer.
   uint8_t HandleModules(uint8_t command, const Bytes& data, Bytes* reply);
+  uint8_t HandlePad(const Bytes& data, Bytes* reply);
   void Log(const std::string& line);
 
   mutable std::mutex mutex_;
