@@ -231,3 +231,53 @@ WEL32_API int DC_outkeyboard_init(int handle);
 WEL32_API int DC_GetPassword(int handle, int ignored1, int ignored2, unsigned char wait, char* pin);
 WEL32_API int DC_GetPassword1(int handle, int ignored1, int ignored2, unsigned char wait, char* pin);
 WEL32_API int DC_GetPassword2(int handle, int ignored1, int ignored2, unsigned char wait, char* pin);
+
+// Terminal LCD.
+WEL32_API int dc_lcdinit(int handle);
+WEL32_API int dc_ctlbacklight(int handle, unsigned char state);
+WEL32_API int dc_lcdclrscrn(int handle, unsigned char line);
+WEL32_API int dc_dispsingle(int handle, unsigned char line, unsigned char column, unsigned char character);
+WEL32_API int dc_dispsingleinfo(int handle, unsigned char line, unsigned char column, const char* text);
+WEL32_API int dc_dispinfo(int handle, unsigned char line, unsigned char column, unsigned char count,
+                          const char* text);
+WEL32_API int DC_IFD_DispInfo(int handle, unsigned char line, unsigned char column, const char* text);
+
+// PIN pad LCD.
+WEL32_API int DC_LCD_DisPlayStr(int handle, int line, int column, int ignored, const char* text);
+WEL32_API int DC_LCD_Clear(int handle);
+
+// Receipt printer.
+WEL32_API int dc_set_row(int handle, unsigned char value);
+WEL32_API int dc_set_left(int handle, unsigned char value);
+WEL32_API int dc_set_right(int handle, unsigned char value);
+WEL32_API int dc_set_offset(int handle, unsigned char value);
+WEL32_API int dc_set_printmode(int handle, unsigned char value);
+WEL32_API int dc_set_locationmode(int handle, unsigned char value);
+WEL32_API int dc_set_gray(int handle, unsigned char value);
+WEL32_API int dc_set_speed(int handle, unsigned char value);
+WEL32_API int dc_set_font(int handle, unsigned char value);
+WEL32_API int dc_printdata(int handle, const char* text);
+WEL32_API int dc_do_print(int handle);
+WEL32_API int dc_print(int handle, const char* text);
+WEL32_API int DC_Print_Info(int handle, const char* text);
+WEL32_API int DC_set_head(int handle, unsigned char p1, unsigned char p2, unsigned char p3, unsigned char p4,
+                          unsigned char length, const char* text);
+WEL32_API int DC_set_end(int handle, unsigned char p1, unsigned char p2, unsigned char p3, unsigned char p4,
+                         unsigned char length, const char* text);
+WEL32_API int DC_set_line(int handle, unsigned char p1, unsigned char p2, unsigned char p3, unsigned char p4,
+                          unsigned char p5);
+WEL32_API int DC_Read_set(int handle, unsigned char which, unsigned char* data);
+WEL32_API int DC_HavePaper(int handle, unsigned char* state);
+WEL32_API int DC_Init_Print(int handle);
+WEL32_API int DC_IFD_set_row(int handle, unsigned char value);
+WEL32_API int DC_IFD_set_left(int handle, unsigned char value);
+WEL32_API int DC_IFD_set_right(int handle, unsigned char value);
+WEL32_API int DC_IFD_set_offset(int handle, unsigned char value);
+WEL32_API int DC_IFD_set_printmode(int handle, unsigned char value);
+WEL32_API int DC_IFD_set_locationmode(int handle, unsigned char value);
+WEL32_API int DC_IFD_set_gray(int handle, unsigned char value);
+WEL32_API int DC_IFD_set_speed(int handle, unsigned char value);
+WEL32_API int DC_IFD_set_font(int handle, unsigned char value);
+WEL32_API int DC_IFD_printdata(int handle, const char* text);
+WEL32_API int DC_IFD_do_print(int handle);
+WEL32_API int DC_IFD_print(int handle, const char* text);

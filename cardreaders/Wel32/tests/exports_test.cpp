@@ -61,6 +61,14 @@ TEST(Wel32Exports, NmShowsExactlyTheEntryPoints) {
       "DC_IFD_GetInputPass", "dc_getinputpass", "DC_IFD_outkeybord_reread", "SD_InstallKey", "SD_GetPanTrack",
       "SD_GetPassword", "SD_GetPassword_Two", "DC_outkeyboard_init", "DC_GetPassword", "DC_GetPassword1",
       "DC_GetPassword2",
+      // LCD and printer.
+      "dc_lcdinit", "dc_ctlbacklight", "dc_lcdclrscrn", "dc_dispsingle", "dc_dispsingleinfo", "dc_dispinfo",
+      "DC_IFD_DispInfo", "DC_LCD_DisPlayStr", "DC_LCD_Clear", "dc_set_row", "dc_set_left", "dc_set_right",
+      "dc_set_offset", "dc_set_printmode", "dc_set_locationmode", "dc_set_gray", "dc_set_speed", "dc_set_font",
+      "dc_printdata", "dc_do_print", "dc_print", "DC_Print_Info", "DC_set_head", "DC_set_end", "DC_set_line",
+      "DC_Read_set", "DC_HavePaper", "DC_Init_Print", "DC_IFD_set_row", "DC_IFD_set_left", "DC_IFD_set_right",
+      "DC_IFD_set_offset", "DC_IFD_set_printmode", "DC_IFD_set_locationmode", "DC_IFD_set_gray",
+      "DC_IFD_set_speed", "DC_IFD_set_font", "DC_IFD_printdata", "DC_IFD_do_print", "DC_IFD_print",
   };
   EXPECT_EQ(ck_test::DynamicExports(ck_test::BinDir() + "/libWel32.so"), want);
 }

@@ -1,6 +1,6 @@
 // The modules beside the card reader: the resident ID card module, the
-// terminal keyboard and the external PIN pad behind the pass-through
-// command 0x17.
+// terminal keyboard, the external PIN pad behind the pass-through command
+// 0x17, the LCD (glyphs also through 0x17) and the receipt printer.
 #include <wel32_sim/terminal.h>
 
 #include <openssl/evp.h>
@@ -99,6 +99,46 @@ uint8_t Terminal::HandlePad(const Bytes& d, Bytes* r) {
   return kOk;
 }
 
+uint8_t Terminal::HandleOutput(uint8_t command, const Bytes& d, Bytes* r) {
+  Display& lcd = state_.display;
+  Printer& printer = state_.printer;
+  auto arg = [&](size_t i) -> uint8_t { return i < d.size() ? d[i] : 0; };
+  switch (command) {
+    case 0x17:
+      lcd.line = d[0];
+      lcd.column = d[1];
+      lcd.count = d[2];
+      lcd.glyphs.assign(d.begin() + 3, d.end());
+      Log("lcd glyphs line " + std::to_string(d[0]) + " column " + std::to_string(d[1]) + " count " +
+          std::to_string(d[2]));
+      return kOk;
+    case 0x12: Log("lcd init"); return kOk;
+    case 0x13: Log("lcd backlight " + std::to_string(arg(0))); return kOk;
+    case 0x14: Log("lcd clear " + std::to_string(arg(0))); return kOk;
+    case 0x15:
+      Log("lcd char " + std::to_string(arg(0)) + " " + std::to_string(arg(1)) + " " + std::to_string(arg(2)));
+      return kOk;
+    case 0xBA:
+      ++printer.printed;
+      Log("print");
+      return kOk;
+    case 0xC0: case 0xC1: case 0xC2: case 0xC3: {
+      Bytes entry{command};
+      entry.insert(entry.end(), d.begin(), d.end());
+      printer.journal.push_back(entry);
+      Log("printer " + HexSpaced(entry));
+      if (command == 0xC2 && d.size() >= 8 && printer.refuseLine == d[7]) return kRefused;
+      return kOk;
+    }
+    case 0xC4: case 0xC5: case 0xC6: *r = printer.readSet; return kOk;
+    case 0xCA: *r = {printer.paper}; return kOk;
+    default:  // 0xB1-0xB9
+      printer.settings[command] = arg(0);
+      Log("printer setting " + std::to_string(command) + " = " + std::to_string(arg(0)));
+      return kOk;
+  }
+}
+
 uint8_t Terminal::HandleModules(uint8_t command, const Bytes& d, Bytes* r) {
   State& s = state_;
   switch (command) {
@@ -111,7 +151,13 @@ uint8_t Terminal::HandleModules(uint8_t command, const Bytes& d, Bytes* r) {
       *r = s.idBody.empty() ? idmodule::AnswerBody(s.idCard) : s.idBody;
       return kOk;
     case 0x17:
+      // Exactly 3 + 32 x count bytes is the glyph display; no pad sequence has that form.
+      if (d.size() > 3 && d[2] > 0 && d.size() == 3 + 32u * d[2]) return HandleOutput(command, d, r);
       return HandlePad(d, r);
+    case 0x12: case 0x13: case 0x14: case 0x15:
+    case 0xB1: case 0xB2: case 0xB3: case 0xB4: case 0xB5: case 0xB6: case 0xB7: case 0xB8: case 0xB9: case 0xBA:
+    case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC4: case 0xC5: case 0xC6: case 0xCA:
+      return HandleOutput(command, d, r);
     case 0x70:
       Log("keyboard init " + std::to_string(d.empty() ? 0 : d[0]));
       return kOk;

@@ -39,6 +39,20 @@ struct PinPad {
   std::vector<Bytes> installed;        // key loading sequences, as received
 };
 
+// The terminal's LCD and its receipt printer.
+struct Display {
+  uint8_t line = 0, column = 0, count = 0;
+  Bytes glyphs;  // the last glyph display: count x 32 bytes
+};
+struct Printer {
+  std::map<uint8_t, uint8_t> settings;  // 0xB1-0xB9 -> the value last set
+  std::vector<Bytes> journal;           // the data of each 0xC0-0xC3 command, command byte first
+  uint8_t paper = 1;                    // the paper state 0xCA answers
+  int refuseLine = -1;                  // 0xC2 with this line number (p4) is refused
+  Bytes readSet = {0x11, 0x22, 0x33};   // what 0xC4-0xC6 answer
+  int printed = 0;                      // 0xBA count
+};
+
 // What the terminal holds.
 struct State {
   Bytes version = {0x01, 0x23};
@@ -82,6 +96,8 @@ struct State {
   idmodule::IdCard idCard;
   Bytes idBody;  // when set, 0x01 answers these bytes instead of the card's body
   PinPad pad;
+  Display display;
+  Printer printer;
   // Terminal keyboard (0x70-0x74): the digits typed on it.
   std::string keyboardText = "654321";
 };
@@ -114,6 +130,7 @@ class Terminal {
   // The modules beside the card reader: ID card module, PIN pad, display, printer.
   uint8_t HandleModules(uint8_t command, const Bytes& data, Bytes* reply);
   uint8_t HandlePad(const Bytes& data, Bytes* reply);
+  uint8_t HandleOutput(uint8_t command, const Bytes& data, Bytes* reply);
   void Log(const std::string& line);
 
   mutable std::mutex mutex_;
