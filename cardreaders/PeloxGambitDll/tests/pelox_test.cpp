@@ -268,4 +268,16 @@ TEST(PeloxExports, NmShowsExactlyTheEntryPoints) {
   EXPECT_EQ(ck_test::DynamicExports(ck_test::BinDir() + "/libPeloxGambitDll.so"), want);
 }
 
+TEST(PeloxExports, TheDecoderIsBoundAtLoadTime) {
+  std::string cmd = "readelf -d " + ck_test::BinDir() + "/libPeloxGambitDll.so";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char line[512];
+  while (fgets(line, sizeof line, p)) out += line;
+  pclose(p);
+  EXPECT_NE(out.find("NEEDED") , std::string::npos);
+  EXPECT_NE(out.find("[libIDCard.so]"), std::string::npos);
+}
+
 }  // namespace
