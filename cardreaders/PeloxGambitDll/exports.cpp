@@ -123,7 +123,8 @@ PELOX_API int Read_ContentHID(int type) { return ReadInto(PathsIn("./"), type); 
 
 PELOX_API int Read_Content_PathHID(const char* directory, int type) {
   if (type < 1 || type > 3) return -5;
-  std::string prefix = directory ? directory : "";
+  if (!directory) return -4;
+  std::string prefix = directory;
   if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
   // Each path must fit the 257-byte buffer with the longest name.
   if (prefix.size() + std::strlen("newadd.txt") + 1 > kPathBuffer) return -4;

@@ -207,5 +207,18 @@ TEST_F(IdCardTest, PhotoExportsDecodeAndLeaveNoTemporaryFile) {
   W(DC_end_i_d)(id);
 }
 
+using IdCardSerialTest = SerialTest;
+
+TEST_F(IdCardSerialTest, ReadsOverTheSerialPort) {
+  int id = W(DC_start_i_d)(handle);
+  ASSERT_NE(id, -1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<uintptr_t>(W(DC_i_d_query_id_number)(id))),
+               "11010119900101001X");
+  EXPECT_EQ(W(DC_i_d_query_photo_len)(id), 1024);
+  W(DC_end_i_d)(id);
+  // The port's own time-out is back after the read.
+  EXPECT_EQ(W(DC_find_i_d)(handle), 0);
+}
+
 }  // namespace
 }  // namespace wel32test
