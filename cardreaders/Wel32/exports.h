@@ -175,3 +175,109 @@ WEL32_API int DC_IFD_write_flash_hex(int handle, int address, int length, char* 
 WEL32_API int dc_setID(int handle, const char* text, int length);
 WEL32_API int DC_GetVerInfo(int handle, char* text);
 WEL32_API int DC_GetSnrInfo(int handle, unsigned char* out);
+
+// Resident ID card.
+WEL32_API int DC_find_i_d(int handle);
+WEL32_API int DC_find_i_d_timeout(int handle, int milliseconds);
+WEL32_API int DC_start_i_d(int handle);
+WEL32_API void DC_end_i_d(int idHandle);
+WEL32_API int dc_get_i_d_raw_buffer(int handle, unsigned char* buffer);
+WEL32_API int DC_i_d_query_name(int idHandle);
+WEL32_API int DC_i_d_query_sex(int idHandle);
+WEL32_API int DC_i_d_query_nation(int idHandle);
+WEL32_API int DC_i_d_query_birth(int idHandle);
+WEL32_API int DC_i_d_query_address(int idHandle);
+WEL32_API int DC_i_d_query_id_number(int idHandle);
+WEL32_API int DC_i_d_query_department(int idHandle);
+WEL32_API int DC_i_d_query_expire_day(int idHandle);
+WEL32_API int DC_i_d_query_photo(int idHandle);
+WEL32_API int DC_i_d_query_name_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_sex_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_nation_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_birth_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_address_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_id_number_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_department_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_expire_day_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_photo_2(int idHandle, char* out);
+WEL32_API int DC_i_d_query_photo_len(int idHandle);
+WEL32_API int DC_i_d_query_nationID(int idHandle);
+WEL32_API int DC_i_d_query_photo_file(int idHandle, const char* bitmapPath);
+WEL32_API int DC_i_d_query_photo_bmp_buffer(int idHandle, unsigned char* buffer, int* size);
+WEL32_API int DC_i_d_query_photo_bmp_base64(int idHandle, char* text);
+
+// DES and two-key triple DES.
+WEL32_API void TriDES_hex(int mode, const char* data, int textLength, const char* key, char* output);
+WEL32_API void TriDES(int mode, const unsigned char* data, int length, const unsigned char* key,
+                      unsigned char* output);
+
+// Terminal keyboard.
+WEL32_API int dc_outkeyboard_init(int handle, unsigned char value);
+WEL32_API int dc_outkeybord_read(int handle, unsigned char value, char* text);
+WEL32_API int dc_outkeybord_reread(int handle, unsigned char value, char* text);
+WEL32_API int dc_inkeybord_read(int handle, unsigned char value, char* text);
+WEL32_API int DC_IFD_GetInputPass(int handle, unsigned char value, unsigned char* length, char* text);
+WEL32_API int dc_getinputpass(int handle, unsigned char value, unsigned char* length, char* text);
+WEL32_API int DC_IFD_outkeybord_reread(int handle, unsigned char value, char* text);
+
+// External PIN pad.
+WEL32_API int SD_InstallKey(int handle, unsigned char wait, unsigned char length, const unsigned char* bytes,
+                            unsigned char* replyLength, unsigned char* reply);
+WEL32_API int SD_GetPanTrack(int handle, unsigned char operation, unsigned char* data, unsigned char dataLength,
+                             unsigned char* output, unsigned char wait);
+WEL32_API int SD_GetPassword(int handle, int type, unsigned char wait, char* pin);
+WEL32_API int SD_GetPassword_Two(int handle, unsigned char wait, char* pin);
+WEL32_API int DC_outkeyboard_init(int handle);
+WEL32_API int DC_GetPassword(int handle, int ignored1, int ignored2, unsigned char wait, char* pin);
+WEL32_API int DC_GetPassword1(int handle, int ignored1, int ignored2, unsigned char wait, char* pin);
+WEL32_API int DC_GetPassword2(int handle, int ignored1, int ignored2, unsigned char wait, char* pin);
+
+// Terminal LCD.
+WEL32_API int dc_lcdinit(int handle);
+WEL32_API int dc_ctlbacklight(int handle, unsigned char state);
+WEL32_API int dc_lcdclrscrn(int handle, unsigned char line);
+WEL32_API int dc_dispsingle(int handle, unsigned char line, unsigned char column, unsigned char character);
+WEL32_API int dc_dispsingleinfo(int handle, unsigned char line, unsigned char column, const char* text);
+WEL32_API int dc_dispinfo(int handle, unsigned char line, unsigned char column, unsigned char count,
+                          const char* text);
+WEL32_API int DC_IFD_DispInfo(int handle, unsigned char line, unsigned char column, const char* text);
+
+// PIN pad LCD.
+WEL32_API int DC_LCD_DisPlayStr(int handle, int line, int column, int ignored, const char* text);
+WEL32_API int DC_LCD_Clear(int handle);
+
+// Receipt printer.
+WEL32_API int dc_set_row(int handle, unsigned char value);
+WEL32_API int dc_set_left(int handle, unsigned char value);
+WEL32_API int dc_set_right(int handle, unsigned char value);
+WEL32_API int dc_set_offset(int handle, unsigned char value);
+WEL32_API int dc_set_printmode(int handle, unsigned char value);
+WEL32_API int dc_set_locationmode(int handle, unsigned char value);
+WEL32_API int dc_set_gray(int handle, unsigned char value);
+WEL32_API int dc_set_speed(int handle, unsigned char value);
+WEL32_API int dc_set_font(int handle, unsigned char value);
+WEL32_API int dc_printdata(int handle, const char* text);
+WEL32_API int dc_do_print(int handle);
+WEL32_API int dc_print(int handle, const char* text);
+WEL32_API int DC_Print_Info(int handle, const char* text);
+WEL32_API int DC_set_head(int handle, unsigned char p1, unsigned char p2, unsigned char p3, unsigned char p4,
+                          unsigned char length, const char* text);
+WEL32_API int DC_set_end(int handle, unsigned char p1, unsigned char p2, unsigned char p3, unsigned char p4,
+                         unsigned char length, const char* text);
+WEL32_API int DC_set_line(int handle, unsigned char p1, unsigned char p2, unsigned char p3, unsigned char p4,
+                          unsigned char p5);
+WEL32_API int DC_Read_set(int handle, unsigned char which, unsigned char* data);
+WEL32_API int DC_HavePaper(int handle, unsigned char* state);
+WEL32_API int DC_Init_Print(int handle);
+WEL32_API int DC_IFD_set_row(int handle, unsigned char value);
+WEL32_API int DC_IFD_set_left(int handle, unsigned char value);
+WEL32_API int DC_IFD_set_right(int handle, unsigned char value);
+WEL32_API int DC_IFD_set_offset(int handle, unsigned char value);
+WEL32_API int DC_IFD_set_printmode(int handle, unsigned char value);
+WEL32_API int DC_IFD_set_locationmode(int handle, unsigned char value);
+WEL32_API int DC_IFD_set_gray(int handle, unsigned char value);
+WEL32_API int DC_IFD_set_speed(int handle, unsigned char value);
+WEL32_API int DC_IFD_set_font(int handle, unsigned char value);
+WEL32_API int DC_IFD_printdata(int handle, const char* text);
+WEL32_API int DC_IFD_do_print(int handle);
+WEL32_API int DC_IFD_print(int handle, const char* text);

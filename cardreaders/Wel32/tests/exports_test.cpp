@@ -45,6 +45,30 @@ TEST(Wel32Exports, NmShowsExactlyTheEntryPoints) {
       "dc_read_flash_hex", "dc_write_flash", "dc_write_flash_hex", "DC_IFD_read_flash",
       "DC_IFD_read_flash_hex", "DC_IFD_write_flash", "DC_IFD_write_flash_hex", "dc_setID",
       "DC_GetVerInfo", "DC_GetSnrInfo",
+      // Resident ID card.
+      "DC_find_i_d", "DC_find_i_d_timeout", "DC_start_i_d", "DC_end_i_d", "dc_get_i_d_raw_buffer",
+      "DC_i_d_query_name", "DC_i_d_query_sex", "DC_i_d_query_nation", "DC_i_d_query_birth",
+      "DC_i_d_query_address", "DC_i_d_query_id_number", "DC_i_d_query_department", "DC_i_d_query_expire_day",
+      "DC_i_d_query_photo", "DC_i_d_query_name_2", "DC_i_d_query_sex_2", "DC_i_d_query_nation_2",
+      "DC_i_d_query_birth_2", "DC_i_d_query_address_2", "DC_i_d_query_id_number_2",
+      "DC_i_d_query_department_2", "DC_i_d_query_expire_day_2", "DC_i_d_query_photo_2",
+      "DC_i_d_query_photo_len", "DC_i_d_query_nationID", "DC_i_d_query_photo_file",
+      "DC_i_d_query_photo_bmp_buffer", "DC_i_d_query_photo_bmp_base64",
+      // DES.
+      "TriDES_hex", "TriDES",
+      // Terminal keyboard and PIN pad.
+      "dc_outkeyboard_init", "dc_outkeybord_read", "dc_outkeybord_reread", "dc_inkeybord_read",
+      "DC_IFD_GetInputPass", "dc_getinputpass", "DC_IFD_outkeybord_reread", "SD_InstallKey", "SD_GetPanTrack",
+      "SD_GetPassword", "SD_GetPassword_Two", "DC_outkeyboard_init", "DC_GetPassword", "DC_GetPassword1",
+      "DC_GetPassword2",
+      // LCD and printer.
+      "dc_lcdinit", "dc_ctlbacklight", "dc_lcdclrscrn", "dc_dispsingle", "dc_dispsingleinfo", "dc_dispinfo",
+      "DC_IFD_DispInfo", "DC_LCD_DisPlayStr", "DC_LCD_Clear", "dc_set_row", "dc_set_left", "dc_set_right",
+      "dc_set_offset", "dc_set_printmode", "dc_set_locationmode", "dc_set_gray", "dc_set_speed", "dc_set_font",
+      "dc_printdata", "dc_do_print", "dc_print", "DC_Print_Info", "DC_set_head", "DC_set_end", "DC_set_line",
+      "DC_Read_set", "DC_HavePaper", "DC_Init_Print", "DC_IFD_set_row", "DC_IFD_set_left", "DC_IFD_set_right",
+      "DC_IFD_set_offset", "DC_IFD_set_printmode", "DC_IFD_set_locationmode", "DC_IFD_set_gray",
+      "DC_IFD_set_speed", "DC_IFD_set_font", "DC_IFD_printdata", "DC_IFD_do_print", "DC_IFD_print",
   };
   EXPECT_EQ(ck_test::DynamicExports(ck_test::BinDir() + "/libWel32.so"), want);
 }

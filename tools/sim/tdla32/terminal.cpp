@@ -11,33 +11,14 @@ using w32::hid::Status;
 
 namespace {
 
-void PutField(std::vector<uint8_t>& text, size_t offset, size_t bytes, const std::wstring& value) {
-  for (size_t i = 0; i < bytes / 2; ++i) {
-    wchar_t c = i < value.size() ? value[i] : L' ';
-    text[offset + 2 * i] = static_cast<uint8_t>(c);
-    text[offset + 2 * i + 1] = static_cast<uint8_t>(c >> 8);
-  }
-}
-
 constexpr uint8_t kBadFrame = 0x01;
 constexpr uint8_t kNoIdCard = 0x80;
 
 }  // namespace
 
 std::vector<uint8_t> BuildIdRecord(const IdCard& card) {
-  std::vector<uint8_t> record(1280, 0);
-  PutField(record, 0, 30, card.name);
-  PutField(record, 30, 2, card.sex);
-  PutField(record, 32, 4, card.nation);
-  PutField(record, 36, 16, card.birth);
-  PutField(record, 52, 70, card.address);
-  PutField(record, 122, 36, card.idNumber);
-  PutField(record, 158, 30, card.authority);
-  PutField(record, 188, 16, card.validFrom);
-  PutField(record, 204, 16, card.validTo);
-  PutField(record, 220, 36, L"");
-  card_photo::Block photo = card_photo::Encode(card.picture);
-  std::copy(photo.begin(), photo.end(), record.begin() + 256);
+  std::vector<uint8_t> record = idmodule::TextBlock(card), photo = idmodule::PhotoBlock(card);
+  record.insert(record.end(), photo.begin(), photo.end());
   return record;
 }
 

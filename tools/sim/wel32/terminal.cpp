@@ -425,7 +425,7 @@ uint8_t Terminal::Handle(uint8_t command, const Bytes& d, Bytes* r) {
       return kOk;
     }
     default:
-      return kUnknown;
+      return HandleModules(command, d, r);
   }
 }
 

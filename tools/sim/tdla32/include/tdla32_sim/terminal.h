@@ -9,6 +9,8 @@
 
 #include "card_photo.h"
 
+#include <idmodule_sim/card.h>
+
 #include <w32/hid_virtual.h>
 
 #include <array>
@@ -24,20 +26,8 @@ namespace tdla32sim {
 
 using Report = std::array<uint8_t, 33>;
 
-// The card's texts as they go into the record (wide text, written to the
-// record as UCS-2 little-endian, space padded) and its picture.
-struct IdCard {
-  std::wstring name = L"张三";
-  std::wstring sex = L"1";
-  std::wstring nation = L"01";
-  std::wstring birth = L"19900101";
-  std::wstring address = L"北京市东城区景山前街4号";
-  std::wstring idNumber = L"11010119900101001X";
-  std::wstring authority = L"北京市公安局东城分局";
-  std::wstring validFrom = L"20200101";
-  std::wstring validTo = L"20400101";
-  card_photo::Picture picture = card_photo::SamplePicture(1);
-};
+// The card's texts and picture, as the simulators share them.
+using IdCard = idmodule::IdCard;
 
 // The 1280-byte record of a card: text block, then the encoded photo.
 std::vector<uint8_t> BuildIdRecord(const IdCard& card);

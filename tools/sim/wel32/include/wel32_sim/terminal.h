@@ -2,6 +2,8 @@
 // transports (pty and virtual HID) hand their requests to.
 #pragma once
 
+#include <idmodule_sim/card.h>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -23,6 +25,32 @@ struct Faults {
   bool oddLength = false;    // an odd L' (a filler character before the status)
   int delayMs = 0;           // the pty transport waits this long before a reply
   std::map<uint8_t, uint8_t> refuse;  // command -> status byte of a refusal
+};
+
+// The external PIN pad behind the pass-through command 0x17.
+struct PinPad {
+  bool present = true;
+  std::string presenceAnswer = "OK";   // the answer to the presence check (89)
+  std::string pin = "123456";          // what the customer types
+  std::vector<std::string> entries;    // typed in turn before `pin` (for two entries)
+  bool entryRefused = false;           // entries are aborted
+  std::string pinKey = "7316942850617283";  // single-DES key of the PIN block
+  std::string account;                 // the 12 account digits last sent
+  std::vector<Bytes> installed;        // key loading sequences, as received
+};
+
+// The terminal's LCD and its receipt printer.
+struct Display {
+  uint8_t line = 0, column = 0, count = 0;
+  Bytes glyphs;  // the last glyph display: count x 32 bytes
+};
+struct Printer {
+  std::map<uint8_t, uint8_t> settings;  // 0xB1-0xB9 -> the value last set
+  std::vector<Bytes> journal;           // the data of each 0xC0-0xC3 command, command byte first
+  uint8_t paper = 1;                    // the paper state 0xCA answers
+  int refuseLine = -1;                  // 0xC2 with this line number (p4) is refused
+  Bytes readSet = {0x11, 0x22, 0x33};   // what 0xC4-0xC6 answer
+  int printed = 0;                      // 0xBA count
 };
 
 // What the terminal holds.
@@ -63,6 +91,15 @@ struct State {
   std::vector<uint8_t> flash = std::vector<uint8_t>(65536, 0xFF);
   std::array<uint8_t, 12> clock{};
   Bytes id;  // the last raw identity write
+  // ID card module (0x53 find, 0x01 read).
+  bool idCardPresent = true;
+  idmodule::IdCard idCard;
+  Bytes idBody;  // when set, 0x01 answers these bytes instead of the card's body
+  PinPad pad;
+  Display display;
+  Printer printer;
+  // Terminal keyboard (0x70-0x74): the digits typed on it.
+  std::string keyboardText = "654321";
 };
 
 class Terminal {
@@ -90,6 +127,10 @@ class Terminal {
  private:
   std::string Reply(uint8_t status, const Bytes& data) const;
   uint8_t Handle(uint8_t command, const Bytes& data, Bytes* reply);
+  // The modules beside the card reader: ID card module, PIN pad, display, printer.
+  uint8_t HandleModules(uint8_t command, const Bytes& data, Bytes* reply);
+  uint8_t HandlePad(const Bytes& data, Bytes* reply);
+  uint8_t HandleOutput(uint8_t command, const Bytes& data, Bytes* reply);
   void Log(const std::string& line);
 
   mutable std::mutex mutex_;
