@@ -1,13 +1,12 @@
 #include "imaging/files/tiff_page_writer.h"
 
-#include <opencv2/imgcodecs.hpp>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "imaging/files/ansi_path.h"
+#include "imaging/files/picture_file.h"
 #include "imaging/files/restorable_file.h"
 #include "imaging/files/tiff_page.h"
 
@@ -80,12 +79,7 @@ bool AppendTiffPage(const cv::Mat& picture, const TiffPageWriter& writer, const 
 bool AppendImageFileToTiff(const TiffPageWriter& writer, const wchar_t* tiffPath, const wchar_t* imagePath) {
   std::string ansi;
   if (!ToAnsiPath(imagePath, kTiffPathBuffer, &ansi)) return false;
-  cv::Mat picture;
-  try {
-    picture = cv::imread(HostPathOf(ansi), cv::IMREAD_COLOR);
-  } catch (const cv::Exception&) {
-    return false;
-  }
+  cv::Mat picture = ReadColourPicture(HostPathOf(ansi));
   return AppendTiffPage(picture, writer, tiffPath, kTiffColourPage);
 }
 

@@ -1,6 +1,8 @@
 // The TIFF page writer, read back with libtiff.
 #include "imaging/files/tiff_page_writer.h"
 
+#include "imaging/files/tests/jpeg_bomb.h"
+
 #include <gtest/gtest.h>
 #include <w32/path.h>
 
@@ -284,6 +286,36 @@ TEST_F(TiffWriterTest, ImageFilesAppendAsColourPages) {
   EXPECT_EQ(pages[0].samplesPerPixel, 3);
   EXPECT_GT(pages[0].samples.at<cv::Vec3b>(5, 5)[0], 240);  // red first in the file
   EXPECT_EQ(pages[1].samplesPerPixel, 3);                    // a grey file still makes a colour page
+}
+
+// JPEG files go through the frame decoder: colour and grey ones make
+// colour pages, a damaged one still gives its picture, and a few hundred
+// bytes declaring 30000 x 30000 are refused before decoding, the file
+// left as it was.
+TEST_F(TiffWriterTest, JpegFilesAppendAndBombsAreRefused) {
+  std::string colour = Path("in.jpg"), grey = Path("grey.jpg"), cut = Path("cut.jpg"), bomb = Path("bomb.jpg");
+  ASSERT_TRUE(cv::imwrite(colour, Colour(20, 10, cv::Scalar(0, 0, 255))));
+  ASSERT_TRUE(cv::imwrite(grey, cv::Mat(10, 20, CV_8UC1, cv::Scalar(77))));
+  std::vector<uint8_t> whole = FileBytes(colour);
+  std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()),
+                                              static_cast<std::streamsize>(whole.size() - 4));
+  std::string bombBytes = mvcamtest::JpegDeclaringText(30000, 30000);
+  ASSERT_LT(bombBytes.size(), 1000u);
+  std::ofstream(bomb, std::ios::binary) << bombBytes;
+
+  ASSERT_NO_FATAL_FAILURE(OpenFile("jpegs.tif"));
+  EXPECT_TRUE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(colour).c_str()));
+  EXPECT_TRUE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(grey).c_str()));
+  EXPECT_TRUE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(cut).c_str()));
+  std::vector<uint8_t> before = FileBytes(path_);
+  EXPECT_FALSE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(bomb).c_str()));
+  EXPECT_EQ(FileBytes(path_), before);
+  writer_.Close();
+  auto pages = ReadTiffPages(path_);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_GT(pages[0].samples.at<cv::Vec3b>(5, 5)[0], 240);
+  EXPECT_EQ(pages[1].samplesPerPixel, 3);
+  EXPECT_EQ(pages[2].width, 20);
 }
 
 TEST_F(TiffWriterTest, WindowsPathsAreTranslated) {
