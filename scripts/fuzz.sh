@@ -3,7 +3,8 @@
 # runs each on its seeds.
 #   scripts/fuzz.sh [seconds per target, default 60] [target name pattern]
 # FUZZ_BUILD_DIR (default build-fuzz) and JOBS (default 6) adjust it;
-# SECONDS=0 only builds. Findings are left in $FUZZ_BUILD_DIR/findings/.
+# 0 seconds only builds (as CI does, so the clang build stays whole).
+# Findings are left in $FUZZ_BUILD_DIR/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

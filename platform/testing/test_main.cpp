@@ -10,6 +10,12 @@
 
 extern const char* const ck_test_env_pairs;
 
+#ifdef CK_SERIAL_OPENCV
+namespace ck_test {
+void SerialiseOpenCv();
+}
+#endif
+
 namespace {
 void ApplyEnvPairs(const std::string& pairs) {
   size_t start = 0;
@@ -26,6 +32,9 @@ void ApplyEnvPairs(const std::string& pairs) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+#ifdef CK_SERIAL_OPENCV
+  ck_test::SerialiseOpenCv();
+#endif
   setenv("TZ", "Asia/Shanghai", 1);
   if (!std::getenv("CK_BIN_DIR")) setenv("CK_BIN_DIR", CK_DEFAULT_BIN_DIR, 1);
   if (!std::getenv("CK_SOURCE_DIR")) setenv("CK_SOURCE_DIR", CK_DEFAULT_SOURCE_DIR, 1);
