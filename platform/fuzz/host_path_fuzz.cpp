@@ -2,19 +2,14 @@
 // long and odd names) translated to host paths, in 8-bit and wide text.
 #include <w32/path.h>
 
+#include "fuzz_root.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // C: is made on demand under W32_ROOT: never in the user's own folders.
-  char folder[] = "/tmp/host_path_fuzz.XXXXXX";
-  if (!mkdtemp(folder)) std::abort();
-  setenv("W32_ROOT", folder, 1);
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return UseFreshW32Root("host_path_fuzz"); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 8192) return 0;

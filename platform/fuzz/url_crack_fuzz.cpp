@@ -11,39 +11,38 @@
 
 namespace {
 
+// The six text fields of a URL_COMPONENTS.
+struct Field {
+  LPWSTR* text;
+  DWORD* length;
+};
+
+std::vector<Field> Fields(URL_COMPONENTS& c) {
+  return {{&c.lpszScheme, &c.dwSchemeLength},     {&c.lpszHostName, &c.dwHostNameLength},
+          {&c.lpszUserName, &c.dwUserNameLength}, {&c.lpszPassword, &c.dwPasswordLength},
+          {&c.lpszUrlPath, &c.dwUrlPathLength},   {&c.lpszExtraInfo, &c.dwExtraInfoLength}};
+}
+
 void Crack(const std::wstring& url, DWORD flags, DWORD room) {
-  std::vector<wchar_t> scheme(room + 1), host(room + 1), user(room + 1), password(room + 1), path(room + 1),
-      extra(room + 1);
   URL_COMPONENTS c{};
   c.dwStructSize = sizeof c;
-  c.lpszScheme = scheme.data();
-  c.dwSchemeLength = room;
-  c.lpszHostName = host.data();
-  c.dwHostNameLength = room;
-  c.lpszUserName = user.data();
-  c.dwUserNameLength = room;
-  c.lpszPassword = password.data();
-  c.dwPasswordLength = room;
-  c.lpszUrlPath = path.data();
-  c.dwUrlPathLength = room;
-  c.lpszExtraInfo = extra.data();
-  c.dwExtraInfoLength = room;
+  std::vector<std::vector<wchar_t>> buffers;
+  for (const Field& f : Fields(c)) {
+    buffers.emplace_back(room + 1);
+    *f.text = buffers.back().data();
+    *f.length = room;
+  }
   w32::net::CrackInto(url.c_str(), 0, flags, &c, 1, 2);
 
+  // Null texts with lengths: pointers into the URL, which must lie inside it.
   URL_COMPONENTS pointers{};
   pointers.dwStructSize = sizeof pointers;
-  pointers.dwSchemeLength = pointers.dwHostNameLength = pointers.dwUrlPathLength = pointers.dwExtraInfoLength =
-      pointers.dwUserNameLength = pointers.dwPasswordLength = 1;
+  for (const Field& f : Fields(pointers)) *f.length = 1;
   if (w32::net::CrackInto(url.c_str(), static_cast<DWORD>(url.size()), 0, &pointers, 1, 2) == 0) {
     const wchar_t* begin = url.c_str();
     const wchar_t* end = begin + url.size();
-    auto inside = [&](const wchar_t* p, DWORD n) {
-      if (p && (p < begin || p + n > end)) __builtin_trap();
-    };
-    inside(pointers.lpszScheme, pointers.dwSchemeLength);
-    inside(pointers.lpszHostName, pointers.dwHostNameLength);
-    inside(pointers.lpszUrlPath, pointers.dwUrlPathLength);
-    inside(pointers.lpszExtraInfo, pointers.dwExtraInfoLength);
+    for (const Field& f : Fields(pointers))
+      if (*f.text && (*f.text < begin || *f.text + *f.length > end)) __builtin_trap();
   }
 }
 

@@ -2,17 +2,13 @@
 // (sections with bad lines left out), never a crash or a runaway size.
 #include "capture/virtual/camera_description.h"
 
+#include "fuzz_root.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char folder[] = "/tmp/virtual_camera_fuzz.XXXXXX";
-  if (!mkdtemp(folder)) std::abort();
-  setenv("W32_ROOT", folder, 1);
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return UseFreshW32Root("virtual_camera_fuzz"); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 16384) return 0;

@@ -10,6 +10,12 @@
 
 extern const char* const ck_test_env_pairs;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Memory that system libraries keep for the whole process (fontconfig's
+// caches) is no leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 #ifdef CK_SERIAL_OPENCV
 namespace ck_test {
 void SerialiseOpenCv();
