@@ -16,6 +16,13 @@ extern const char* const ck_test_env_pairs;
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+// GDAL, which OpenCV's picture codecs load, takes two of its own locks in
+// either order while it starts; it is not built for ThreadSanitizer and
+// not ours to mend.
+extern "C" const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
+#endif
+
 #ifdef CK_SERIAL_OPENCV
 namespace ck_test {
 void SerialiseOpenCv();
