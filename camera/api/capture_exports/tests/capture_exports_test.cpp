@@ -1,6 +1,7 @@
 // The capture, multi-page and merge exports through the built library, as
 // a caller loads them. No camera starts in this build, so captures answer
 // for stopped slots; the file exports need no camera.
+#include <ck_test/standard_error.h>
 #include <ck_test/test_env.h>
 #include <w32/imaging.h>
 #include <w32/types.h>
@@ -14,8 +15,6 @@
 #include <iterator>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "../../preview/tests/camera_library.h"
 #include "page_files.h"
@@ -117,22 +116,6 @@ TEST_F(CaptureExports, MultiPageListWritesTiffAndPdf) {
   EXPECT_NE(log.find(L"M_MakeMultiPageFile：执行多页文件流程成功"), std::wstring::npos);
 }
 
-// What the calls in `run` write to standard error (fd 2).
-template <class Run>
-std::string StandardErrorOf(const std::string& file, Run run) {
-  fflush(stderr);
-  int saved = dup(2);
-  int out = open(file.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-  dup2(out, 2);
-  close(out);
-  run();
-  fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A few hundred bytes declaring 30000 x 30000 pixels fail the TIFF at
 // once; a damaged JPEG still makes its page. Neither says a word on the
 // caller's standard error.
@@ -143,7 +126,7 @@ TEST_F(CaptureExports, HostileJpegPagesFailQuicklyAndQuietly) {
   std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::ofstream(Path("damaged.jpg"), std::ios::binary) << whole.substr(0, whole.size() - 60);
 
-  std::string said = StandardErrorOf(Path("stderr.txt"), [&] {
+  std::string said = ck_test::StandardErrorOf(Path("stderr.txt"), [&] {
     EXPECT_EQ(multiPage(W("bomb.jpg").c_str(), 0, 0), 1);
     EXPECT_EQ(multiPage(W("bomb.tif").c_str(), 0, 3), 0);
     EXPECT_EQ(multiPage(L"anything", 0, 2), 1);  // the list emptied

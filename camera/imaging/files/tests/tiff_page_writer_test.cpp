@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <ck_test/standard_error.h>
 #include <ck_test/test_env.h>
 
 #include <filesystem>
@@ -316,6 +317,23 @@ TEST_F(TiffWriterTest, JpegFilesAppendAndBombsAreRefused) {
   EXPECT_GT(pages[0].samples.at<cv::Vec3b>(5, 5)[0], 240);
   EXPECT_EQ(pages[1].samplesPerPixel, 3);
   EXPECT_EQ(pages[2].width, 20);
+}
+
+// libtiff's complaints about a file that is no TIFF, and the decoder's
+// about a damaged JPEG, stay off the caller's standard error.
+TEST_F(TiffWriterTest, NothingIsSaidOnStandardError) {
+  std::string text = Path("text.tif"), cut = Path("cut.jpg");
+  std::ofstream(text, std::ios::binary) << "this is no TIFF at all, only some words";
+  ASSERT_TRUE(cv::imwrite(cut, Colour(20, 10, cv::Scalar(0, 0, 255))));
+  std::vector<uint8_t> whole = FileBytes(cut);
+  std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()),
+                                             static_cast<std::streamsize>(whole.size() - 4));
+  std::string said = ck_test::StandardErrorOf(Path("stderr.txt"), [&] {
+    EXPECT_FALSE(AppendTiffPage(Colour(8, 8, cv::Scalar(1, 2, 3)), writer_, Wide(text).c_str(), 0));
+    ASSERT_NO_FATAL_FAILURE(OpenFile("quiet.tif"));
+    EXPECT_TRUE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(cut).c_str()));
+  });
+  EXPECT_EQ(said, "");
 }
 
 TEST_F(TiffWriterTest, WindowsPathsAreTranslated) {
