@@ -5,7 +5,8 @@
 # the standard camera interface against that camera. It lists the cameras,
 # opens the first, takes a preview frame, and saves the page as a colour
 # JPEG with perspective correction, as a black-and-white TIFF and both as a
-# two-page PDF, printing each file's path and size.
+# two-page PDF, printing each file's path and size. With a display it then
+# opens the camera demo window (kav-vc-demo) on the same camera.
 #   scripts/demo.sh
 # BUILD_DIR (default build) and JOBS (default: the processor count) adjust it.
 set -euo pipefail
@@ -16,7 +17,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 
 cmake -S . -B "$BUILD_DIR" -G Ninja ${CMAKE_ARGS:-} >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS" --target vistrel capture_example make_desk_photo
+cmake --build "$BUILD_DIR" -j "$JOBS" --target vistrel capture_example make_desk_photo kav-vc-demo
 
 DEMO=$(realpath "$BUILD_DIR")/demo
 rm -rf "$DEMO"
@@ -41,3 +42,15 @@ W32_VIRTUAL_CAMERAS="$DEMO/cameras.ini" \
 W32_CAPTURE_BACKENDS=virtual \
 W32_ROOT="$DEMO/root" \
   "$BUILD_DIR/bin/capture_example" "$DEMO/out"
+
+# The camera demo window on the same camera: its pictures go to D:, that is
+# $DEMO/root/d, and sample.pdf to $DEMO/out.
+BIN=$(realpath "$BUILD_DIR")/bin
+WINDOW_ENV=(W32_VIRTUAL_CAMERAS="$DEMO/cameras.ini" W32_CAPTURE_BACKENDS=virtual W32_ROOT="$DEMO/root")
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "demo: opening the camera demo window (close it to end)"
+  (cd "$DEMO/out" && env "${WINDOW_ENV[@]}" "$BIN/kav-vc-demo")
+else
+  echo "demo: no display; to open the camera demo window on this camera run:"
+  echo "  cd $DEMO/out && ${WINDOW_ENV[*]} $BIN/kav-vc-demo"
+fi

@@ -8,18 +8,20 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git python3 clang libfuzzer-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # imaging
-  libopencv-dev opencv-data libzbar-dev zbar-tools libhpdf-dev
+  libopencv-dev opencv-data libtbb-dev libzbar-dev zbar-tools libhpdf-dev
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev libtiff-tools zlib1g-dev
   libminizip-dev libgif-dev libwebp-dev libopenjp2-7-dev liblcms2-dev libjbig2dec0-dev
-  libleptonica-dev libimagequant-dev libagg-dev libfreeimage-dev
+  libleptonica-dev libagg-dev libfreeimage-dev
   # text, documents and fonts
   libxml2-dev libtinyxml-dev libfreetype-dev libbz2-dev libfontconfig-dev fontconfig
   fonts-liberation2 fonts-wqy-zenhei asn1c libssl-dev qt6-base-dev
   # network, video, scanners
   libcurl4-openssl-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libsane-dev sane-utils
+  # card readers: hidraw devices found through udev
+  libudev-dev
   # tools used by tests and fixtures
-  poppler-utils qrencode zint zip unzip
+  poppler-utils qrencode zint zip unzip python3-pil python3-fonttools
   # a photograph with a face (examples/data/messi5.jpg) for the face stand-ins' tests
   opencv-doc
 )

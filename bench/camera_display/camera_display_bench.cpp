@@ -3,7 +3,8 @@
 //   - own window: the library's own preview window on its own thread
 //     (hidden and 0 x 0, as the session keeps it for capture only);
 //   - in window: the canvas inside an 800 x 600 caller's window whose
-//     thread handles its messages.
+//     thread handles its messages;
+// each without and with the live page outline (outline mode).
 // Reported per run:
 //   shown_fps     frames the display window kept per second
 //   camera_fps    frames the camera put into the display's slot per second
@@ -14,6 +15,8 @@
 //                 camera (the camera alone is measured first and taken off)
 //   display_cores that CPU time as a share of one core
 //   total_ms      CPU time per shown frame of the whole process
+//   goal_cores    the aim for display_cores: under half a core, every frame
+//                 shown
 // The camera films a camera-like page (paper with print on a desk, sensor
 // noise), so its JPEGs are as hard to decode as a real camera's.
 #include "capture/holder/device_holder.h"
@@ -145,7 +148,7 @@ double CameraAloneCoreShare() {
   return share;
 }
 
-void Preview(benchmark::State& state, int displayMode) {
+void Preview(benchmark::State& state, int displayMode, bool outline) {
   Setting& setting = TheSetting();
   const double cameraShare = CameraAloneCoreShare();
   const bool inWindow = displayMode == 0;
@@ -161,6 +164,7 @@ void Preview(benchmark::State& state, int displayMode) {
       return;
     }
     if (!inWindow) holder.display()->Show(false);
+    if (outline) holder.display()->SetOutlineMode(true, false, 0.03f);
     Spend(kWarmUpSeconds, inWindow);
     CShowVideoPro* display = holder.display();
     const uint64_t received0 = display->FramesReceived(), shown0 = display->FramesShown();
@@ -180,14 +184,15 @@ void Preview(benchmark::State& state, int displayMode) {
     state.counters["display_cores"] = displayCpu / elapsed;
     state.counters["total_ms"] = shown > 0 ? cpu * 1000 / shown : 0;
     state.counters["camera_cores"] = cameraShare;
+    state.counters["goal_cores"] = 0.5;
   }
 }
 
-void BM_OwnWindowPreview(benchmark::State& state) { Preview(state, 1); }
-void BM_InWindowPreview(benchmark::State& state) { Preview(state, 0); }
+void BM_OwnWindowPreview(benchmark::State& state) { Preview(state, 1, state.range(0) != 0); }
+void BM_InWindowPreview(benchmark::State& state) { Preview(state, 0, state.range(0) != 0); }
 
-BENCHMARK(BM_OwnWindowPreview)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_InWindowPreview)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_OwnWindowPreview)->ArgName("outline")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_InWindowPreview)->ArgName("outline")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "imaging/document/binarize_document.h"
 #include "imaging/document/dot_cleanup.h"
 #include "imaging/files/jpeg_file.h"
+#include "imaging/geometry/black_border.h"
 #include "imaging/files/pdf_document.h"
 #include "imaging/files/tiff_page.h"
 #include "imaging/files/tiff_page_writer.h"
@@ -205,6 +206,8 @@ void BM_PdfBlackWhitePage(benchmark::State& state) {
       });
 }
 
+// As a capture converts: grey, binarised, specks and black border removed
+// (aim: within 1.5 of OpenCV's adaptive threshold).
 void BM_BlackWhiteConversion(benchmark::State& state) {
   const cv::Mat& page = ColourPage();
   Compare(
@@ -214,6 +217,7 @@ void BM_BlackWhiteConversion(benchmark::State& state) {
         cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
         cv::Mat bw = mvcam::BinarizeDocument(10, grey, 121, 0.35);
         mvcam::RemoveSpecks(bw);
+        mvcam::RemoveBlackBorder(bw, 0.05f);
         benchmark::DoNotOptimize(bw.data);
       },
       [&] {
@@ -223,6 +227,7 @@ void BM_BlackWhiteConversion(benchmark::State& state) {
         cv::adaptiveThreshold(grey, bw, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 51, 10);
         benchmark::DoNotOptimize(bw.data);
       });
+  state.counters["goal_ratio"] = 1.5;
 }
 
 BENCHMARK(BM_JpegFile)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -5,12 +5,11 @@
 // reported (aims: within 1.3, and under 150 ms per capture).
 #include <benchmark/benchmark.h>
 #include <ck_bench/side_by_side.h>
+#include <ck_bench/turbo_jpeg_file.h>
 
 #include <opencv2/imgproc.hpp>
 
-#include <turbojpeg.h>
 
-#include <cstdio>
 #include <string>
 
 #include "api/pipeline/run_capture_pipeline.h"
@@ -53,21 +52,7 @@ bool DirectCapture(const cv::Mat& frame, const std::string& path, int margin, in
   cv::Mat straight, cut;
   cv::warpPerspective(frame, straight, transform, pageSize, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
   if (!mvcam::CutPageAuto(cut, margin, 9, 3, 0.2f, 0.03f, straight, 8.0) || cut.empty()) cut = straight;
-  if (!cut.isContinuous()) cut = cut.clone();
-  tjhandle compressor = tjInitCompress();
-  unsigned char* jpeg = nullptr;
-  unsigned long size = 0;
-  int failed = tjCompress2(compressor, cut.data, cut.cols, 0, cut.rows, TJPF_BGR, &jpeg, &size, TJSAMP_420,
-                           quality, 0);
-  tjDestroy(compressor);
-  bool ok = failed == 0;
-  if (ok) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ok = file && std::fwrite(jpeg, 1, size, file) == size;
-    if (file) std::fclose(file);
-  }
-  tjFree(jpeg);
-  return ok;
+  return ck_bench::WriteTurboJpeg(cut, path, quality);
 }
 
 void BM_CaptureStraightenedCutPageToJpeg(benchmark::State& state) {

@@ -2,6 +2,8 @@
 //
 // Every export answers 1 for success and 0 for failure unless its comment
 // says otherwise; a failure keeps its code and text for M_GetLastError.
+// Exports may be called from any thread: they take turns on one lock, and
+// a thread waiting for its turn still handles what is sent to its windows.
 // Paths and texts are wide. Device numbers: 0 document camera, 1 portrait
 // camera, 2 third camera, 3 the document camera with the portrait camera in
 // its sub-image box.
@@ -51,7 +53,7 @@ W32_EXPORT int WINAPI M_SetResolution(int device, int width, int height);
 W32_EXPORT int WINAPI M_GetResolution(int device, int index, int* width, int* height);
 // 0 none, 1 automatic outline, 2 manual crop box, 3 and 4 square by face.
 W32_EXPORT int WINAPI M_SetCutPageType(int device, int type);
-// 0 colour, 1 grey, 2 black-and-white.
+// 0 colour, 1 grey, 2 black-and-white; any other mode is refused (800).
 W32_EXPORT int WINAPI M_SetColorMode(int device, int mode);
 // 0, 90, 180 or 270 degrees once the device runs; a stopped device keeps
 // any value for its next start, which applies only those four.
@@ -81,8 +83,9 @@ W32_EXPORT int WINAPI M_GetLastError(wchar_t* text, int* code);
 // Uploads one file as the multipart field "trackdata" to `server`, ':',
 // `port` and `path` (the server text carries the scheme: "http://host").
 // Codes: -4 a null text, -3 no session, -96 a file that cannot be read or
-// is empty, or a server answering with status 400 or more (the status is
-// then in the error text), else the error of the transfer.
+// is empty, -92 a server answering with status 400 or more (the status is
+// then in the error text), 12002 an upload that took longer than 30
+// seconds in all, else the error of the transfer.
 W32_EXPORT int WINAPI M_HTTPUploadFile(const wchar_t* server, const wchar_t* path, const wchar_t* filePath,
                                        int port);
 
@@ -144,7 +147,8 @@ W32_EXPORT int WINAPI M_StopRecording(int device);
 W32_EXPORT int WINAPI M_DetectDocPage(int device, int action, int rate);
 
 // Moves the preview of every started device to (x, y), width x height in
-// the client area it lies in.
+// the client area it lies in. A negative side or an edge beyond an int is
+// refused (-4).
 W32_EXPORT int WINAPI M_ResizeVideo(int x, int y, int width, int height);
 
 // Base64 (RFC 4648, no line breaks). `source` is a picture file, or a
@@ -186,7 +190,8 @@ W32_EXPORT int WINAPI M_SetMsgReciever(HWND window);
 // sharpness, gamma, colour, white balance, backlight, gain), 200 to 206
 // camera controls (pan, tilt, roll, zoom, exposure, iris, focus).
 W32_EXPORT int WINAPI M_SetDeviceProperty(int device, int property, int value);
-// Image property 0 to 5 of device 0 to 2 with its range.
+// Image property 0 to 5 of device 0 to 2 with its range; -4 when an
+// output is missing (callers in C pass null pointers for the references).
 W32_EXPORT int WINAPI M_GetImageProperty(int device, int property, int& value, int& minimum, int& maximum);
 // Two image files side by side (layout 0, top-aligned) or one below the
 // other (1, left-aligned) on white, written to `output` by its extension.

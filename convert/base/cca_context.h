@@ -14,18 +14,21 @@ class CCA_FontMgr;
 class CCA_CodecModule;
 class CCA_ZipModule;
 class CCA_XmlModule;
+class ICA_FontCatalog;
 
 class CCA_Context {
  public:
   // Builds the context and makes it the global one (an existing one is
   // replaced: its owner must have destroyed it).
   static void Create();
+  // The same with the installed fonts the font mapper sees: the context
+  // takes the catalogue; null reads the installed fonts through fontconfig.
+  static void Create(ICA_FontCatalog* fontCatalog);
   // The global context; null before Create and after Destroy.
   static CCA_Context* Get();
   // Releases the context; nothing when there is none.
   static void Destroy();
 
-  // The font services arrive with the font layer; null until then.
   ICA_FontEngine* GetFontEngine() const { return m_fontEngine; }
   ICA_FontMapper* GetFontMapper() const { return m_fontMapper; }
   CCA_FontMgr* GetFontMgr() const { return m_fontMgr; }

@@ -163,6 +163,7 @@ DWORD HttpExchange::Start(const void* data, size_t size) {
   if (started_) return kErrIncorrectHandleState;
   if (size > request_.totalLength) return ERROR_INVALID_PARAMETER;
   started_ = true;
+  startedAt_ = std::chrono::steady_clock::now();
   if (size) body_.assign(static_cast<const char*>(data), size);
   if (DWORD err = Configure()) {
     Fail(err);
@@ -247,8 +248,18 @@ DWORD HttpExchange::Pump(const std::function<bool()>& ready) {
     }
     CollectDone();
     if (ready() || done_) continue;
-    const int limit = IdleLimitMs();
     int waitMs = 200;
+    if (timeouts_.totalMs > 0) {
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - startedAt_)
+                             .count();
+      if (spent >= timeouts_.totalMs) {
+        Fail(kErrTimeout);
+        continue;
+      }
+      waitMs = std::min<int>(waitMs, static_cast<int>(timeouts_.totalMs - spent));
+    }
+    const int limit = IdleLimitMs();
     if (limit > 0) {
       auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - lastProgress_)

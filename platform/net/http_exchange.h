@@ -26,6 +26,7 @@ struct Timeouts {
   int connectMs = 0;
   int sendMs = 0;
   int receiveMs = 0;
+  int totalMs = 0;  // from Start to the end of the response
 };
 
 struct ProxySettings {
@@ -115,6 +116,7 @@ class HttpExchange {
   std::string received_;  // body bytes not yet read
   size_t receivedPos_ = 0;
 
+  std::chrono::steady_clock::time_point startedAt_{};
   std::chrono::steady_clock::time_point lastProgress_;
 };
 

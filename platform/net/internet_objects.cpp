@@ -32,6 +32,7 @@ Timeouts TimeoutSet::ForExchange() const {
   t.connectMs = connect > 0 ? (resolve > 0 ? resolve + connect : connect) : 0;
   t.sendMs = send;
   t.receiveMs = receive;
+  t.totalMs = total;
   return t;
 }
 

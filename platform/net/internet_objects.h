@@ -28,6 +28,7 @@ struct TimeoutSet {
   int receive = 30000;
   int dataSend = 0;
   int dataReceive = 0;
+  int total = 0;  // the whole request (INTERNET_OPTION_W32_TOTAL_TIMEOUT)
 
   Timeouts ForExchange() const;
 };

@@ -49,6 +49,7 @@ int* TimeoutSlot(TimeoutSet& t, DWORD option) {
     case INTERNET_OPTION_RECEIVE_TIMEOUT: return &t.receive;
     case INTERNET_OPTION_DATA_SEND_TIMEOUT: return &t.dataSend;
     case INTERNET_OPTION_DATA_RECEIVE_TIMEOUT: return &t.dataReceive;
+    case INTERNET_OPTION_W32_TOTAL_TIMEOUT: return &t.total;
     default: return nullptr;
   }
 }

@@ -1,6 +1,7 @@
 // Mutexes: CreateMutexA/W, OpenMutexA/W, ReleaseMutex.
 #include "sync/mutex_object.h"
 #include "sync/named_objects.h"
+#include "sync/shared_mutex_object.h"
 #include "sync/thread_state.h"
 
 #include <w32/error.h>
@@ -40,7 +41,26 @@ void MutexObject::Abandon(DWORD tid) {
 
 namespace {
 
+// A named mutex lives in a shared segment, so every process of the user
+// that names it gets the same one. The process keeps one object per name
+// in its table, so kinds are told apart there first.
+HANDLE OpenSharedMutex(const ObjectName& name, bool create, BOOL initialOwner) {
+  bool inProcess = false;
+  bool created = false;
+  auto object = NamedObjects::Instance().OpenOrCreate<SharedMutexObject>(
+      name,
+      [&] { return SharedMutexObject::Open(name.text, create, initialOwner != FALSE, &created); },
+      &inProcess);
+  if (!object) return nullptr;
+  HANDLE h = InsertHandle(object);
+  if (create) SetLastError(created ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
+  else SetLastError(ERROR_SUCCESS);
+  return h;
+}
+
 HANDLE CreateMutexNamed(BOOL initialOwner, const ObjectName& name) {
+  if (!name.valid) return nullptr;
+  if (name.named) return OpenSharedMutex(name, true, initialOwner);
   // The initial ownership applies only to a mutex this call creates, and is
   // taken before the name makes the mutex visible to anyone else.
   return CreateNamedHandle<MutexObject>(name, [initialOwner] {
@@ -51,6 +71,15 @@ HANDLE CreateMutexNamed(BOOL initialOwner, const ObjectName& name) {
     }
     return m;
   });
+}
+
+HANDLE OpenExistingMutex(const ObjectName& name) {
+  if (!name.valid) return nullptr;
+  if (!name.named) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return OpenSharedMutex(name, false, FALSE);
 }
 
 }  // namespace
@@ -70,14 +99,19 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
 }
 
 HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
-  return OpenNamedHandle<MutexObject>(ObjectName::FromAnsi(name));
+  return OpenExistingMutex(ObjectName::FromAnsi(name));
 }
 
 HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR name) {
-  return OpenNamedHandle<MutexObject>(ObjectName::FromWide(name));
+  return OpenExistingMutex(ObjectName::FromWide(name));
 }
 
 BOOL ReleaseMutex(HANDLE h) {
+  if (auto shared = w32::LookupHandleAs<SharedMutexObject>(h)) {
+    if (shared->Release()) return TRUE;
+    SetLastError(ERROR_NOT_OWNER);
+    return FALSE;
+  }
   auto mutex = w32::LookupHandleAs<MutexObject>(h);
   if (!mutex) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -2,6 +2,7 @@
 // WaitForMultipleObjects(Ex).
 #include "sync/waitable.h"
 
+#include "sync/shared_mutex_object.h"
 #include "sync/thread_object.h"
 #include "sync/thread_state.h"
 
@@ -70,6 +71,78 @@ bool TrySatisfy(Wait& wait) {
   return false;
 }
 
+// Under SyncLock(): one attempt at a wait whose set holds shared mutexes,
+// which only a try can tell free. A wait-all takes the shared mutexes
+// first and gives them back when the rest is not ready.
+bool TrySatisfyPolled(Wait& wait) {
+  const DWORD tid = wait.thread->tid();
+  const auto& objs = wait.objects;
+  auto shared = [](Waitable* o) { return dynamic_cast<SharedMutexObject*>(o); };
+  if (!wait.waitAll) {
+    for (size_t i = 0; i < objs.size(); ++i) {
+      if (SharedMutexObject* m = shared(objs[i])) {
+        DWORD r = m->TryTake();
+        if (r == WAIT_TIMEOUT) continue;
+        wait.result = r == WAIT_FAILED ? WAIT_FAILED : static_cast<DWORD>(i) + r;
+        return true;
+      }
+      if (objs[i]->IsSignaledFor(tid)) {
+        bool abandoned = objs[i]->Acquire(*wait.thread);
+        wait.result = static_cast<DWORD>(i) + (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0);
+        return true;
+      }
+    }
+    return false;
+  }
+  for (Waitable* o : objs)
+    if (!shared(o) && !o->IsSignaledFor(tid)) return false;
+  std::vector<SharedMutexObject*> taken;
+  DWORD abandoned = Wait::kPending;
+  for (size_t i = 0; i < objs.size(); ++i) {
+    SharedMutexObject* m = shared(objs[i]);
+    if (!m) continue;
+    DWORD r = m->TryTake();
+    if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) {
+      for (SharedMutexObject* t : taken) t->Release();
+      if (r == WAIT_FAILED) {
+        wait.result = WAIT_FAILED;
+        return true;
+      }
+      return false;
+    }
+    taken.push_back(m);
+    if (r == WAIT_ABANDONED && abandoned == Wait::kPending) abandoned = static_cast<DWORD>(i);
+  }
+  for (size_t i = 0; i < objs.size(); ++i) {
+    if (!shared(objs[i]) && objs[i]->Acquire(*wait.thread) && abandoned == Wait::kPending)
+      abandoned = static_cast<DWORD>(i);
+  }
+  wait.result = abandoned == Wait::kPending ? WAIT_OBJECT_0 : WAIT_ABANDONED_0 + abandoned;
+  return true;
+}
+
+// A wait on a set that holds shared mutexes: a lone one blocks in the
+// kernel; a mixed set is tried every few milliseconds, and also woken at
+// once by the in-process objects it registers with.
+DWORD WaitPolled(Wait& wait, DWORD milliseconds) {
+  if (wait.objects.size() == 1)
+    return static_cast<SharedMutexObject*>(wait.objects[0])->Take(milliseconds);
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_lock<std::mutex> lock(SyncLock());
+  for (;;) {
+    if (TrySatisfyPolled(wait)) return wait.result;
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+    if (milliseconds != INFINITE && waited >= static_cast<long long>(milliseconds))
+      return WAIT_TIMEOUT;
+    WaitAccess::Register(wait);
+    wait.done.wait_for(lock, std::chrono::milliseconds(2));
+    WaitAccess::Unregister(wait);
+    if (wait.result != Wait::kPending) return wait.result;
+  }
+}
+
 const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
 
 }  // namespace
@@ -114,6 +187,8 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<Waitable>>& objects, bool
     wait.objects.push_back(o.get());
   }
   wait.thread = &ThreadSyncState::Current();
+  for (Waitable* o : wait.objects)
+    if (dynamic_cast<SharedMutexObject*>(o)) return WaitPolled(wait, milliseconds);
 
   std::unique_lock<std::mutex> lock(SyncLock());
   if (TrySatisfy(wait)) return wait.result;

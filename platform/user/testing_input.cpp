@@ -244,7 +244,19 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     if (done()) return true;
-    PumpPending();
+    // One message at a time with the deadline in view: a queue that never
+    // runs dry (a window that keeps posting to itself) ends the wait too.
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
     if (done()) return true;
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return false;

@@ -7,10 +7,12 @@
 #include "api/frame/receiver_window.h"
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
+#include "api/frame/session_lock.h"
 
 using mvcam::ApiCall;
 
 int WINAPI M_InitDevice() {
+  const mvcam::SessionLock lock;
   mvcam::StartLibraryLog();
   ApiCall call("M_InitDevice", L"开始初始化");
   // A session that exists stays; its slots are discovered again.
@@ -28,6 +30,7 @@ int WINAPI M_InitDevice() {
 }
 
 int WINAPI M_ReleaseDevice() {
+  const mvcam::SessionLock lock;
   ApiCall call("M_ReleaseDevice", L"准备释放设备");
   bool released = mvcam::DestroySession();
   call.Log(L"释放设备完成");
@@ -38,6 +41,7 @@ int WINAPI M_ReleaseDevice() {
 }
 
 int WINAPI M_GetDeviceCount() {
+  const mvcam::SessionLock lock;
   ApiCall call("M_GetDeviceCount", L"准备获取设备数量");
   mvcam::CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
@@ -47,6 +51,7 @@ int WINAPI M_GetDeviceCount() {
 }
 
 int WINAPI M_SetMsgReciever(HWND window) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_SetMsgReciever", L"设置消息接收窗口");
   if (!window) return call.BadArgument();
   mvcam::CMVCameraInterfacePrivate* session = mvcam::CurrentSession();

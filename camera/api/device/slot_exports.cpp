@@ -2,18 +2,24 @@
 // cut-page type, colour mode, rotation.
 #include "MVCameraInterface.h"
 
+#include <w32/user.h>
+
 #include "api/frame/api_call.h"
 #include "api/frame/error_codes.h"
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
+#include "api/frame/session_lock.h"
 
 using mvcam::ApiCall;
 using mvcam::CMVCameraInterfacePrivate;
 
 int WINAPI M_StartDevice(int device, HWND window) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_StartDevice", L"准备启动设备 %d", device);
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
+  // A handle that names no window would get a display nothing shows.
+  if (window && !IsWindow(window)) return call.Fail(mvcam::err::kWindowInUse, L"启动设备失败");
   int code = session->StartSlot(device, window);
   if (code == mvcam::err::kAlreadyStarted) {
     call.Log(L"重复启动设备");
@@ -23,6 +29,7 @@ int WINAPI M_StartDevice(int device, HWND window) {
 }
 
 int WINAPI M_StopDevice(int device) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_StopDevice", L"准备停止设备 %d", device);
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
@@ -30,6 +37,7 @@ int WINAPI M_StopDevice(int device) {
 }
 
 int WINAPI M_SetResolution(int device, int width, int height) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_SetResolution", L"准备对设备 %d 设置分辨率 ( %d * %d )", device, width, height);
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
@@ -52,6 +60,7 @@ int WINAPI M_SetResolution(int device, int width, int height) {
 }
 
 int WINAPI M_GetResolution(int device, int index, int* width, int* height) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_GetResolution", L"准备对设备 %d 获取分辨率 %d", device, index);
   if (!width || !height) return call.BadArgument();
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
@@ -66,6 +75,7 @@ int WINAPI M_GetResolution(int device, int index, int* width, int* height) {
 }
 
 int WINAPI M_SetCutPageType(int device, int type) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_SetCutPageType", L"准备对设备 %d 设置切边方式 %d", device, type);
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
@@ -73,6 +83,7 @@ int WINAPI M_SetCutPageType(int device, int type) {
 }
 
 int WINAPI M_SetColorMode(int device, int mode) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_SetColorMode", L"准备对设备 %d 设置颜色模式 %d", device, mode);
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
@@ -80,6 +91,7 @@ int WINAPI M_SetColorMode(int device, int mode) {
 }
 
 int WINAPI M_SetVideoAngle(int device, int angle) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_SetVideoAngle", L"准备对设备 %d 旋转 %d 角度", device, angle);
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();

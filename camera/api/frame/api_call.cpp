@@ -5,6 +5,8 @@
 #include "api/frame/library_log.h"
 #include "api/frame/wide_format.h"
 
+#include <w32/unicode.h>
+
 #include <cstdarg>
 #include <string>
 
@@ -33,6 +35,8 @@ int ApiCall::Fail(int code, const wchar_t* text) const {
   SetErrorMsg(code, text);
   return 0;
 }
+
+bool UsablePath(const wchar_t* path) { return path && w32::IsValidWide(path); }
 
 int ApiCall::NoSession() const { return Fail(err::kNoSession, kNoSessionText); }
 

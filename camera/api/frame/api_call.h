@@ -13,6 +13,11 @@ namespace mvcam {
 // What a start text shows for a string the caller left out.
 inline const wchar_t* Shown(const wchar_t* text) { return text ? text : L"(null)"; }
 
+// A path a file can be named by: given, and made of Unicode characters only.
+// A lone surrogate (or a value beyond U+10FFFF) would be written out as
+// another character and so name another file.
+bool UsablePath(const wchar_t* path);
+
 class ApiCall {
  public:
   // Logs the start text formatted with the arguments (wide strings: %ls).

@@ -18,6 +18,7 @@ constexpr int kPageDetect = -9;        // page-change thread or action
 constexpr int kNoDeviceLists = -10;
 
 // Upload.
+constexpr int kUploadRefused = -92;          // the server answered with status 400 or more
 constexpr int kUploadFileUnreadable = -96;
 
 // Face engine and face verifier.

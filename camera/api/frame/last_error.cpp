@@ -2,6 +2,7 @@
 
 #include "MVCameraInterface.h"
 #include "api/frame/library_log.h"
+#include "api/frame/session_lock.h"
 #include "api/frame/wide_format.h"
 
 #include <cwchar>
@@ -16,6 +17,9 @@ int g_code = 0;
 }  // namespace
 
 void SetErrorMsg(int code, const wchar_t* step) {
+  // Exports that run without the session lock (the upload) record their
+  // failure under it all the same.
+  const SessionLock lock;
   std::wstring text = FormatWide(L"%ls(Error%d)", step ? step : L"", code);
   if (text.size() >= kLastErrorCapacity) text.resize(kLastErrorCapacity - 1);
   std::wmemcpy(g_text, text.c_str(), text.size() + 1);
@@ -23,11 +27,18 @@ void SetErrorMsg(int code, const wchar_t* step) {
   LogApiStep("SetErrorMsg", g_text);
 }
 
-int LastErrorCode() { return g_code; }
+int LastErrorCode() {
+  const SessionLock lock;
+  return g_code;
+}
 
-std::wstring LastErrorText() { return g_text; }
+std::wstring LastErrorText() {
+  const SessionLock lock;
+  return g_text;
+}
 
 void CopyLastErrorText(wchar_t* out) {
+  const SessionLock lock;
   size_t n = std::wcslen(g_text);  // below the capacity by construction
   std::wmemcpy(out, g_text, n + 1);
 }

@@ -1,7 +1,7 @@
 // The library's last error: one code and one text for the whole library,
 // outside the session so that they survive M_ReleaseDevice. Empty and 0 at
-// load; changed only when an export records a new failure. Exports are
-// called from one thread at a time, so no lock guards it.
+// load; changed only when an export records a new failure, always under the
+// session lock.
 #pragma once
 
 #include <cstddef>

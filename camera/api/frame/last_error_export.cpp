@@ -3,8 +3,10 @@
 
 #include "api/frame/api_call.h"
 #include "api/frame/last_error.h"
+#include "api/frame/session_lock.h"
 
 int WINAPI M_GetLastError(wchar_t* text, int* code) {
+  const mvcam::SessionLock lock;
   mvcam::ApiCall call("M_GetLastError", L"准备获取错误信息");
   if (!text) {
     call.Log(L"用于保存错误信息的字符串指针为空");

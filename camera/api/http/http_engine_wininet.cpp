@@ -50,6 +50,11 @@ int CHTTPEngineWinInet::OpenWinInetSession(const UrlParts& parts, const wchar_t*
     if (!InternetSetOption(session_.get(), options[i], &value, sizeof(value)))
       return static_cast<int>(GetLastError());
   }
+  if (totalTimeoutMs_ > 0) {
+    DWORD value = static_cast<DWORD>(totalTimeoutMs_);
+    if (!InternetSetOption(session_.get(), INTERNET_OPTION_W32_TOTAL_TIMEOUT, &value, sizeof(value)))
+      return static_cast<int>(GetLastError());
+  }
   connect_.Reset(InternetConnect(session_.get(), parts.host.c_str(), parts.port, user, password,
                                  INTERNET_SERVICE_HTTP, 0, 0));
   if (!connect_.get()) return static_cast<int>(GetLastError());

@@ -12,6 +12,9 @@ class CHTTPEngineWinInet : public CHTTPEngineBase {
 
   int PostToServer(const wchar_t* url, const wchar_t* user, const wchar_t* password) override;
   int GetFromServer(const wchar_t* url, const wchar_t* user, const wchar_t* password) override;
+  // A limit on each whole request, answer included; 0 (the default) sets
+  // none, and only the time-outs of SetTimeOut apply.
+  void SetTotalTimeOut(int milliseconds) { totalTimeoutMs_ = milliseconds; }
 
  private:
   int CrackUrl(const wchar_t* url, mvcam::http::UrlParts* parts);
@@ -23,4 +26,5 @@ class CHTTPEngineWinInet : public CHTTPEngineBase {
   mvcam::http::InternetHandle session_;
   mvcam::http::InternetHandle connect_;
   mvcam::http::InternetHandle request_;
+  int totalTimeoutMs_ = 0;
 };

@@ -1,32 +1,36 @@
 // One-file multipart upload for M_HTTPUploadFile.
 #include "upload_file.h"
 
-#include <HTTPEngineClass.h>
+#include "http_engine_wininet.h"
 
-#include "http_engine_base.h"
+#include "api/frame/error_codes.h"
 
 #include <cwchar>
 
 namespace mvcam::http {
 namespace {
 
-constexpr int kWinInetEngine = 1;
 constexpr int kFirstFailureStatus = 400;
+// The whole upload, answer included: a server that answers a little at a
+// time gets no longer than this.
+constexpr int kUploadDeadlineMs = 30000;
 
-int StatusOf(CHTTPEngineClass& http) {
+int StatusOf(CHTTPEngineWinInet& http) {
   wchar_t code[16] = {};
   unsigned int length = 16;
-  if (http.GetResponseHeader(L"Code", code, length) != 0) return 0;
+  if (http.GetResponseHeaderValue(L"Code", code, length) != 0) return 0;
   return static_cast<int>(std::wcstol(code, nullptr, 10));
 }
 
 }  // namespace
 
-UploadOutcome UploadFileHelper(const wchar_t* server, const wchar_t* path, const wchar_t* filePath, int port) {
+UploadOutcome UploadFileHelper(const wchar_t* server, const wchar_t* path, const wchar_t* filePath, int port,
+                               int deadlineMs) {
   UploadOutcome outcome;
-  CHTTPEngineClass http(kWinInetEngine);
-  http.Reset();
-  if (http.AddFile(filePath, L"trackdata", true, nullptr) == kResultFileUnreadable) {
+  CHTTPEngineWinInet http;
+  http.ResetEngine();
+  http.SetTotalTimeOut(deadlineMs > 0 ? deadlineMs : kUploadDeadlineMs);
+  if (http.BuildFilePart(filePath, L"trackdata", true, nullptr) == kResultFileUnreadable) {
     outcome.code = kResultFileUnreadable;
     return outcome;
   }
@@ -35,7 +39,7 @@ UploadOutcome UploadFileHelper(const wchar_t* server, const wchar_t* path, const
   if (outcome.code == 0) {
     // An error page is no upload.
     outcome.httpStatus = StatusOf(http);
-    if (outcome.httpStatus >= kFirstFailureStatus) outcome.code = kResultFileUnreadable;
+    if (outcome.httpStatus >= kFirstFailureStatus) outcome.code = err::kUploadRefused;
   }
   return outcome;
 }

@@ -5,6 +5,7 @@
 #include "StringAndFilePro.h"
 #include "api/frame/error_codes.h"
 #include "api/multipage/multipage_writers.h"
+#include "imaging/files/whole_file.h"
 
 namespace mvcam {
 
@@ -37,10 +38,15 @@ int RunMultiPageAction(MultiPageList& list, int index, const wchar_t* path, int 
       return err::kOk;
     case kPageWrite:
       switch (CStringAndFilePro::CheckFileType(path)) {
+        // Written whole or not at all: a failed page leaves no file.
         case 7:
-          return WriteMultiPageTiff(list.Entries(), path);
+          return WriteWholeFile(
+              path, [&](const wchar_t* temporary) { return WriteMultiPageTiff(list.Entries(), temporary); },
+              err::kTiffNotCreated);
         case 8:
-          return WriteMultiPagePdf(list.Entries(), path);
+          return WriteWholeFile(
+              path, [&](const wchar_t* temporary) { return WriteMultiPagePdf(list.Entries(), temporary); },
+              err::kPdfNotCreated);
         default:
           return err::kMultiPageBadType;
       }

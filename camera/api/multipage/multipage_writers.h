@@ -12,7 +12,8 @@ namespace mvcam {
 // the platform's picture loader (colour as a colour page, grey as a grey
 // page), other images as colour pages. 0, or 601 (folder), 1605 (file not
 // made), 1602 (no page to write: the file keeps only its header), 1606 (a
-// page failed: the pages before it stay in the file).
+// page failed). M_MakeMultiPageFile runs it through WriteWholeFile, so a
+// failure leaves no file behind.
 int WriteMultiPageTiff(const std::vector<std::wstring>& entries, const wchar_t* path);
 
 // One PDF page per image, as many points as the image has pixels. JPEG

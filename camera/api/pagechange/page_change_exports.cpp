@@ -6,8 +6,10 @@
 #include "api/frame/api_call.h"
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
+#include "api/frame/session_lock.h"
 
 int WINAPI M_DetectDocPage(int device, int action, int rate) {
+  const mvcam::SessionLock lock;
   mvcam::ApiCall call("M_DetectDocPage", L"准备使用设备 %d 检测文档状态，iAction = %d, iDetectRate = %d", device,
                       action, rate);
   mvcam::CMVCameraInterfacePrivate* session = mvcam::CurrentSession();

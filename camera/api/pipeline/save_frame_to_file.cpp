@@ -11,6 +11,7 @@
 #include "imaging/files/pdf_document.h"
 #include "imaging/files/save_image_file.h"
 #include "imaging/files/tiff_page_writer.h"
+#include "imaging/files/whole_file.h"
 
 namespace mvcam {
 
@@ -57,9 +58,9 @@ int WritePicturePdf(const wchar_t* path, const cv::Mat& picture, const DeviceSet
   return err::kOk;
 }
 
-int SaveFrameToFile(const wchar_t* path, const cv::Mat& picture, const DeviceSettings& settings) {
-  if (!CStringAndFilePro::CheckPath(path)) return err::kFolderNotMade;
-  int type = CStringAndFilePro::CheckFileType(path);
+namespace {
+
+int WriteFrameFile(int type, const wchar_t* path, const cv::Mat& picture, const DeviceSettings& settings) {
   if (type == kTypeJpeg) {
     std::string written;
     return WriteJpegFile(picture, written, path, settings.xDpi, settings.yDpi, settings.jpegQuality)
@@ -70,6 +71,19 @@ int SaveFrameToFile(const wchar_t* path, const cv::Mat& picture, const DeviceSet
   if (type == kTypeTiff) return WriteSinglePageTiff(path, picture, settings.colorMode);
   if (type == kTypePdf) return WritePicturePdf(path, picture, settings);
   return err::kBadFileType;
+}
+
+}  // namespace
+
+int SaveFrameToFile(const wchar_t* path, const cv::Mat& picture, const DeviceSettings& settings) {
+  if (!CStringAndFilePro::CheckPath(path)) return err::kFolderNotMade;
+  const int type = CStringAndFilePro::CheckFileType(path);
+  if (type < kTypeJpeg || type > kTypePdf) return err::kBadFileType;
+  // A writer that fails part way leaves nothing behind, and an old file
+  // stays as it was.
+  return WriteWholeFile(
+      path, [&](const wchar_t* temporary) { return WriteFrameFile(type, temporary, picture, settings); },
+      err::kWriteFailed);
 }
 
 }  // namespace mvcam

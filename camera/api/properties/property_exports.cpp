@@ -9,12 +9,14 @@
 #include "api/properties/image_properties.h"
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
+#include "api/frame/session_lock.h"
 
 using mvcam::ApiCall;
 using mvcam::CMVCameraInterfacePrivate;
 namespace err = mvcam::err;
 
 int WINAPI M_SetDeviceProperty(int device, int property, int value) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_SetDeviceProperty", L"准备对设备 %d 设置设备参数 %d 为 %d", device, property, value);
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
@@ -29,6 +31,7 @@ int WINAPI M_SetDeviceProperty(int device, int property, int value) {
 }
 
 int WINAPI M_SetImageProperty(int device, int property, int value) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_SetImageProperty", L"准备对设备 %d 设置图像参数 %d 为 %d", device, property, value);
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
@@ -39,8 +42,23 @@ int WINAPI M_SetImageProperty(int device, int property, int value) {
   return call.Finish(code, L"设置图像参数成功", L"设置图像参数失败");
 }
 
+namespace {
+
+// Callers in C hand the three outputs as pointers, and may hand null ones;
+// the compiler may take a reference for never null, so its address is
+// looked at through a barrier it cannot see past.
+bool Given(const int& out) {
+  const int* address = &out;
+  __asm__ volatile("" : "+r"(address));
+  return address != nullptr;
+}
+
+}  // namespace
+
 int WINAPI M_GetImageProperty(int device, int property, int& value, int& minimum, int& maximum) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_GetImageProperty", L"准备对设备 %d 获取图像参数 %d", device, property);
+  if (!Given(value) || !Given(minimum) || !Given(maximum)) return call.BadArgument();
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
   int code = device < 0 || device > 2

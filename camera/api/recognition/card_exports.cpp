@@ -10,6 +10,7 @@
 #include "api/recognition/recognition_bridges.h"
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
+#include "api/frame/session_lock.h"
 
 #include <w32/unicode.h>
 
@@ -21,6 +22,7 @@ using mvcam::CMVCameraInterfacePrivate;
 int WINAPI M_ReadIDCard(wchar_t* name, wchar_t* sex, wchar_t* nation, wchar_t* birth, wchar_t* address,
                         wchar_t* idNumber, wchar_t* authority, wchar_t* validFrom, wchar_t* validTo, wchar_t* field10,
                         wchar_t* field11, wchar_t* field12, wchar_t* field13, const wchar_t* photoPath) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_ReadIDCard", L"准备读取二代证，并将头像保存在 %ls", photoPath ? photoPath : L"");
   wchar_t* const fields[mvcam::kIdCardFieldCount] = {name,     sex,       nation,   birth,   address,
                                                      idNumber, authority, validFrom, validTo, field10,
@@ -36,6 +38,7 @@ int WINAPI M_ReadIDCard(wchar_t* name, wchar_t* sex, wchar_t* nation, wchar_t* b
 }
 
 int WINAPI M_ReadIDCardInfo() {
+  const mvcam::SessionLock lock;
   ApiCall call("M_ReadIDCardInfo", L"准备读取二代证信息");
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
@@ -45,6 +48,7 @@ int WINAPI M_ReadIDCardInfo() {
 
 // Logs no start text.
 int WINAPI M_GetIDCardValue(const char* key, wchar_t* value) {
+  const mvcam::SessionLock lock;
   const char* function = "M_GetIDCardValue";
   auto fail = [&](int code, const std::wstring& text) {
     mvcam::LogApiStep(function, text.c_str());
@@ -65,6 +69,7 @@ int WINAPI M_GetIDCardValue(const char* key, wchar_t* value) {
 }
 
 int WINAPI M_Nomira(int argument) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_Nomira", L"准备读卡");
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
@@ -73,6 +78,7 @@ int WINAPI M_Nomira(int argument) {
 }
 
 int WINAPI M_GetCardContent(int kind, wchar_t* buffer) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_GetCardContent", L"准备获取卡信息");
   if (!buffer) return call.BadArgument();
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();

@@ -8,11 +8,13 @@
 #include "api/recognition/recognition_bridges.h"
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
+#include "api/frame/session_lock.h"
 
 using mvcam::ApiCall;
 using mvcam::CMVCameraInterfacePrivate;
 
 int WINAPI M_StartLivingRecognize(int device, int strategy, int timeoutMs) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_StartLivingRecognize", L"准备使用设备 %d 执行活体检测，检测策略为 %d，超时时长为 %d ms", device,
                strategy, timeoutMs);
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
@@ -29,8 +31,9 @@ int WINAPI M_StartLivingRecognize(int device, int strategy, int timeoutMs) {
 // The fingerprint exports log a failed step but keep the last error as it
 // was; only a missing argument or session is recorded.
 int WINAPI M_CaptureFinger(const wchar_t* path) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_CaptureFinger", L"准备获取指纹信息到 %ls", path ? path : L"");
-  if (!path) return call.BadArgument();
+  if (!mvcam::UsablePath(path)) return call.BadArgument();
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
   mvcam::RecognitionBridges& b = session->Recognition();
@@ -44,8 +47,9 @@ int WINAPI M_CaptureFinger(const wchar_t* path) {
 
 // Succeeds whenever the comparison ran; the score is the caller's to judge.
 int WINAPI M_MatchFinger(const wchar_t* file1, const wchar_t* file2, float* score) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_MatchFinger", L"准备将指纹信息 %ls 与 %ls 执行匹配计算", file1 ? file1 : L"", file2 ? file2 : L"");
-  if (!file1 || !file2 || !score) return call.BadArgument();
+  if (!mvcam::UsablePath(file1) || !mvcam::UsablePath(file2) || !score) return call.BadArgument();
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
   mvcam::RecognitionBridges& b = session->Recognition();

@@ -1,14 +1,18 @@
 // Moving the previews and the shortcut hook.
+#include "api/frame/error_codes.h"
 #include "api/session/session.h"
+#include "api/session/window_rect.h"
 
 #include <w32/module.h>
 
 namespace mvcam {
 
-void CMVCameraInterfacePrivate::ResizeVideo(int x, int y, int width, int height) {
-  const RECT rect{x, y, x + width, y + height};
+int CMVCameraInterfacePrivate::ResizeVideo(int x, int y, int width, int height) {
+  RECT rect;
+  if (!RectOfSize(x, y, width, height, rect)) return err::kBadArgument;
   for (auto& holder : holders_)
     if (holder) holder->MoveDisplay(rect);
+  return err::kOk;
 }
 
 void CMVCameraInterfacePrivate::UpdateHotKeyHook() {

@@ -83,7 +83,10 @@ int CMVCameraInterfacePrivate::DiscoverSlot(int slot) {
 
 int CMVCameraInterfacePrivate::SetSlotColorMode(int device, int mode) {
   if (device < 0 || device >= kSlotCount) return err::kBadDevice;
-  settings_[device].colorMode = mode;  // stored unchecked; the capture reads it
+  // A mode outside colour, grey and black-and-white would only make the
+  // next capture fail: refused as the other image settings out of range.
+  if (mode < 0 || mode > 2) return err::kBadImageProperty;
+  settings_[device].colorMode = mode;
   return err::kOk;
 }
 

@@ -77,10 +77,17 @@ class CMVCameraInterfacePrivate {
   // The crop box of the slot named by the standard interface's current
   // device index.
   int SetCurrentCropRect(int left, int top, int width, int height);
-  // The current slot's newest frame as 24-bit BGR rows, top row first. The
-  // buffer holds width x height x 3 bytes of the slot's capture size (what
-  // GetSize tells the caller); no more is ever written.
-  int CopyPreviewImage(unsigned char* buffer);
+  // The size of the picture CopyPreviewImage delivers for the current slot:
+  // the newest frame as the display holds it (turned by the slot's angle),
+  // else what the camera delivers, else the slot's size. 0 x 0 when the
+  // index names no slot. The answer is kept as what the caller was told.
+  void PreviewSize(int32_t& width, int32_t& height);
+  // The current slot's newest frame as 24-bit BGR rows, top row first, its
+  // size into `width` and `height` (when not null). Once the caller has
+  // been told a size (PreviewSize), a frame of another size is refused
+  // (602) rather than copied cut or sheared into a buffer made for the old
+  // one, and no more than that size is ever written.
+  int CopyPreviewImage(unsigned char* buffer, int32_t* width = nullptr, int32_t* height = nullptr);
 
   // 0 without a document camera, else 1 plus one for each other slot with
   // a camera.
@@ -99,7 +106,11 @@ class CMVCameraInterfacePrivate {
   int DetectDocPage(int device, int action, int rate);
 
   // Moves the display of every started slot to (x, y), width x height.
-  void ResizeVideo(int x, int y, int width, int height);
+  // Whether a started slot's display lives in a caller's window that is
+  // still there.
+  bool HasDisplayInCallersWindow() const;
+  // -4 for a rectangle with a negative side or an edge beyond int.
+  int ResizeVideo(int x, int y, int width, int height);
   // Installs the shortcut hook while there is a receiver window and
   // removes it while there is none; called whenever the receiver changes.
   void UpdateHotKeyHook();
@@ -128,6 +139,12 @@ class CMVCameraInterfacePrivate {
   DeviceSettings settings_[kSlotCount];
   std::unique_ptr<DeviceLists> lists_;
   std::unique_ptr<SlotHolder> holders_[kSlotCount];
+  // Per slot, the display mode its holder was made with (0 inside the
+  // caller's window, 1 a window of the library's own).
+  int holderDisplayMode_[kSlotCount] = {};
+  // Per slot, the preview size last told to the caller (PreviewSize); 0
+  // before and after the slot stops.
+  int32_t toldPreviewWidth_[kSlotCount] = {}, toldPreviewHeight_[kSlotCount] = {};
   WindowNotifier notifier_{&ReceiverWindow};
   // Its workers read the holders: stopped before any holder goes.
   std::unique_ptr<RecognitionBridges> recognition_;

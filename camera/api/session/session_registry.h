@@ -10,7 +10,8 @@ class CMVCameraInterfacePrivate;
 CMVCameraInterfacePrivate* CurrentSession();
 // The session, created when there is none.
 CMVCameraInterfacePrivate& EnsureSession();
-// Destroys the session; false when there was none.
+// Destroys the session; false when there was none. A session still there
+// when the library is unloaded or the process exits is destroyed then.
 bool DestroySession();
 
 // 0 at load; the slot that the standard interface's functions without a

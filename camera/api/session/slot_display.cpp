@@ -5,6 +5,9 @@
 #include "api/recognition/holder_slot_view.h"
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
+#include "api/session/window_rect.h"
+
+#include <w32/user.h>
 
 #include <opencv2/imgproc.hpp>
 
@@ -66,9 +69,11 @@ int CMVCameraInterfacePrivate::SetSlotCutPageType(int device, int type) {
     case 2:
       StopFaceTracking();
       holder->SetOutlineMode(false, false, kOutlineAreaFraction);
-      holder->SetCropRect(s.savedCropBox.left, s.savedCropBox.top, s.savedCropBox.right, s.savedCropBox.bottom, 0);
-      holder->SetOutlineMode(false, false, kOutlineAreaFraction);
+      // Switching the crop box on makes a new, empty one: the saved box
+      // goes in after that, or the whole frame would be captured.
       holder->EnableCropBox(true);
+      if (!IsRectEmpty(&s.savedCropBox))
+        holder->SetCropRect(s.savedCropBox.left, s.savedCropBox.top, s.savedCropBox.right, s.savedCropBox.bottom, 0);
       s.cutPageType = 2;
       return err::kOk;
     case 3:
@@ -106,11 +111,52 @@ int CMVCameraInterfacePrivate::SetCurrentCropRect(int left, int top, int width, 
   if (slot < 0 || slot >= kSlotCount) return err::kBadDevice;
   SlotHolder* holder = holders_[slot].get();
   if (!holder) return err::kNotStarted;
-  if (!holder->SetCropRect(left, top, left + width, top + height, 0)) return err::kCropRefused;
+  RECT box;
+  if (!RectOfSize(left, top, width, height, box)) return err::kCropRefused;
+  // A box outside the frame would cut nothing from it (the empty box
+  // clears the crop).
+  const cv::Mat frame = holder->GetDisplayFrame();
+  if (!IsRectEmpty(&box) && !frame.empty() &&
+      (box.left < 0 || box.top < 0 || box.right > frame.cols || box.bottom > frame.rows))
+    return err::kCropRefused;
+  if (!holder->SetCropRect(box.left, box.top, box.right, box.bottom, 0)) return err::kCropRefused;
   return err::kOk;
 }
 
-int CMVCameraInterfacePrivate::CopyPreviewImage(unsigned char* buffer) {
+namespace {
+
+bool QuarterTurned(int angle) { return angle == 90 || angle == 270; }
+
+}  // namespace
+
+void CMVCameraInterfacePrivate::PreviewSize(int32_t& width, int32_t& height) {
+  width = height = 0;
+  const int slot = CurrentDeviceIndex();
+  if (slot < 0 || slot >= kSlotCount) return;
+  const DeviceSettings& s = settings_[slot];
+  SlotHolder* holder = holders_[slot].get();
+  const bool running = holder && s.state == kSlotStarted;
+  if (running && !s.stillPinChosen) {
+    // A still frame is taken only when the caller asks for the picture.
+    cv::Mat frame = holder->GetDisplayFrame();
+    width = frame.cols;
+    height = frame.rows;
+  }
+  if (width <= 0 || height <= 0) {
+    // Not from the display: turned here as the display will turn it.
+    width = height = 0;
+    if (running) holder->GetResolution(width, height);
+    if (width <= 0 || height <= 0) {
+      width = s.width;
+      height = s.height;
+    }
+    if (running && QuarterTurned(s.angle)) std::swap(width, height);
+  }
+  toldPreviewWidth_[slot] = width;
+  toldPreviewHeight_[slot] = height;
+}
+
+int CMVCameraInterfacePrivate::CopyPreviewImage(unsigned char* buffer, int32_t* width, int32_t* height) {
   const int slot = CurrentDeviceIndex();
   if (slot < 0 || slot >= kSlotCount || settings_[slot].state != kSlotStarted) return err::kSlotNotRunning;
   SlotHolder* holder = holders_[slot].get();
@@ -119,6 +165,14 @@ int CMVCameraInterfacePrivate::CopyPreviewImage(unsigned char* buffer) {
   cv::Mat frame = s.stillPinChosen ? holder->GetSourceFrame() : holder->GetDisplayFrame();
   if (frame.empty()) return err::kEmptyImage;
   if (!buffer) return err::kWriteFailed;
+  // The caller sized its buffer from what it was told (or, never told,
+  // from the size it opened the camera with); a frame of another size
+  // (turned, or not what the camera was asked for) would land cut or
+  // sheared there.
+  const bool told = toldPreviewWidth_[slot] > 0;
+  const int32_t toldWidth = told ? toldPreviewWidth_[slot] : s.width;
+  const int32_t toldHeight = told ? toldPreviewHeight_[slot] : s.height;
+  if (frame.cols != toldWidth || frame.rows != toldHeight) return err::kWriteFailed;
   try {
     cv::Mat bgr;
     if (frame.type() == CV_8UC3)
@@ -129,19 +183,13 @@ int CMVCameraInterfacePrivate::CopyPreviewImage(unsigned char* buffer) {
       cv::cvtColor(frame, bgr, cv::COLOR_BGRA2BGR);
     else
       return err::kWriteFailed;
-    // The caller sized the buffer from the slot's capture size (GetSize),
-    // which need not be the frame's.
-    const int64_t room = std::max<int64_t>(0, static_cast<int64_t>(s.width) * s.height * 3);
     const size_t rowBytes = static_cast<size_t>(bgr.cols) * 3;
-    int64_t written = 0;
-    for (int row = 0; row < bgr.rows && written < room; ++row) {
-      size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(rowBytes), room - written));
-      std::memcpy(buffer + written, bgr.ptr(row), n);
-      written += static_cast<int64_t>(n);
-    }
+    for (int row = 0; row < bgr.rows; ++row) std::memcpy(buffer + rowBytes * static_cast<size_t>(row), bgr.ptr(row), rowBytes);
   } catch (const cv::Exception&) {
     return err::kWriteFailed;
   }
+  if (width) *width = frame.cols;
+  if (height) *height = frame.rows;
   return err::kOk;
 }
 

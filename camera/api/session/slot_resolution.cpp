@@ -15,6 +15,21 @@ namespace {
 bool DocumentDirectPath(int modelType) { return modelType >= 301 && modelType <= 303; }
 bool CameraDirectPath(int slot, int modelType) { return modelType == (slot == 1 ? 100 : 101); }
 
+// The slot's size before a change, put back when the camera refuses it.
+class KeptSize {
+ public:
+  explicit KeptSize(DeviceSettings& s) : s_(s), width_(s.width), height_(s.height) {}
+  int Restore(int code) {
+    s_.width = width_;
+    s_.height = height_;
+    return code;
+  }
+
+ private:
+  DeviceSettings& s_;
+  int32_t width_, height_;
+};
+
 }  // namespace
 
 int CMVCameraInterfacePrivate::SetSlotResolution(int slot, int width, int height) {
@@ -31,6 +46,8 @@ int CMVCameraInterfacePrivate::SetSlotResolution(int slot, int width, int height
 int CMVCameraInterfacePrivate::SetDocumentResolution(int width, int height) {
   DeviceSettings& s = settings_[0];
   const bool direct = DocumentDirectPath(s.modelType);
+  // A size the camera does not take leaves the slot's size as it was.
+  KeptSize kept(s);
   FrameSize source;
   if (direct) {
     s.width = width;
@@ -43,8 +60,8 @@ int CMVCameraInterfacePrivate::SetDocumentResolution(int width, int height) {
     source = choice.source;
   }
   if (SlotHolder* holder = holders_[0].get()) {
-    if (holder->SetSourceResolution(source.width, source.height) < 0) return err::kResolutionRefused;
-    if (s.window && !holder->Run()) return err::kResolutionRefused;
+    if (holder->SetSourceResolution(source.width, source.height) < 0) return kept.Restore(err::kResolutionRefused);
+    if (s.window && !holder->Run()) return kept.Restore(err::kResolutionRefused);
     if (direct) holder->GetResolution(s.width, s.height);
   }
   return err::kOk;
@@ -63,6 +80,7 @@ int CMVCameraInterfacePrivate::SetThirdResolution(int width, int height) {
 int CMVCameraInterfacePrivate::SetCameraResolution(int slot, int width, int height) {
   DeviceSettings& s = settings_[slot];
   const bool direct = CameraDirectPath(slot, s.modelType);
+  KeptSize kept(s);
   if (direct) {
     s.width = width;
     s.height = height;
@@ -75,8 +93,8 @@ int CMVCameraInterfacePrivate::SetCameraResolution(int slot, int width, int heig
     }
   }
   if (SlotHolder* holder = holders_[slot].get()) {
-    if (holder->SetSourceResolution(s.width, s.height) < 0) return err::kResolutionRefused + slot;
-    if (s.window && !holder->Run()) return err::kResolutionRefused + slot;
+    if (holder->SetSourceResolution(s.width, s.height) < 0) return kept.Restore(err::kResolutionRefused + slot);
+    if (s.window && !holder->Run()) return kept.Restore(err::kResolutionRefused + slot);
     if (direct) holder->GetResolution(s.width, s.height);
   }
   return err::kOk;

@@ -8,6 +8,8 @@
 #include "capture/discovery/camera_discovery.h"
 #include "capture/holder/frame_source_factory.h"
 
+#include <w32/user.h>
+
 namespace mvcam {
 
 namespace {
@@ -50,14 +52,19 @@ int CMVCameraInterfacePrivate::PrepareStart(int slot, HWND window) {
   }
   // A new discovery may have found another kind of camera for the slot
   // while its holder kept running.
+  // A start inside a window after one without (or the other way round)
+  // needs the other kind of display: the holder is built again.
   const int kind = SourceKindOf(slot, s);
-  if (holders_[slot] && holders_[slot]->SourceKind() != kind) StopSlot(slot);
+  const int displayMode = window ? 0 : 1;
+  if (holders_[slot] && (holders_[slot]->SourceKind() != kind || holderDisplayMode_[slot] != displayMode))
+    StopSlot(slot);
   if (!holders_[slot]) {
-    holders_[slot] = CreateSlotHolder(window ? 0 : 1, kind);
+    holders_[slot] = CreateSlotHolder(displayMode, kind);
     if (!holders_[slot]) {
       s.state = kSlotStartFailed;
       return err::kStartFailed;
     }
+    holderDisplayMode_[slot] = displayMode;
   }
   return err::kOk;
 }
@@ -175,9 +182,18 @@ int CMVCameraInterfacePrivate::StopSlot(int device) {
   }
   ReleaseHolder(slot);
   s.window = nullptr;
+  toldPreviewWidth_[slot] = toldPreviewHeight_[slot] = 0;
   // A slot without a camera stays without one.
   if (s.state != kSlotNoCamera) s.state = kSlotNotStarted;
   return err::kOk;
+}
+
+bool CMVCameraInterfacePrivate::HasDisplayInCallersWindow() const {
+  // A window gone with its thread (at exit) holds no display to release
+  // there.
+  for (int slot = 0; slot < kSlotCount; ++slot)
+    if (holders_[slot] && holderDisplayMode_[slot] == 0 && IsWindow(settings_[slot].window)) return true;
+  return false;
 }
 
 void CMVCameraInterfacePrivate::ReleaseHolder(int slot) {

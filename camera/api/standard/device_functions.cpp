@@ -13,6 +13,7 @@
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
 #include "api/standard/standard_calls.h"
+#include "api/frame/session_lock.h"
 
 using mvcam::LogApiStep;
 
@@ -29,6 +30,7 @@ bool EnsureInitialised(const char* logName) {
 }  // namespace
 
 int WINAPI ListDevices() {
+  const mvcam::SessionLock lock;
   LogApiStep("ListDevices", L"准备获取设备数量");
   EnsureInitialised("ListDevices");
   return M_GetDeviceCount();
@@ -38,6 +40,7 @@ namespace mvcam {
 namespace standard {
 
 const char* DeviceName(const char* logName, int index) {
+  const SessionLock lock;
   // The names as GBK bytes; the text lives until the next call.
   static char name[16];
   LogApiStep(logName, L"准备获取设备名称");
@@ -55,6 +58,7 @@ const char* DeviceName(const char* logName, int index) {
 const char* WINAPI GetDeviceName(int index) { return mvcam::standard::DeviceName("GetDeviceName", index); }
 
 int WINAPI GetSupportedFormats(int index, FormatInfo* items) {
+  const mvcam::SessionLock lock;
   LogApiStep("GetSupportedFormats", L"准备获取设备参数");
   EnsureInitialised("GetSupportedFormats");
   mvcam::CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
@@ -80,6 +84,7 @@ int WINAPI GetSupportedFormats(int index, FormatInfo* items) {
 }
 
 int WINAPI OpenCamera(int index, const FormatInfo* format) {
+  const mvcam::SessionLock lock;
   LogApiStep("OpenCamera", L"准备获取设备参数");
   if (!EnsureInitialised("OpenCamera")) return 0;
   if (format && !M_SetResolution(index, format->width, format->height)) {
@@ -92,6 +97,7 @@ int WINAPI OpenCamera(int index, const FormatInfo* format) {
 }
 
 int WINAPI CloseCamera() {
+  const mvcam::SessionLock lock;
   LogApiStep("CloseCamera", L"准备关闭设备");
   M_ReleaseDevice();
   mvcam::SetCurrentDeviceIndex(-1);

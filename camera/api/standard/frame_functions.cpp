@@ -2,6 +2,7 @@
 #include "vistrel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
 #include "api/standard/standard_calls.h"
+#include "api/frame/session_lock.h"
 
 using mvcam::LogApiStep;
 
@@ -19,35 +21,46 @@ namespace standard {
 
 namespace {
 
-// The current slot's settings; null without a session or a slot.
-const DeviceSettings* CurrentSlot(const char* logName) {
+// The size of the picture GetPreviewImage delivers; 0 x 0 without a
+// session or a slot.
+void PreviewSize(const char* logName, int32_t& width, int32_t& height) {
+  width = height = 0;
   CMVCameraInterfacePrivate* session = CurrentSession();
   if (!session) {
     LogApiStep(logName, kNoSessionText);
-    return nullptr;
+    return;
   }
-  int slot = CurrentDeviceIndex();
-  if (slot < 0 || slot >= kSlotCount) return nullptr;
-  return &session->Settings(slot);
+  session->PreviewSize(width, height);
 }
 
 }  // namespace
 
 int Width(const char* logName) {
+  const SessionLock lock;
   LogApiStep(logName, L"准备获取图像宽");
-  const DeviceSettings* s = CurrentSlot(logName);
-  return s ? s->width : 0;
+  int32_t width, height;
+  PreviewSize(logName, width, height);
+  return width;
 }
 
 int Height(const char* logName) {
+  const SessionLock lock;
   LogApiStep(logName, L"准备获取图像高");
-  const DeviceSettings* s = CurrentSlot(logName);
-  return s ? s->height : 0;
+  int32_t width, height;
+  PreviewSize(logName, width, height);
+  return height;
 }
 
 int Size(const char* logName) {
+  const SessionLock lock;
   LogApiStep(logName, L"准备获取图像大小");
-  return Width("GetWidth") * Height("GetHeight") * 3;
+  // One look at the frame for both sides, so that they belong together.
+  LogApiStep("GetWidth", L"准备获取图像宽");
+  LogApiStep("GetHeight", L"准备获取图像高");
+  int32_t width, height;
+  PreviewSize("GetWidth", width, height);
+  if (!CurrentSession()) LogApiStep("GetHeight", kNoSessionText);
+  return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(width) * height * 3, INT32_MAX));
 }
 
 void FlipRows(unsigned char* buffer, int width, int height) {
@@ -71,21 +84,22 @@ int WINAPI GetWidth() { return mvcam::standard::Width("GetWidth"); }
 int WINAPI GetHeight() { return mvcam::standard::Height("GetHeight"); }
 
 int WINAPI GetPreviewImage(unsigned char* buffer, int) {
+  const mvcam::SessionLock lock;
   LogApiStep("GetPreviewImage", L"准备获取图像数据");
   mvcam::CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) {
     LogApiStep("GetPreviewImage", mvcam::kNoSessionText);
     return 0;
   }
-  int code = session->CopyPreviewImage(buffer);
+  int32_t width = 0, height = 0;
+  int code = session->CopyPreviewImage(buffer, &width, &height);
   if (code != mvcam::err::kOk) {
     LogApiStep("GetPreviewImage", L"获取图像失败");
     mvcam::SetErrorMsg(code, L"获取图像失败");
     return 0;
   }
   // Callers of the interface paint the buffer as a bottom-up bitmap of the
-  // slot's size; the session copies the frame top row first.
-  const mvcam::DeviceSettings& s = session->Settings(mvcam::CurrentDeviceIndex());
-  mvcam::standard::FlipRows(buffer, s.width, s.height);
+  // size they were told; the session copies the frame top row first.
+  mvcam::standard::FlipRows(buffer, width, height);
   return 1;
 }

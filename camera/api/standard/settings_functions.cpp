@@ -10,6 +10,7 @@
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
 #include "api/standard/standard_calls.h"
+#include "api/frame/session_lock.h"
 
 using mvcam::LogApiStep;
 using mvcam::LogApiStepFormat;
@@ -18,6 +19,7 @@ namespace mvcam {
 namespace standard {
 
 int SetColorMode(const char* logName, int mode) {
+  const SessionLock lock;
   LogApiStepFormat(logName, L"准备设置颜色模式 %d", mode);
   if (mode > 3) {
     LogApiStep(logName, L"设置颜色模式失败");
@@ -26,12 +28,14 @@ int SetColorMode(const char* logName, int mode) {
   // Mode 3 is colour with the enhancement step.
   int device = CurrentDeviceIndex();
   int coloured = M_SetColorMode(device, mode == 3 ? 0 : mode);
-  int enhanced = M_SetImageProperty(device, kPropertyEnhance, mode == 3 ? 1 : 0);
+  // A refused mode leaves the enhancement as it was too.
+  int enhanced = coloured == 1 ? M_SetImageProperty(device, kPropertyEnhance, mode == 3 ? 1 : 0) : 0;
   LogApiStep(logName, L"设置颜色模式成功");
   return coloured == 1 && enhanced == 1 ? 1 : 0;
 }
 
 int SetRotate(const char* logName, int degrees) {
+  const SessionLock lock;
   LogApiStepFormat(logName, L"准备设置旋转 %d", degrees);
   CMVCameraInterfacePrivate* session = CurrentSession();
   if (!session) {
@@ -57,12 +61,14 @@ int WINAPI SetColorMode(int mode) { return mvcam::standard::SetColorMode("SetCol
 int WINAPI SetRotate(int degrees) { return mvcam::standard::SetRotate("SetRotate", degrees); }
 
 int WINAPI SetPicDeskew(int on) {
+  const mvcam::SessionLock lock;
   LogApiStepFormat("SetPicDeskew", L"准备设置切边 %d", on);
   LogApiStep("SetPicDeskew", L"切边方式非法");
   return 0;
 }
 
 int WINAPI SetManualCropRect(int x, int y, int width, int height) {
+  const mvcam::SessionLock lock;
   LogApiStepFormat("SetManualCropRect", L"准备设置切边 %d, %d, %d, %d", x, y, width, height);
   bool none = x == 0 && y == 0 && width == 0 && height == 0;
   int device = mvcam::CurrentDeviceIndex();

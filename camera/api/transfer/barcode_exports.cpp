@@ -11,6 +11,7 @@
 #include "imaging/barcode/barcode_reader.h"
 #include "imaging/files/ansi_path.h"
 #include "imaging/files/picture_file.h"
+#include "api/frame/session_lock.h"
 
 
 using mvcam::ApiCall;
@@ -32,8 +33,7 @@ int ReadBarcodes(CMVCameraInterfacePrivate& session, const wchar_t* source) {
   if (picture.empty()) return err::kEmptyImage;
   std::vector<std::string>& results = session.BarcodeResults();
   results.clear();
-  if (!mvcam::RecognizeBarcodes(results, picture, 131, 30, true))
-    mvcam::RecognizeBarcodes(results, picture, 131, 30, false);
+  mvcam::RecognizeBarcodesInSteps(results, picture, 131, 30);
   return err::kOk;
 }
 
@@ -52,8 +52,9 @@ int CopyPair(const std::vector<std::string>& results, int index, wchar_t* type, 
 }  // namespace
 
 int WINAPI M_RecognizeBarcode(const wchar_t* source, int index, wchar_t* type, wchar_t* text) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_RecognizeBarcode", L"准备识别条码");
-  if (!source || !type || !text) return call.BadArgument();
+  if (!mvcam::UsablePath(source) || !type || !text) return call.BadArgument();
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
   if (index == 0) {

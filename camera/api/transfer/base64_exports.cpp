@@ -8,6 +8,7 @@
 #include "api/session/session.h"
 #include "api/session/session_registry.h"
 #include "api/transfer/picture_source.h"
+#include "api/frame/session_lock.h"
 
 #include <w32/path.h>
 
@@ -67,14 +68,16 @@ int DecodeToFile(const char* text, const wchar_t* path) {
 }  // namespace
 
 int WINAPI M_EncodeBase64(const wchar_t* source, int* length) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_EncodeBase64", L"准备对文件 %ls执行Base64编码", Shown(source));
-  if (!source) return call.BadArgument();
+  if (!mvcam::UsablePath(source)) return call.BadArgument();
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
   return call.Finish(EncodeSource(*session, source, length), L"Base64编码成功", L"Base64编码失败");
 }
 
 int WINAPI M_GetBase64String(char* buffer, int size) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_GetBase64String", L"准备获取Base64编码");
   if (!buffer) return call.BadArgument();
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
@@ -85,8 +88,9 @@ int WINAPI M_GetBase64String(char* buffer, int size) {
 }
 
 int WINAPI M_DecodeBase64(const char* text, wchar_t* path) {
+  const mvcam::SessionLock lock;
   ApiCall call("M_DecodeBase64", L"准备执行Base64解码");
-  if (!text || !path) return call.BadArgument();
+  if (!text || !mvcam::UsablePath(path)) return call.BadArgument();
   if (!mvcam::CurrentSession()) return call.NoSession();
   return call.Finish(DecodeToFile(text, path), L"Base64解码成功", L"Base64解码失败");
 }

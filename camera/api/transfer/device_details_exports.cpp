@@ -7,8 +7,10 @@
 #include "api/session/session_registry.h"
 #include "api/transfer/barcode_text.h"
 #include "api/transfer/device_details.h"
+#include "api/frame/session_lock.h"
 
 int WINAPI M_GetDeviceDetails(int kind, wchar_t* buffer) {
+  const mvcam::SessionLock lock;
   mvcam::ApiCall call("M_GetDeviceDetails", L"准备获取设备详细信息");
   if (!buffer) return call.BadArgument();
   mvcam::CMVCameraInterfacePrivate* session = mvcam::CurrentSession();

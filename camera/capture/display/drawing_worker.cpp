@@ -6,6 +6,7 @@
 #include "capture/handoff/rotate_image.h"
 #include "capture/outline/page_outline.h"
 
+
 #include <w32/sync.h>
 
 #include <memory>
@@ -37,21 +38,17 @@ cv::Mat CropAndTurn(const DisplayCore& core, const FrameSlot& slot) {
   return turned;
 }
 
-// Searches and draws the outlines on a copy of `frame`; the record shows
-// that copy. Blue marks outline mode, green outline drawing.
-void MarkOutlines(const DisplayCore& core, const cv::Mat& frame, CBGR24Data& marked,
+// Draws the live outlines on a copy of `frame`; the record shows that copy.
+// Blue marks outline mode, green outline drawing.
+void MarkOutlines(const DisplayCore& core, const cv::Mat& frame, DrawingBuffers& buffers,
                   DisplayFrame* record) {
-  if (!marked.SetData(frame.cols, frame.rows, frame.data)) return;
+  if (!buffers.marked.SetData(frame.cols, frame.rows, frame.data)) return;
   const cv::Scalar colour = core.outlineDrawing.load() ? cv::Scalar(0, 255, 0) : cv::Scalar(255, 0, 0);
-  const float fraction = core.outlineAreaFraction.load();
-  if (core.severalOutlines.load()) {
-    DrawPageRegions(marked, &record->outlines, fraction, colour);
-  } else {
-    cv::RotatedRect outline;
-    DrawPageOutline(marked, &outline, fraction, colour);
-    record->outlines.assign(1, outline);
-  }
-  record->shownPicture = cv::Mat(marked.height(), marked.width(), CV_8UC3, marked.data());
+  record->outlines = buffers.outlines.Update(frame, core.severalOutlines.load(),
+                                             core.outlineAreaFraction.load(), static_cast<int64_t>(GetTickCount64()));
+  cv::Mat marked(frame.rows, frame.cols, CV_8UC3, buffers.marked.data());
+  DrawOutlines(marked, record->outlines, colour);
+  record->shownPicture = marked;
 }
 
 void DrawMainFrame(DisplayCore& core, DrawingBuffers& buffers) {
@@ -66,7 +63,9 @@ void DrawMainFrame(DisplayCore& core, DrawingBuffers& buffers) {
   // as it is.
   record.shownPicture = frame;
   if (core.outlineMode.load() || core.outlineDrawing.load())
-    MarkOutlines(core, frame, buffers.marked, &record);
+    MarkOutlines(core, frame, buffers, &record);
+  else
+    buffers.outlines.Reset();
   SendToDisplayWindow(core, kDisplayNewFrame, 0, reinterpret_cast<LPARAM>(&record), 0);
 }
 

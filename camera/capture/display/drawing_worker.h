@@ -4,6 +4,7 @@
 
 #include "capture/display/display_core.h"
 #include "capture/handoff/bgr24_data.h"
+#include "capture/outline/live_outlines.h"
 
 #include <w32/types.h>
 
@@ -13,6 +14,7 @@ namespace mvcam {
 struct DrawingBuffers {
   CBGR24Data marked;    // the picture with the outlines drawn
   CBGR24Data subImage;  // the newest frame of output slot 1
+  LiveOutlines outlines;  // the last outline search and when it ran
 };
 
 // One pass: a new frame of output slot 0 goes through the margins and the

@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+
 #if __has_include("imaging/geometry/document_outline.h")
 #include "imaging/geometry/document_outline.h"
 #else
@@ -26,11 +28,6 @@ namespace {
 
 constexpr long long kLargeFrame = 5038848;  // 2592 x 1944
 
-cv::RotatedRect WholeFrame(int width, int height) {
-  return cv::RotatedRect(cv::Point2f(static_cast<float>(width / 2), static_cast<float>(height / 2)),
-                         cv::Size2f(static_cast<float>(width), static_cast<float>(height)), 0);
-}
-
 // The upright box around the centre, each corner turned by the angle, the
 // first corner again at the end: four lines.
 void DrawOutline(cv::Mat& image, const cv::RotatedRect& rect, const cv::Scalar& colour) {
@@ -45,6 +42,56 @@ void DrawOutline(cv::Mat& image, const cv::RotatedRect& rect, const cv::Scalar& 
 
 }  // namespace
 
+cv::RotatedRect WholeFrameOutline(int width, int height) {
+  return cv::RotatedRect(cv::Point2f(static_cast<float>(width / 2), static_cast<float>(height / 2)),
+                         cv::Size2f(static_cast<float>(width), static_cast<float>(height)), 0);
+}
+
+void DrawOutlines(cv::Mat& image, const std::vector<cv::RotatedRect>& outlines,
+                  const cv::Scalar& colour) {
+  for (const cv::RotatedRect& rect : outlines) DrawOutline(image, rect, colour);
+}
+
+std::vector<cv::RotatedRect> SearchReducedFrame(const cv::Mat& frame, bool several,
+                                                float areaFraction) {
+  std::vector<cv::RotatedRect> found;
+  if (frame.empty() || !Linked(&FindDocumentRegions) || !Linked(&FindDocumentOutline)) return found;
+  const float scale = FirstOutlineThreshold(frame.cols, frame.rows);
+  // Halved by 2 x 2 averages (the area filter's quick case; a trailing odd
+  // column or row is left out) while that stays at or above the search's
+  // own resolution, then turned grey; the search reduces the rest.
+  cv::Mat small = frame;
+  int k = 1;
+  cv::Mat halved[2];
+  for (int i = 0; 2 * k * scale <= 1.0f + 1e-3f && small.cols >= 4 && small.rows >= 4; i ^= 1) {
+    const cv::Size half(small.cols / 2, small.rows / 2);
+    cv::resize(small(cv::Rect(0, 0, half.width * 2, half.height * 2)), halved[i], half, 0, 0, cv::INTER_AREA);
+    small = halved[i];
+    k *= 2;
+  }
+  cv::Mat grey;
+  if (small.channels() == 3)
+    cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
+  else if (small.channels() == 4)
+    cv::cvtColor(small, grey, cv::COLOR_BGRA2GRAY);
+  else
+    grey = small;
+  const float kx = static_cast<float>(k), ky = kx;
+  const float searchScale = std::min(1.0f, scale * kx);
+  if (several) {
+    if (!FindDocumentRegions(found, 9, 3, searchScale, areaFraction, grey, 8.0)) found.clear();
+  } else {
+    cv::RotatedRect rect;
+    if (FindDocumentOutline(rect, 9, 3, searchScale, areaFraction, grey, 8.0)) found.push_back(rect);
+  }
+  // Pixel centres: x in the small picture is (x + 0.5) k - 0.5 in the frame.
+  for (cv::RotatedRect& r : found) {
+    r.center = cv::Point2f((r.center.x + 0.5f) * kx - 0.5f, (r.center.y + 0.5f) * ky - 0.5f);
+    r.size = cv::Size2f(r.size.width * kx, r.size.height * ky);
+  }
+  return found;
+}
+
 float FirstOutlineThreshold(int width, int height) {
   return static_cast<long long>(width) * height > kLargeFrame ? 0.1f : 0.2f;
 }
@@ -57,7 +104,7 @@ cv::RotatedRect DrawPageOutline(CBGR24Data& frame, cv::RotatedRect* outline, flo
   bool found = Linked(&FindDocumentOutline) &&
                FindDocumentOutline(rect, 9, 3, FirstOutlineThreshold(frame.width(), frame.height()),
                                    areaFraction, image, 8.0);
-  if (!found) rect = WholeFrame(frame.width(), frame.height());
+  if (!found) rect = WholeFrameOutline(frame.width(), frame.height());
   DrawOutline(image, rect, colour);
   if (outline) *outline = rect;
   return rect;
@@ -73,7 +120,7 @@ std::vector<cv::RotatedRect> DrawPageRegions(CBGR24Data& frame,
                  FindDocumentRegions(list, 9, 3,
                                      FirstOutlineThreshold(frame.width(), frame.height()),
                                      areaFraction, image, 8.0);
-    if (!found || list.empty()) list.assign(1, WholeFrame(frame.width(), frame.height()));
+    if (!found || list.empty()) list.assign(1, WholeFrameOutline(frame.width(), frame.height()));
     for (const cv::RotatedRect& rect : list) DrawOutline(image, rect, colour);
   }
   if (regions) *regions = list;

@@ -5,6 +5,7 @@
 
 #include "capture/handoff/bgr24_data.h"
 
+#include <opencv2/core/mat.hpp>
 #include <opencv2/core/types.hpp>
 
 #include <vector>
@@ -26,5 +27,19 @@ cv::RotatedRect DrawPageOutline(CBGR24Data& frame, cv::RotatedRect* outline, flo
 std::vector<cv::RotatedRect> DrawPageRegions(CBGR24Data& frame,
                                              std::vector<cv::RotatedRect>* regions,
                                              float areaFraction, const cv::Scalar& colour);
+
+// The whole frame as an outline: what is drawn when nothing is found.
+cv::RotatedRect WholeFrameOutline(int width, int height);
+
+// Draws each rectangle as the preview's 9-pixel outline.
+void DrawOutlines(cv::Mat& image, const std::vector<cv::RotatedRect>& outlines,
+                  const cv::Scalar& colour);
+
+// The live search: on a copy of `frame` halved towards the resolution the
+// outline search works at (FirstOutlineThreshold) and turned grey, so that
+// it costs a small share of a search on the frame itself. Results are in
+// the frame's pixels; empty when nothing is found.
+std::vector<cv::RotatedRect> SearchReducedFrame(const cv::Mat& frame, bool several,
+                                                float areaFraction);
 
 }  // namespace mvcam

@@ -6,23 +6,32 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cwchar>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 
 namespace mvcam {
 namespace {
 
+// Room for the trace file's path, terminator included.
+constexpr size_t kTracePathCapacity = 1024;
+
+// Nothing in it needs destroying, so it stays usable by threads that still
+// write while the process exits, and unloading the library leaves nothing
+// behind on the heap.
 struct TraceFile {
   std::mutex lock;
-  std::wstring path;
-  bool on = false;
+  wchar_t path[kTracePathCapacity];
+  bool on;
   char message[3000];
 };
+static_assert(std::is_trivially_destructible<TraceFile>::value, "outlives every writer without a destructor");
 
 TraceFile& Trace() {
-  static TraceFile* trace = new TraceFile();  // lives to process exit
-  return *trace;
+  static TraceFile trace{};
+  return trace;
 }
 
 }  // namespace
@@ -30,15 +39,19 @@ TraceFile& Trace() {
 void OpenTraceLog(const wchar_t* path) {
   TraceFile& t = Trace();
   std::lock_guard<std::mutex> guard(t.lock);
-  t.path = path ? path : L"";
+  const size_t length = path ? std::wcslen(path) : 0;
+  // A path that does not fit is no trace file.
+  const size_t kept = length < kTracePathCapacity ? length : 0;
+  if (kept) std::wmemcpy(t.path, path, kept);
+  t.path[kept] = L'\0';
   t.on = true;
-  if (!t.path.empty()) unlink(w32::ToHostPath(t.path).c_str());
+  if (kept) unlink(w32::ToHostPath(t.path).c_str());
 }
 
 int WriteTraceLog(const char* format, ...) {
   TraceFile& t = Trace();
   std::lock_guard<std::mutex> guard(t.lock);
-  if (t.path.empty()) return 0;
+  if (!t.path[0]) return 0;
   if (!t.on) return 1;
   if (!format) return 0;
   va_list args;

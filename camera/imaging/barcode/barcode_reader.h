@@ -16,4 +16,18 @@ namespace mvcam {
 bool RecognizeBarcodes(std::vector<std::string>& results, const cv::Mat& picture,
                        int filterBase, int offset, bool asIs);
 
+// What M_RecognizeBarcode does with a picture: the picture as it is, then
+// its FlattenBackground(filterBase, offset) copy, the second only when the
+// first read nothing. A large picture (a camera frame of several
+// megapixels) is first read at half size, where the symbols of a page
+// photographed whole are still large enough; only when that reads nothing
+// are the two full-size reads made, side by side on two threads. So a
+// frame with symbols costs about a quarter of a full-size read, and one
+// without about one full-size read more.
+bool RecognizeBarcodesInSteps(std::vector<std::string>& results, const cv::Mat& picture,
+                              int filterBase, int offset);
+
+// Pictures of at least this many pixels get the half-size look first.
+constexpr long long kLargeBarcodePicture = 2000000;
+
 }  // namespace mvcam

@@ -2,9 +2,13 @@
 
 #include <zbar.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "imaging/barcode/grey_picture.h"
+#include "imaging/barcode/linear_readings.h"
 #include "imaging/barcode/qr_text.h"
 #include "imaging/barcode/symbol_names.h"
 
@@ -25,6 +29,48 @@ bool IsIncompleteQrGroup(const zbar::zbar_symbol_t* symbol) {
     if (zbar::zbar_symbol_get_type(p) == zbar::ZBAR_QRCODE) return true;
   }
   return false;
+}
+
+// The texts a QR symbol stands for. A code alone or a whole group: its
+// text. A group with a code missing holds a NUL where each gap is (and
+// starts with one when the first code is missing): each run of parts read
+// one after another is handed out with its own text, so that no part read
+// comes back empty or hidden behind a gap. (The parts' own pointers into
+// the text do not count the gaps, so the runs are cut from the text.)
+std::vector<std::string> QrTexts(const zbar::zbar_symbol_t* s) {
+  const char* data = zbar::zbar_symbol_get_data(s);
+  const unsigned length = zbar::zbar_symbol_get_data_length(s);
+  std::vector<std::string> texts;
+  if (!data) return texts;
+  const char* end = data + length;
+  for (const char* run = data; run < end;) {
+    const char* gap = static_cast<const char*>(std::memchr(run, 0, static_cast<size_t>(end - run)));
+    const char* runEnd = gap ? gap : end;
+    std::string text = SymbolText(run, static_cast<unsigned>(runEnd - run), true);
+    if (!text.empty()) texts.push_back(std::move(text));
+    run = runEnd + 1;
+  }
+  return texts;
+}
+
+// A reading with the place the library found the symbol at.
+SymbolReading Reading(const zbar::zbar_symbol_t* s, int type, std::string text) {
+  SymbolReading r;
+  r.type = SymbolTypeName(type);
+  r.text = std::move(text);
+  const unsigned points = zbar::zbar_symbol_get_loc_size(s);
+  for (unsigned i = 0; i < points; ++i) {
+    const int x = zbar::zbar_symbol_get_loc_x(s, i), y = zbar::zbar_symbol_get_loc_y(s, i);
+    if (i == 0) {
+      r.left = r.right = x;
+      r.top = r.bottom = y;
+    }
+    r.left = std::min(r.left, x);
+    r.right = std::max(r.right, x);
+    r.top = std::min(r.top, y);
+    r.bottom = std::max(r.bottom, y);
+  }
+  return r;
 }
 
 }  // namespace
@@ -50,6 +96,7 @@ ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results) 
   zbar::zbar_image_set_data(image.get(), grey.data, grey.total(), nullptr);
   if (zbar::zbar_process_image(processor.get(), image.get()) < 0) return outcome;
 
+  std::vector<SymbolReading> readings;
   for (const zbar::zbar_symbol_t* s = zbar::zbar_image_first_symbol(image.get()); s;
        s = zbar::zbar_symbol_next(s)) {
     int type = zbar::zbar_symbol_get_type(s);
@@ -57,12 +104,20 @@ ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results) 
       if (!IsIncompleteQrGroup(s)) continue;
       type = zbar::ZBAR_QRCODE;
     }
-    results.emplace_back(SymbolTypeName(type));
-    results.push_back(SymbolText(zbar::zbar_symbol_get_data(s),
-                                 zbar::zbar_symbol_get_data_length(s),
-                                 type == zbar::ZBAR_QRCODE));
-    ++outcome.symbols;
+    if (type == zbar::ZBAR_QRCODE) {
+      for (std::string& text : QrTexts(s)) readings.push_back(Reading(s, type, std::move(text)));
+      continue;
+    }
+    std::string text = SymbolText(zbar::zbar_symbol_get_data(s), zbar::zbar_symbol_get_data_length(s), false);
+    // A reading with no text is no reading.
+    if (!text.empty()) readings.push_back(Reading(s, type, std::move(text)));
   }
+  PutBestLinearReadingsFirst(readings);
+  for (SymbolReading& r : readings) {
+    results.push_back(std::move(r.type));
+    results.push_back(std::move(r.text));
+  }
+  outcome.symbols = static_cast<int>(readings.size());
   return outcome;
 }
 

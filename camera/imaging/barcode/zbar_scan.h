@@ -10,13 +10,15 @@ namespace mvcam {
 
 struct ScanOutcome {
   bool started = false;  // the library's decoding processor came up
-  int symbols = 0;       // symbols the library read, partial ones excluded
+  int symbols = 0;       // readings handed out (never one with an empty text)
 };
 
 // Appends, for each symbol read, its type name and its text (SymbolText).
 // Three- and four-channel pictures are turned grey with the blue-green-red
-// weights first. A structured-append QR group that misses a code is
-// reported as one QR code whose text ends where the first gap is.
+// weights first. A whole structured-append QR group is one QR code with the
+// joined message; a group that misses a code gives each part it holds as a
+// QR code of its own text. Several readings of one linear symbol come best
+// first (PutBestLinearReadingsFirst).
 ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results);
 
 }  // namespace mvcam

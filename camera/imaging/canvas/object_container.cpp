@@ -68,6 +68,34 @@ void CopyRows(const cv::Mat& m, w32::Image* image) {
     memcpy(image->GetPixelAddress(0, y), m.ptr(y), static_cast<size_t>(m.cols) * 3);
 }
 
+// The fitted view of a frame, shrunk by averaging the area each view
+// pixel covers (as halftone stretching does) into the top left w x h of
+// `view`: halved by 2 x 2 averages (the area filter's quick case; a
+// trailing odd column or row is left out, less than a view pixel) while
+// the picture is at least twice the view, then bilinear for the rest, less
+// than a factor of two. The general area filter costs many times more.
+// False, with nothing drawn, for a size that is no shrink or does not fit
+// the view, or for pictures that are not 24-bit top-down.
+bool ShrinkByArea(const w32::Image& picture, int w, int h, w32::Image* view) {
+  const int W = picture.GetWidth(), H = picture.GetHeight();
+  if (w < 1 || h < 1 || w > W || h > H) return false;
+  if (w > view->GetWidth() || h > view->GetHeight()) return false;
+  if (picture.GetBPP() != 24 || view->GetBPP() != 24) return false;
+  if (picture.GetPitch() <= 0 || view->GetPitch() <= 0) return false;
+  cv::Mat source(H, W, CV_8UC3, const_cast<void*>(picture.GetBits()),
+                 static_cast<size_t>(picture.GetPitch()));
+  cv::Mat target(h, w, CV_8UC3, view->GetBits(), static_cast<size_t>(view->GetPitch()));
+  cv::Mat halved[2];
+  for (int i = 0; source.cols >= 2 * w && source.rows >= 2 * h; i ^= 1) {
+    const cv::Size half(source.cols / 2, source.rows / 2);
+    cv::resize(source(cv::Rect(0, 0, half.width * 2, half.height * 2)), halved[i], half, 0, 0,
+               cv::INTER_AREA);
+    source = halved[i];
+  }
+  cv::resize(source, target, target.size(), 0, 0, cv::INTER_LINEAR);
+  return true;
+}
+
 }  // namespace
 
 CObjectContainer::CObjectContainer() = default;
@@ -267,6 +295,10 @@ void CObjectContainer::StretchToCanvas(float z) {
   if (m_picture.IsNull() || m_viewImage.IsNull() || IsRectEmpty(&m_clientRect)) return;
   const int W = m_picture.GetWidth(), H = m_picture.GetHeight();
   const int w = static_cast<int>(W * z), h = static_cast<int>(z * H);
+  if (ShrinkByArea(m_picture, w, h, &m_viewImage)) {
+    CopyViewImageToCache(w, h);
+    return;
+  }
   {
     ImageDC view(m_viewImage);
     SetStretchBltMode(view, z <= 1 ? HALFTONE : COLORONCOLOR);

@@ -15,7 +15,7 @@ constexpr int kSpeckMaxSize = 5;
 // than one channel or not 8-bit; else true.
 bool RemoveSpecks(cv::Mat& picture);
 
-// Collects the dark region around `seed` (marking it in `visited`, a
+// Collects the whole dark region around `seed` (marking it in `visited`, a
 // one-channel 8-bit map of the picture's size) and whitens it when small.
 // Grows the region with an explicit stack, so a page-sized region is fine.
 void FillSpeck(cv::Point seed, cv::Mat& picture, cv::Mat& visited);

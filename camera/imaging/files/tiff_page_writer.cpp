@@ -1,15 +1,20 @@
 #include "imaging/files/tiff_page_writer.h"
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdarg>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "imaging/files/ansi_path.h"
-#include "imaging/files/picture_file.h"
 #include "imaging/files/restorable_file.h"
 #include "imaging/files/tiff_page.h"
+#include "imaging/files/whole_jpeg.h"
 
 namespace mvcam {
 
@@ -105,7 +110,22 @@ bool AppendTiffPage(const cv::Mat& picture, const TiffPageWriter& writer, const 
 bool AppendImageFileToTiff(const TiffPageWriter& writer, const wchar_t* tiffPath, const wchar_t* imagePath) {
   std::string ansi;
   if (!ToAnsiPath(imagePath, kTiffPathBuffer, &ansi)) return false;
-  cv::Mat picture = ReadColourPicture(HostPathOf(ansi));
+  const std::string host = HostPathOf(ansi);
+  // A damaged or forged JPEG is no page: the picture library would hand
+  // back a grey-filled picture of any size its header declares.
+  std::string bytes;
+  {
+    std::ifstream in(host, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (bytes.size() > static_cast<size_t>(INT_MAX) || !JpegIsWhole(bytes)) return false;
+  cv::Mat picture;
+  try {
+    picture = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data()), cv::IMREAD_COLOR);
+  } catch (const cv::Exception&) {
+    return false;
+  }
   return AppendTiffPage(picture, writer, tiffPath, kTiffColourPage);
 }
 

@@ -36,6 +36,38 @@ bool FloodBorderBand(const cv::Mat& picture, cv::Point seed, const cv::Rect& inn
   return true;
 }
 
+namespace {
+
+// Opens the marks with the disc, outside the picture counting as marked:
+// the marks are put in a frame of 255 as wide as the disc, so that marks
+// along the edge survive when they are broad enough on their own side.
+// Only the part within two disc radii of a mark can come out marked, so
+// only the marks' bounding box with that much around it (and as much
+// again for the disc to reach) is worked on.
+void OpenMarks(cv::Mat& marks) {
+  const int rows = marks.rows, cols = marks.cols;
+  const int reach = 2 * (kDisc / 2);
+  const cv::Rect framedArea(0, 0, cols + 2 * kDisc, rows + 2 * kDisc);
+  const cv::Rect marked = cv::boundingRect(marks) + cv::Point(kDisc, kDisc);
+  auto grown = [&](int by) {
+    return cv::Rect(marked.x - by, marked.y - by, marked.width + 2 * by, marked.height + 2 * by) & framedArea;
+  };
+  const cv::Rect valid = grown(reach), work = grown(2 * reach);
+  cv::Mat framed(work.size(), CV_8U, cv::Scalar(255));
+  const cv::Rect picture(kDisc, kDisc, cols, rows);
+  const cv::Rect inside = picture & work;
+  marks(inside - cv::Point(kDisc, kDisc)).copyTo(framed(inside - work.tl()));
+  cv::morphologyEx(framed, framed, cv::MORPH_OPEN,
+                   cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(kDisc, kDisc)));
+  // Away from the marks nothing inside the picture stays marked.
+  const cv::Rect keep = valid & picture;
+  cv::Mat opened = cv::Mat::zeros(rows, cols, CV_8U);
+  framed(keep - work.tl()).copyTo(opened(keep - cv::Point(kDisc, kDisc)));
+  marks = opened;
+}
+
+}  // namespace
+
 bool RemoveBlackBorder(cv::Mat& picture, float fraction) {
   if (picture.empty() || picture.channels() != 1 || picture.depth() != CV_8U) return false;
   const int rows = picture.rows;
@@ -54,14 +86,11 @@ bool RemoveBlackBorder(cv::Mat& picture, float fraction) {
     if (picture.at<uchar>(y, cols - 1) == 0) FloodBorderBand(picture, {cols - 1, y}, inner, marks);
   }
 
-  // Outside the picture counts as marked, so marks along the edge survive
-  // the opening when they are broad enough on their own side.
-  cv::Mat framed(rows + 2 * kDisc, cols + 2 * kDisc, CV_8U, cv::Scalar(255));
-  const cv::Rect innerOfFramed(kDisc, kDisc, cols, rows);
-  marks.copyTo(framed(innerOfFramed));
-  cv::morphologyEx(framed, framed, cv::MORPH_OPEN,
-                   cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(kDisc, kDisc)));
-  framed(innerOfFramed).copyTo(marks);
+  // Nothing marked: the opening below would keep nothing inside the
+  // picture (the frame alone cannot hold the disc there), so the picture
+  // stays as it is.
+  if (cv::countNonZero(marks) == 0) return true;
+  OpenMarks(marks);
   cv::bitwise_or(picture, marks, picture);
   return true;
 }

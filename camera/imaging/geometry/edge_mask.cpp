@@ -45,9 +45,9 @@ EdgeEvidence CollectEdgeEvidence(const cv::Mat& reduced, int medianAperture,
   e.fine = cv::Mat::zeros(reduced.size(), CV_32F);
   std::vector<cv::Mat> channels;
   cv::split(reduced, channels);
+  channels = MedianFilterChannels(channels, medianAperture);
   cv::Mat smooth, detail;
   for (cv::Mat& channel : channels) {
-    channel = MedianFilter(channel, medianAperture);
     AddSobelMagnitude(channel, gradientAperture, e.gradient);
     channel.convertTo(detail, CV_32F);
     cv::GaussianBlur(detail, smooth, cv::Size(0, 0), kDetailSigma);

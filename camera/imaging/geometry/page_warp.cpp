@@ -146,6 +146,57 @@ bool FitSidesInFrame(const cv::Mat& frame, float reach, std::array<EdgeLine, 4>&
   return changed;
 }
 
+// Opposite sides whose vanishing point's scale k lies this close to 1 are
+// parallel in the picture, to within what corners found to a pixel can
+// tell (a camera leaning less than about half a degree).
+constexpr double kParallel = 0.004;
+// Focal lengths of document cameras, in frame diagonals.
+constexpr double kShortestFocal = 0.5;
+constexpr double kTypicalFocal = 0.8;
+constexpr double kLongestFocal = 1.5;
+
+// Width over height of the rectangle whose picture the four corners are
+// (sorted as below: bottom right, bottom left, top left, top right of the
+// upright page), for a camera with square pixels whose axis meets the
+// frame at its centre: the two vanishing points of the page's sides give
+// the focal length, and with it the sides' true directions and lengths up
+// to one scale. 0 when a pair of opposite sides is parallel in the picture
+// (a vanishing point at infinity: the camera's focal length cannot be told,
+// and with a camera square above one pair of sides the side lengths are
+// right as they are).
+double PageProportion(const std::array<cv::Point2f, 4>& corners, cv::Size frame) {
+  const cv::Point2d principal((frame.width - 1) / 2.0, (frame.height - 1) / 2.0);
+  auto point = [&](int i) {
+    const cv::Point2d p = cv::Point2d(corners[size_t(i)]) - principal;
+    return cv::Vec3d(p.x, p.y, 1);
+  };
+  // m1 the page's origin (top left), m2 along its width, m3 along its
+  // height, m4 the far corner.
+  const cv::Vec3d m1 = point(2), m2 = point(3), m3 = point(1), m4 = point(0);
+  const double d2 = m2.cross(m4).dot(m3), d3 = m3.cross(m4).dot(m2);
+  if (std::fabs(d2) < 1e-9 || std::fabs(d3) < 1e-9) return 0;
+  const double k2 = m1.cross(m4).dot(m3) / d2;
+  const double k3 = m1.cross(m4).dot(m2) / d3;
+  if (!std::isfinite(k2) || !std::isfinite(k3)) return 0;
+  if (std::fabs(k2 - 1) < kParallel || std::fabs(k3 - 1) < kParallel) return 0;
+  const cv::Vec3d n2 = k2 * m2 - m1, n3 = k3 * m3 - m1;
+  // The focal length the vanishing points give, kept within what document
+  // cameras have (a field of view of about 35 to 90 degrees across the
+  // diagonal): with little perspective the vanishing points lie far out and
+  // the estimate is loose, but then the proportions hardly depend on it.
+  const double diagonal = std::hypot(frame.width, frame.height);
+  double focal = kTypicalFocal * diagonal;
+  const double estimate = -(n2[0] * n3[0] + n2[1] * n3[1]) / (n2[2] * n3[2]);
+  if (estimate > 0 && std::isfinite(estimate))
+    focal = std::clamp(std::sqrt(estimate), kShortestFocal * diagonal, kLongestFocal * diagonal);
+  const double ff = focal * focal;
+  const double across = (n2[0] * n2[0] + n2[1] * n2[1]) / ff + n2[2] * n2[2];
+  const double along = (n3[0] * n3[0] + n3[1] * n3[1]) / ff + n3[2] * n3[2];
+  if (!(across > 0) || !(along > 0)) return 0;
+  const double proportion = std::sqrt(across / along);
+  return std::isfinite(proportion) && proportion > 0 ? proportion : 0;
+}
+
 }  // namespace
 
 namespace {
@@ -227,11 +278,31 @@ cv::Mat BuildPageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int me
   std::stable_sort(corners.begin(), corners.end(),
                    [&](const cv::Point2f& l, const cv::Point2f& r) { return turn(l) < turn(r); });
 
+  // With perspective, the page's proportions follow from the corners and
+  // the camera that saw them (PageProportion), not from the sides' lengths,
+  // which it stretches unequally: the longer of the two sides across the
+  // page keeps its length (the side nearer the camera, seen sharpest) and
+  // the other direction follows from the proportions. Without, the bottom
+  // and left sides give the size.
   const float bottomEdge = float(cv::norm(corners[0] - corners[1]));
+  const float topEdge = float(cv::norm(corners[3] - corners[2]));
   const float leftEdge = float(cv::norm(corners[1] - corners[2]));
-  if (!(bottomEdge < kMaxSide) || !(leftEdge < kMaxSide)) return cv::Mat();
-  const int64_t W64 = int64_t(int(bottomEdge)) - 2 * int64_t(margin);
-  const int64_t H64 = int64_t(int(leftEdge)) - 2 * int64_t(margin);
+  const float rightEdge = float(cv::norm(corners[0] - corners[3]));
+  if (!(bottomEdge < kMaxSide) || !(leftEdge < kMaxSide) || !(topEdge < kMaxSide) ||
+      !(rightEdge < kMaxSide))
+    return cv::Mat();
+  float across = bottomEdge, along = leftEdge;
+  const double proportion = PageProportion(corners, source.size());
+  if (proportion > 0) {
+    across = std::max(bottomEdge, topEdge);
+    along = std::max(leftEdge, rightEdge);
+    if (across / along >= proportion)
+      across = float(along * proportion);
+    else
+      along = float(across / proportion);
+  }
+  const int64_t W64 = int64_t(int(across)) - 2 * int64_t(margin);
+  const int64_t H64 = int64_t(int(along)) - 2 * int64_t(margin);
   if (W64 <= 0 || H64 <= 0 || W64 >= kMaxSide || H64 >= kMaxSide) return cv::Mat();
   const int W = int(W64);
   const int H = int(H64);

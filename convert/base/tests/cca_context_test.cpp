@@ -29,9 +29,12 @@ TEST(CCA_Context, LifecycleAndServices) {
   EXPECT_NE(nullptr, CCA_Context::Get()->GetZipModule());
   EXPECT_NE(nullptr, CCA_Context::Get()->GetXmlModule());
   EXPECT_NE(nullptr, CCA_Context::Get()->GetCodecModule());
-  ASSERT_FALSE(traces.empty());
-  EXPECT_EQ("CCA_Context::Create start", traces.front());
-  EXPECT_EQ("CCA_Context::Create end", traces.back());
+  EXPECT_NE(nullptr, CCA_Context::Get()->GetFontEngine());
+  EXPECT_NE(nullptr, CCA_Context::Get()->GetFontMapper());
+  EXPECT_NE(nullptr, CCA_Context::Get()->GetFontMgr());
+  const std::vector<std::string> expected = {"CCA_Context::Create start", "InitFontEngine", "InitFontMapper",
+                                             "InitFontMgr", "CCA_Context::Create end"};
+  EXPECT_EQ(expected, traces);
   CCA_Context::Destroy();
   EXPECT_EQ(nullptr, CCA_Context::Get());
   EXPECT_EQ(nullptr, CA_GetMemoryManager());

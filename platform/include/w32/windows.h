@@ -6,11 +6,17 @@
 #include <w32/error.h>
 #include <w32/hresult.h>
 #include <w32/handle.h>
+#if __has_include(<w32/memory.h>)
+#include <w32/memory.h>
+#endif
 #if __has_include(<w32/text.h>)
 #include <w32/text.h>
 #endif
 #if __has_include(<w32/fs.h>)
 #include <w32/fs.h>
+#endif
+#if __has_include(<w32/profile.h>)
+#include <w32/profile.h>
 #endif
 #if __has_include(<w32/env.h>)
 #include <w32/env.h>

@@ -94,6 +94,12 @@ using INTERNET_SCHEME = int;
 #define INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT INTERNET_OPTION_RECEIVE_TIMEOUT
 #define INTERNET_OPTION_DATA_SEND_TIMEOUT 7
 #define INTERNET_OPTION_DATA_RECEIVE_TIMEOUT 8
+// This layer's own option (Windows has none like it): a limit in
+// milliseconds on a whole request, from sending it to the end of its
+// response; 0, the default, sets none. The other time-outs limit each wait
+// for progress, so a server that answers a little at a time would hold the
+// caller for as long as it likes.
+#define INTERNET_OPTION_W32_TOTAL_TIMEOUT 0x7F000001
 
 #define ICU_ESCAPE 0x80000000
 #define ICU_DECODE 0x10000000

@@ -177,6 +177,28 @@ TEST_F(QueueTest, TimersFireWhenTheQueueIsOtherwiseEmpty) {
   EXPECT_TRUE(KillTimer(nullptr, id));
 }
 
+LRESULT CALLBACK PostsToItself(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_USER) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PostMessageW(hwnd, WM_USER, 0, 0);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST_F(QueueTest, PumpUntilKeepsItsDeadlineWhileMessagesKeepComing) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = PostsToItself;
+  wc.lpszClassName = L"PostsToItself";
+  RegisterClassW(&wc);
+  ScopedWindow w(CreateWindowExW(0, L"PostsToItself", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                 nullptr));
+  ASSERT_TRUE(PostMessageW(w, WM_USER, 0, 0));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(w32::testing::PumpUntil([] { return false; }, 100));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
 TEST_F(QueueTest, GetMessageWaitsForATimer) {
   UINT_PTR id = SetTimer(nullptr, 0, 30, nullptr);
   auto start = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
-// Timing our code beside the bare library call doing the same work: each
-// iteration runs both, the benchmark's own time is ours, and the counters
-// give both times and the ratio ours / bare.
+// Timing our code beside the bare library call doing the same work: both
+// run once untimed first (first-use costs: loading, allocations, thread
+// pools), then each iteration runs both, the benchmark's own time is ours,
+// and the counters give both times and the ratio ours / bare.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,8 @@ template <class Ours, class Bare>
 void Compare(benchmark::State& state, Ours ours, Bare bare, const char* bareName = "bare_ms") {
   using Clock = std::chrono::steady_clock;
   double oursTotal = 0, bareTotal = 0;
+  ours();
+  bare();
   for (auto _ : state) {
     auto t0 = Clock::now();
     ours();

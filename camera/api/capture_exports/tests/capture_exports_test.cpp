@@ -68,6 +68,19 @@ TEST_F(CaptureExports, EveryExportNeedsTheSessionAndItsPaths) {
   EXPECT_EQ(LastError(), L"传入的参数非法(Error-4)|-4");
 }
 
+TEST_F(CaptureExports, PathsWithCharactersThatAreNoUnicodeAreRefused) {
+  // A lone surrogate, and a value beyond U+10FFFF, in each path argument.
+  for (const wchar_t bad : {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xDFFF), static_cast<wchar_t>(0x110000)}) {
+    const std::wstring path = W("page") + bad + L".jpg";
+    EXPECT_EQ(capture(0, path.c_str()), 0);
+    EXPECT_EQ(LastError(), L"传入的参数非法(Error-4)|-4");
+    EXPECT_EQ(multiPage(path.c_str(), 0, 0), 0);
+    EXPECT_EQ(LastError(), L"传入的参数非法(Error-4)|-4");
+    EXPECT_EQ(merge(W("a.jpg").c_str(), W("b.jpg").c_str(), path.c_str(), 0), 0);
+    EXPECT_EQ(LastError(), L"传入的参数非法(Error-4)|-4");
+  }
+}
+
 TEST_F(CaptureExports, CapturesOfStoppedSlotsAndBadDevices) {
   const struct {
     int device;

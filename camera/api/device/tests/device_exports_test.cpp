@@ -78,9 +78,9 @@ TEST_F(DeviceExports, NoDocumentCameraFailsTheInitialisationButKeepsTheSession) 
   EXPECT_EQ(LastError(), L"初始化设备失败(Error101)|101");
   EXPECT_EQ(count(), 0);
   // The session stayed: the missing camera answers, not the missing session.
-  EXPECT_EQ(start_(0, Window(1)), 0);
+  EXPECT_EQ(start_(0, nullptr), 0);
   EXPECT_EQ(LastError(), L"启动设备失败(Error101)|101");
-  EXPECT_EQ(start_(1, Window(1)), 0);
+  EXPECT_EQ(start_(1, nullptr), 0);
   EXPECT_EQ(LastError(), L"启动设备失败(Error103)|103");
 
   std::wstring log = Log();
@@ -134,7 +134,8 @@ TEST_F(DeviceExports, SlotExportsAnswerTheirCodes) {
       {"entry of device 3", [&] { return getResolution(3, 0, &w, &h); }, L"获取设备分辨率信息失败(Error-1)|-1"},
       {"null height", [&] { return getResolution(0, -1, &w, nullptr); }, L"传入的参数非法(Error-4)|-4"},
       {"current size", [&] { return getResolution(0, -1, &w, &h); }, nullptr},
-      {"colour mode stored unchecked", [&] { return setColour(2, 7); }, nullptr},
+      {"colour mode in range", [&] { return setColour(2, 1); }, nullptr},
+      {"colour mode out of range", [&] { return setColour(0, 100); }, L"设置颜色模式失败(Error800)|800"},
       {"colour mode of device 3", [&] { return setColour(3, 1); }, L"设置颜色模式失败(Error-1)|-1"},
       {"cut page of a stopped slot", [&] { return setCutPage(0, 9); }, nullptr},
       {"cut page of device 3", [&] { return setCutPage(3, 1); }, L"设置切边方式失败(Error-1)|-1"},
@@ -161,7 +162,7 @@ TEST_F(DeviceExports, SlotExportsAnswerTheirCodes) {
   for (const wchar_t* line :
        {L"M_SetResolution：准备对设备 5 设置分辨率 ( 640 * 480 )", L"M_SetResolution：设置分辨率失败",
         L"M_GetResolution：准备对设备 0 获取分辨率 -1", L"M_GetResolution：获取分辨率成功 ( 0 * 0)",
-        L"M_SetColorMode：准备对设备 2 设置颜色模式 7", L"M_SetColorMode：设置颜色模式成功",
+        L"M_SetColorMode：准备对设备 2 设置颜色模式 1", L"M_SetColorMode：设置颜色模式成功",
         L"M_SetCutPageType：准备对设备 0 设置切边方式 9", L"M_SetVideoAngle：准备对设备 0 旋转 45 角度",
         L"M_SetVideoAngle：设备旋转成功", L"M_StopDevice：准备停止设备 2", L"M_StopDevice：停止设备成功",
         L"M_StartDevice：准备启动设备 7", L"M_SetMsgReciever：设置消息接收窗口"}) {

@@ -88,7 +88,7 @@ TEST_F(UploadExport, RefusalsAndFailures) {
   http_test::WriteFile(L"C:\\up\\empty.dat", "");
 
   EXPECT_EQ(upload(L"http://127.0.0.1", L"/missing", L"C:\\up\\ok.dat", server.port()), 0);
-  EXPECT_EQ(LastError(), L"HTTP上传失败(HTTP 404)(Error-96)|-96");
+  EXPECT_EQ(LastError(), L"HTTP上传失败(HTTP 404)(Error-92)|-92");
   EXPECT_EQ(upload(L"http://127.0.0.1", L"/up", L"C:\\up\\empty.dat", server.port()), 0);
   EXPECT_EQ(LastError(), L"HTTP上传失败(Error-96)|-96");
   EXPECT_EQ(upload(L"http://127.0.0.1", L"/up", L"C:\\up\\none.dat", server.port()), 0);
@@ -99,7 +99,7 @@ TEST_F(UploadExport, RefusalsAndFailures) {
   EXPECT_EQ(server.Requests().size(), 1u);
   std::wstring log = Log();
   EXPECT_NE(log.find(L"M_HTTPUploadFile：HTTP上传失败(HTTP 404) ("), std::wstring::npos) << log;
-  EXPECT_NE(log.find(L"SetErrorMsg：HTTP上传失败(HTTP 404)(Error-96)"), std::wstring::npos);
+  EXPECT_NE(log.find(L"SetErrorMsg：HTTP上传失败(HTTP 404)(Error-92)"), std::wstring::npos);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <ck_sim/http_sim_server.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "http_test_files.h"
 
 namespace {
@@ -44,7 +46,7 @@ TEST(UploadFile, Failures) {
   WriteFile(L"C:\\track\\empty.dat", "");
 
   auto status = UploadFileHelper(L"http://127.0.0.1", L"/up", L"C:\\track\\ok.dat", server.port());
-  EXPECT_EQ(status.code, -96);
+  EXPECT_EQ(status.code, -92);  // not the code of an unreadable file
   EXPECT_EQ(status.httpStatus, 500);
   EXPECT_EQ(UploadFailureText(status), L"HTTP上传失败(HTTP 500)");
 
@@ -55,6 +57,24 @@ TEST(UploadFile, Failures) {
   auto noScheme = UploadFileHelper(L"127.0.0.1", L"/up", L"C:\\track\\ok.dat", server.port());
   EXPECT_EQ(noScheme.code, 12005);
   EXPECT_EQ(server.Requests().size(), 1u);  // only the refused one went out
+}
+
+TEST(UploadFile, TheWholeUploadHasADeadline) {
+  // The server answers a byte, then waits: each wait is shorter than the
+  // time-outs between bytes, so only the deadline on the whole upload ends
+  // it.
+  HttpSimServer server;
+  HttpResponseScript slow;
+  slow.body = std::string(64, 'a');
+  slow.stallAfterBodyBytes = 1;
+  slow.stallMs = 3000;
+  server.Enqueue(slow);
+  WriteFile(L"C:\\track\\slow.dat", "x");
+  const auto start = std::chrono::steady_clock::now();
+  auto outcome = UploadFileHelper(L"http://127.0.0.1", L"/up", L"C:\\track\\slow.dat", server.port(), 300);
+  const auto spent = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(outcome.code, 12002);
+  EXPECT_LT(spent, std::chrono::milliseconds(2500));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <ck_test/test_env.h>
 #include <dirent.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -128,9 +129,16 @@ TEST_F(SaveFrameToFileTest, TiffIsANewSinglePageAtFixedSettings) {
   cv::cvtColor(pages[0].picture, grey, cv::COLOR_BGR2GRAY);
   EXPECT_EQ(InkMismatch(grey, text), 0.0);
 
-  // A colour mode the page writer has no kind for.
+  // A colour mode the page writer has no kind for: the file that was there
+  // stays as it was, and nothing else is left in the folder.
   settings.colorMode = 5;
+  const std::set<std::string> before = FilesIn(dir_);
   EXPECT_EQ(SaveFrameToFile(Wide(tif).c_str(), colour_, settings), mvcam::err::kTiffPageNotWritten);
+  EXPECT_EQ(ReadTiff(tif).size(), 1u);
+  EXPECT_EQ(FilesIn(dir_), before);
+  const std::string fresh = Path("fresh.tif");
+  EXPECT_EQ(SaveFrameToFile(Wide(fresh).c_str(), colour_, settings), mvcam::err::kTiffPageNotWritten);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
 TEST_F(SaveFrameToFileTest, PdfPageIsThePictureInPointsWithoutTemporaryFiles) {

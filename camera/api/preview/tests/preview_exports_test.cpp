@@ -52,6 +52,9 @@ TEST_F(PreviewExports, ResizeNeedsASessionAndMovesNothingWithoutSlots) {
   EXPECT_EQ(LastError(), L"设备未初始化(Error-3)|-3");
   ASSERT_TRUE(InitWithDocumentCamera());
   EXPECT_EQ(resize_(10, 20, 640, 480), 1);
+  // A rectangle whose right edge an int cannot hold.
+  EXPECT_EQ(resize_(INT32_MAX - 100, 20, 640, 480), 0);
+  EXPECT_EQ(LastError(), L"传入的参数非法(Error-4)|-4");
 }
 
 TEST_F(PreviewExports, ResizeMovesTheStartedPreview) {

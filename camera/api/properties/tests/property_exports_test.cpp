@@ -66,6 +66,24 @@ TEST_F(PropertyExports, ImagePropertiesOfStoppedSlots) {
   EXPECT_EQ(LastError(), L"设置图像参数失败(Error803)|803");
 }
 
+TEST_F(PropertyExports, MissingOutputsAreRefused) {
+  // A caller in C passes pointers: bound here as such, null ones included.
+  auto get = lib_.Get<int (*)(int, int, int*, int*, int*)>("_Z18M_GetImagePropertyiiRiS_S_");
+  ASSERT_TRUE(get);
+  int value = 0, minimum = 0, maximum = 0;
+  const struct {
+    int* value;
+    int* minimum;
+    int* maximum;
+  } cases[] = {{nullptr, &minimum, &maximum}, {&value, nullptr, &maximum}, {&value, &minimum, nullptr},
+               {nullptr, nullptr, nullptr}};
+  for (auto& c : cases) {
+    EXPECT_EQ(get(0, 2, c.value, c.minimum, c.maximum), 0);
+    EXPECT_EQ(LastError(), L"传入的参数非法(Error-4)|-4");
+  }
+  EXPECT_EQ(get(0, 2, &value, &minimum, &maximum), 1);
+}
+
 TEST_F(PropertyExports, DeviceThreeIsTheDocumentSlot) {
   int value = 0, minimum = 0, maximum = 0;
   EXPECT_EQ(setImage(3, 3, 80), 1);

@@ -1,5 +1,6 @@
 // Moving the previews, and the shortcut hook that follows the receiver
 // window.
+#include "api/frame/error_codes.h"
 #include "api/frame/receiver_window.h"
 #include "session_fixture.h"
 
@@ -19,6 +20,15 @@ TEST_F(SessionTest, ResizeMovesEveryStartedSlot) {
   session.ResizeVideo(10, 20, 640, 480);
   EXPECT_EQ(Journal(0).Count("MoveDisplay 10,20,650,500"), 1);
   EXPECT_EQ(Journal(1).Count("MoveDisplay 10,20,650,500"), 1);
+  // Rectangles whose edges an int cannot hold, or with a negative side,
+  // move nothing.
+  const int bad[][4] = {{INT32_MAX, 0, 1, 1}, {0, INT32_MAX - 5, 10, 10}, {0, 0, -1, 10},
+                        {0, 0, 10, INT32_MIN}, {5, 5, INT32_MAX, 0}};
+  const int moves = Journal(0).Count("MoveDisplay");
+  for (auto& r : bad) EXPECT_EQ(session.ResizeVideo(r[0], r[1], r[2], r[3]), mvcam::err::kBadArgument) << r[0];
+  EXPECT_EQ(Journal(0).Count("MoveDisplay"), moves);
+  EXPECT_EQ(session.ResizeVideo(-5, -5, 10, 10), 0);
+  EXPECT_EQ(Journal(0).Count("MoveDisplay -5,-5,5,5"), 1);
 }
 
 std::vector<WPARAM> hotKeys;

@@ -103,6 +103,19 @@ TEST_F(SessionTest, RefusedCaptureSizeGivesTheSlotsCode) {
   EXPECT_EQ(session.StartSlot(2, Window(3)), err::kResolutionRefused + 2);
   // The holders stay for the next start.
   EXPECT_NE(session.Holder(0), nullptr);
+  // A refused size leaves the slot's size as it was.
+  int32_t widths[kSlotCount], heights[kSlotCount];
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    widths[slot] = session.Settings(slot).width;
+    heights[slot] = session.Settings(slot).height;
+  }
+  EXPECT_EQ(session.SetDocumentResolution(1, 1), err::kResolutionRefused);
+  EXPECT_EQ(session.SetPortraitResolution(1, 1), err::kResolutionRefused + 1);
+  EXPECT_EQ(session.SetThirdResolution(1, 1), err::kResolutionRefused + 2);
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    EXPECT_EQ(session.Settings(slot).width, widths[slot]) << slot;
+    EXPECT_EQ(session.Settings(slot).height, heights[slot]) << slot;
+  }
 }
 
 TEST_F(SessionTest, DirectPathModelsTakeTheSizeAndReadItBack) {
@@ -164,10 +177,13 @@ TEST_F(SessionTest, EmptyListIsRebuiltWithTheChosenPixelFormat) {
   EXPECT_EQ(session.GetSlotResolutionCount(0), 2);
 }
 
-TEST_F(SessionTest, ColourModeIsStoredUnchecked) {
+TEST_F(SessionTest, ColourModeOutsideZeroToTwoIsRefused) {
   CMVCameraInterfacePrivate& session = Discovered();
-  EXPECT_EQ(session.SetSlotColorMode(2, 9), 0);
-  EXPECT_EQ(session.Settings(2).colorMode, 9);
+  EXPECT_EQ(session.SetSlotColorMode(2, 2), 0);
+  for (int mode : {3, 9, 100, -1, INT32_MIN}) {
+    EXPECT_EQ(session.SetSlotColorMode(2, mode), err::kBadImageProperty) << mode;
+    EXPECT_EQ(session.Settings(2).colorMode, 2) << mode;
+  }
   EXPECT_EQ(session.SetSlotColorMode(3, 1), err::kBadDevice);
   EXPECT_EQ(session.SetSlotColorMode(-1, 1), err::kBadDevice);
 }

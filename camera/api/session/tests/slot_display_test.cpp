@@ -30,7 +30,8 @@ TEST_F(SessionTest, CutPageTypesDriveTheDisplay) {
   EXPECT_EQ(since(before), "SetOutlineMode 1 0; EnableCropBox 0; EnableCropBox 0; ");
   size_t mark = Journal().calls.size();
   EXPECT_EQ(session.SetSlotCutPageType(0, 2), 0);
-  EXPECT_EQ(since(mark), "SetOutlineMode 0 0; SetCropRect 0 0 0 0 0; SetOutlineMode 0 0; EnableCropBox 1; ");
+  // No box saved yet: the new empty one stays.
+  EXPECT_EQ(since(mark), "SetOutlineMode 0 0; EnableCropBox 1; ");
   mark = Journal().calls.size();
   EXPECT_EQ(session.SetSlotCutPageType(0, 0), 0);
   EXPECT_EQ(since(mark), "GetCropRect; SetOutlineMode 0 0; EnableCropBox 0; ");
@@ -48,7 +49,9 @@ TEST_F(SessionTest, MovedCropBoxComesBackWithTypeTwo) {
   ASSERT_TRUE(session.Holder(0)->SetCropRect(10, 20, 300, 400, 0));
   EXPECT_EQ(session.SetSlotCutPageType(0, 1), 0);
   EXPECT_EQ(session.SetSlotCutPageType(0, 2), 0);
-  EXPECT_EQ(Journal().calls.end()[-3], "SetCropRect 10 20 300 400 0");
+  // After the new empty box, not before it.
+  EXPECT_EQ(Journal().calls.end()[-2], "EnableCropBox 1");
+  EXPECT_EQ(Journal().calls.end()[-1], "SetCropRect 10 20 300 400 0");
 }
 
 // The face engine is loaded from the folder of the code that holds the
@@ -94,7 +97,23 @@ TEST_F(SessionTest, CropRectGoesToTheCurrentSlot) {
   EXPECT_EQ(session.SetCurrentCropRect(10, 20, 30, 40), 0);
   EXPECT_EQ(Journal().calls.back(), "SetCropRect 10 20 40 60 0");
 
+  // Edges beyond int, negative sides, and boxes outside the frame the
+  // display holds are refused before they reach the display.
+  const int bad[][4] = {{INT32_MAX, 0, 10, 10}, {0, 0, -10, 10}, {0, INT32_MAX - 1, 5, 5}};
+  for (auto& r : bad) EXPECT_EQ(session.SetCurrentCropRect(r[0], r[1], r[2], r[3]), err::kCropRefused) << r[0];
+  EXPECT_EQ(Journal().Count("SetCropRect"), 1);
+
+  script.displayFrame = cv::Mat(100, 200, CV_8UC3, cv::Scalar::all(0));
+  scripted::SetHolderScript(script);
+  CMVCameraInterfacePrivate& framed = Discovered();
+  ASSERT_EQ(framed.StartSlot(0, Window(3)), 0);
+  EXPECT_EQ(framed.SetCurrentCropRect(150, 50, 60, 10), err::kCropRefused);  // past the right edge
+  EXPECT_EQ(framed.SetCurrentCropRect(-1, 0, 10, 10), err::kCropRefused);
+  EXPECT_EQ(framed.SetCurrentCropRect(150, 50, 50, 50), 0);
+  EXPECT_EQ(framed.SetCurrentCropRect(0, 0, 0, 0), 0);  // clears the box
+
   script.cropAccepted = false;
+  script.displayFrame = cv::Mat();
   scripted::SetHolderScript(script);
   CMVCameraInterfacePrivate& refusing = Discovered();
   ASSERT_EQ(refusing.StartSlot(0, Window(3)), 0);
@@ -147,14 +166,38 @@ TEST_F(PreviewCopyTest, GreyFramesAreWidened) {
   EXPECT_EQ(buffer, (std::vector<unsigned char>{7, 7, 7, 9, 9, 9}));
 }
 
-TEST_F(PreviewCopyTest, NeverWritesMoreThanTheCaptureSizeTells) {
+TEST_F(PreviewCopyTest, AFrameOfAnotherSizeThanTheCallerWasToldIsRefused) {
   scripted::HolderScript script;
   script.displayFrame = cv::Mat(480, 640, CV_8UC3, cv::Scalar(1, 2, 3));
-  CMVCameraInterfacePrivate& session = Running(script, 10, 5);  // GetSize: 150 bytes
+  CMVCameraInterfacePrivate& session = Running(script, 10, 5);  // opened at 10 x 5
   std::vector<unsigned char> buffer(160, 0xEE);
-  EXPECT_EQ(session.CopyPreviewImage(buffer.data()), 0);
-  EXPECT_EQ(buffer[149], 3);
-  EXPECT_EQ(buffer[150], 0xEE);
+  EXPECT_EQ(session.CopyPreviewImage(buffer.data()), err::kWriteFailed);
+  EXPECT_EQ(buffer, std::vector<unsigned char>(160, 0xEE));
+  // Told the frame's size, the caller gets the whole frame.
+  int32_t w = 0, h = 0;
+  session.PreviewSize(w, h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  buffer.assign(640 * 480 * 3, 0);
+  EXPECT_EQ(session.CopyPreviewImage(buffer.data(), &w, &h), 0);
+  EXPECT_EQ(buffer.back(), 3);
+}
+
+TEST_F(PreviewCopyTest, SizeWithoutAFrameIsTheCamerasTurnedByTheAngle) {
+  scripted::HolderScript script;
+  CMVCameraInterfacePrivate& session = Running(script, 40, 30);
+  int32_t w = 0, h = 0;
+  session.PreviewSize(w, h);
+  EXPECT_EQ(w, 40);
+  EXPECT_EQ(h, 30);
+  ASSERT_EQ(session.SetSlotAngle(0, 90), 0);
+  session.PreviewSize(w, h);
+  EXPECT_EQ(w, 30);
+  EXPECT_EQ(h, 40);
+  SetCurrentDeviceIndex(-1);
+  session.PreviewSize(w, h);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
 }
 
 TEST_F(PreviewCopyTest, StillOutputFrameWhenTheSlotRunsOnIt) {

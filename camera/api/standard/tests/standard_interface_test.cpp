@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,28 @@ TEST_F(StandardInterface, PdfRefusals) {
   ASSERT_TRUE(cv::imwrite(Path("one.jpg"), mvcam_test::ColourPage(64, 48, "1")));
   std::snprintf(files[0], 260, "%s", Path("one.jpg").c_str());
   EXPECT_EQ(saveToPdf(Path("b.pdf").c_str(), 1, files), 0);
+}
+
+TEST_F(StandardInterface, PathsThatAreNoUtf8AreRefused) {
+  listDevices();
+  ASSERT_TRUE(cv::imwrite(Path("one.jpg"), mvcam_test::ColourPage(64, 48, "1")));
+  const std::string bad = Path("\xFF\xFEpage.pdf");
+  char files[1][260] = {};
+  std::snprintf(files[0], 260, "%s", Path("one.jpg").c_str());
+  EXPECT_EQ(saveToPdf(bad.c_str(), 1, files), 0);
+  wchar_t text[512];
+  int code = 0;
+  getLastError(text, &code);
+  EXPECT_EQ(code, -4);
+  std::snprintf(files[0], 260, "%s", Path("\xC3(one.jpg").c_str());
+  EXPECT_EQ(saveToPdf(Path("a.pdf").c_str(), 1, files), 0);
+  EXPECT_EQ(saveImage(Path("\xED\xA0\x80.jpg").c_str()), 0);  // an encoded surrogate
+  getLastError(text, &code);
+  EXPECT_EQ(code, -4);
+  // Nothing was written under any name, and the list was left empty.
+  size_t others = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir_)) others += e.path().filename() != "one.jpg";
+  EXPECT_EQ(others, 0u);
 }
 
 TEST_F(StandardInterface, PathSlotsAreReadToTheirFullWidthOnly) {

@@ -98,6 +98,7 @@ LRESULT CALLBACK Receiver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 TEST_F(StreamerTest, FramesThatComeDuringADecodeAreDropped) {
   // A large picture takes its time to decode while the streamer offers a
   // new frame every millisecond.
+  g_notices = 0;  // what an earlier run (--gtest_repeat) counted does not count
   cv::Mat noise(2000, 3000, CV_8UC3);
   cv::randu(noise, 0, 255);
   std::string big = files_.dir() + "/big.jpg";

@@ -33,6 +33,9 @@ TEST(UsbCameraWindow, UnaskedStillIsPostedAndAnUnansweredTriggerTimesOut) {
       "[camera]\nvid = 3C4D\npid = A1F4\nname = Document Camera\nformats = YUY2 32x24\n"
       "fps = 200\nstill = YUY2 64x48\nfault.still_unrequested_after_frames = 2\n"
       "fault.still_never_answers = true\n");
+  // What an earlier run (--gtest_repeat) received does not count.
+  g_stillMessages.clear();
+  g_comboNames.clear();
   HWND window = MakeReceiver();
   ASSERT_NE(window, nullptr);
   usbtest::QuickCamera camera(200);

@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <map>
 
 #include "code_pictures.h"
@@ -130,9 +131,29 @@ TEST(RecognizeBarcodes, StructuredAppendGroups) {
   std::vector<std::string> results;
   ASSERT_TRUE(Read(results, mvcam_test::SideBySide(parts)));
   EXPECT_EQ(results, (std::vector<std::string>{"QR-Code", "part1-part2-part3-"}));
-  // Without the middle code the text stops at the gap.
-  ASSERT_TRUE(Read(results, mvcam_test::SideBySide({parts[0], parts[2]})));
-  EXPECT_EQ(results, (std::vector<std::string>{"QR-Code", "part1-"}));
+  // A group with a code missing: each run of parts read gives its own
+  // text, never an empty one (the first part missing left a text that
+  // starts with a gap).
+  const struct {
+    std::vector<int> shown;
+    std::vector<std::string> results;
+  } cases[] = {
+      {{0, 2}, {"QR-Code", "part1-", "QR-Code", "part3-"}},
+      {{1, 2}, {"QR-Code", "part2-part3-"}},
+      {{1}, {"QR-Code", "part2-"}},
+  };
+  for (auto& c : cases) {
+    std::vector<cv::Mat> shown;
+    for (int i : c.shown) shown.push_back(parts[static_cast<size_t>(i)]);
+    const bool read = Read(results, mvcam_test::SideBySide(shown));
+    std::string seen;
+    for (const std::string& r : results) seen += "[" + r + "]";
+    ASSERT_TRUE(read) << c.shown.size();
+    EXPECT_EQ(results.size(), c.results.size()) << seen;
+    for (const std::string& expected : c.results)
+      EXPECT_NE(std::find(results.begin(), results.end(), expected), results.end()) << expected << " in " << seen;
+    for (const std::string& got : results) EXPECT_FALSE(got.empty());
+  }
 }
 
 TEST(RecognizeBarcodes, ColourPicturesUseBlueGreenRedWeights) {
@@ -174,6 +195,58 @@ TEST(FlattenBackground, HandlesTinyAndEmptyPictures) {
     EXPECT_EQ(flat.type(), CV_8UC1);
     EXPECT_EQ(cv::countNonZero(flat), 12);  // all background
   }
+}
+
+}  // namespace
+
+namespace {
+
+// `symbols` pasted onto a light 2600 x 2000 frame, at the given places.
+cv::Mat LargeFrame(const std::vector<std::pair<cv::Mat, cv::Point>>& symbols) {
+  cv::Mat frame(2000, 2600, CV_8UC1, cv::Scalar(240));
+  for (const auto& [symbol, at] : symbols) symbol.copyTo(frame(cv::Rect(at, symbol.size())));
+  return frame;
+}
+
+// A camera frame's steps read everything that reading the whole frame as
+// it is, then flattened, reads: symbols found at half size, a symbol too
+// fine for half size, and nothing.
+TEST(RecognizeBarcodes, StepsThroughALargeFrameReadEverythingTheWholeFrameGives) {
+  const cv::Mat qr = mvcam_test::QrCode("FRAME-QR-1");
+  const cv::Mat code128 = mvcam_test::ZintSymbol("-b 20", "CK-2024-0077");
+  cv::Mat fine;  // two pixels a module: one when halved
+  cv::resize(mvcam_test::QrCode("FINE-QR"), fine, cv::Size(), 1.0 / 3, 1.0 / 3, cv::INTER_NEAREST);
+  using Symbols = std::map<std::string, std::string>;
+  struct Case {
+    const char* name;
+    cv::Mat frame;
+    Symbols expected;
+  };
+  const Case cases[] = {
+      {"two symbols", LargeFrame({{qr, {300, 300}}, {code128, {1200, 1400}}}),
+       {{"QR-Code", "FRAME-QR-1"}, {"CODE-128", "CK-2024-0077"}}},
+      {"fine", LargeFrame({{fine, {2000, 200}}}), {{"QR-Code", "FINE-QR"}}},
+      {"nothing", LargeFrame({}), {}}};
+  for (const Case& c : cases) {
+    std::vector<std::string> whole, steps;
+    const bool read = Read(whole, c.frame, true) || Read(whole, c.frame, false);
+    EXPECT_EQ(read, !c.expected.empty()) << c.name;
+    EXPECT_EQ(mvcam::RecognizeBarcodesInSteps(steps, c.frame, kFilterBase, kOffset), read) << c.name;
+    Symbols wholeByType, stepsByType;
+    for (size_t i = 0; i + 1 < whole.size(); i += 2) wholeByType[whole[i]] = whole[i + 1];
+    for (size_t i = 0; i + 1 < steps.size(); i += 2) stepsByType[steps[i]] = steps[i + 1];
+    EXPECT_EQ(wholeByType, c.expected) << c.name;
+    EXPECT_EQ(stepsByType, c.expected) << c.name;
+  }
+}
+
+TEST(RecognizeBarcodes, StepsThroughASmallPictureAsItIsThenFlattened) {
+  const cv::Mat form = WashedOutForm();
+  std::vector<std::string> results = {"stale"};
+  ASSERT_TRUE(mvcam::RecognizeBarcodesInSteps(results, form, kFilterBase, kOffset));
+  EXPECT_EQ(results, (std::vector<std::string>{"QR-Code", "WASHED-OUT-0001"}));
+  EXPECT_FALSE(mvcam::RecognizeBarcodesInSteps(results, cv::Mat(), kFilterBase, kOffset));
+  EXPECT_TRUE(results.empty());
 }
 
 }  // namespace

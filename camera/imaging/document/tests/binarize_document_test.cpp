@@ -110,3 +110,64 @@ TEST(BinarizeDocumentTest, InputIsNotChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The conversion written as one image library call per step, each over the
+// whole picture: what BinarizeDocument computes in fewer passes.
+cv::Mat BinarizeStepByStep(int elementSize, const cv::Mat& grey, int backgroundBase, double edgeWeight) {
+  cv::Mat small, background, contrast, unused;
+  cv::resize(grey, small, cv::Size(cvRound(grey.cols * 0.1), cvRound(grey.rows * 0.1)), 0, 0,
+             cv::INTER_LINEAR);
+  cv::medianBlur(small, background, (std::max(backgroundBase, 0) / 20) * 2 + 1);
+  cv::absdiff(small, background, contrast);
+  const int allowed =
+      std::min(int(cv::threshold(contrast, unused, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU)), 30);
+  cv::Mat paper, floor, flatMask;
+  cv::resize(background, paper, grey.size(), 0, 0, cv::INTER_LINEAR);
+  cv::subtract(paper, cv::Scalar(allowed), floor);
+  cv::compare(grey, floor, flatMask, cv::CMP_GT);
+  cv::Mat smooth, dilated, eroded, gradient, edges;
+  cv::GaussianBlur(grey, smooth, cv::Size(5, 5), 0);
+  const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(elementSize, elementSize));
+  cv::dilate(smooth, dilated, element);
+  cv::erode(smooth, eroded, element);
+  cv::subtract(dilated, eroded, gradient);
+  cv::threshold(gradient, edges, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+  cv::Mat share, local, edgeMask, result, onEdges;
+  gradient.convertTo(share, CV_8U, edgeWeight);
+  cv::subtract(dilated, share, local);
+  cv::compare(grey, local, edgeMask, cv::CMP_GT);
+  cv::bitwise_and(edgeMask, edges, onEdges);
+  cv::bitwise_not(edges, edges);
+  cv::bitwise_and(flatMask, edges, result);
+  cv::bitwise_or(result, onEdges, result);
+  return result;
+}
+
+TEST(BinarizeDocumentTest, SameResultAsTheStepByStepConversion) {
+  struct Case {
+    int width, height;
+    double bright, dark;
+    bool shadow;
+    int element;
+    double weight;
+  };
+  const Case cases[] = {{640, 480, 0.95, 0.5, true, 10, 0.35},  {1001, 757, 0.9, 0.9, false, 10, 0.35},
+                        {333, 250, 0.8, 0.3, true, 3, 0.5},     {800, 600, 0.95, 0.6, false, 15, 0.1},
+                        {120, 90, 0.7, 0.7, true, 10, 0.35}};
+  for (const Case& c : cases) {
+    const cv::Mat grey =
+        mvcam_test::PhotographedPage(mvcam_test::PrintedPage(c.width, c.height), c.bright, c.dark, c.shadow);
+    const cv::Mat ours = BinarizeDocument(c.element, grey, 121, c.weight);
+    const cv::Mat reference = BinarizeStepByStep(c.element, grey, 121, c.weight);
+    ASSERT_EQ(ours.size(), reference.size());
+    EXPECT_EQ(cv::countNonZero(ours != reference), 0) << c.width << " x " << c.height;
+  }
+  // Noise alone, where every gradient level occurs.
+  cv::Mat noise(300, 400, CV_8U);
+  cv::RNG(3).fill(noise, cv::RNG::UNIFORM, 0, 256);
+  EXPECT_EQ(cv::countNonZero(BinarizeDocument(10, noise, 121, 0.35) != BinarizeStepByStep(10, noise, 121, 0.35)), 0);
+}
+
+}  // namespace

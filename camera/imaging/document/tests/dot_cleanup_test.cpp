@@ -84,3 +84,31 @@ TEST(RemoveSpecksTest, FillSpeckWhitensOnlyItsOwnRegion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every dark region collected whole with FillSpeck in column order, as a
+// plain reading of the rule: what RemoveSpecks must give.
+cv::Mat RemoveSpecksRegionByRegion(cv::Mat picture) {
+  cv::Mat visited = cv::Mat::zeros(picture.size(), CV_8UC1);
+  for (int x = 0; x < picture.cols; ++x)
+    for (int y = 0; y < picture.rows; ++y)
+      if (picture.at<uint8_t>(y, x) < mvcam::kSpeckDarkBelow && !visited.at<uint8_t>(y, x))
+        mvcam::FillSpeck(cv::Point(x, y), picture, visited);
+  return picture;
+}
+
+TEST(RemoveSpecksTest, SameResultAsCollectingEveryRegionWhole) {
+  cv::RNG rng(5);
+  for (double density : {0.02, 0.1, 0.3, 0.5, 0.7}) {
+    cv::Mat picture(97, 131, CV_8UC1);
+    for (int y = 0; y < picture.rows; ++y)
+      for (int x = 0; x < picture.cols; ++x)
+        picture.at<uint8_t>(y, x) = rng.uniform(0.0, 1.0) < density ? uint8_t(rng.uniform(0, 125)) : 200;
+    const cv::Mat expected = RemoveSpecksRegionByRegion(picture.clone());
+    ASSERT_TRUE(mvcam::RemoveSpecks(picture));
+    EXPECT_EQ(cv::countNonZero(picture != expected), 0) << density;
+  }
+}
+
+}  // namespace

@@ -1,7 +1,6 @@
 // The TIFF page writer, read back with libtiff.
 #include "imaging/files/tiff_page_writer.h"
 
-#include "imaging/files/tests/jpeg_bomb.h"
 
 #include <gtest/gtest.h>
 #include <w32/path.h>
@@ -12,6 +11,7 @@
 #include <ck_test/standard_error.h>
 #include <ck_test/test_env.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -289,38 +289,43 @@ TEST_F(TiffWriterTest, ImageFilesAppendAsColourPages) {
   EXPECT_EQ(pages[1].samplesPerPixel, 3);                    // a grey file still makes a colour page
 }
 
-// JPEG files go through the frame decoder: colour and grey ones make
-// colour pages, a damaged one still gives its picture, and a few hundred
-// bytes declaring 30000 x 30000 are refused before decoding, the file
-// left as it was.
-TEST_F(TiffWriterTest, JpegFilesAppendAndBombsAreRefused) {
-  std::string colour = Path("in.jpg"), grey = Path("grey.jpg"), cut = Path("cut.jpg"), bomb = Path("bomb.jpg");
-  ASSERT_TRUE(cv::imwrite(colour, Colour(20, 10, cv::Scalar(0, 0, 255))));
-  ASSERT_TRUE(cv::imwrite(grey, cv::Mat(10, 20, CV_8UC1, cv::Scalar(77))));
-  std::vector<uint8_t> whole = FileBytes(colour);
-  std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()),
-                                              static_cast<std::streamsize>(whole.size() - 4));
-  std::string bombBytes = mvcamtest::JpegDeclaringText(30000, 30000);
-  ASSERT_LT(bombBytes.size(), 1000u);
-  std::ofstream(bomb, std::ios::binary) << bombBytes;
+// A JPEG file made of `bytes`.
+std::string WriteBytes(const std::string& path, const std::vector<uchar>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+TEST_F(TiffWriterTest, DamagedOrForgedJpegFilesAreNoPages) {
+  cv::Mat picture(64, 96, CV_8UC3);
+  cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(255));
+  std::vector<uchar> whole;
+  ASSERT_TRUE(cv::imencode(".jpg", picture, whole));
+  // The frame header (SOF0): its height and width, forged to 30000 x 30000.
+  size_t sof = 0;
+  for (size_t i = 2; i + 9 < whole.size() && !sof; ++i)
+    if (whole[i] == 0xFF && whole[i + 1] == 0xC0) sof = i;
+  ASSERT_NE(sof, 0u);
+  std::vector<uchar> forged(whole.begin(), whole.begin() + static_cast<long>(std::min<size_t>(whole.size(), 700)));
+  forged[sof + 5] = forged[sof + 7] = 0x75;
+  forged[sof + 6] = forged[sof + 8] = 0x30;
+  std::vector<uchar> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
 
   ASSERT_NO_FATAL_FAILURE(OpenFile("jpegs.tif"));
-  EXPECT_TRUE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(colour).c_str()));
-  EXPECT_TRUE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(grey).c_str()));
-  EXPECT_TRUE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(cut).c_str()));
+  EXPECT_TRUE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(WriteBytes(Path("whole.jpg"), whole)).c_str()));
   std::vector<uint8_t> before = FileBytes(path_);
-  EXPECT_FALSE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(bomb).c_str()));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(WriteBytes(Path("forged.jpg"), forged)).c_str()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_FALSE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(WriteBytes(Path("cut.jpg"), cut)).c_str()));
   EXPECT_EQ(FileBytes(path_), before);
   writer_.Close();
-  auto pages = ReadTiffPages(path_);
-  ASSERT_EQ(pages.size(), 3u);
-  EXPECT_GT(pages[0].samples.at<cv::Vec3b>(5, 5)[0], 240);
-  EXPECT_EQ(pages[1].samplesPerPixel, 3);
-  EXPECT_EQ(pages[2].width, 20);
+  EXPECT_EQ(ReadTiffPages(path_).size(), 1u);
 }
 
 // libtiff's complaints about a file that is no TIFF, and the decoder's
-// about a damaged JPEG, stay off the caller's standard error.
+// about a damaged JPEG (which is no page), stay off the caller's standard
+// error.
 TEST_F(TiffWriterTest, NothingIsSaidOnStandardError) {
   std::string text = Path("text.tif"), cut = Path("cut.jpg");
   std::ofstream(text, std::ios::binary) << "this is no TIFF at all, only some words";
@@ -331,7 +336,7 @@ TEST_F(TiffWriterTest, NothingIsSaidOnStandardError) {
   std::string said = ck_test::StandardErrorOf(Path("stderr.txt"), [&] {
     EXPECT_FALSE(AppendTiffPage(Colour(8, 8, cv::Scalar(1, 2, 3)), writer_, Wide(text).c_str(), 0));
     ASSERT_NO_FATAL_FAILURE(OpenFile("quiet.tif"));
-    EXPECT_TRUE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(cut).c_str()));
+    EXPECT_FALSE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(cut).c_str()));
   });
   EXPECT_EQ(said, "");
 }

@@ -90,3 +90,50 @@ TEST(FloodBorderBand, RefusesBadArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+// The border removal with the opening over the whole framed mark mask.
+void RemoveBlackBorderWhole(cv::Mat& picture, float fraction) {
+  const int rows = picture.rows, cols = picture.cols;
+  const cv::Rect inner(int(fraction * cols), int(rows * fraction), cols - 2 * int(fraction * cols),
+                       rows - 2 * int(rows * fraction));
+  cv::Mat marks = cv::Mat::zeros(picture.size(), CV_8U);
+  for (int x = 0; x < cols; ++x) {
+    mvcam::FloodBorderBand(picture, {x, 0}, inner, marks);
+    mvcam::FloodBorderBand(picture, {x, rows - 1}, inner, marks);
+  }
+  for (int y = 0; y < rows; ++y) {
+    mvcam::FloodBorderBand(picture, {0, y}, inner, marks);
+    mvcam::FloodBorderBand(picture, {cols - 1, y}, inner, marks);
+  }
+  cv::Mat framed(rows + 42, cols + 42, CV_8U, cv::Scalar(255));
+  marks.copyTo(framed(cv::Rect(21, 21, cols, rows)));
+  cv::morphologyEx(framed, framed, cv::MORPH_OPEN,
+                   cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(21, 21)));
+  cv::bitwise_or(picture, framed(cv::Rect(21, 21, cols, rows)), picture);
+}
+
+// Only the neighbourhood of the marks is opened, and nothing when nothing
+// is marked: the same page as opening everything.
+TEST(RemoveBlackBorder, SameResultAsOpeningTheWholeMarkMask) {
+  cv::RNG rng(11);
+  for (int i = 0; i < 24; ++i) {
+    cv::Mat page = Page();
+    const int blobs = rng.uniform(0, 4);
+    for (int b = 0; b < blobs; ++b) {
+      const cv::Point at(rng.uniform(-30, 1030), rng.uniform(-30, 830));
+      if (rng.uniform(0, 2))
+        cv::circle(page, at, rng.uniform(3, 60), cv::Scalar(0), cv::FILLED);
+      else
+        cv::rectangle(page, cv::Rect(at, cv::Size(rng.uniform(2, 300), rng.uniform(2, 40))), cv::Scalar(0),
+                      cv::FILLED);
+    }
+    cv::Mat expected = page.clone();
+    RemoveBlackBorderWhole(expected, 0.05f);
+    ASSERT_TRUE(mvcam::RemoveBlackBorder(page, 0.05f));
+    EXPECT_EQ(cv::countNonZero(page != expected), 0) << "page " << i;
+  }
+}
+
+}  // namespace

@@ -21,3 +21,27 @@ TEST(MedianFilter, MatchesOpenCvPixelForPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MedianFilter, SeveralChannelsMatchOpenCvEachOnItsOwn) {
+  for (const cv::Size& size : {cv::Size(518, 388), cv::Size(60, 45)}) {
+    std::vector<cv::Mat> channels(3);
+    for (cv::Mat& c : channels) {
+      c.create(size, CV_8UC1);
+      cv::randu(c, 0, 256);
+    }
+    for (int aperture : {3, 9, 13}) {
+      const std::vector<cv::Mat> filtered = mvcam::MedianFilterChannels(channels, aperture);
+      ASSERT_EQ(filtered.size(), channels.size());
+      for (size_t i = 0; i < channels.size(); ++i) {
+        cv::Mat expected;
+        cv::medianBlur(channels[i], expected, aperture);
+        EXPECT_EQ(cv::norm(filtered[i], expected, cv::NORM_INF), 0) << size << " aperture " << aperture;
+      }
+    }
+  }
+  EXPECT_TRUE(mvcam::MedianFilterChannels({}, 9).empty());
+}
+
+}  // namespace

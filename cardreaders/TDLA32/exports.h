@@ -1,0 +1,47 @@
+// The exported functions of the terminal library, as callers declare them.
+#pragma once
+
+#define TDLA32_API extern "C" __attribute__((visibility("default")))
+
+// Reader handles, frames, hex text (transport).
+TDLA32_API int ICC_Reader_Open(const char* portName);
+TDLA32_API int ICC_Reader_Close(int handle);
+TDLA32_API int ICC_Reader_Libinfo(char* out);
+TDLA32_API int StrToHex(const char* hexText, int length, unsigned char* out);
+TDLA32_API int HexToStr(const unsigned char* bytes, int count, char* out);
+
+// Contactless cards.
+TDLA32_API int PICC_Reader_SetTypeA(int handle);
+TDLA32_API int PICC_Reader_SetTypeB(int handle);
+TDLA32_API int PICC_Reader_FindCard(int handle);
+TDLA32_API int PICC_Reader_Request(int handle);
+TDLA32_API int PICC_Reader_anticoll(int handle, unsigned char* uid);
+TDLA32_API int PICC_Reader_Select(int handle, unsigned char cardType);
+TDLA32_API int PICC_Reader_PowerOnTypeA(int handle, unsigned char* answer);
+TDLA32_API int PICC_Reader_PowerOnTypeB(int handle, unsigned char* answer);
+TDLA32_API int PICC_Reader_Application(int handle, int apduLength, const unsigned char* apdu,
+                                       unsigned char* response);
+TDLA32_API int PICC_Reader_ApplicationLong(int handle, int apduLength, const unsigned char* apdu,
+                                           unsigned char* response);
+TDLA32_API int PICC_Reader_ID_Request(int handle);
+TDLA32_API int PICC_Reader_ID_Select(int handle);
+TDLA32_API int PICC_Reader_ID_ReadUID(int handle, unsigned char* out);
+TDLA32_API int PICC_Reader_ID_Read(int handle, unsigned char* out);
+
+// Resident ID card readers.
+TDLA32_API int PICC_Reader_ReadIDMsg(int handle, char* bitmapPath, char* name, char* sex, char* nation,
+                                     char* birth, char* address, char* idNumber, char* authority,
+                                     char* validFrom, char* validTo, char* message);
+TDLA32_API int PICC_Reader_ReadIDPhotoInfo(int handle, char* photoText, char* name, char* sex,
+                                           char* nation, char* birth, char* address, char* idNumber,
+                                           char* authority, char* validFrom, char* validTo,
+                                           char* message);
+TDLA32_API int ICC_Reader_GetSFZInfo(int handle, char* idNumber, char* name, char* sex, char* nation,
+                                     char* birth, char* address, char* validTo, char* photoText);
+TDLA32_API int PICC_Reader_ReadIDInfo(int handle, char* photoHex, char* name, char* sex, char* nation,
+                                      char* birth, char* address, char* idNumber, char* authority,
+                                      char* validFrom, char* validTo, char* message);
+TDLA32_API int ICC_Reader_ReadIDCardInfos(int handle, char* ignored, char* bitmapPath, char* name,
+                                          char* sex, char* nation, char* birth, char* address,
+                                          char* idNumber, char* authority, char* validTo,
+                                          char* photoText, int* photoTextLength);

@@ -1,0 +1,58 @@
+// One SANE device as a TWAIN source sees it: its options set from the
+// negotiated capabilities, and pages read whole into memory.
+#pragma once
+
+#include "page.h"
+
+#include <sane/sane.h>
+
+#include <atomic>
+#include <string>
+
+namespace twaindsm {
+
+enum class ScanOutcome { kPage, kNoDocs, kCancelled, kJammed, kFailed };
+
+struct ScanSettings {
+  int pixelType = 2;  // TWPT_BW, TWPT_GRAY, TWPT_RGB
+  double dpi = 200;
+  bool duplex = false;
+};
+
+class SaneScanner {
+ public:
+  SaneScanner() = default;
+  ~SaneScanner();
+  SaneScanner(const SaneScanner&) = delete;
+  SaneScanner& operator=(const SaneScanner&) = delete;
+
+  bool Open(const std::string& device);
+  void Close();
+  bool IsOpen() const { return handle_ != nullptr; }
+
+  // What the device offers (read at Open).
+  bool HasFeeder() const { return !feederSource_.empty(); }
+  bool HasDuplex() const { return !duplexSource_.empty(); }
+
+  // Sets mode, depth, resolution (the nearest the device supports) and the
+  // paper source before the first page of a batch.
+  void Apply(const ScanSettings& settings);
+  // Scans one page. `cancel` is polled between reads.
+  ScanOutcome ScanPage(Page* page, const std::atomic<bool>& cancel);
+  // Ends the batch (after the last page or on cancel).
+  void EndBatch();
+
+ private:
+  int FindOption(const char* name) const;
+  void SetString(const char* name, const std::string& value);
+  void SetInt(const char* name, int value);
+  void SetResolution(double dpi);
+  bool OffersString(const char* name, const std::string& value) const;
+
+  SANE_Handle handle_ = nullptr;
+  std::string feederSource_, duplexSource_, flatbedSource_;
+  bool inBatch_ = false;
+  double dpi_ = 200;
+};
+
+}  // namespace twaindsm

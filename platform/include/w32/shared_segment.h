@@ -1,0 +1,99 @@
+// Named blocks of memory shared by the processes of one user: the ground
+// that cross-process named objects (mutexes, shared port tables, file
+// mappings, events) stand on.
+//
+// A segment is a POSIX shared-memory object (mode 0600) whose host name
+// carries the user id, a hash of W32_ROOT (the machine the processes play)
+// and a hash of the object name. It holds a small header (what kind of
+// object it is, its payload size, its name, the processes that hold it)
+// and then the payload, zeroed at creation.
+//
+//   - Created without races: creation, opening and removal take an
+//     exclusive flock on the segment's descriptor, and an opener that finds
+//     the segment removed under it starts again.
+//   - Lives while any process holds it: holders are counted by process id
+//     (and start time, so a reused pid is not mistaken for the holder);
+//     holders whose process is gone are dropped whenever the table is
+//     touched, and the segment is removed at the last close, at normal
+//     process exit, or by Sweep() once every holder has died.
+#pragma once
+
+#include <w32/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace w32 {
+
+class W32API SharedSegment {
+ public:
+  // What a segment holds; two kinds under one name are refused.
+  enum Kind : uint32_t { kMutex = 1, kEvent = 2, kMapping = 3, kSemaphore = 4, kUser = 0x100 };
+
+  // Opens the segment `name` of `kind`, creating it with `size` zeroed
+  // payload bytes when `create` is set and no process holds it. `init`
+  // runs once, in the creating process, under the creation lock, before
+  // any other process can see the payload. *created tells whether this call
+  // made it. Null with the last error set: ERROR_FILE_NOT_FOUND (no such
+  // segment and `create` unset), ERROR_INVALID_HANDLE (another kind holds
+  // the name), ERROR_ACCESS_DENIED (the host object belongs to someone
+  // else), ERROR_INVALID_PARAMETER (an existing segment smaller than
+  // `size`), or the error of the host call.
+  static std::shared_ptr<SharedSegment> Open(std::wstring_view name, Kind kind, size_t size,
+                                             bool create,
+                                             const std::function<void(void* payload)>& init,
+                                             bool* created);
+
+  ~SharedSegment();
+  SharedSegment(const SharedSegment&) = delete;
+  SharedSegment& operator=(const SharedSegment&) = delete;
+
+  void* payload() const { return payload_; }
+  size_t size() const { return size_; }
+
+  // The segment's own lock for short critical sections over the payload;
+  // recursive and robust (a holder that dies leaves it to the next, which
+  // finds the payload as the dead holder left it).
+  void Lock();
+  void Unlock();
+
+  // Host name of the segment of `name` (under /dev/shm), for diagnostics
+  // and tests.
+  static std::string HostNameFor(std::wstring_view name);
+  const std::string& hostName() const { return hostName_; }
+
+  // Removes this user's segments whose holders have all died. Runs at every
+  // Open; callable on its own.
+  static void Sweep();
+
+ private:
+  friend struct SegmentAccess;
+  SharedSegment() = default;
+  void Release();
+
+  int fd_ = -1;
+  void* base_ = nullptr;
+  size_t mapped_ = 0;
+  void* payload_ = nullptr;
+  size_t size_ = 0;
+  std::string hostName_;
+  bool released_ = false;
+};
+
+// A lock guard over SharedSegment::Lock/Unlock.
+class SharedSegmentLock {
+ public:
+  explicit SharedSegmentLock(SharedSegment& s) : s_(s) { s_.Lock(); }
+  ~SharedSegmentLock() { s_.Unlock(); }
+  SharedSegmentLock(const SharedSegmentLock&) = delete;
+  SharedSegmentLock& operator=(const SharedSegmentLock&) = delete;
+
+ private:
+  SharedSegment& s_;
+};
+
+}  // namespace w32

@@ -1,0 +1,48 @@
+// A named mutex shared by the processes of one user: a robust, recursive,
+// process-shared pthread mutex in a named shared segment. A holder thread
+// or process that ends without releasing it leaves it abandoned: the next
+// wait takes it and answers WAIT_ABANDONED.
+//
+// Waits on it do not go through SyncLock(): another process cannot wake the
+// waiters of this one, so a wait on it alone blocks in the kernel, and a
+// wait on it together with other objects polls (see wait.cpp).
+#pragma once
+
+#include "sync/waitable.h"
+
+#include <w32/shared_segment.h>
+
+#include <pthread.h>
+
+#include <memory>
+#include <string>
+
+namespace w32 {
+namespace sync {
+
+class SharedMutexObject : public Waitable {
+ public:
+  // Opens the mutex `name`, creating it when `create` is set (owned by the
+  // calling thread when `initialOwner` is set and this call made it).
+  // Null with the last error set, as SharedSegment::Open.
+  static std::shared_ptr<SharedMutexObject> Open(const std::wstring& name, bool create,
+                                                 bool initialOwner, bool* created);
+
+  // Never signalled for the in-process wait machinery; waits use Take.
+  bool IsSignaledFor(DWORD) const override { return false; }
+
+  // WAIT_OBJECT_0, WAIT_ABANDONED, WAIT_TIMEOUT, or WAIT_FAILED with the
+  // last error set. `milliseconds` may be INFINITE.
+  DWORD Take(DWORD milliseconds);
+  // Take without waiting: WAIT_OBJECT_0, WAIT_ABANDONED or WAIT_TIMEOUT.
+  DWORD TryTake();
+  // False when the calling thread does not own it.
+  bool Release();
+
+ private:
+  pthread_mutex_t* mutex() const { return static_cast<pthread_mutex_t*>(segment_->payload()); }
+  std::shared_ptr<SharedSegment> segment_;
+};
+
+}  // namespace sync
+}  // namespace w32

@@ -1,0 +1,128 @@
+// A simulated desk card terminal (072F:90D5) behind a virtual HID device:
+// it takes 33-byte request reports, answers from a scripted card, and
+// journals every report. Like a real terminal it keeps one reply queue per
+// device, so exchanges that are not serialised get each other's replies.
+//
+// Plug it in-process with w32::hid::PlugVirtualDevice, or publish it to
+// other processes with hidkit::SocketServer (the tdla32_sim program).
+#pragma once
+
+#include "card_photo.h"
+
+#include <w32/hid_virtual.h>
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tdla32sim {
+
+using Report = std::array<uint8_t, 33>;
+
+// The card's texts as they go into the record (wide text, written to the
+// record as UCS-2 little-endian, space padded) and its picture.
+struct IdCard {
+  std::wstring name = L"张三";
+  std::wstring sex = L"1";
+  std::wstring nation = L"01";
+  std::wstring birth = L"19900101";
+  std::wstring address = L"北京市东城区景山前街4号";
+  std::wstring idNumber = L"11010119900101001X";
+  std::wstring authority = L"北京市公安局东城分局";
+  std::wstring validFrom = L"20200101";
+  std::wstring validTo = L"20400101";
+  card_photo::Picture picture = card_photo::SamplePicture(1);
+};
+
+// The 1280-byte record of a card: text block, then the encoded photo.
+std::vector<uint8_t> BuildIdRecord(const IdCard& card);
+
+struct Script {
+  bool idCardPresent = true;
+  IdCard idCard;
+  std::vector<uint8_t> idRecord;  // when set, 0xB4 answers these bytes instead
+  std::vector<uint8_t> idUid{0x50, 0x00, 0x00, 0x00, 0x00, 0xD1, 0x03, 0x86, 0x0C, 0x00};
+  std::vector<uint8_t> contactlessUid{0x11, 0x22, 0x33, 0x44};
+  std::vector<uint8_t> answerToSelect{0x05, 0x78, 0x80, 0x70, 0x02};
+  // APDU answers (response data and SW1 SW2) by the APDU's bytes; others
+  // are answered with `answerLength` pattern bytes and 90 00 when it is set,
+  // else with the APDU itself and 90 00.
+  std::map<std::vector<uint8_t>, std::vector<uint8_t>> apduAnswers;
+  size_t answerLength = 0;
+  int wtxRounds = 0;   // extension requests before the answer; -1 endless
+  int slowPolls = 0;   // empty polls before an APDU answer; -1 never
+  std::map<uint8_t, uint8_t> statusOf;  // a command's status byte (no data)
+  int stallWrites = 0;  // the next n request reports stall and are dropped
+  int stallReads = 0;   // the next n reply reads stall
+  bool stalled = false;  // every call stalls until its deadline
+  // Raw reply reports that answer the next request instead of the card.
+  std::vector<Report> nextReplies;
+  // Once its reply queue is empty, the terminal answers no read (each one
+  // stalls until its deadline): a chain that stops short.
+  bool silentWhenDrained = false;
+};
+
+// A request as the terminal understood it.
+struct Request {
+  uint8_t command = 0;
+  std::vector<uint8_t> data;
+  bool checkOk = true;
+  size_t reports = 0;
+};
+
+class Terminal : public w32::hid::VirtualDevice {
+ public:
+  explicit Terminal(Script script = {});
+
+  w32::hid::Identity identity() const override;
+  w32::hid::Status SetFeature(const uint8_t* report, size_t length, w32::hid::Deadline deadline) override;
+  w32::hid::Status GetFeature(uint8_t* report, size_t length, w32::hid::Deadline deadline) override;
+
+  // Changes the script under the terminal's lock.
+  template <class Fn>
+  void Edit(Fn fn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fn(script_);
+    changed_.notify_all();
+  }
+
+  // Every report in order: requests ('>') and replies ('<') as hex lines.
+  std::vector<std::string> Journal() const;
+  std::vector<Request> Requests() const;
+  size_t RequestReports() const;
+  size_t ReplyReports() const;
+  void ClearJournal();
+  // Also appends every journal line to this file.
+  void SetJournalFile(const std::string& path);
+
+ private:
+  void Dispatch(const Request& request);
+  void QueueGeneral(uint8_t status, const std::vector<uint8_t>& data);
+  void QueueShort(uint8_t status, const std::vector<uint8_t>& data);
+  void AnswerApdu();
+  std::vector<uint8_t> ApduResponse(const std::vector<uint8_t>& apdu) const;
+  void Log(char direction, const uint8_t* report);
+  bool StallUntil(std::unique_lock<std::mutex>& lock, int* counter, w32::hid::Deadline deadline);
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  Script script_;
+  std::vector<uint8_t> frame_;  // the request being received
+  size_t frameReports_ = 0;
+  std::deque<Report> replies_;
+  std::vector<Report> delayed_;  // a slow APDU's answer
+  int delayedPolls_ = 0;
+  std::vector<uint8_t> pendingApdu_;
+  int wtxLeft_ = 0;
+  std::vector<std::string> journal_;
+  std::vector<Request> requests_;
+  size_t requestReports_ = 0, replyReports_ = 0;
+  std::string journalFile_;
+};
+
+}  // namespace tdla32sim

@@ -1,0 +1,270 @@
+#include <tdla32_sim/terminal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace tdla32sim {
+
+using w32::hid::Deadline;
+using w32::hid::Status;
+
+namespace {
+
+void PutField(std::vector<uint8_t>& text, size_t offset, size_t bytes, const std::wstring& value) {
+  for (size_t i = 0; i < bytes / 2; ++i) {
+    wchar_t c = i < value.size() ? value[i] : L' ';
+    text[offset + 2 * i] = static_cast<uint8_t>(c);
+    text[offset + 2 * i + 1] = static_cast<uint8_t>(c >> 8);
+  }
+}
+
+constexpr uint8_t kBadFrame = 0x01;
+constexpr uint8_t kNoIdCard = 0x80;
+
+}  // namespace
+
+std::vector<uint8_t> BuildIdRecord(const IdCard& card) {
+  std::vector<uint8_t> record(1280, 0);
+  PutField(record, 0, 30, card.name);
+  PutField(record, 30, 2, card.sex);
+  PutField(record, 32, 4, card.nation);
+  PutField(record, 36, 16, card.birth);
+  PutField(record, 52, 70, card.address);
+  PutField(record, 122, 36, card.idNumber);
+  PutField(record, 158, 30, card.authority);
+  PutField(record, 188, 16, card.validFrom);
+  PutField(record, 204, 16, card.validTo);
+  PutField(record, 220, 36, L"");
+  card_photo::Block photo = card_photo::Encode(card.picture);
+  std::copy(photo.begin(), photo.end(), record.begin() + 256);
+  return record;
+}
+
+Terminal::Terminal(Script script) : script_(std::move(script)) {}
+
+w32::hid::Identity Terminal::identity() const { return {0x072F, 0x90D5, 0x0100, 0xFF00, 1, 33, 33, 33}; }
+
+void Terminal::Log(char direction, const uint8_t* report) {
+  std::string line(1, direction);
+  char hex[4];
+  for (size_t i = 0; i < 33; ++i) {
+    snprintf(hex, sizeof(hex), " %02X", report[i]);
+    line += hex;
+  }
+  journal_.push_back(line);
+  if (!journalFile_.empty()) {
+    if (FILE* f = fopen(journalFile_.c_str(), "a")) {
+      fprintf(f, "%s\n", line.c_str());
+      fclose(f);
+    }
+  }
+}
+
+bool Terminal::StallUntil(std::unique_lock<std::mutex>& lock, int* counter, Deadline deadline) {
+  if (!script_.stalled && *counter <= 0) return false;
+  if (*counter > 0) --*counter;
+  bool wasStalled = script_.stalled;
+  changed_.wait_until(lock, deadline, [&] { return wasStalled && !script_.stalled; });
+  return true;
+}
+
+Status Terminal::SetFeature(const uint8_t* report, size_t length, Deadline deadline) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (StallUntil(lock, &script_.stallWrites, deadline)) return Status::kTimeout;
+  uint8_t r[33] = {0};
+  memcpy(r, report, std::min<size_t>(length, 33));
+  Log('>', r);
+  ++requestReports_;
+  frame_.insert(frame_.end(), r + 2, r + 33);
+  ++frameReports_;
+  if (r[1] == 0x82) return Status::kOk;
+
+  Request request;
+  request.reports = frameReports_;
+  std::vector<uint8_t> f = std::move(frame_);
+  frame_.clear();
+  frameReports_ = 0;
+  size_t len = f.size() >= 4 ? (f[2] | (f[3] << 8)) : 0;
+  if (f.size() < 6 || f[0] != 0x08 || len == 0 || len + 5 > f.size()) {
+    request.checkOk = false;
+  } else {
+    request.command = f[4];
+    request.data.assign(f.begin() + 5, f.begin() + 4 + len);
+    uint8_t check = 0;
+    for (size_t i = 0; i < 4 + len; ++i) check ^= f[i];
+    uint8_t got = f[4 + len];
+    // Power-off and status may check from report byte 1 (0x02) too.
+    bool fromByteOne = (request.command == 0x73 || request.command == 0x77) && got == (check ^ 0x02);
+    request.checkOk = got == check || fromByteOne;
+  }
+  requests_.push_back(request);
+  Dispatch(request);
+  return Status::kOk;
+}
+
+Status Terminal::GetFeature(uint8_t* report, size_t length, Deadline deadline) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (StallUntil(lock, &script_.stallReads, deadline)) return Status::kTimeout;
+  Report r{};
+  if (replies_.empty() && !delayed_.empty()) {
+    if (delayedPolls_ == 0) {
+      replies_.insert(replies_.end(), delayed_.begin(), delayed_.end());
+      delayed_.clear();
+    } else if (delayedPolls_ > 0) {
+      --delayedPolls_;
+    }
+  }
+  if (!replies_.empty()) {
+    r = replies_.front();
+    replies_.pop_front();
+  } else if (script_.silentWhenDrained) {
+    changed_.wait_until(lock, deadline);
+    return Status::kTimeout;
+  }
+  Log('<', r.data());
+  ++replyReports_;
+  memset(report, 0, length);
+  memcpy(report, r.data(), std::min<size_t>(length, r.size()));
+  return Status::kOk;
+}
+
+void Terminal::QueueGeneral(uint8_t status, const std::vector<uint8_t>& data) {
+  Report first{};
+  first[1] = data.size() > 27 ? 0x82 : 0x02;
+  first[2] = 0x02;
+  first[3] = status;
+  first[4] = static_cast<uint8_t>(data.size());
+  first[5] = static_cast<uint8_t>(data.size() >> 8);
+  size_t at = std::min<size_t>(27, data.size());
+  std::copy(data.begin(), data.begin() + at, first.begin() + 6);
+  replies_.push_back(first);
+  while (at < data.size()) {
+    Report more{};
+    size_t piece = std::min<size_t>(31, data.size() - at);
+    std::copy(data.begin() + at, data.begin() + at + piece, more.begin() + 2);
+    more[1] = at + piece < data.size() ? 0x82 : 0x02;
+    replies_.push_back(more);
+    at += piece;
+  }
+}
+
+void Terminal::QueueShort(uint8_t status, const std::vector<uint8_t>& data) {
+  Report r{};
+  r[1] = 0x02;
+  r[2] = 0x02;
+  r[3] = status;
+  r[4] = static_cast<uint8_t>(data.size());
+  std::copy(data.begin(), data.begin() + std::min<size_t>(28, data.size()), r.begin() + 5);
+  replies_.push_back(r);
+}
+
+std::vector<uint8_t> Terminal::ApduResponse(const std::vector<uint8_t>& apdu) const {
+  auto found = script_.apduAnswers.find(apdu);
+  if (found != script_.apduAnswers.end()) return found->second;
+  std::vector<uint8_t> response;
+  if (script_.answerLength) {
+    for (size_t i = 0; i < script_.answerLength; ++i) response.push_back(static_cast<uint8_t>(i * 7 + 1));
+  } else {
+    response = apdu;
+  }
+  response.push_back(0x90);
+  response.push_back(0x00);
+  return response;
+}
+
+void Terminal::AnswerApdu() {
+  if (wtxLeft_ != 0) {
+    if (wtxLeft_ > 0) --wtxLeft_;
+    QueueGeneral(0, {0x00, 0xF2, 0x01});  // the card asks for more time
+    return;
+  }
+  std::vector<uint8_t> data{0x00, 0x00};
+  std::vector<uint8_t> response = ApduResponse(pendingApdu_);
+  data.insert(data.end(), response.begin(), response.end());
+  if (script_.slowPolls == 0) {
+    QueueGeneral(0, data);
+    return;
+  }
+  std::deque<Report> saved;
+  saved.swap(replies_);
+  QueueGeneral(0, data);
+  delayed_.assign(replies_.begin(), replies_.end());
+  replies_.swap(saved);
+  delayedPolls_ = script_.slowPolls;
+}
+
+void Terminal::Dispatch(const Request& q) {
+  if (!script_.nextReplies.empty()) {
+    replies_.insert(replies_.end(), script_.nextReplies.begin(), script_.nextReplies.end());
+    script_.nextReplies.clear();
+    return;
+  }
+  if (!q.checkOk) {
+    QueueGeneral(kBadFrame, {});
+    return;
+  }
+  auto forced = script_.statusOf.find(q.command);
+  if (forced != script_.statusOf.end()) {
+    QueueGeneral(forced->second, {});
+    return;
+  }
+  switch (q.command) {
+    case 0x42: QueueShort(0, script_.contactlessUid); break;
+    case 0x85:
+    case 0x88: QueueShort(0, script_.answerToSelect); break;
+    case 0x86:
+      if (q.data.size() >= 2 && q.data[0] == 0x00 && q.data[1] == 0x00) {
+        pendingApdu_.assign(q.data.begin() + 2, q.data.end());
+        wtxLeft_ = script_.wtxRounds;
+      }
+      AnswerApdu();
+      break;
+    case 0xB3:
+      delayed_.clear();
+      QueueGeneral(0, {});
+      break;
+    case 0xB0:
+    case 0xB1: QueueGeneral(script_.idCardPresent ? 0 : kNoIdCard, {}); break;
+    case 0x12: QueueGeneral(0, script_.idUid); break;
+    case 0xB4:
+      if (!script_.idCardPresent) QueueGeneral(kNoIdCard, {});
+      else QueueGeneral(0, script_.idRecord.empty() ? BuildIdRecord(script_.idCard) : script_.idRecord);
+      break;
+    default: QueueGeneral(0, {}); break;
+  }
+}
+
+std::vector<std::string> Terminal::Journal() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return journal_;
+}
+
+std::vector<Request> Terminal::Requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+size_t Terminal::RequestReports() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requestReports_;
+}
+
+size_t Terminal::ReplyReports() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return replyReports_;
+}
+
+void Terminal::ClearJournal() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  journal_.clear();
+  requests_.clear();
+  requestReports_ = replyReports_ = 0;
+}
+
+void Terminal::SetJournalFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  journalFile_ = path;
+}
+
+}  // namespace tdla32sim
