@@ -32,12 +32,24 @@ targets=(
   "w32_image_load_fuzz camera/fuzz/seeds/jpeg"
   "pemdar_zip_parser_fuzzer convert/base/fuzz/seeds/zip"
   "pemdar_xml_parser_fuzzer convert/base/fuzz/seeds/xml"
+  "pemdar_jpeg_decoder_fuzzer convert/base/codec/fuzz/seeds/jpeg"
+  "pemdar_png_decoder_fuzzer convert/base/codec/fuzz/seeds/png"
+  "pemdar_tiff_decoder_fuzzer convert/base/codec/fuzz/seeds/tiff"
+  "pemdar_font_fuzzer convert/base/font/fuzz/seeds"
 )
+# Every other target starts from nothing.
+for binary in "$BUILD_DIR"/fuzz/*; do
+  name=$(basename "$binary")
+  listed=0
+  for entry in "${targets[@]}"; do [ "${entry%% *}" = "$name" ] && listed=1; done
+  [ $listed = 0 ] && targets+=("$name")
+done
 
 mkdir -p "$BUILD_DIR/findings"
 failed=0
 for entry in "${targets[@]}"; do
   read -r name seeds <<<"$entry"
+  [ -x "$BUILD_DIR/fuzz/$name" ] || continue
   if [ -n "$PATTERN" ] && [[ "$name" != *$PATTERN* ]]; then continue; fi
   corpus=$(mktemp -d)
   echo "== $name (${SECONDS_EACH}s)"
@@ -45,7 +57,7 @@ for entry in "${targets[@]}"; do
   # section left out) would drown the fuzzer's; its reports still show.
   if ! "$BUILD_DIR/fuzz/$name" -max_total_time="$SECONDS_EACH" -malloc_limit_mb=256 -rss_limit_mb=2048 \
        -timeout=10 -close_fd_mask=2 -print_final_stats=1 \
-       -artifact_prefix="$BUILD_DIR/findings/$name-" "$corpus" "$seeds" 2>&1 | tail -n 12; then
+       -artifact_prefix="$BUILD_DIR/findings/$name-" "$corpus" ${seeds:+"$seeds"} 2>&1 | tail -n 12; then
     failed=1
   fi
   rm -rf "$corpus"
