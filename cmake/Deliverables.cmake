@@ -88,16 +88,22 @@ function(ck_bench name)
     BUILD_RPATH "${CK_BIN_DIR}")
 endfunction()
 
-# ck_fuzz(<name> SOURCES ... [LIBS ...]): a libFuzzer target, only with -DFUZZ=ON.
+# ck_fuzz(<name> SOURCES ... [LIBS ...] [INCLUDES ...]): a libFuzzer target,
+# only with -DFUZZ=ON. Every fuzz target is also part of `fuzz_targets`.
 function(ck_fuzz name)
   if(NOT FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
+  if(NOT TARGET fuzz_targets)
+    add_custom_target(fuzz_targets)
+  endif()
+  add_dependencies(fuzz_targets ${name})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz
     BUILD_RPATH "${CK_BIN_DIR}")

@@ -22,14 +22,25 @@ class Inflater {
   bool m_ok = false;
 };
 
+// Past kFreeOutput bytes the output may be at most kMaxRatio times the
+// input: real documents stay far below, while a small bomb that would
+// expand a thousandfold is refused once it has cost little memory.
+constexpr int64_t kFreeOutput = int64_t(64) << 20;
+constexpr int64_t kMaxRatio = 128;
+
 }  // namespace
+
+int64_t CCA_FlateDecoder::AllowedOutput(int64_t inputSize) {
+  return std::max(kFreeOutput, inputSize * kMaxRatio);
+}
 
 void CCA_FlateDecoder::AppendInput(const uint8_t* bytes, int count) { m_input.Append(bytes, count); }
 
 bool CCA_FlateDecoder::Decode(CCA_ByteArray& output, int expectedSize) {
   if (m_input.GetSize() <= 0 || expectedSize < 0) return false;
-  const int64_t limit = expectedSize > 0 ? expectedSize : m_maxOutput;
-  if (expectedSize > m_maxOutput) return false;
+  const int64_t allowed = std::min<int64_t>(m_maxOutput, AllowedOutput(m_input.GetSize()));
+  const int64_t limit = expectedSize > 0 ? expectedSize : allowed;
+  if (expectedSize > allowed) return false;
   Inflater inf;
   if (!inf.ok()) return false;
   z_stream* z = inf.z();

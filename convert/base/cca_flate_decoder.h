@@ -2,7 +2,9 @@
 // never ahead of it, so a stream that claims a huge size or expands without
 // end costs no more memory than the limit: an expected size is a ceiling
 // the data must meet exactly, and without one the output stops at
-// GetMaxOutput() bytes (2^31 - 1 by default) and the decode fails.
+// GetMaxOutput() bytes (2^31 - 1 by default) and the decode fails. Beyond
+// a free allowance the output is also held to a multiple of the input
+// (AllowedOutput), so a small bomb fails before it costs much memory.
 #pragma once
 
 #include "base/cca_object.h"
@@ -15,6 +17,8 @@ class CCA_FlateDecoder : public CCA_Object, public ICA_FlateDecoder {
 
   void SetMaxOutput(int bytes) { m_maxOutput = bytes > 0 ? bytes : 0; }
   int GetMaxOutput() const { return m_maxOutput; }
+  // The most output `inputSize` bytes of input may give.
+  static int64_t AllowedOutput(int64_t inputSize);
 
  private:
   CCA_ByteArray m_input;

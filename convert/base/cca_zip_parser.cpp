@@ -21,6 +21,11 @@ constexpr int64_t kLocalHeaderSize = 30;
 // The end record sits within the last 64 KiB (its comment is at most
 // 65535 bytes long).
 constexpr int64_t kSearchSpan = 0xFFFF + kEndRecordSize;
+// Directory bytes one Parse may read over all its candidates: the stream
+// once over, plus room for false candidates found in a comment. Without
+// it, tens of thousands of crafted end records pointing at one large
+// directory cost minutes.
+constexpr int64_t kSpareDirectoryBytes = int64_t(16) << 20;
 
 uint32_t HostAttributes(uint16_t versionMadeBy, uint32_t external) {
   const int host = versionMadeBy >> 8;
@@ -61,6 +66,7 @@ int CCA_ZipParser::Parse(ICA_StreamReader* reader) {
   m_reader = reader;
   m_streamSize = reader->GetSize();
   if (m_streamSize < kEndRecordSize) return -1;
+  m_directoryBudget = m_streamSize + kSpareDirectoryBytes;
 
   const int64_t span = std::min(m_streamSize, kSearchSpan);
   const int64_t tailStart = m_streamSize - span;
@@ -142,6 +148,14 @@ bool CCA_ZipParser::ReadCentralDirectory() {
   m_records.clear();
   const int64_t start = m_bytesBefore + static_cast<int64_t>(m_centralOffset);
   const int64_t size = static_cast<int64_t>(m_centralSize);
+  // Cheap checks first: the directory lies inside the stream, holds at
+  // least one header and starts with one. Only then is it read whole,
+  // within what is left of this Parse's budget.
+  if (size < kCentralHeaderSize || start < 0 || start > m_streamSize || size > m_streamSize - start) return false;
+  uint8_t first[4];
+  if (!ReadAt(start, first, sizeof first) || CA_GetLE32(first) != kZipCentralHeaderSig) return false;
+  if (size > m_directoryBudget) return false;
+  m_directoryBudget -= size;
   std::vector<uint8_t> dir(static_cast<size_t>(size));
   if (!ReadAt(start, dir.data(), size)) return false;
 

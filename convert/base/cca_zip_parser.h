@@ -7,7 +7,8 @@
 // Sizes in the archive are not trusted: every offset and length is checked
 // against the stream, and an entry claiming more than kMaxEntrySize bytes is
 // kept without data (reading it gives null) rather than being allowed to
-// take that much memory.
+// take that much memory. A crafted tail full of false end records cannot
+// make one Parse read more than about the stream's size in directories.
 #pragma once
 
 #include <memory>
@@ -52,6 +53,7 @@ class CCA_ZipParser : public CCA_Object, public ICA_ZipParser {
   uint16_t m_commentLength = 0;
   int64_t m_bytesBefore = 0;
   int64_t m_endRecordPos = 0;
+  int64_t m_directoryBudget = 0;  // directory bytes this Parse may still read
   bool m_zip64 = false;
   std::vector<CA_ZipRecord> m_records;
   std::unique_ptr<CCA_Zip> m_zip;

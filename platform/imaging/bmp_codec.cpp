@@ -133,7 +133,7 @@ HRESULT DecodeBmp(const uint8_t* data, size_t size, Image& out) {
       (compression != BI_RGB && !rle && compression != BI_BITFIELDS) || (rle && topDown))
     return E_FAIL;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return E_FAIL;
-  if (!FitsDib(width, height, bpp == 16 ? 24 : bpp)) return E_FAIL;
+  if (!FitsDecodeLimit(width, height, bpp == 16 ? 24 : bpp)) return E_FAIL;
 
   // Colour table.
   std::vector<RGBQUAD> palette;

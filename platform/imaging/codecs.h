@@ -28,4 +28,9 @@ HRESULT EncodeGif(const Image& image, std::vector<uint8_t>& out);
 // below 2 GiB, as on Windows.
 bool FitsDib(int64_t width, int64_t height, int bpp);
 
+// What a decoder may allocate for a picture from outside: a DIB that fits,
+// of at most 100 million pixels (W32_MAX_IMAGE_PIXELS, read once, sets
+// another limit), so a few bytes declaring a huge picture fail at once.
+bool FitsDecodeLimit(int64_t width, int64_t height, int bpp);
+
 }  // namespace w32::imaging

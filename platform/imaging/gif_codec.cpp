@@ -136,7 +136,7 @@ HRESULT DecodeGif(const uint8_t* data, size_t size, Image& out) {
     if (DGifGetImageDesc(g) != GIF_OK) return E_FAIL;
     int width = g->SWidth > 0 ? g->SWidth : g->Image.Left + g->Image.Width;
     int height = g->SHeight > 0 ? g->SHeight : g->Image.Top + g->Image.Height;
-    if (!FitsDib(width, height, 8)) return E_FAIL;
+    if (!FitsDecodeLimit(width, height, 8)) return E_FAIL;
     if (!out.Create(width, -height, 8)) return E_OUTOFMEMORY;
     SetPalette(g->Image.ColorMap ? g->Image.ColorMap : g->SColorMap, out);
     if (g->SBackGroundColor > 0) {

@@ -27,6 +27,15 @@ bool FitsDib(int64_t width, int64_t height, int bpp) {
   int64_t stride = ((width * bpp + 31) / 32) * 4;
   return stride <= std::numeric_limits<int32_t>::max() / height;
 }
+
+bool FitsDecodeLimit(int64_t width, int64_t height, int bpp) {
+  static const int64_t limit = [] {
+    const char* text = std::getenv("W32_MAX_IMAGE_PIXELS");
+    const long long value = text ? std::atoll(text) : 0;
+    return value > 0 ? static_cast<int64_t>(value) : int64_t(100000000);
+  }();
+  return FitsDib(width, height, bpp) && width * height <= limit;
+}
 }  // namespace imaging
 
 void Image::FreeBits::operator()(uint8_t* p) const { std::free(p); }

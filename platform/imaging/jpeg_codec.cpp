@@ -58,9 +58,15 @@ bool RunDecode(jpeg_decompress_struct* cinfo, JpegErrors* errors, DecodeJob* job
   bool cmyk = source == JCS_CMYK || source == JCS_YCCK;
   bool grey = source == JCS_GRAYSCALE;
   cinfo->out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  // Before the decoder's own buffers: a progressive picture keeps all its
+  // coefficients, as large as the picture itself.
+  if (!FitsDecodeLimit(cinfo->image_width, cinfo->image_height, 24)) {
+    job->outOfMemory = FitsDib(cinfo->image_width, cinfo->image_height, 24);
+    return false;
+  }
   jpeg_start_decompress(cinfo);
   int width = static_cast<int>(cinfo->output_width), height = static_cast<int>(cinfo->output_height);
-  if (!FitsDib(width, height, 24) || !job->out->Create(width, -height, grey ? 8 : 24)) {
+  if (!FitsDecodeLimit(width, height, 24) || !job->out->Create(width, -height, grey ? 8 : 24)) {
     job->outOfMemory = FitsDib(width, height, 24);
     return false;
   }

@@ -67,7 +67,7 @@ bool RunDecode(png_structp png, png_infop info, DecodeJob* job) {
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
 
-  if (!FitsDib(width, height, bpp) ||
+  if (!FitsDecodeLimit(width, height, bpp) ||
       !job->out->Create(static_cast<int>(width), -static_cast<int>(height), bpp,
                         bpp == 32 ? Image::createAlphaChannel : 0)) {
     job->outOfMemory = FitsDib(width, height, bpp);

@@ -106,7 +106,7 @@ float ToDpi(float value, uint16_t unit) {
 }
 
 HRESULT ReadThroughRgba(TIFF* tif, uint32_t width, uint32_t height, bool alpha, Image& out) {
-  if (!FitsDib(width, height, 32)) return E_FAIL;
+  if (!FitsDecodeLimit(width, height, 32)) return E_FAIL;
   std::vector<uint32_t> raster(static_cast<size_t>(width) * height);
   if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) return E_FAIL;
   if (!out.Create(static_cast<int>(width), -static_cast<int>(height), alpha ? 32 : 24,
@@ -168,7 +168,7 @@ HRESULT DecodeTiff(const uint8_t* data, size_t size, Image& out) {
   TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
   if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric))
     photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-  if (!FitsDib(width, height, 32)) return E_FAIL;
+  if (!FitsDecodeLimit(width, height, 32)) return E_FAIL;
 
   if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG) {
     TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);

@@ -10,6 +10,25 @@
 
 extern const char* const ck_test_env_pairs;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Memory that system libraries keep for the whole process (fontconfig's
+// caches) is no leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+// GDAL, which OpenCV's picture codecs load, takes two of its own locks in
+// either order while it starts; it is not built for ThreadSanitizer and
+// not ours to mend.
+extern "C" const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
+#endif
+
+#ifdef CK_SERIAL_OPENCV
+namespace ck_test {
+void SerialiseOpenCv();
+}
+#endif
+
 namespace {
 void ApplyEnvPairs(const std::string& pairs) {
   size_t start = 0;
@@ -26,6 +45,9 @@ void ApplyEnvPairs(const std::string& pairs) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+#ifdef CK_SERIAL_OPENCV
+  ck_test::SerialiseOpenCv();
+#endif
   setenv("TZ", "Asia/Shanghai", 1);
   if (!std::getenv("CK_BIN_DIR")) setenv("CK_BIN_DIR", CK_DEFAULT_BIN_DIR, 1);
   if (!std::getenv("CK_SOURCE_DIR")) setenv("CK_SOURCE_DIR", CK_DEFAULT_SOURCE_DIR, 1);

@@ -3,6 +3,7 @@
 #include "StringAndFilePro.h"
 #include "api/frame/error_codes.h"
 #include "api/outside/bind_once.h"
+#include "imaging/files/picture_file.h"
 
 #include <w32/path.h>
 #include <w32/unicode.h>
@@ -30,7 +31,7 @@ int ConvertPhoto(const std::wstring& bmpPath, const std::wstring& photoPath) {
   std::string photo8 = w32::WideToUtf8(photoPath);
   if (bmp8.size() >= kAnsiPathBytes || photo8.size() >= kAnsiPathBytes) return err::kWriteFailed;
   std::string bmpHost = w32::ToHostPath(bmp8);
-  cv::Mat picture = cv::imread(bmpHost, cv::IMREAD_COLOR);
+  cv::Mat picture = mvcam::ReadColourPicture(bmpHost);
   if (picture.empty()) return err::kWriteFailed;
   bool written = false;
   try {

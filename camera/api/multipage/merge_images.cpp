@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <new>
 
 #include "api/frame/error_codes.h"
 #include "api/pipeline/save_frame_to_file.h"
@@ -57,12 +58,20 @@ int MergeTwoImages(int layout, const wchar_t* first, const wchar_t* second, cons
   cv::Mat firstPicture = BitmapToPicture(firstBitmap);
   cv::Mat secondPicture = BitmapToPicture(secondBitmap);
   if (firstPicture.empty() || secondPicture.empty()) return err::kEmptyImage;
-  cv::Mat merged = layout == kMergeSideBySide ? MergeSideBySide(firstPicture, secondPicture, depth)
-                                              : MergeOneBelowOther(firstPicture, secondPicture, depth);
   DeviceSettings settings;
   ResetDeviceSettings(settings);
   settings.colorMode = ColorModeOfDepth(depth);
-  return SaveFrameToFile(output, merged, settings);
+  // Two large pictures may make a canvas there is no memory for: an
+  // unusable picture, not an exception through the export.
+  try {
+    cv::Mat merged = layout == kMergeSideBySide ? MergeSideBySide(firstPicture, secondPicture, depth)
+                                                : MergeOneBelowOther(firstPicture, secondPicture, depth);
+    return SaveFrameToFile(output, merged, settings);
+  } catch (const cv::Exception&) {
+    return err::kEmptyImage;
+  } catch (const std::bad_alloc&) {
+    return err::kEmptyImage;
+  }
 }
 
 }  // namespace mvcam

@@ -1,5 +1,7 @@
 #include "api/pagechange/page_change_detector.h"
 
+#include <opencv2/core.hpp>
+
 #include <chrono>
 #include <system_error>
 
@@ -71,9 +73,16 @@ void PageChangeDetector::Run() {
       std::lock_guard<std::mutex> lock(frameLock_);
       frame = frames_();
     }
-    frame = ShrinkForDetection(frame);
-    bool present = HasDocumentPage(frame, finder_);
-    bool still = FramesMatch(previous, frame);
+    bool present = false, still = false;
+    // Frames come from outside: one the image steps refuse counts as no
+    // page, and the thread goes on.
+    try {
+      frame = ShrinkForDetection(frame);
+      present = HasDocumentPage(frame, finder_);
+      still = FramesMatch(previous, frame);
+    } catch (const cv::Exception&) {
+      frame.release();
+    }
     status_.store(status.Update(present, still), std::memory_order_release);
     previous = frame;
     // Sleeps out the rest of the period; a stop ends the wait at once.

@@ -16,7 +16,8 @@ OutlineFinder DefaultOutlineFinder() {
 }
 
 cv::Mat ShrinkForDetection(const cv::Mat& frame) {
-  if (frame.empty()) return cv::Mat();
+  // A frame of under five pixels a side has nothing left at 0.2.
+  if (frame.empty() || frame.cols < 5 || frame.rows < 5) return cv::Mat();
   cv::Mat small;
   cv::resize(frame, small, cv::Size(), 0.2, 0.2, cv::INTER_LINEAR);
   return small;

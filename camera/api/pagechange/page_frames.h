@@ -16,7 +16,7 @@ using OutlineFinder = std::function<bool(cv::RotatedRect& outline, const cv::Mat
 OutlineFinder DefaultOutlineFinder();
 
 // The frame shrunk to 0.2 of its width and height (bilinear); an empty
-// frame stays empty.
+// frame, or one under five pixels on a side, gives an empty picture.
 cv::Mat ShrinkForDetection(const cv::Mat& frame);
 
 // An outline whose area is more than 4 % of the frame's. False for an

@@ -10,9 +10,9 @@
 #include "api/transfer/picture_source.h"
 #include "imaging/barcode/barcode_reader.h"
 #include "imaging/files/ansi_path.h"
+#include "imaging/files/picture_file.h"
 #include "api/frame/session_lock.h"
 
-#include <opencv2/imgcodecs.hpp>
 
 using mvcam::ApiCall;
 using mvcam::CMVCameraInterfacePrivate;
@@ -29,7 +29,7 @@ int ReadBarcodes(CMVCameraInterfacePrivate& session, const wchar_t* source) {
   if (code != err::kOk) return code;
   std::string ansi;
   if (!mvcam::ToAnsiPath(path.c_str(), 260, &ansi)) return err::kEmptyImage;
-  cv::Mat picture = cv::imread(mvcam::HostPathOf(ansi), cv::IMREAD_COLOR);
+  cv::Mat picture = mvcam::ReadColourPicture(mvcam::HostPathOf(ansi));
   if (picture.empty()) return err::kEmptyImage;
   std::vector<std::string>& results = session.BarcodeResults();
   results.clear();

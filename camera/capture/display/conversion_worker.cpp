@@ -3,6 +3,7 @@
 #include "capture/display/display_thread.h"
 #include "capture/display/output_slot.h"
 #include "capture/handoff/yuy2_to_bgr.h"
+#include "imaging/files/jpeg_frame.h"
 
 #include <w32/capture/media_type.h>
 #include <w32/sync.h>
@@ -67,8 +68,9 @@ void Convert(DisplayCore& core, MjpgSlotDecoder& decoder, const FrameSlot& in, F
   if (IsEqualGUID(in.subtype, MEDIASUBTYPE_YUY2)) {
     ConvertYuy2(in, out);
   } else if (IsEqualGUID(in.subtype, MEDIASUBTYPE_MJPG)) {
+    // A frame may not declare more pixels than the format it came in.
     if (in.data && in.length > 0 && DecodeDue(core))
-      decoder.Decode(in.data.get(), static_cast<size_t>(in.length), out);
+      decoder.Decode(in.data.get(), static_cast<size_t>(in.length), out, JpegPixelLimit(in.width, in.height));
   } else if (IsEqualGUID(in.subtype, MEDIASUBTYPE_RGB24)) {
     ConvertRgb24(in, out);
   }

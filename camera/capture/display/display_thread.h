@@ -6,6 +6,7 @@
 
 #include <w32/sync.h>
 
+#include <exception>
 #include <memory>
 
 namespace mvcam {
@@ -24,7 +25,12 @@ DWORD RunDisplayWorker(LPVOID param, Pass pass) {
   DisplayCore& core = **owned;
   while (!core.StopRequested()) {
     if (WaitForSingleObject(core.stopEvent.get(), 5) != WAIT_TIMEOUT) break;
-    pass(core);
+    // A frame an image step cannot take is dropped; no exception may end
+    // the worker, and with it the process.
+    try {
+      pass(core);
+    } catch (const std::exception&) {
+    }
   }
   return 0;
 }

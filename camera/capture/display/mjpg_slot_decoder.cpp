@@ -14,7 +14,7 @@ MjpgSlotDecoder::~MjpgSlotDecoder() {
   if (handle_) tjDestroy(static_cast<tjhandle>(handle_));
 }
 
-bool MjpgSlotDecoder::Decode(const BYTE* jpeg, size_t length, FrameSlot& out) {
+bool MjpgSlotDecoder::Decode(const BYTE* jpeg, size_t length, FrameSlot& out, uint64_t maxPixels) {
   if (!handle_ || !jpeg || length == 0) return false;
   tjhandle handle = static_cast<tjhandle>(handle_);
   int width = 0, height = 0, subsampling = 0, colourSpace = 0;
@@ -23,6 +23,7 @@ bool MjpgSlotDecoder::Decode(const BYTE* jpeg, size_t length, FrameSlot& out) {
     return false;
   if (width <= 0 || height <= 0 || colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK)
     return false;
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > maxPixels) return false;
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
   BYTE* pixels = ReserveFrameSlot(out, bytes);
   if (!pixels) return false;

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "capture/handoff/frame_slot.h"
+#include "imaging/files/jpeg_frame.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace mvcam {
 
@@ -18,8 +20,9 @@ class MjpgSlotDecoder {
   // True when the frame was decoded into `out` and published there. A
   // damaged stream the decoder gets past still counts; data that is no
   // JPEG, CMYK pictures and a buffer that cannot be had do not (the slot
-  // then keeps its state).
-  bool Decode(const BYTE* jpeg, size_t length, FrameSlot& out);
+  // then keeps its state), nor a header declaring more than `maxPixels`
+  // pixels, which is refused before anything is allocated.
+  bool Decode(const BYTE* jpeg, size_t length, FrameSlot& out, uint64_t maxPixels = kJpegPixelCap);
 
  private:
   void* handle_;

@@ -7,9 +7,9 @@
 
 namespace mvcam {
 
-cv::Mat DecodeJpegBuffer(const BYTE* data, unsigned long length) {
+cv::Mat DecodeJpegBuffer(const BYTE* data, unsigned long length, uint64_t maxPixels) {
   if (!data || length == 0) return cv::Mat();
-  return DecodeJpegFrame(data, length);
+  return DecodeJpegFrame(data, length, maxPixels);
 }
 
 bool DecodeMjpgFrame(const BYTE* jpeg, long length, BYTE* output, int* width, int* height,

@@ -4,12 +4,16 @@
 #include <w32/types.h>
 
 #include <opencv2/core/mat.hpp>
+#include "imaging/files/jpeg_frame.h"
+
+#include <cstdint>
 
 namespace mvcam {
 
 // The decoded picture (BGR, or grey for a grey JPEG); empty when the bytes
-// are no JPEG the decoder can read.
-cv::Mat DecodeJpegBuffer(const BYTE* data, unsigned long length);
+// are no JPEG the decoder can read or its header declares more than
+// `maxPixels` pixels (by default the cap for frames of unknown size).
+cv::Mat DecodeJpegBuffer(const BYTE* data, unsigned long length, uint64_t maxPixels = kJpegPixelCap);
 
 // Decodes `length` bytes (copied first, so the caller's buffer may change
 // meanwhile) and copies rows x row-step bytes into `output`, which must

@@ -29,7 +29,9 @@ STDMETHODIMP CSampleGrabberCallback::BufferCB(double, BYTE* buffer, LONG length)
   if (length > yuy2Length) return S_OK;  // not a frame of the still format
   cv::Mat image;
   if (length < yuy2Length) {
-    image = mvcam::DecodeJpegBuffer(buffer, static_cast<unsigned long>(length));
+    // Never larger than the still format announced.
+    image = mvcam::DecodeJpegBuffer(buffer, static_cast<unsigned long>(length),
+                                    static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_));
   } else {
     image.create(height_, width_, CV_8UC3);
     mvcam::ConvertYuy2ToBgr(buffer, length, image.data, width_, height_);

@@ -83,10 +83,9 @@ ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results) 
   if (!processor) return outcome;
   // Unlabelled QR bytes stay as they are instead of being guessed into UTF-8.
   zbar::zbar_processor_set_config(processor.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
-  if (zbar::zbar_processor_init(processor.get(), nullptr, 0) != 0) {
-    std::fprintf(stderr, "%s", zbar::zbar_processor_error_string(processor.get(), 0));
-    return outcome;
-  }
+  // A failure here is the caller's answer; the library says nothing on the
+  // caller's standard error.
+  if (zbar::zbar_processor_init(processor.get(), nullptr, 0) != 0) return outcome;
   outcome.started = true;
 
   const cv::Mat grey = GreyPicture(picture);

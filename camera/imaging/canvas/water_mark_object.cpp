@@ -5,10 +5,10 @@
 #include "imaging/canvas/image_dc.h"
 #include "imaging/canvas/object_container.h"
 #include "imaging/files/ansi_path.h"
+#include "imaging/files/picture_file.h"
 
 #include <w32/sync.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -123,7 +123,7 @@ SIZE CWaterMarkObject::MeasureWaterMark() {
       m_source.release();
       std::string ansi;
       if (!ToAnsiPath(m_info.text.c_str(), kPicturePathBuffer, &ansi)) return size;
-      m_source = cv::imread(HostPathOf(ansi), cv::IMREAD_COLOR);
+      m_source = ReadColourPicture(HostPathOf(ansi));
       if (m_source.empty()) return size;
       return SIZE{m_source.cols, m_source.rows};
     }

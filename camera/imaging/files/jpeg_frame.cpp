@@ -1,5 +1,5 @@
-// libjpeg leaves a fatal error by longjmp to the setjmp of DecodeInto,
-// whose frame holds only plain data; only libjpeg's C frames lie between.
+// libjpeg leaves a fatal error by longjmp to the setjmp of DecodeInto (or
+// ReadHeader), whose frame holds only plain data; only libjpeg's C frames lie between.
 // Warnings (a stream cut short, stray bytes) are counted and the decoding
 // goes on, as the library intends.
 #include "imaging/files/jpeg_frame.h"
@@ -31,13 +31,27 @@ void OnMessage(j_common_ptr) {}
 struct DecodeJob {
   const unsigned char* data;
   unsigned long length;
+  uint64_t maxPixels;
   cv::Mat* picture;
 };
+
+bool HeaderWithin(const jpeg_decompress_struct& cinfo, uint64_t maxPixels) {
+  return static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height <= maxPixels;
+}
+
+bool ReadHeader(jpeg_decompress_struct* cinfo, DecoderErrors* errors, const unsigned char* data,
+                unsigned long length) {
+  if (setjmp(errors->jump)) return false;
+  jpeg_mem_src(cinfo, data, length);
+  jpeg_read_header(cinfo, TRUE);
+  return true;
+}
 
 bool DecodeInto(jpeg_decompress_struct* cinfo, DecoderErrors* errors, DecodeJob* job) {
   if (setjmp(errors->jump)) return false;
   jpeg_mem_src(cinfo, job->data, job->length);
   jpeg_read_header(cinfo, TRUE);
+  if (!HeaderWithin(*cinfo, job->maxPixels)) return false;
   bool grey = cinfo->jpeg_color_space == JCS_GRAYSCALE;
   if (!grey && cinfo->jpeg_color_space != JCS_YCbCr && cinfo->jpeg_color_space != JCS_RGB) return false;
   // Straight into the picture's rows, blue-green-red.
@@ -63,20 +77,44 @@ bool DecodeInto(jpeg_decompress_struct* cinfo, DecoderErrors* errors, DecodeJob*
   return true;
 }
 
+void InstallErrors(jpeg_decompress_struct* cinfo, DecoderErrors* errors) {
+  jpeg_std_error(&errors->pub);
+  errors->pub.error_exit = OnFatalError;
+  errors->pub.output_message = OnMessage;
+  errors->message[0] = '\0';
+  cinfo->err = &errors->pub;
+}
+
 }  // namespace
 
-cv::Mat DecodeJpegFrame(const unsigned char* data, unsigned long length) {
+uint64_t JpegPixelLimit(int width, int height) {
+  if (width <= 0 || height <= 0) return kJpegPixelCap;
+  return static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+}
+
+bool ReadJpegSize(const unsigned char* data, unsigned long length, int* width, int* height) {
+  if (!data || length == 0) return false;
+  jpeg_decompress_struct cinfo;
+  DecoderErrors errors;
+  InstallErrors(&cinfo, &errors);
+  jpeg_create_decompress(&cinfo);
+  bool ok = ReadHeader(&cinfo, &errors, data, length);
+  if (ok) {
+    if (width) *width = static_cast<int>(cinfo.image_width);
+    if (height) *height = static_cast<int>(cinfo.image_height);
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return ok;
+}
+
+cv::Mat DecodeJpegFrame(const unsigned char* data, unsigned long length, uint64_t maxPixels) {
   if (!data || length == 0) return cv::Mat();
   jpeg_decompress_struct cinfo;
   DecoderErrors errors;
-  jpeg_std_error(&errors.pub);
-  errors.pub.error_exit = OnFatalError;
-  errors.pub.output_message = OnMessage;
-  errors.message[0] = '\0';
-  cinfo.err = &errors.pub;
+  InstallErrors(&cinfo, &errors);
   jpeg_create_decompress(&cinfo);
   cv::Mat picture;
-  DecodeJob job{data, length, &picture};
+  DecodeJob job{data, length, maxPixels, &picture};
   bool ok = DecodeInto(&cinfo, &errors, &job);
   jpeg_destroy_decompress(&cinfo);
   if (!ok) return cv::Mat();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdarg>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -34,9 +35,33 @@ toff_t SizeProc(thandle_t h) { return static_cast<RestorableFile*>(h)->Size(); }
 int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
+// libtiff's complaints about a file (a caller's file that is no TIFF)
+// never reach the caller's standard error: the result says it.
+int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+class QuietOptions {
+ public:
+  QuietOptions() : options_(TIFFOpenOptionsAlloc()) {
+    if (!options_) return;
+    TIFFOpenOptionsSetErrorHandlerExtR(options_, Quiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options_, Quiet, nullptr);
+  }
+  ~QuietOptions() {
+    if (options_) TIFFOpenOptionsFree(options_);
+  }
+  QuietOptions(const QuietOptions&) = delete;
+  QuietOptions& operator=(const QuietOptions&) = delete;
+  TIFFOpenOptions* get() const { return options_; }
+
+ private:
+  TIFFOpenOptions* options_;
+};
+
 bool WritePage(const TiffPage& page, const TiffPageWriter& writer, RestorableFile& file, const char* name) {
-  TIFF* tif = TIFFClientOpen(name, "a", &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
-                             UnmapProc);
+  QuietOptions quiet;
+  if (!quiet.get()) return false;
+  TIFF* tif = TIFFClientOpenExt(name, "a", &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                                UnmapProc, quiet.get());
   if (!tif) return false;
   page.SetTags(tif, writer.XResolution(), writer.YResolution(), writer.JpegQuality());
   bool ok = page.WriteRows(tif) && TIFFWriteDirectory(tif) == 1;
@@ -53,7 +78,8 @@ bool TiffPageWriter::Open(const wchar_t* path) {
   std::string host = HostPathOf(ansi);
   struct stat st;
   bool existed = stat(host.c_str(), &st) == 0;
-  handle_ = TIFFOpen(host.c_str(), "w");
+  QuietOptions quiet;
+  handle_ = quiet.get() ? TIFFOpenExt(host.c_str(), "w", quiet.get()) : nullptr;
   if (!handle_) {
     // A header that could not be written leaves no empty file of ours.
     if (!existed) unlink(host.c_str());

@@ -3,6 +3,10 @@
 #include "imaging/geometry/document_outline.h"
 #include "imaging/geometry/rotated_cut.h"
 
+#include <opencv2/core.hpp>
+
+#include <new>
+
 namespace mvcam {
 
 bool CutPageAuto(cv::Mat& result, int margin, int medianAperture, int gradientAperture,
@@ -16,7 +20,16 @@ bool CutPageAuto(cv::Mat& result, int margin, int medianAperture, int gradientAp
     outline.size.width -= 2.0f * margin;
     outline.size.height -= 2.0f * margin;
   }
-  const cv::Mat cut = CutRotatedRect(source, outline);
+  cv::Mat cut;
+  // An outline OpenCV cannot cut (a frame of a few pixels) leaves the
+  // picture uncut, as a cut that leaves nothing does.
+  try {
+    cut = CutRotatedRect(source, outline);
+  } catch (const cv::Exception&) {
+    return true;
+  } catch (const std::bad_alloc&) {
+    return true;
+  }
   if (cut.empty()) return true;
   if (margin < 0) {
     result = cut;

@@ -142,9 +142,11 @@ void MergeOverlapping(Contours& contours) {
 
 }  // namespace
 
-bool FindDocumentRegions(std::vector<cv::RotatedRect>& regions, int medianAperture,
-                         int gradientAperture, float scale, float minAreaFraction,
-                         const cv::Mat& frame, double thresholdFactor) {
+namespace {
+
+bool SearchDocumentRegions(std::vector<cv::RotatedRect>& regions, int medianAperture,
+                           int gradientAperture, float scale, float minAreaFraction,
+                           const cv::Mat& frame, double thresholdFactor) {
   regions.clear();
   if (!UsableParameters(medianAperture, gradientAperture, scale, frame)) return false;
   if (double(scale) < 0.1) scale = 0.1f;
@@ -195,6 +197,27 @@ bool FindDocumentRegions(std::vector<cv::RotatedRect>& regions, int medianApertu
     regions.push_back(RefineRegion(frame, full, outline, reach));
   }
   return true;
+}
+
+}  // namespace
+
+// Frames come from outside (cameras, servers, callers): one too small for
+// the reduced search, or anything else OpenCV refuses, is "nothing found",
+// never an exception on a worker thread or through an export.
+bool FindDocumentRegions(std::vector<cv::RotatedRect>& regions, int medianAperture,
+                         int gradientAperture, float scale, float minAreaFraction,
+                         const cv::Mat& frame, double thresholdFactor) {
+  regions.clear();
+  const double s = double(scale) < 0.1 ? 0.1 : double(scale);
+  if (frame.empty() || !(frame.cols * s >= 1.0) || !(frame.rows * s >= 1.0)) return false;
+  try {
+    return SearchDocumentRegions(regions, medianAperture, gradientAperture, scale, minAreaFraction, frame,
+                                 thresholdFactor);
+  } catch (const cv::Exception&) {
+  } catch (const std::bad_alloc&) {
+  }
+  regions.clear();
+  return false;
 }
 
 bool FindDocumentOutline(cv::RotatedRect& outline, int medianAperture, int gradientAperture,

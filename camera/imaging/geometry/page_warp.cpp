@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "imaging/geometry/edge_fit.h"
 #include "imaging/geometry/edge_line.h"
@@ -198,9 +199,11 @@ double PageProportion(const std::array<cv::Point2f, 4>& corners, cv::Size frame)
 
 }  // namespace
 
-cv::Mat ComputePageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int medianAperture,
-                        int margin, float scale, const cv::Mat& source, double thresholdFactor,
-                        int gradientAperture) {
+namespace {
+
+cv::Mat BuildPageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int medianAperture,
+                      int margin, float scale, const cv::Mat& source, double thresholdFactor,
+                      int gradientAperture) {
   pageSize = cv::Size(0, 0);
   if (source.empty() || source.depth() != CV_8U) return cv::Mat();
   if (medianAperture < 1 || medianAperture % 2 == 0) return cv::Mat();
@@ -308,6 +311,26 @@ cv::Mat ComputePageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int 
   const cv::Point2f targets[4] = {{W + m - 1, H + m - 1}, {-m, H + m - 1}, {-m, -m}, {W + m - 1, -m}};
   pageSize = cv::Size(W, H);
   return cv::getPerspectiveTransform(corners.data(), targets);
+}
+
+}  // namespace
+
+// A source too small for the reduced search, or anything else OpenCV
+// refuses, gives no page rather than an exception through the capture.
+cv::Mat ComputePageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int medianAperture,
+                        int margin, float scale, const cv::Mat& source, double thresholdFactor,
+                        int gradientAperture) {
+  pageSize = cv::Size(0, 0);
+  const double s = double(scale) < 0.1 ? 0.1 : double(scale);
+  if (source.empty() || !(source.cols * s >= 1.0) || !(source.rows * s >= 1.0)) return cv::Mat();
+  try {
+    return BuildPageWarp(outline, pageSize, medianAperture, margin, scale, source, thresholdFactor,
+                         gradientAperture);
+  } catch (const cv::Exception&) {
+  } catch (const std::bad_alloc&) {
+  }
+  pageSize = cv::Size(0, 0);
+  return cv::Mat();
 }
 
 }  // namespace mvcam

@@ -56,6 +56,40 @@ TEST(CCA_Flate, OutputStopsAtTheLimit) {
   EXPECT_EQ(zeros.size(), out.size());
 }
 
+// Raw deflate of `megabytes` MiB of zeros, made a piece at a time.
+std::string DeflatedZeros(int megabytes) {
+  z_stream z{};
+  EXPECT_EQ(Z_OK, deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY));
+  std::string zeros(1 << 20, '\0'), out;
+  char buffer[1 << 16];
+  for (int i = 0; i < megabytes; ++i) {
+    z.next_in = reinterpret_cast<Bytef*>(&zeros[0]);
+    z.avail_in = static_cast<uInt>(zeros.size());
+    const int flush = i + 1 == megabytes ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      deflate(&z, flush);
+      out.append(buffer, sizeof buffer - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+// A bomb a thousand times its size: refused once past the free allowance,
+// with or without a promised size, though the promise is within the cap.
+TEST(CCA_Flate, ABombIsRefusedByItsRatio) {
+  std::string bomb = DeflatedZeros(200);
+  ASSERT_LT(int64_t(bomb.size()) * 128, int64_t(64) << 20);
+  std::string out;
+  EXPECT_FALSE(Inflate(bomb, 0, &out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(Inflate(bomb, 200 << 20, &out));
+  EXPECT_EQ(int64_t(64) << 20, CCA_FlateDecoder::AllowedOutput(1000));
+  EXPECT_EQ(int64_t(128) << 20, CCA_FlateDecoder::AllowedOutput(1 << 20));
+}
+
 TEST(CCA_Flate, BadInputAndNothingToDo) {
   std::string out;
   EXPECT_FALSE(Inflate("not deflate at all", 0, &out));

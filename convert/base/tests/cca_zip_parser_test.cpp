@@ -246,4 +246,69 @@ open('crc.zip', 'wb').write(b)
   EXPECT_EQ(nullptr, Open(dir_ + "/crc.zip"));
 }
 
+// Counts the bytes read through it, to see how much work a Parse did.
+class CountingReader : public ICA_StreamReader {
+ public:
+  explicit CountingReader(const std::string& bytes)
+      : inner_(CA_CreateMemoryStreamReader(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                           static_cast<int>(bytes.size()), false)) {}
+  int GetSize() override { return inner_->GetSize(); }
+  int GetPosition() override { return inner_->GetPosition(); }
+  bool SetPosition(int position) override { return inner_->SetPosition(position); }
+  bool ReadBlock(void* buffer, int count) override {
+    read_ += count;
+    return inner_->ReadBlock(buffer, count);
+  }
+  int64_t read() const { return read_; }
+
+ private:
+  std::unique_ptr<ICA_StreamReader> inner_;
+  int64_t read_ = 0;
+};
+
+void PutLE(std::string& s, size_t at, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// 3 MB whose last 64 KiB hold an end record every 22 bytes, each pointing
+// at a directory that reaches from the stream's start up to itself and
+// starts with a central header that then fails. Every candidate passes the
+// cheap checks, so only the cap on directory bytes keeps the work bounded.
+TEST_F(CCA_ZipParserTest, FalseEndRecordsCannotMakeParseReadWithoutEnd) {
+  std::string bytes(3 << 20, 'x');
+  PutLE(bytes, 0, 0x02014b50, 4);
+  for (size_t pos = bytes.size() - 22; pos > bytes.size() - 0xFFFF; pos -= 22) {
+    PutLE(bytes, pos, 0x06054b50, 4);
+    PutLE(bytes, pos + 4, 0, 4);                            // disks 0 and 0
+    PutLE(bytes, pos + 8, 1, 2);                            // one entry here
+    PutLE(bytes, pos + 10, 1, 2);                           // one in all
+    PutLE(bytes, pos + 12, static_cast<uint32_t>(pos), 4);  // directory size
+    PutLE(bytes, pos + 16, 0, 4);                           // directory offset
+    PutLE(bytes, pos + 20, 0, 2);                           // no comment
+  }
+  CountingReader reader(bytes);
+  std::unique_ptr<ICA_ZipParser> parser(module_->CreateZipParser());
+  EXPECT_EQ(-1, parser->Parse(&reader));
+  EXPECT_LT(reader.read(), int64_t(32) << 20) << "bytes read: " << reader.read();
+}
+
+// Candidates that fail (false end records in the comment, a directory
+// offset outside the stream) do not stop the search for the real one.
+TEST_F(CCA_ZipParserTest, TheRealEndRecordIsFoundBehindFalseOnes) {
+  ASSERT_TRUE(Python(dir_, R"(
+import struct, zipfile
+with zipfile.ZipFile('c.zip', 'w') as z:
+    z.writestr('a.txt', 'abc')
+    fake = b'PK\x05\x06' + struct.pack('<HHHHIIH', 0, 0, 1, 1, 46, 0x7FFFFFF0, 0)
+    z.comment = fake * 40 + b'PK\x05\x06' + b'\0' * 18
+open('p.zip', 'wb').write(b'stub' * 10 + open('c.zip', 'rb').read())
+)"));
+  ICA_Zip* zip = Open(dir_ + "/c.zip");
+  ASSERT_NE(nullptr, zip);
+  EXPECT_EQ("abc", Contents(zip->GetEntry("a.txt")));
+  zip = Open(dir_ + "/p.zip");
+  ASSERT_NE(nullptr, zip);
+  EXPECT_EQ("abc", Contents(zip->GetEntry("a.txt")));
+}
+
 }  // namespace

@@ -400,4 +400,43 @@ TEST_F(DecoderTest, DamagedFilesOfEveryFormatFailWithoutHarm) {
   }
 }
 
+// A few bytes declaring a picture of hundreds of megapixels fail before
+// anything that large is allocated.
+TEST_F(DecoderTest, HeadersDeclaringHugePicturesAreRefused) {
+  // A GIF screen of 46480 x 11277 (a fuzzer's find).
+  const std::vector<uint8_t> gif = {0x47, 0x49, 0x46, 0x38, 0x37, 0x61, 0x90, 0xb5, 0x0d, 0x2c, 0x0c, 0x0a,
+                                    0x0b, 0x2c, 0xa0, 0x0b, 0x06, 0x00, 0x00, 0x46, 0x00, 0x00, 0x00, 0x00};
+  // A real JPEG whose frame header says 30000 x 30000.
+  Image small;
+  ASSERT_TRUE(small.Create(16, 16, 24));
+  std::vector<uint8_t> jpeg;
+  ASSERT_EQ(small.SaveToMemory(&jpeg, ImageFormat::Jpeg), S_OK);
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = jpeg[i + 7] = 0x75;
+      jpeg[i + 6] = jpeg[i + 8] = 0x30;
+      break;
+    }
+  // A BMP header of 20000 x 20000 at 24 bits with no pixels behind it.
+  std::vector<uint8_t> bmp(54, 0);
+  auto put = [&](size_t at, uint32_t v, int n) {
+    for (int k = 0; k < n; ++k) bmp[at + k] = static_cast<uint8_t>(v >> (8 * k));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put(2, 54, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, 20000, 4);
+  put(22, 20000, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  const std::vector<uint8_t>* files[] = {&gif, &jpeg, &bmp};
+  for (const std::vector<uint8_t>* file : files) {
+    Image image;
+    EXPECT_TRUE(FAILED(image.LoadFromMemory(file->data(), file->size())));
+    EXPECT_TRUE(image.IsNull());
+  }
+}
+
 }  // namespace

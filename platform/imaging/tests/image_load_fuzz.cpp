@@ -3,7 +3,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
+
+// Pictures of up to 16 million pixels: what the decoders then allocate
+// stays below the fuzzer's 256 MB memory limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("W32_MAX_IMAGE_PIXELS", "16000000", 1);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w32::Image image;

@@ -1,6 +1,7 @@
 // The capture, multi-page and merge exports through the built library, as
 // a caller loads them. No camera starts in this build, so captures answer
 // for stopped slots; the file exports need no camera.
+#include <ck_test/standard_error.h>
 #include <ck_test/test_env.h>
 #include <w32/imaging.h>
 #include <w32/types.h>
@@ -10,10 +11,14 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+
 
 #include "../../preview/tests/camera_library.h"
 #include "page_files.h"
+#include "../../../imaging/files/tests/jpeg_bomb.h"
 
 namespace {
 
@@ -122,6 +127,27 @@ TEST_F(CaptureExports, MultiPageListWritesTiffAndPdf) {
   EXPECT_NE(log.find(L"M_MakeMultiPageFile：准备对 " + W("book.tif") + L"执行多页文件流程(0, 3)"), std::wstring::npos)
       << log;
   EXPECT_NE(log.find(L"M_MakeMultiPageFile：执行多页文件流程成功"), std::wstring::npos);
+}
+
+// A few hundred bytes declaring 30000 x 30000 pixels fail the TIFF at
+// once; a damaged JPEG still makes its page. Neither says a word on the
+// caller's standard error.
+TEST_F(CaptureExports, HostileJpegPagesFailQuicklyAndQuietly) {
+  std::ofstream(Path("bomb.jpg"), std::ios::binary) << mvcamtest::JpegDeclaringText(30000, 30000);
+  ASSERT_TRUE(cv::imwrite(Path("page.jpg"), mvcam_test::ColourPage(64, 48, "1")));
+  std::ifstream in(Path("page.jpg"), std::ios::binary);
+  std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(Path("damaged.jpg"), std::ios::binary) << whole.substr(0, whole.size() - 60);
+
+  std::string said = ck_test::StandardErrorOf(Path("stderr.txt"), [&] {
+    EXPECT_EQ(multiPage(W("bomb.jpg").c_str(), 0, 0), 1);
+    EXPECT_EQ(multiPage(W("bomb.tif").c_str(), 0, 3), 0);
+    EXPECT_EQ(multiPage(L"anything", 0, 2), 1);  // the list emptied
+    EXPECT_EQ(multiPage(W("damaged.jpg").c_str(), 0, 0), 1);
+    EXPECT_EQ(multiPage(W("damaged.tif").c_str(), 0, 3), 1) << LastError();
+  });
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(mvcam_test::ReadTiff(Path("damaged.tif")).size(), 1u);
 }
 
 TEST_F(CaptureExports, ListLivesAndDiesWithTheSession) {

@@ -1,6 +1,7 @@
 // The detection thread over a scripted scene: statuses in order, start and
 // stop, and frames held back while the display is replaced.
 #include "api/pagechange/page_change_detector.h"
+#include "api/pagechange/page_frames.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -77,6 +78,20 @@ TEST(PageChangeDetector, ReportsRestStayAndRemoval) {
   // 2 kept while it moves, 1 and 2 at rest again, 0 when it is gone.
   std::vector<int> expected = {0, 0, 0, 0, 1, 2, 2, 1, 2, 0, 0};
   EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 11), expected);
+}
+
+// Frames of a few pixels, one a line, with the real outline search: the
+// thread answers "no page" for each and keeps running.
+TEST(PageChangeDetector, TinyFramesMeanNoPageAndTheThreadGoesOn) {
+  Scene scene({cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(200)), cv::Mat(2, 2, CV_8UC3, cv::Scalar::all(200)),
+               cv::Mat(2, 600, CV_8UC3, cv::Scalar::all(200)), cv::Mat(5, 5, CV_8UC3, cv::Scalar::all(200)),
+               cv::Mat(3, 1, CV_8UC1, cv::Scalar::all(200))});
+  PageChangeDetector detector(mvcam::DefaultOutlineFinder());
+  detector.Start([&] { return scene.Next(); }, 100);
+  WaitForCycles(scene, 7);
+  EXPECT_GE(scene.taken(), 7u);
+  EXPECT_EQ(detector.Status(), 0);
+  detector.Stop();
 }
 
 TEST(PageChangeDetector, SecondStartKeepsTheFirstRate) {

@@ -4,6 +4,7 @@
 #include "capture/handoff/yuy2_to_bgr.h"
 #include "display_test_frames.h"
 #include "imaging/files/jpeg_frame.h"
+#include "imaging/files/tests/jpeg_bomb.h"
 
 #include <w32/sync.h>
 
@@ -48,6 +49,25 @@ TEST_F(Conversion, MjpgDecodesAtTheSizeItsHeaderGives) {
   EXPECT_EQ(out().height, 32);
   cv::Mat reference = mvcam::DecodeJpegFrame(jpeg.data(), static_cast<unsigned long>(jpeg.size()));
   EXPECT_EQ(MaxDifference(SlotPicture(out()), reference), 0);
+}
+
+// A frame declaring more pixels than its format announced, or a bomb
+// where none was announced, is dropped undecoded; the input is taken.
+TEST_F(Conversion, MjpgLargerThanAnnouncedIsDropped) {
+  struct Case {
+    std::vector<uint8_t> jpeg;
+    int width, height;
+  } cases[] = {
+      {Jpeg(Quarters(48, 32)), 40, 30},
+      {mvcamtest::JpegDeclaring(30000, 30000), 0, 0},
+      {mvcamtest::JpegDeclaring(65500, 65500), 1600, 1200},
+  };
+  for (const Case& c : cases) {
+    Put(in(), MEDIASUBTYPE_MJPG, c.jpeg, c.width, c.height);
+    Pass();
+    EXPECT_FALSE(mvcam::FrameSlotHasNewFrame(out())) << c.width << "x" << c.height;
+    EXPECT_FALSE(mvcam::FrameSlotHasNewFrame(in()));
+  }
 }
 
 TEST_F(Conversion, GreyJpegComesOutAsThreeEqualChannels) {

@@ -162,6 +162,28 @@ TEST_F(Drawing, SeveralOutlinesGiveTheRegionList) {
   EXPECT_EQ(Got().shown.at<cv::Vec3b>(30, 1), cv::Vec3b(255, 0, 0));
 }
 
+// Frames of two pixels or less on a side, with outlines searched in every
+// mode and every turn: each is shown with the whole frame as its outline,
+// and nothing is thrown on the worker.
+TEST_F(Drawing, TinyFramesWithOutlinesAreShownWithoutThrowing) {
+  const cv::Size sizes[] = {{1, 1}, {2, 2}, {1, 600}, {600, 2}, {2, 3}};
+  int shown = 0;
+  for (const cv::Size& size : sizes)
+    for (bool several : {false, true})
+      for (int angle : {0, 90}) {
+        core.outlineMode = true;
+        core.outlineDrawing = several;
+        core.severalOutlines = several;
+        core.angle = angle;
+        cv::Mat picture(size, CV_8UC3, cv::Scalar(90, 90, 90));
+        ASSERT_NO_THROW(Draw(picture)) << size << " several " << several << " angle " << angle;
+        ++shown;
+        ASSERT_EQ(Got().frames, shown);
+        ASSERT_EQ(Got().outlines.size(), 1u);
+        EXPECT_EQ(Got().newest.total(), picture.total());
+      }
+}
+
 TEST_F(Drawing, SubImageFramesGoToTheWindowAsTheirOwnMessage) {
   cv::Mat small = Coordinates(8, 6);
   mvcam::FillFrameSlot(static_cast<int32_t>(small.total() * 3), &core.output[1], MEDIASUBTYPE_RGB24,

@@ -3,6 +3,7 @@
 #include "tcp_test_util.h"
 
 #include "capture/handoff/bgr24_data.h"
+#include "imaging/files/tests/jpeg_bomb.h"
 
 #include <ck_sim/frame_sim_server.h>
 #include <w32/capture/media_type.h>
@@ -146,6 +147,33 @@ TEST(CTcpRemoteFrames, GreyFramesAreWidenedAndBadOnesKeepTheLastGood) {
   mvcam::CBGR24Data receiver;
   EXPECT_TRUE(source->PushFrame(&receiver));
   EXPECT_EQ(receiver.width(), 20);
+  source->Stop();
+}
+
+// Frames whose headers declare gigabytes are refused before decoding, one
+// after another, and the last good frame stays.
+TEST(CTcpRemoteFrames, DecompressionBombsAreRefusedAndTheLastGoodFrameStays) {
+  ck_sim::FrameSimServer server;
+  server.SetFrameDelay(0);
+  server.SetFrameSize(20, 10);
+  ck_sim::FrameReplyScript good;
+  cv::Mat picture(10, 20, CV_8UC3, cv::Scalar(200, 0, 0));
+  std::vector<uchar> goodJpeg;
+  cv::imencode(".jpg", picture, goodJpeg);
+  good.records = {{ck_sim::kJpegRecord, std::string(goodJpeg.begin(), goodJpeg.end())}};
+  server.Enqueue(good, ck_sim::kFrameCommand);
+  for (int size : {65500, 30000, 10001}) {
+    ck_sim::FrameReplyScript bomb;
+    bomb.records = {{ck_sim::kJpegRecord, mvcamtest::JpegDeclaringText(size, 65500)}};
+    server.Enqueue(bomb, ck_sim::kFrameCommand);
+  }
+  server.SetFrameDelay(5000);
+  auto source = Running(server);
+  ASSERT_TRUE(WaitFor([&] { return HasFrame(*source, 20, 10); }));
+  ASSERT_TRUE(server.WaitForFramesSent(4, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the last bomb is taken
+  EXPECT_TRUE(HasFrame(*source, 20, 10));
+  EXPECT_NEAR(TopBlue(*source), 200, 8);
   source->Stop();
 }
 

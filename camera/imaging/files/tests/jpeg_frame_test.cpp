@@ -1,6 +1,8 @@
 // DecodeJpegFrame on good, grey, CMYK, cut-short and garbage data.
 #include "imaging/files/jpeg_frame.h"
 
+#include "imaging/files/tests/jpeg_bomb.h"
+
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
@@ -118,6 +120,37 @@ TEST(JpegFrameTest, DecodesOnSeveralThreadsAtOnce) {
     });
   for (auto& t : threads) t.join();
   for (int n : same) EXPECT_EQ(n, 20);
+}
+
+// The header's size is checked before anything is decoded: against the
+// size the source announced, else the fixed cap.
+TEST(JpegFrameTest, HeadersDeclaringTooManyPixelsAreRefused) {
+  struct Case {
+    int width, height;
+    uint64_t limit;
+    bool decoded;
+  } cases[] = {
+      {30000, 30000, mvcam::kJpegPixelCap, false},
+      {65500, 65500, mvcam::kJpegPixelCap, false},
+      {10001, 10000, mvcam::kJpegPixelCap, false},
+      {16, 16, mvcam::kJpegPixelCap, true},
+      {16, 16, 16 * 16, true},
+      {16, 16, 16 * 15, false},
+      {32, 16, mvcam::JpegPixelLimit(16, 16), false},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned char> data = mvcamtest::JpegDeclaring(c.width, c.height);
+    int w = 0, h = 0;
+    ASSERT_TRUE(mvcam::ReadJpegSize(data.data(), static_cast<unsigned long>(data.size()), &w, &h));
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    cv::Mat picture = DecodeJpegFrame(data.data(), static_cast<unsigned long>(data.size()), c.limit);
+    EXPECT_EQ(!picture.empty(), c.decoded) << c.width << "x" << c.height << " within " << c.limit;
+  }
+  EXPECT_EQ(mvcam::JpegPixelLimit(0, 0), mvcam::kJpegPixelCap);
+  EXPECT_EQ(mvcam::JpegPixelLimit(-1, 5), mvcam::kJpegPixelCap);
+  EXPECT_EQ(mvcam::JpegPixelLimit(1600, 1200), 1920000u);
+  EXPECT_FALSE(mvcam::ReadJpegSize(nullptr, 10, nullptr, nullptr));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The TIFF page writer, read back with libtiff.
 #include "imaging/files/tiff_page_writer.h"
 
+
 #include <gtest/gtest.h>
 #include <w32/path.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <ck_test/standard_error.h>
 #include <ck_test/test_env.h>
 
 #include <chrono>
@@ -319,6 +321,24 @@ TEST_F(TiffWriterTest, DamagedOrForgedJpegFilesAreNoPages) {
   EXPECT_EQ(FileBytes(path_), before);
   writer_.Close();
   EXPECT_EQ(ReadTiffPages(path_).size(), 1u);
+}
+
+// libtiff's complaints about a file that is no TIFF, and the decoder's
+// about a damaged JPEG (which is no page), stay off the caller's standard
+// error.
+TEST_F(TiffWriterTest, NothingIsSaidOnStandardError) {
+  std::string text = Path("text.tif"), cut = Path("cut.jpg");
+  std::ofstream(text, std::ios::binary) << "this is no TIFF at all, only some words";
+  ASSERT_TRUE(cv::imwrite(cut, Colour(20, 10, cv::Scalar(0, 0, 255))));
+  std::vector<uint8_t> whole = FileBytes(cut);
+  std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()),
+                                             static_cast<std::streamsize>(whole.size() - 4));
+  std::string said = ck_test::StandardErrorOf(Path("stderr.txt"), [&] {
+    EXPECT_FALSE(AppendTiffPage(Colour(8, 8, cv::Scalar(1, 2, 3)), writer_, Wide(text).c_str(), 0));
+    ASSERT_NO_FATAL_FAILURE(OpenFile("quiet.tif"));
+    EXPECT_FALSE(AppendImageFileToTiff(writer_, wide_.c_str(), Wide(cut).c_str()));
+  });
+  EXPECT_EQ(said, "");
 }
 
 TEST_F(TiffWriterTest, WindowsPathsAreTranslated) {

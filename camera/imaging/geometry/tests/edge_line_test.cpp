@@ -61,7 +61,7 @@ TEST(FindStrongestLine, FindsTheDrawnLineInsideTheWindow) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NEAR(lines[0].theta * 180 / CV_PI, 95, 0.4);
   EXPECT_NEAR(Distance(lines[0], {20, 80}), 0, 1.5);
-  EXPECT_NEAR(Distance(lines[0], {280, 80 + 260 * std::tan(5 * CV_PI / 180)}), 0, 1.5);
+  EXPECT_NEAR(Distance(lines[0], {280, float(80 + 260 * std::tan(5 * CV_PI / 180))}), 0, 1.5);
   EXPECT_EQ(lines[0].votes, 255);
 
   // The vertical line is out of the window and the drawn one has fewer
