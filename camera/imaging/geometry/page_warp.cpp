@@ -45,9 +45,12 @@ cv::Mat ToGrey(const cv::Mat& source) {
 
 Gradients ReducedGradients(const cv::Mat& source, float s, int medianAperture,
                            int gradientAperture, double thresholdFactor) {
+  // Reduced before it is made grey: the grey conversion then works on a
+  // twenty-fifth of the pixels. At the scale the capture uses (a fifth) the
+  // reduction only picks pixels, and the two orders give the same picture.
   cv::Mat reduced;
-  cv::resize(ToGrey(source), reduced, cv::Size(), s, s, cv::INTER_LINEAR);
-  reduced = MedianFilter(reduced, medianAperture);
+  cv::resize(source, reduced, cv::Size(), s, s, cv::INTER_LINEAR);
+  reduced = MedianFilter(ToGrey(reduced), medianAperture);
   cv::Mat gx, gy;
   cv::Sobel(reduced, gx, CV_32F, 1, 0, gradientAperture, 1, 0, cv::BORDER_DEFAULT);
   cv::Sobel(reduced, gy, CV_32F, 0, 1, gradientAperture, 1, 0, cv::BORDER_DEFAULT);
