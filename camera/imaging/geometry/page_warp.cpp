@@ -31,11 +31,6 @@ constexpr float kMaxSide = 1 << 20;
 constexpr float kFitReach = 3.0f;
 constexpr float kFitMaxSlope = 0.1f;
 
-struct Gradients {
-  cv::Mat edges;      // 8-bit edge mask
-  cv::Mat direction;  // gradient angle, degrees in [0, 360)
-};
-
 cv::Mat ToGrey(const cv::Mat& source) {
   if (source.channels() == 1) return source;
   cv::Mat grey;
@@ -43,7 +38,7 @@ cv::Mat ToGrey(const cv::Mat& source) {
   return grey;
 }
 
-Gradients ReducedGradients(const cv::Mat& source, float s, int medianAperture,
+PageEdges ReducedGradients(const cv::Mat& source, float s, int medianAperture,
                            int gradientAperture, double thresholdFactor) {
   // Reduced before it is made grey: the grey conversion then works on a
   // twenty-fifth of the pixels. At the scale the capture uses (a fifth) the
@@ -54,7 +49,7 @@ Gradients ReducedGradients(const cv::Mat& source, float s, int medianAperture,
   cv::Mat gx, gy;
   cv::Sobel(reduced, gx, CV_32F, 1, 0, gradientAperture, 1, 0, cv::BORDER_DEFAULT);
   cv::Sobel(reduced, gy, CV_32F, 0, 1, gradientAperture, 1, 0, cv::BORDER_DEFAULT);
-  Gradients g;
+  PageEdges g;
   cv::phase(gx, gy, g.direction, true);
   const cv::Mat magnitude = cv::abs(gx) + cv::abs(gy);
   g.edges = ThresholdGradient(magnitude, EdgeThreshold(magnitude, thresholdFactor));
@@ -75,7 +70,7 @@ bool DirectionMatches(double e, double d) {
 }
 
 // Edge pixels inside the strip whose edge runs along direction d (degrees).
-cv::Mat SideMask(const Gradients& g, const cv::RotatedRect& strip, double d) {
+cv::Mat SideMask(const PageEdges& g, const cv::RotatedRect& strip, double d) {
   cv::Mat stripMask = cv::Mat::zeros(g.edges.size(), CV_8U);
   const std::vector<std::vector<cv::Point>> polys = {RotatedRectCorners(strip)};
   cv::fillPoly(stripMask, polys, cv::Scalar(255), cv::LINE_8);
@@ -204,16 +199,29 @@ double PageProportion(const std::array<cv::Point2f, 4>& corners, cv::Size frame)
 
 namespace {
 
-cv::Mat BuildPageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int medianAperture,
-                      int margin, float scale, const cv::Mat& source, double thresholdFactor,
-                      int gradientAperture) {
-  pageSize = cv::Size(0, 0);
-  if (source.empty() || source.depth() != CV_8U) return cv::Mat();
-  if (medianAperture < 1 || medianAperture % 2 == 0) return cv::Mat();
+// The search arguments an edge search and a page warp are built with.
+bool UsableArguments(const cv::Mat& source, int medianAperture, float scale, int gradientAperture) {
+  if (source.empty() || source.depth() != CV_8U) return false;
+  if (medianAperture < 1 || medianAperture % 2 == 0) return false;
   if (gradientAperture != 1 && gradientAperture != 3 && gradientAperture != 5 &&
       gradientAperture != 7)
-    return cv::Mat();
-  if (!std::isfinite(scale)) return cv::Mat();
+    return false;
+  return std::isfinite(scale);
+}
+
+// Large enough for the reduced search.
+bool LargeEnough(const cv::Mat& source, float scale) {
+  const double s = double(scale) < 0.1 ? 0.1 : double(scale);
+  return !source.empty() && source.cols * s >= 1.0 && source.rows * s >= 1.0;
+}
+
+// `given` holds the edges of the reduced source when the caller built them
+// already (FindPageEdges), else it is null and they are built here.
+cv::Mat BuildPageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int medianAperture,
+                      int margin, float scale, const cv::Mat& source, double thresholdFactor,
+                      int gradientAperture, const PageEdges* given) {
+  pageSize = cv::Size(0, 0);
+  if (!UsableArguments(source, medianAperture, scale, gradientAperture)) return cv::Mat();
   const float s = double(scale) < 0.1 ? 0.1f : scale;
   if (!std::isfinite(outline.center.x) || !std::isfinite(outline.center.y) ||
       !std::isfinite(outline.angle) || !(std::fabs(outline.size.width) < kMaxSide) ||
@@ -222,9 +230,9 @@ cv::Mat BuildPageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int me
 
   const float L = std::max(outline.size.width, outline.size.height);
   const int t = int(int(L * kStripFraction) * s);
-  const Gradients g =
-      ReducedGradients(source, s, medianAperture, gradientAperture, thresholdFactor);
-  if (g.edges.empty()) return cv::Mat();
+  const PageEdges g =
+      given ? *given : ReducedGradients(source, s, medianAperture, gradientAperture, thresholdFactor);
+  if (g.edges.empty() || g.edges.size() != g.direction.size()) return cv::Mat();
 
   const float cx = outline.center.x * s;
   const float cy = outline.center.y * s;
@@ -322,18 +330,30 @@ cv::Mat BuildPageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int me
 // refuses, gives no page rather than an exception through the capture.
 cv::Mat ComputePageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int medianAperture,
                         int margin, float scale, const cv::Mat& source, double thresholdFactor,
-                        int gradientAperture) {
+                        int gradientAperture, const PageEdges* edges) {
   pageSize = cv::Size(0, 0);
-  const double s = double(scale) < 0.1 ? 0.1 : double(scale);
-  if (source.empty() || !(source.cols * s >= 1.0) || !(source.rows * s >= 1.0)) return cv::Mat();
+  if (!LargeEnough(source, scale)) return cv::Mat();
   try {
     return BuildPageWarp(outline, pageSize, medianAperture, margin, scale, source, thresholdFactor,
-                         gradientAperture);
+                         gradientAperture, edges);
   } catch (const cv::Exception&) {
   } catch (const std::bad_alloc&) {
   }
   pageSize = cv::Size(0, 0);
   return cv::Mat();
+}
+
+PageEdges FindPageEdges(const cv::Mat& source, int medianAperture, float scale, double thresholdFactor,
+                        int gradientAperture) {
+  if (!LargeEnough(source, scale) || !UsableArguments(source, medianAperture, scale, gradientAperture))
+    return PageEdges();
+  try {
+    return ReducedGradients(source, double(scale) < 0.1 ? 0.1f : scale, medianAperture, gradientAperture,
+                            thresholdFactor);
+  } catch (const cv::Exception&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return PageEdges();
 }
 
 }  // namespace mvcam
