@@ -1,5 +1,6 @@
 #include "imaging/geometry/page_warp.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -120,9 +121,10 @@ bool CrossNeighbours(const std::array<EdgeLine, 4>& lines, std::array<cv::Point2
 bool FitSidesInFrame(const cv::Mat& frame, float reach, std::array<EdgeLine, 4>& lines,
                      const std::array<cv::Point2f, 4>& corners) {
   const cv::Point2f centroid = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
-  bool changed = false;
+  std::array<EdgeSearch, 4> searches;
+  std::array<bool, 4> searched{};
   for (size_t k = 0; k < 4; ++k) {
-    EdgeSearch search;
+    EdgeSearch& search = searches[k];
     search.from = corners[(k + 3) % 4];
     search.to = corners[k];
     const cv::Point2f span = search.to - search.from;
@@ -134,8 +136,21 @@ bool FitSidesInFrame(const cv::Mat& frame, float reach, std::array<EdgeLine, 4>&
     search.inward = reach;
     search.outside = reach;
     search.maxSlope = kFitMaxSlope;
-    const EdgeFit fit = FitEdgeNear(frame, search);
+    searched[k] = true;
+  }
+  // The four sides side by side: each writes only its own entry.
+  std::array<EdgeFit, 4> fits;
+  cv::parallel_for_(cv::Range(0, 4), [&](const cv::Range& range) {
+    for (int k = range.start; k < range.end; ++k)
+      if (searched[size_t(k)]) fits[size_t(k)] = FitEdgeNear(frame, searches[size_t(k)]);
+  }, 4);
+  bool changed = false;
+  for (size_t k = 0; k < 4; ++k) {
+    const EdgeFit& fit = fits[k];
     if (!fit.found) continue;
+    const EdgeSearch& search = searches[k];
+    const cv::Point2f normal = search.outward;
+    const double length = cv::norm(search.to - search.from);
     const cv::Point2f p0 = search.from + normal * float(fit.offset);
     const cv::Point2f p1 = search.to + normal * float(fit.offset + fit.slope * length);
     lines[k] = LineFromPoints(p0, p1);
@@ -256,20 +271,23 @@ cv::Mat BuildPageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int me
   }};
 
   std::array<EdgeLine, 4> lines;
-  std::vector<EdgeLine> found;
-  for (size_t k = 0; k < sides.size(); ++k) {
-    const Side& side = sides[k];
-    const cv::RotatedRect strip(RotateAboutCentre(reduced, side.stripCentre), side.stripSize, a);
-    const double d = WrapDirection(side.direction);
-    const int votes = int(std::max(side.stripSize.width, side.stripSize.height) / 3);
-    FindStrongestLine(SideMask(g, strip, d), found, votes, 1, kThetaStep,
-                      (d + 90 - kWindow) / 180 * kPi, (d + 90 + kWindow) / 180 * kPi);
-    lines[k] = found.empty()
-                   ? OutlineSideInFrame(LineFromPoints(RotateAboutCentre(reduced, side.from),
-                                                       RotateAboutCentre(reduced, side.to)),
-                                        s)
-                   : ReducedLineInFrame(found.front(), s);
-  }
+  // The four sides side by side: each writes only its own line.
+  cv::parallel_for_(cv::Range(0, 4), [&](const cv::Range& range) {
+    std::vector<EdgeLine> found;
+    for (int k = range.start; k < range.end; ++k) {
+      const Side& side = sides[size_t(k)];
+      const cv::RotatedRect strip(RotateAboutCentre(reduced, side.stripCentre), side.stripSize, a);
+      const double d = WrapDirection(side.direction);
+      const int votes = int(std::max(side.stripSize.width, side.stripSize.height) / 3);
+      FindStrongestLine(SideMask(g, strip, d), found, votes, 1, kThetaStep,
+                        (d + 90 - kWindow) / 180 * kPi, (d + 90 + kWindow) / 180 * kPi);
+      lines[size_t(k)] = found.empty()
+                             ? OutlineSideInFrame(LineFromPoints(RotateAboutCentre(reduced, side.from),
+                                                                 RotateAboutCentre(reduced, side.to)),
+                                                  s)
+                             : ReducedLineInFrame(found.front(), s);
+    }
+  }, 4);
 
   std::array<cv::Point2f, 4> corners;
   if (!CrossNeighbours(lines, corners)) return cv::Mat();
