@@ -3,6 +3,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "api/frame/error_codes.h"
@@ -51,13 +53,28 @@ int PerspectiveStep(const cv::Mat& picture, const DeviceSettings& settings, cv::
     result = picture;
     return err::kPerspectiveNeedsColour;
   }
+  // The edges the warp looks for the page's sides in do not depend on the
+  // outline: they are built on a second thread while the outline is found.
+  PageEdges edges;
+  auto findEdges = [&] {
+    edges = FindPageEdges(picture, kMedianAperture, kReductionScale, kThresholdFactor, kGradientAperture);
+  };
+  std::thread beside;
+  try {
+    beside = std::thread(findEdges);
+  } catch (const std::system_error&) {
+  }
   cv::RotatedRect outline;
-  if (!FindDocumentOutline(outline, kMedianAperture, kGradientAperture, kReductionScale, kPerspectiveMinArea,
-                           picture, kThresholdFactor))
-    return err::kNoOutline;
+  const bool found = FindDocumentOutline(outline, kMedianAperture, kGradientAperture, kReductionScale,
+                                         kPerspectiveMinArea, picture, kThresholdFactor);
+  if (beside.joinable())
+    beside.join();
+  else if (found)
+    findEdges();  // no thread to be had: one after the other
+  if (!found) return err::kNoOutline;
   cv::Size pageSize;
   cv::Mat transform = ComputePageWarp(outline, pageSize, kMedianAperture, 0, kReductionScale, picture,
-                                      kThresholdFactor, kGradientAperture);
+                                      kThresholdFactor, kGradientAperture, &edges);
   // An outline from which no page can be built is no outline either.
   if (transform.empty() || pageSize.width <= 0 || pageSize.height <= 0) return err::kNoOutline;
   cv::warpPerspective(picture, result, transform, pageSize, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());

@@ -21,9 +21,10 @@ bool RecognizeBarcodes(std::vector<std::string>& results, const cv::Mat& picture
 // first read nothing. A large picture (a camera frame of several
 // megapixels) is first read at half size, where the symbols of a page
 // photographed whole are still large enough; only when that reads nothing
-// are the two full-size reads made, side by side on two threads. So a
-// frame with symbols costs about a quarter of a full-size read, and one
-// without about one full-size read more.
+// are the two full-size reads made, side by side on two threads (the
+// flattened copy is made meanwhile on the second). So a frame with symbols
+// costs about a quarter of a full-size read, and one without about one
+// full-size read more.
 bool RecognizeBarcodesInSteps(std::vector<std::string>& results, const cv::Mat& picture,
                               int filterBase, int offset);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace mvcam {
 
@@ -30,27 +31,41 @@ void FindStrongestLine(const cv::Mat& mask, std::vector<EdgeLine>& lines, int th
   }
 
   cv::Mat raw = cv::Mat::zeros(n, 2 * R + 1, CV_64F);
-  // Column by column, as the votes are summed in that order; only the box
-  // around the mask's pixels, read from a transposed copy.
+  // The mask's pixels column by column, as the votes are summed in that
+  // order; only the box around them, read from a transposed copy.
+  struct Vote {
+    int x, y;
+    double weight;
+  };
+  std::vector<Vote> votes;
   const cv::Rect box = cv::boundingRect(mask);
   const cv::Mat columns = box.empty() ? cv::Mat() : cv::Mat(mask(box).t());
   for (int j = 0; j < columns.rows; ++j) {
-    const int x = box.x + j;
     const uchar* column = columns.ptr<uchar>(j);
     for (int i = 0; i < columns.cols; ++i) {
-      const int y = box.y + i;
       const uchar v = column[i];
-      if (v == 0) continue;
-      const double weight = v == 255 ? 1.0 : double(v);
-      for (int i = 0; i < n; ++i) {
-        const double K = R + (x * cosines[i] + y * sines[i]) / rhoStep;
-        const int k = int(K);
-        double* row = raw.ptr<double>(i);
-        row[k] += weight * (k + 1 - K);
-        row[k + 1] += weight * (K - k);
-      }
+      if (v != 0) votes.push_back({box.x + j, box.y + i, v == 255 ? 1.0 : double(v)});
     }
   }
+  // Angle by angle: each cell of the accumulator belongs to one angle, so
+  // its votes still come in the pixels' order and add up to the same sum.
+  // A step of one needs no division (the quotient would be the same).
+  auto accumulate = [&](auto distance) {
+    for (int i = 0; i < n; ++i) {
+      double* row = raw.ptr<double>(i);
+      const double c = cosines[size_t(i)], s = sines[size_t(i)];
+      for (const Vote& p : votes) {
+        const double K = R + distance(p.x * c + p.y * s);
+        const int k = int(K);
+        row[k] += p.weight * (k + 1 - K);
+        row[k + 1] += p.weight * (K - k);
+      }
+    }
+  };
+  if (rhoStep == 1.0)
+    accumulate([](double d) { return d; });
+  else
+    accumulate([rhoStep](double d) { return d / rhoStep; });
 
   double maxVote = 0;
   cv::minMaxLoc(raw, nullptr, &maxVote);

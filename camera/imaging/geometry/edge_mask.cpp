@@ -1,5 +1,6 @@
 #include "imaging/geometry/edge_mask.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -28,12 +29,18 @@ constexpr int kBorderCut = 3;
 // the inside of a loop, plus one.
 constexpr int kRefill = 5;
 
-void AddSobelMagnitude(const cv::Mat& channel, int aperture, cv::Mat& sum) {
-  cv::Mat gx, gy;
-  cv::Sobel(channel, gx, CV_32F, 1, 0, aperture, 1, 0, cv::BORDER_DEFAULT);
-  cv::Sobel(channel, gy, CV_32F, 0, 1, aperture, 1, 0, cv::BORDER_DEFAULT);
-  sum += cv::abs(gx);
-  sum += cv::abs(gy);
+// |d/dx| and |d/dy| of a channel.
+struct AbsoluteGradients {
+  cv::Mat x, y;
+};
+
+AbsoluteGradients SobelMagnitudes(const cv::Mat& channel, int aperture) {
+  AbsoluteGradients g;
+  cv::Sobel(channel, g.x, CV_32F, 1, 0, aperture, 1, 0, cv::BORDER_DEFAULT);
+  cv::Sobel(channel, g.y, CV_32F, 0, 1, aperture, 1, 0, cv::BORDER_DEFAULT);
+  g.x = cv::abs(g.x);
+  g.y = cv::abs(g.y);
+  return g;
 }
 
 }  // namespace
@@ -46,13 +53,24 @@ EdgeEvidence CollectEdgeEvidence(const cv::Mat& reduced, int medianAperture,
   std::vector<cv::Mat> channels;
   cv::split(reduced, channels);
   channels = MedianFilterChannels(channels, medianAperture);
-  cv::Mat smooth, detail;
-  for (cv::Mat& channel : channels) {
-    AddSobelMagnitude(channel, gradientAperture, e.gradient);
-    channel.convertTo(detail, CV_32F);
-    cv::GaussianBlur(detail, smooth, cv::Size(0, 0), kDetailSigma);
-    detail -= smooth;
-    AddSobelMagnitude(detail, gradientAperture, e.fine);
+  // Each channel's gradients on a thread of their own; the sums are then
+  // taken channel by channel, in the same order as one after the other.
+  std::vector<AbsoluteGradients> plain(channels.size()), fine(channels.size());
+  cv::parallel_for_(cv::Range(0, int(channels.size())), [&](const cv::Range& range) {
+    cv::Mat smooth, detail;
+    for (int c = range.start; c < range.end; ++c) {
+      plain[size_t(c)] = SobelMagnitudes(channels[size_t(c)], gradientAperture);
+      channels[size_t(c)].convertTo(detail, CV_32F);
+      cv::GaussianBlur(detail, smooth, cv::Size(0, 0), kDetailSigma);
+      detail -= smooth;
+      fine[size_t(c)] = SobelMagnitudes(detail, gradientAperture);
+    }
+  }, double(channels.size()));
+  for (size_t c = 0; c < channels.size(); ++c) {
+    e.gradient += plain[c].x;
+    e.gradient += plain[c].y;
+    e.fine += fine[c].x;
+    e.fine += fine[c].y;
   }
   return e;
 }

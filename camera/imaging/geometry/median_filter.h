@@ -1,6 +1,8 @@
-// cv::medianBlur of a single-channel 8-bit picture, computed in horizontal
-// stripes on all cores when the work is large enough to gain by it. The result is the same, pixel for pixel: each
-// stripe is filtered with the rows around it that the aperture reaches.
+// cv::medianBlur of a single-channel 8-bit picture, the same pixel for
+// pixel. Middle apertures (7 to 31, the page search uses 9) run a histogram
+// that slides along each row, which costs about half of OpenCV's filter on
+// the small reduced frames the search works on; the work is split into
+// horizontal stripes on all cores when it is large enough to gain by it.
 #pragma once
 
 #include <opencv2/core/mat.hpp>

@@ -1,5 +1,6 @@
 #include "imaging/geometry/page_warp.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -31,11 +32,6 @@ constexpr float kMaxSide = 1 << 20;
 constexpr float kFitReach = 3.0f;
 constexpr float kFitMaxSlope = 0.1f;
 
-struct Gradients {
-  cv::Mat edges;      // 8-bit edge mask
-  cv::Mat direction;  // gradient angle, degrees in [0, 360)
-};
-
 cv::Mat ToGrey(const cv::Mat& source) {
   if (source.channels() == 1) return source;
   cv::Mat grey;
@@ -43,15 +39,18 @@ cv::Mat ToGrey(const cv::Mat& source) {
   return grey;
 }
 
-Gradients ReducedGradients(const cv::Mat& source, float s, int medianAperture,
+PageEdges ReducedGradients(const cv::Mat& source, float s, int medianAperture,
                            int gradientAperture, double thresholdFactor) {
+  // Reduced before it is made grey: the grey conversion then works on a
+  // twenty-fifth of the pixels. At the scale the capture uses (a fifth) the
+  // reduction only picks pixels, and the two orders give the same picture.
   cv::Mat reduced;
-  cv::resize(ToGrey(source), reduced, cv::Size(), s, s, cv::INTER_LINEAR);
-  reduced = MedianFilter(reduced, medianAperture);
+  cv::resize(source, reduced, cv::Size(), s, s, cv::INTER_LINEAR);
+  reduced = MedianFilter(ToGrey(reduced), medianAperture);
   cv::Mat gx, gy;
   cv::Sobel(reduced, gx, CV_32F, 1, 0, gradientAperture, 1, 0, cv::BORDER_DEFAULT);
   cv::Sobel(reduced, gy, CV_32F, 0, 1, gradientAperture, 1, 0, cv::BORDER_DEFAULT);
-  Gradients g;
+  PageEdges g;
   cv::phase(gx, gy, g.direction, true);
   const cv::Mat magnitude = cv::abs(gx) + cv::abs(gy);
   g.edges = ThresholdGradient(magnitude, EdgeThreshold(magnitude, thresholdFactor));
@@ -72,7 +71,7 @@ bool DirectionMatches(double e, double d) {
 }
 
 // Edge pixels inside the strip whose edge runs along direction d (degrees).
-cv::Mat SideMask(const Gradients& g, const cv::RotatedRect& strip, double d) {
+cv::Mat SideMask(const PageEdges& g, const cv::RotatedRect& strip, double d) {
   cv::Mat stripMask = cv::Mat::zeros(g.edges.size(), CV_8U);
   const std::vector<std::vector<cv::Point>> polys = {RotatedRectCorners(strip)};
   cv::fillPoly(stripMask, polys, cv::Scalar(255), cv::LINE_8);
@@ -122,9 +121,10 @@ bool CrossNeighbours(const std::array<EdgeLine, 4>& lines, std::array<cv::Point2
 bool FitSidesInFrame(const cv::Mat& frame, float reach, std::array<EdgeLine, 4>& lines,
                      const std::array<cv::Point2f, 4>& corners) {
   const cv::Point2f centroid = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
-  bool changed = false;
+  std::array<EdgeSearch, 4> searches;
+  std::array<bool, 4> searched{};
   for (size_t k = 0; k < 4; ++k) {
-    EdgeSearch search;
+    EdgeSearch& search = searches[k];
     search.from = corners[(k + 3) % 4];
     search.to = corners[k];
     const cv::Point2f span = search.to - search.from;
@@ -136,8 +136,21 @@ bool FitSidesInFrame(const cv::Mat& frame, float reach, std::array<EdgeLine, 4>&
     search.inward = reach;
     search.outside = reach;
     search.maxSlope = kFitMaxSlope;
-    const EdgeFit fit = FitEdgeNear(frame, search);
+    searched[k] = true;
+  }
+  // The four sides side by side: each writes only its own entry.
+  std::array<EdgeFit, 4> fits;
+  cv::parallel_for_(cv::Range(0, 4), [&](const cv::Range& range) {
+    for (int k = range.start; k < range.end; ++k)
+      if (searched[size_t(k)]) fits[size_t(k)] = FitEdgeNear(frame, searches[size_t(k)]);
+  }, 4);
+  bool changed = false;
+  for (size_t k = 0; k < 4; ++k) {
+    const EdgeFit& fit = fits[k];
     if (!fit.found) continue;
+    const EdgeSearch& search = searches[k];
+    const cv::Point2f normal = search.outward;
+    const double length = cv::norm(search.to - search.from);
     const cv::Point2f p0 = search.from + normal * float(fit.offset);
     const cv::Point2f p1 = search.to + normal * float(fit.offset + fit.slope * length);
     lines[k] = LineFromPoints(p0, p1);
@@ -201,16 +214,29 @@ double PageProportion(const std::array<cv::Point2f, 4>& corners, cv::Size frame)
 
 namespace {
 
-cv::Mat BuildPageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int medianAperture,
-                      int margin, float scale, const cv::Mat& source, double thresholdFactor,
-                      int gradientAperture) {
-  pageSize = cv::Size(0, 0);
-  if (source.empty() || source.depth() != CV_8U) return cv::Mat();
-  if (medianAperture < 1 || medianAperture % 2 == 0) return cv::Mat();
+// The search arguments an edge search and a page warp are built with.
+bool UsableArguments(const cv::Mat& source, int medianAperture, float scale, int gradientAperture) {
+  if (source.empty() || source.depth() != CV_8U) return false;
+  if (medianAperture < 1 || medianAperture % 2 == 0) return false;
   if (gradientAperture != 1 && gradientAperture != 3 && gradientAperture != 5 &&
       gradientAperture != 7)
-    return cv::Mat();
-  if (!std::isfinite(scale)) return cv::Mat();
+    return false;
+  return std::isfinite(scale);
+}
+
+// Large enough for the reduced search.
+bool LargeEnough(const cv::Mat& source, float scale) {
+  const double s = double(scale) < 0.1 ? 0.1 : double(scale);
+  return !source.empty() && source.cols * s >= 1.0 && source.rows * s >= 1.0;
+}
+
+// `given` holds the edges of the reduced source when the caller built them
+// already (FindPageEdges), else it is null and they are built here.
+cv::Mat BuildPageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int medianAperture,
+                      int margin, float scale, const cv::Mat& source, double thresholdFactor,
+                      int gradientAperture, const PageEdges* given) {
+  pageSize = cv::Size(0, 0);
+  if (!UsableArguments(source, medianAperture, scale, gradientAperture)) return cv::Mat();
   const float s = double(scale) < 0.1 ? 0.1f : scale;
   if (!std::isfinite(outline.center.x) || !std::isfinite(outline.center.y) ||
       !std::isfinite(outline.angle) || !(std::fabs(outline.size.width) < kMaxSide) ||
@@ -219,9 +245,9 @@ cv::Mat BuildPageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int me
 
   const float L = std::max(outline.size.width, outline.size.height);
   const int t = int(int(L * kStripFraction) * s);
-  const Gradients g =
-      ReducedGradients(source, s, medianAperture, gradientAperture, thresholdFactor);
-  if (g.edges.empty()) return cv::Mat();
+  const PageEdges g =
+      given ? *given : ReducedGradients(source, s, medianAperture, gradientAperture, thresholdFactor);
+  if (g.edges.empty() || g.edges.size() != g.direction.size()) return cv::Mat();
 
   const float cx = outline.center.x * s;
   const float cy = outline.center.y * s;
@@ -245,20 +271,23 @@ cv::Mat BuildPageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int me
   }};
 
   std::array<EdgeLine, 4> lines;
-  std::vector<EdgeLine> found;
-  for (size_t k = 0; k < sides.size(); ++k) {
-    const Side& side = sides[k];
-    const cv::RotatedRect strip(RotateAboutCentre(reduced, side.stripCentre), side.stripSize, a);
-    const double d = WrapDirection(side.direction);
-    const int votes = int(std::max(side.stripSize.width, side.stripSize.height) / 3);
-    FindStrongestLine(SideMask(g, strip, d), found, votes, 1, kThetaStep,
-                      (d + 90 - kWindow) / 180 * kPi, (d + 90 + kWindow) / 180 * kPi);
-    lines[k] = found.empty()
-                   ? OutlineSideInFrame(LineFromPoints(RotateAboutCentre(reduced, side.from),
-                                                       RotateAboutCentre(reduced, side.to)),
-                                        s)
-                   : ReducedLineInFrame(found.front(), s);
-  }
+  // The four sides side by side: each writes only its own line.
+  cv::parallel_for_(cv::Range(0, 4), [&](const cv::Range& range) {
+    std::vector<EdgeLine> found;
+    for (int k = range.start; k < range.end; ++k) {
+      const Side& side = sides[size_t(k)];
+      const cv::RotatedRect strip(RotateAboutCentre(reduced, side.stripCentre), side.stripSize, a);
+      const double d = WrapDirection(side.direction);
+      const int votes = int(std::max(side.stripSize.width, side.stripSize.height) / 3);
+      FindStrongestLine(SideMask(g, strip, d), found, votes, 1, kThetaStep,
+                        (d + 90 - kWindow) / 180 * kPi, (d + 90 + kWindow) / 180 * kPi);
+      lines[size_t(k)] = found.empty()
+                             ? OutlineSideInFrame(LineFromPoints(RotateAboutCentre(reduced, side.from),
+                                                                 RotateAboutCentre(reduced, side.to)),
+                                                  s)
+                             : ReducedLineInFrame(found.front(), s);
+    }
+  }, 4);
 
   std::array<cv::Point2f, 4> corners;
   if (!CrossNeighbours(lines, corners)) return cv::Mat();
@@ -319,18 +348,30 @@ cv::Mat BuildPageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int me
 // refuses, gives no page rather than an exception through the capture.
 cv::Mat ComputePageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int medianAperture,
                         int margin, float scale, const cv::Mat& source, double thresholdFactor,
-                        int gradientAperture) {
+                        int gradientAperture, const PageEdges* edges) {
   pageSize = cv::Size(0, 0);
-  const double s = double(scale) < 0.1 ? 0.1 : double(scale);
-  if (source.empty() || !(source.cols * s >= 1.0) || !(source.rows * s >= 1.0)) return cv::Mat();
+  if (!LargeEnough(source, scale)) return cv::Mat();
   try {
     return BuildPageWarp(outline, pageSize, medianAperture, margin, scale, source, thresholdFactor,
-                         gradientAperture);
+                         gradientAperture, edges);
   } catch (const cv::Exception&) {
   } catch (const std::bad_alloc&) {
   }
   pageSize = cv::Size(0, 0);
   return cv::Mat();
+}
+
+PageEdges FindPageEdges(const cv::Mat& source, int medianAperture, float scale, double thresholdFactor,
+                        int gradientAperture) {
+  if (!LargeEnough(source, scale) || !UsableArguments(source, medianAperture, scale, gradientAperture))
+    return PageEdges();
+  try {
+    return ReducedGradients(source, double(scale) < 0.1 ? 0.1f : scale, medianAperture, gradientAperture,
+                            thresholdFactor);
+  } catch (const cv::Exception&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return PageEdges();
 }
 
 }  // namespace mvcam

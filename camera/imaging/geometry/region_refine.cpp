@@ -1,5 +1,7 @@
 #include "imaging/geometry/region_refine.h"
 
+#include <opencv2/core/utility.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -42,10 +44,13 @@ SideFits FitSides(const cv::Mat& frame, const cv::RotatedRect& r, const RegionRe
       {bl, tl, -u, reach.inward, reach.outside},
   }};
   SideFits sides;
-  for (size_t k = 0; k < 4; ++k) {
-    sides.fits[k] = FitEdgeNear(frame, searches[k]);
-    sides.lengths[k] = cv::norm(searches[k].to - searches[k].from);
-  }
+  // The four sides side by side: each writes only its own entry.
+  cv::parallel_for_(cv::Range(0, 4), [&](const cv::Range& range) {
+    for (int k = range.start; k < range.end; ++k) {
+      sides.fits[size_t(k)] = FitEdgeNear(frame, searches[size_t(k)]);
+      sides.lengths[size_t(k)] = cv::norm(searches[size_t(k)].to - searches[size_t(k)].from);
+    }
+  }, 4);
   return sides;
 }
 

@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <vector>
 
 #include "synthetic_page.h"
 
@@ -58,6 +59,33 @@ TEST(FitEdgeNear, PlacesAStraightEdgeToAFractionOfAPixel) {
       EXPECT_NEAR(got, expected, 0.6) << x;
     }
     EXPECT_GT(fit.support, fit.stations / 2);
+  }
+}
+
+TEST(FitEdgeNear, EveryChannelCountFindsTheSameEdge) {
+  Scene scene;
+  scene.noise = 2;
+  const Sheet s = TopEdgeAt(1.5f, scene);
+  mvcam::EdgeSearch search;
+  search.from = {450, 294};
+  search.to = {1150, 294};
+  search.outward = {0, -1};
+  search.inward = 20;
+  search.outside = 10;
+  cv::Mat grey;
+  cv::cvtColor(s.frame, grey, cv::COLOR_BGR2GRAY);
+  const mvcam::EdgeFit expected = mvcam::FitEdgeNear(grey, search);
+  ASSERT_TRUE(expected.found);
+  // The grey picture repeated in 1 to 6 channels: the first four are looked
+  // at, the rest are left alone, and the edge is where the grey one has it.
+  for (int channels = 1; channels <= 6; ++channels) {
+    SCOPED_TRACE(channels);
+    cv::Mat frame;
+    cv::merge(std::vector<cv::Mat>(size_t(channels), grey), frame);
+    const mvcam::EdgeFit fit = mvcam::FitEdgeNear(frame, search);
+    ASSERT_TRUE(fit.found);
+    EXPECT_NEAR(fit.offset, expected.offset, 1e-3);
+    EXPECT_NEAR(fit.slope, expected.slope, 1e-6);
   }
 }
 

@@ -6,7 +6,7 @@
 namespace {
 
 TEST(MedianFilter, MatchesOpenCvPixelForPixel) {
-  const cv::Size sizes[] = {{518, 388}, {259, 194}, {40, 31}, {7, 300}, {300, 5}};
+  const cv::Size sizes[] = {{518, 388}, {259, 194}, {40, 31}, {7, 300}, {300, 5}, {1, 1}, {2, 40}};
   for (const cv::Size& size : sizes) {
     cv::Mat picture(size, CV_8UC1);
     cv::randu(picture, 0, 256);

@@ -52,6 +52,32 @@ TEST(ComputePageWarp, TrapezoidPageLandsOnTheTargetRectangle) {
   }
 }
 
+TEST(ComputePageWarp, EdgesBuiltBeforehandGiveTheSameWarp) {
+  const Quad page = mvcam_test::TurnedPage({800, 600}, {680, 900}, 12);
+  mvcam_test::Scene scene;
+  scene.noise = 2;
+  const cv::Mat frame = mvcam_test::RenderScene(scene, {page});
+  cv::RotatedRect outline;
+  ASSERT_TRUE(mvcam::FindDocumentOutline(outline, 9, 3, 0.2f, 0.01f, frame, 8.0));
+  const mvcam::PageEdges edges = mvcam::FindPageEdges(frame, 9, 0.2f, 8.0, 3);
+  ASSERT_FALSE(edges.edges.empty());
+  cv::Size plain, given;
+  const cv::Mat a = mvcam::ComputePageWarp(outline, plain, 9, 0, 0.2f, frame, 8.0, 3);
+  const cv::Mat b = mvcam::ComputePageWarp(outline, given, 9, 0, 0.2f, frame, 8.0, 3, &edges);
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(plain, given);
+  EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0);
+  // Edges of nothing, or of unusable arguments, are empty, and no page is
+  // built from them.
+  EXPECT_TRUE(mvcam::FindPageEdges(cv::Mat(), 9, 0.2f, 8.0, 3).edges.empty());
+  EXPECT_TRUE(mvcam::FindPageEdges(frame, 8, 0.2f, 8.0, 3).edges.empty());
+  EXPECT_TRUE(mvcam::FindPageEdges(frame, 9, 0.2f, 8.0, 4).edges.empty());
+  EXPECT_TRUE(mvcam::FindPageEdges(cv::Mat(4, 4, CV_8UC3), 9, 0.2f, 8.0, 3).edges.empty());
+  const mvcam::PageEdges none;
+  EXPECT_TRUE(mvcam::ComputePageWarp(outline, given, 9, 0, 0.2f, frame, 8.0, 3, &none).empty());
+  EXPECT_EQ(given, cv::Size(0, 0));
+}
+
 TEST(ComputePageWarp, InvisibleEdgesFallBackToTheOutline) {
   const cv::Mat blank(1200, 1600, CV_8UC3, cv::Scalar(128, 128, 128));
   for (float angle : {-90.0f, -70.0f, -20.0f}) {
