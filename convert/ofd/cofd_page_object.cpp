@@ -201,9 +201,7 @@ COFD_PageObject* COFD_ImageObject::Clone() const {
 
 COFD_VideoObject* COFD_VideoObject::CreateFromXml(COFD_ResourceContainer* container, ICA_XMLNode* element,
                                                   ICA_XMLNode* drawParam) {
-  auto* video = new COFD_VideoObject();
-  video->Load(container, element, drawParam);
-  return video;
+  return LoadNew<COFD_VideoObject>(container, element, drawParam);
 }
 
 void COFD_VideoObject::Load(COFD_ResourceContainer* container, ICA_XMLNode* element, ICA_XMLNode* drawParam) {
@@ -269,9 +267,7 @@ COFD_CompositeObject* COFD_CompositeObject::Create(COFD_ResourceContainer* conta
 
 COFD_CompositeObject* COFD_CompositeObject::CreateFromXml(COFD_ResourceContainer* container, ICA_XMLNode* element,
                                                           ICA_XMLNode* drawParam) {
-  auto* composite = new COFD_CompositeObject();
-  composite->Load(container, element, drawParam);
-  return composite;
+  return LoadNew<COFD_CompositeObject>(container, element, drawParam);
 }
 
 void COFD_CompositeObject::Load(COFD_ResourceContainer* container, ICA_XMLNode* element, ICA_XMLNode* drawParam) {
@@ -289,9 +285,7 @@ COFD_PageObject* COFD_CompositeObject::Clone() const {
 
 COFD_SvgObject* COFD_SvgObject::CreateFromXml(COFD_ResourceContainer* container, ICA_XMLNode* element,
                                               ICA_XMLNode* drawParam) {
-  auto* svg = new COFD_SvgObject();
-  svg->LoadCommon(container, element, drawParam);
-  return svg;
+  return LoadNew<COFD_SvgObject>(container, element, drawParam);
 }
 
 COFD_PageObject* COFD_SvgObject::Clone() const {
@@ -312,9 +306,7 @@ COFD_PageBlock* COFD_PageBlock::Create(COFD_ResourceContainer* container) {
 
 COFD_PageBlock* COFD_PageBlock::CreateFromXml(COFD_ResourceContainer* container, ICA_XMLNode* element,
                                               ICA_XMLNode* drawParam) {
-  auto* block = new COFD_PageBlock();
-  block->Load(container, element, drawParam);
-  return block;
+  return LoadNew<COFD_PageBlock>(container, element, drawParam);
 }
 
 void COFD_PageBlock::Load(COFD_ResourceContainer* container, ICA_XMLNode* element, ICA_XMLNode* drawParam) {
@@ -405,21 +397,9 @@ COFD_PageObject* COFD_Layer::Clone() const {
 COFD_PageObject* COFD_PageObject::LoadChild(COFD_ResourceContainer* container, ICA_XMLNode* element,
                                             ICA_XMLNode* drawParam) {
   const CCA_String name = element->GetName();
-  if (name == "ImageObject") {
-    auto* image = new COFD_ImageObject();
-    image->Load(container, element, drawParam);
-    return image;
-  }
-  if (name == "PathObject") {
-    auto* path = new COFD_PathObject();
-    path->Load(container, element, drawParam);
-    return path;
-  }
-  if (name == "TextObject") {
-    auto* text = new COFD_TextObject();
-    text->Load(container, element, drawParam);
-    return text;
-  }
+  if (name == "ImageObject") return LoadNew<COFD_ImageObject>(container, element, drawParam);
+  if (name == "PathObject") return LoadNew<COFD_PathObject>(container, element, drawParam);
+  if (name == "TextObject") return LoadNew<COFD_TextObject>(container, element, drawParam);
   if (name == "VideoObject") return COFD_VideoObject::CreateFromXml(container, element, drawParam);
   if (name == "CompositeObject") return COFD_CompositeObject::CreateFromXml(container, element, drawParam);
   if (name == "SvgObject") return COFD_SvgObject::CreateFromXml(container, element, drawParam);

@@ -107,6 +107,12 @@ class COFD_PageObject : public CCA_Object {
     object->m_id = NewUnitID(container);
     return object;
   }
+  template <class T>
+  static T* LoadNew(COFD_ResourceContainer* container, ICA_XMLNode* element, ICA_XMLNode* drawParam) {
+    T* object = new T();
+    object->Load(container, element, drawParam);
+    return object;
+  }
   // A new object for a block's child element; null for other elements.
   static COFD_PageObject* LoadChild(COFD_ResourceContainer* container, ICA_XMLNode* element, ICA_XMLNode* drawParam);
   static void LoadBorder(COFD_ResourceContainer* container, ICA_XMLNode* element, COFD_Border& border);
@@ -195,6 +201,9 @@ class COFD_CompositeObject : public COFD_PageObject {
 class COFD_SvgObject : public COFD_PageObject {
  public:
   COFD_SvgObject() { m_type = OFD_OBJ_SVG; }
+  void Load(COFD_ResourceContainer* container, ICA_XMLNode* element, ICA_XMLNode* drawParam) {
+    LoadCommon(container, element, drawParam);
+  }
   static COFD_SvgObject* CreateFromXml(COFD_ResourceContainer* container, ICA_XMLNode* element,
                                        ICA_XMLNode* drawParam);
   COFD_PageObject* Clone() const override;
