@@ -12,6 +12,7 @@
 #include "ofd/cofd_page.h"
 #include "ofd/cofd_resource_file.h"
 #include "ofd/cofd_vpreferences.h"
+#include "ofd/iofd_doc_reader.h"
 #include "ofd/ofd_codecs.h"
 #include "ofd/ofd_package_path.h"
 #include "ofd/ofd_xml.h"
@@ -191,6 +192,7 @@ COFD_Page* COFD_Document::LoadPage(int index) {
   if (!entry) return nullptr;
   std::unique_ptr<COFD_Page> page(new COFD_Page());
   if (!page->LoadPage(this, entry, -1)) return nullptr;
+  if (IOFD_DocReader* reader = m_package ? m_package->GetPdfReader() : nullptr) reader->ConvertPage(page.get(), index);
   return page.release();
 }
 

@@ -212,6 +212,31 @@ TEST_F(Page, MultiMediaAttributes) {
   EXPECT_EQ(nullptr, sound->GetBitmap(doc_.get()));
 }
 
+// A page asks its own PageRes first, then the document.
+TEST_F(Page, PageResourcesComeFirst) {
+  Open("<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>",
+       {"<ofd:PageRes>PageRes.xml</ofd:PageRes><ofd:Content><ofd:Layer>"
+        "<ofd:ImageObject ID=\"5\" ResourceID=\"2\"/><ofd:ImageObject ID=\"6\" ResourceID=\"3\"/>"
+        "</ofd:Layer></ofd:Content>"},
+       {{"Doc_0/DocumentRes.xml",
+         ResXml("<ofd:MultiMedias><ofd:MultiMedia ID=\"2\"><ofd:MediaFile>doc.png</ofd:MediaFile></ofd:MultiMedia>"
+                "<ofd:MultiMedia ID=\"3\"><ofd:MediaFile>doc3.png</ofd:MediaFile></ofd:MultiMedia>"
+                "</ofd:MultiMedias>")},
+        {"Doc_0/Pages/Page_0/PageRes.xml",
+         ResXml("<ofd:MultiMedias><ofd:MultiMedia ID=\"2\"><ofd:MediaFile>page.png</ofd:MediaFile>"
+                "</ofd:MultiMedia></ofd:MultiMedias>",
+                "")}});
+  COFD_Page* page = Load(0);
+  ASSERT_EQ(1, page->GetResourceFileCount());
+  auto* own = static_cast<COFD_ImageObject*>(page->GetLayer(0)->GetObjectAt(0));
+  auto* inherited = static_cast<COFD_ImageObject*>(page->GetLayer(0)->GetObjectAt(1));
+  ASSERT_NE(nullptr, own->GetResource());
+  EXPECT_EQ("Doc_0/Pages/Page_0/page.png", Str(own->GetResource()->GetMediaFile()));
+  ASSERT_NE(nullptr, inherited->GetResource());
+  EXPECT_EQ("Doc_0/Res/doc3.png", Str(inherited->GetResource()->GetMediaFile()));
+  EXPECT_EQ(inherited->GetResource(), doc_->GetMultiMedia(3));
+}
+
 TEST_F(Page, BlockEditing) {
   Open("", {""});
   COFD_Page* page = Load(0);
