@@ -1,5 +1,7 @@
 // Resource objects: fonts, colour spaces, multimedia decoding, composite
 // units and the adders.
+#include <lcms2.h>
+
 #include <memory>
 #include <string>
 
@@ -88,6 +90,26 @@ TEST_F(Resources, ColorSpaces) {
   EXPECT_FALSE(palette->TransformColor(COFD_ColorSpace::kInputRGB8, 0xFF, &rgb));
   EXPECT_EQ(doc_->GetStockColorSpace(2), doc_->GetStockColorSpace(2));
   EXPECT_EQ(nullptr, doc_->GetStockColorSpace(4));
+}
+
+// Colours of a space with an ICC profile convert through it; an sRGB
+// profile leaves RGB values about where they were.
+TEST_F(Resources, ProfileTransforms) {
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsUInt32Number size = 0;
+  ASSERT_TRUE(cmsSaveProfileToMem(srgb, nullptr, &size));
+  std::string icc(size, '\0');
+  ASSERT_TRUE(cmsSaveProfileToMem(srgb, &icc[0], &size));
+  cmsCloseProfile(srgb);
+  OpenRes("<ofd:ColorSpaces><ofd:ColorSpace ID=\"2\" Type=\"RGB\" Profile=\"srgb.icc\"/>"
+          "<ofd:ColorSpace ID=\"3\" Type=\"RGB\" Profile=\"missing.icc\"/></ofd:ColorSpaces>",
+          "", {{"Doc_0/Res/srgb.icc", icc}});
+  COFD_ColorSpace* space = doc_->GetColorSpace(2);
+  EXPECT_EQ("Doc_0/Res/srgb.icc", Str(space->GetProfilePath()));
+  uint32_t rgb = 0;
+  ASSERT_TRUE(space->TransformColor(COFD_ColorSpace::kInputRGB8, 0x204080, &rgb));
+  for (int shift : {0, 8, 16}) EXPECT_NEAR((0x204080 >> shift) & 0xFF, (rgb >> shift) & 0xFF, 2) << shift;
+  EXPECT_FALSE(doc_->GetColorSpace(3)->TransformColor(COFD_ColorSpace::kInputRGB8, 0x204080, &rgb));
 }
 
 TEST_F(Resources, MultiMediaBaseFoldersAndBitmaps) {
