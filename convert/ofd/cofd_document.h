@@ -17,6 +17,7 @@
 #include "base/ica_xml_doc.h"
 #include "ofd/cofd_action.h"
 #include "ofd/cofd_dom_element.h"
+#include "ofd/cofd_resource.h"
 #include "ofd/cofd_resource_container.h"
 
 class COFD_Package;
@@ -26,6 +27,9 @@ class COFD_VPreferences;
 class COFD_Bookmarks;
 class COFD_Outlines;
 class CCA_Dib;
+class COFD_Page;
+class COFD_TemplatePage;
+class COFD_ColorSpace;
 
 // The CommonData element of Document.xml.
 class COFD_CommonData {
@@ -83,9 +87,25 @@ class COFD_Document : public COFD_ResourceContainer, public CCA_MutexObject, pub
   ICA_XMLNode* AddPage() { return InsertPage(-1); }
   // Reads the page list of Document.xml again.
   void LoadPageList();
+  // A new page bound to the entry at index (the caller owns it); null
+  // outside the list or when its content cannot be read.
+  COFD_Page* LoadPage(int index);
+  // After a page saved its content under stored: BaseLoc, the page path
+  // and the path map follow.
+  void SetPageStoredPath(ICA_XMLNode* entry, const CCA_String& stored);
+
+  // Template pages of CommonData, loaded with the document.
+  void LoadTemplatePages();
+  int GetTemplatePageCount() const { return m_templatePages.GetSize(); }
+  COFD_TemplatePage* GetTemplatePage(int index) const {
+    return index >= 0 && index < m_templatePages.GetSize() ? m_templatePages[index] : nullptr;
+  }
+  COFD_TemplatePage* GetTemplatePageByID(int id);
+  int GetTemplatePageIndex(COFD_TemplatePage* page) const;
+  CCA_String GetTemplatePagePath(COFD_TemplatePage* page);
 
   // 0 PublicRes, any other kind DocumentRes.
-  COFD_ResourceFile* GetResourceFile(int kind);
+  COFD_ResourceFile* GetResourceFile(int kind) override;
   COFD_ResourceFile* CreateResourceFile(int kind);
   CCA_String MakeResourceFilePath(int kind);
 
@@ -108,6 +128,10 @@ class COFD_Document : public COFD_ResourceContainer, public CCA_MutexObject, pub
   CCA_Dib* FindCachedImage(const CCA_String& mediaPath);
   void CacheImage(const CCA_String& mediaPath, CCA_Dib* image);
   void ClearImageCache();
+
+  // The shared detached space of a family (1 GRAY, 2 RGB, 3 CMYK); null
+  // for other values.
+  COFD_ColorSpace* GetStockColorSpace(int family);
 
   COFD_ActionArray* GetActions() { return m_actions; }
   // Replaces the actions (the document takes the array).
@@ -136,6 +160,8 @@ class COFD_Document : public COFD_ResourceContainer, public CCA_MutexObject, pub
   CCA_ArrayTemplate<CCA_String> m_pagePaths;
   CCA_StrPtrMap m_pageByPath;
   CCA_ArrayTemplate<ICA_XMLNode*> m_pageElements;
+  CCA_ArrayTemplate<COFD_TemplatePage*> m_templatePages;
+  CCA_ArrayTemplate<CCA_String> m_templatePaths;
   CCA_StrPtrMap m_imageCache;
   std::unique_ptr<COFD_CommonData> m_commonData;
   std::unique_ptr<COFD_Outlines> m_outlines;
@@ -146,4 +172,5 @@ class COFD_Document : public COFD_ResourceContainer, public CCA_MutexObject, pub
   std::unique_ptr<COFD_Bookmarks> m_bookmarks;
   std::unique_ptr<ICA_XMLDoc> m_extensions;
   bool m_changed = false;
+  std::unique_ptr<COFD_ColorSpace> m_stockSpaces[3];
 };

@@ -12,6 +12,12 @@ extern const char* const kOfdPrefix;
 
 // A detached element in the OFD namespace (declared on it).
 ICA_XMLNode* OFD_CreateElement(const char* name);
+// A detached element without namespace; it takes its parent's when linked
+// with OFD_Adopt.
+ICA_XMLNode* OFD_CreateNode(const char* name);
+// Links the detached node under parent (index -1 appends) in the parent's
+// namespace.
+void OFD_Adopt(ICA_XMLNode* parent, ICA_XMLNode* node, int index = -1);
 // A new XML document whose root is a new OFD element; owned by the caller.
 ICA_XMLDoc* OFD_CreateXmlDoc(const char* rootName);
 // A new element linked under parent (index -1 appends) in the parent's
@@ -20,6 +26,9 @@ ICA_XMLNode* OFD_AppendChild(ICA_XMLNode* parent, const char* name);
 ICA_XMLNode* OFD_InsertChild(ICA_XMLNode* parent, int index, const char* name);
 // The named child, appended when missing.
 ICA_XMLNode* OFD_GetOrAppendChild(ICA_XMLNode* parent, const char* name);
+// The named child, made when missing before the first child named in
+// later (a null-ended list of the names that must follow it).
+ICA_XMLNode* OFD_GetOrInsertChildBefore(ICA_XMLNode* parent, const char* name, const char* const* later);
 // Text of the named child; empty when missing.
 CCA_String OFD_ChildText(ICA_XMLNode* parent, const char* name);
 // Position of child among parent's children; -1 when it is not one.
