@@ -8,6 +8,7 @@
 #include "ofd/cofd_doc_info.h"
 #include "ofd/cofd_outlines.h"
 #include "ofd/cofd_package.h"
+#include "ofd/cofd_page.h"
 #include "ofd/cofd_resource_file.h"
 #include "ofd/cofd_vpreferences.h"
 #include "ofd/ofd_codecs.h"
@@ -69,6 +70,7 @@ COFD_Document::COFD_Document() : COFD_ResourceContainer(1) {
 COFD_Document::~COFD_Document() {
   ClearImageCache();
   if (m_xmlDoc && IsModified()) Save();
+  for (int i = 0; i < m_templatePages.GetSize(); ++i) delete m_templatePages[i];
   ReleaseActions(m_actions);
 }
 
@@ -144,6 +146,7 @@ int COFD_Document::LoadDocument(COFD_Package* package, ICA_XMLNode* docBody, int
     }
   }
   if (ICA_XMLNode* docInfo = docBody->GetChild("DocInfo")) m_docInfo.reset(new COFD_DocInfo(docInfo));
+  LoadTemplatePages();
   LoadPageList();
   if (ICA_XMLNode* actions = m_root->GetChild("Actions")) {
     m_actions = new COFD_ActionArray();
@@ -180,6 +183,55 @@ void COFD_Document::LoadPageList() {
     m_pageByPath.Set(path, page);
     m_pageElements.Add(page);
   }
+}
+
+COFD_Page* COFD_Document::LoadPage(int index) {
+  ICA_XMLNode* entry = GetPageNode(index);
+  if (!entry) return nullptr;
+  std::unique_ptr<COFD_Page> page(new COFD_Page());
+  if (!page->LoadPage(this, entry, -1)) return nullptr;
+  return page.release();
+}
+
+void COFD_Document::SetPageStoredPath(ICA_XMLNode* entry, const CCA_String& stored) {
+  if (!entry || stored.IsEmpty()) return;
+  entry->SetAttribute("BaseLoc", MakeRelativePath(m_folder, stored));
+  const int index = GetPageIndexByID(entry->GetAttributeInt("ID", 0));
+  if (index < 0) return;
+  if (!m_pagePaths[index].IsEmpty()) m_pageByPath.Remove(m_pagePaths[index]);
+  m_pagePaths[index] = stored;
+  m_pageByPath.Set(stored, entry);
+}
+
+void COFD_Document::LoadTemplatePages() {
+  ICA_XMLNode* common = m_root ? m_root->GetChild("CommonData") : nullptr;
+  if (!common) return;
+  for (int i = 0; i < common->CountChildren("TemplatePage"); ++i) {
+    ICA_XMLNode* entry = common->GetChild("TemplatePage", i);
+    std::unique_ptr<COFD_TemplatePage> page(new COFD_TemplatePage());
+    const CCA_String path = ResolvePath(m_folder, entry->GetAttribute("BaseLoc"));
+    if (!page->LoadTemplate(this, entry)) continue;
+    m_templatePages.Add(page.release());
+    m_templatePaths.Add(path);
+  }
+}
+
+COFD_TemplatePage* COFD_Document::GetTemplatePageByID(int id) {
+  if (id == 0) return nullptr;
+  for (int i = 0; i < m_templatePages.GetSize(); ++i)
+    if (m_templatePages[i]->GetTemplateID() == id) return m_templatePages[i];
+  return nullptr;
+}
+
+int COFD_Document::GetTemplatePageIndex(COFD_TemplatePage* page) const {
+  for (int i = 0; i < m_templatePages.GetSize(); ++i)
+    if (m_templatePages[i] == page) return i;
+  return -1;
+}
+
+CCA_String COFD_Document::GetTemplatePagePath(COFD_TemplatePage* page) {
+  const int index = GetTemplatePageIndex(page);
+  return index < 0 ? CCA_String() : m_templatePaths[index];
 }
 
 ICA_XMLNode* COFD_Document::GetPageNode(int index) {
@@ -352,11 +404,15 @@ bool COFD_Document::IsModified() {
   if (m_xmlDoc && m_xmlDoc->IsModified()) return true;
   if (m_bookmarks && m_bookmarks->IsChanged()) return true;
   if (m_vpreferences && m_vpreferences->m_modified) return true;
+  for (int i = 0; i < m_templatePages.GetSize(); ++i)
+    if (m_templatePages[i]->IsModified()) return true;
   return false;
 }
 
 void COFD_Document::Save() {
   if (!m_root || !m_package) return;
+  for (int i = 0; i < m_templatePages.GetSize(); ++i)
+    if (m_templatePages[i]->IsModified()) m_templatePages[i]->Save();
   if (m_commonData) m_commonData->SetMaxUnitID(static_cast<int>(m_nextUnitID));
   SaveResourceFiles();
   if (m_extensions && m_extensions->IsModified()) {

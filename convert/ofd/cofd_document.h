@@ -26,6 +26,9 @@ class COFD_VPreferences;
 class COFD_Bookmarks;
 class COFD_Outlines;
 class CCA_Dib;
+class COFD_Page;
+class COFD_TemplatePage;
+class COFD_ColorSpace;
 
 // The CommonData element of Document.xml.
 class COFD_CommonData {
@@ -83,9 +86,25 @@ class COFD_Document : public COFD_ResourceContainer, public CCA_MutexObject, pub
   ICA_XMLNode* AddPage() { return InsertPage(-1); }
   // Reads the page list of Document.xml again.
   void LoadPageList();
+  // A new page bound to the entry at index (the caller owns it); null
+  // outside the list or when its content cannot be read.
+  COFD_Page* LoadPage(int index);
+  // After a page saved its content under stored: BaseLoc, the page path
+  // and the path map follow.
+  void SetPageStoredPath(ICA_XMLNode* entry, const CCA_String& stored);
+
+  // Template pages of CommonData, loaded with the document.
+  void LoadTemplatePages();
+  int GetTemplatePageCount() const { return m_templatePages.GetSize(); }
+  COFD_TemplatePage* GetTemplatePage(int index) const {
+    return index >= 0 && index < m_templatePages.GetSize() ? m_templatePages[index] : nullptr;
+  }
+  COFD_TemplatePage* GetTemplatePageByID(int id);
+  int GetTemplatePageIndex(COFD_TemplatePage* page) const;
+  CCA_String GetTemplatePagePath(COFD_TemplatePage* page);
 
   // 0 PublicRes, any other kind DocumentRes.
-  COFD_ResourceFile* GetResourceFile(int kind);
+  COFD_ResourceFile* GetResourceFile(int kind) override;
   COFD_ResourceFile* CreateResourceFile(int kind);
   CCA_String MakeResourceFilePath(int kind);
 
@@ -136,6 +155,8 @@ class COFD_Document : public COFD_ResourceContainer, public CCA_MutexObject, pub
   CCA_ArrayTemplate<CCA_String> m_pagePaths;
   CCA_StrPtrMap m_pageByPath;
   CCA_ArrayTemplate<ICA_XMLNode*> m_pageElements;
+  CCA_ArrayTemplate<COFD_TemplatePage*> m_templatePages;
+  CCA_ArrayTemplate<CCA_String> m_templatePaths;
   CCA_StrPtrMap m_imageCache;
   std::unique_ptr<COFD_CommonData> m_commonData;
   std::unique_ptr<COFD_Outlines> m_outlines;

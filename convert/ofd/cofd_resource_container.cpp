@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "ofd/cofd_document.h"
+#include "ofd/cofd_resource.h"
 #include "ofd/cofd_resource_file.h"
+#include "ofd/ofd_xml.h"
 
 namespace {
 
@@ -15,9 +17,20 @@ COFD_ResourceContainer::COFD_ResourceContainer(int isDocument) : m_isDocument(is
   m_idIndex.InitBuckets(17, false);
   m_textIdIndex.InitBuckets(17, false);
   m_ownerIndex.InitBuckets(17, false);
+  for (CCA_PtrMap& cache : m_resourceCache) cache.InitBuckets(17, false);
+  m_making.InitBuckets(17, false);
 }
 
 COFD_ResourceContainer::~COFD_ResourceContainer() {
+  for (CCA_PtrMap& cache : m_resourceCache) {
+    CA_POSITION pos = cache.GetFirstPosition();
+    while (pos) {
+      void* key = nullptr;
+      void* value = nullptr;
+      cache.GetNextPair(pos, key, value);
+      delete static_cast<COFD_Resource*>(value);
+    }
+  }
   for (int i = 0; i < m_resourceFiles.GetSize(); ++i) delete m_resourceFiles[i];
 }
 
@@ -70,4 +83,95 @@ bool COFD_ResourceContainer::AnyResourceFileModified() {
 void COFD_ResourceContainer::SaveResourceFiles() {
   for (int i = 0; i < m_resourceFiles.GetSize(); ++i)
     if (m_resourceFiles[i]) m_resourceFiles[i]->Save();
+}
+
+COFD_ResourceFile* COFD_ResourceContainer::GetOwningFile(ICA_XMLNode* element) {
+  return element ? static_cast<COFD_ResourceFile*>(m_ownerIndex.GetValue(element)) : nullptr;
+}
+
+COFD_ResourceContainer* COFD_ResourceContainer::Parent() {
+  if (m_isDocument) return nullptr;
+  COFD_Document* document = GetOwnerDocument();
+  return document != static_cast<void*>(this) ? document : nullptr;
+}
+
+COFD_Resource* COFD_ResourceContainer::CachedResource(int kind, ICA_XMLNode* element,
+                                                      COFD_Resource* (*make)(COFD_ResourceContainer*, ICA_XMLNode*)) {
+  if (!element || kind < 1 || kind > 5) return nullptr;
+  CCA_PtrMap& cache = m_resourceCache[kind];
+  if (auto* found = static_cast<COFD_Resource*>(cache.GetValue(element))) return found;
+  // A unit whose content uses the unit itself finds nothing while it loads.
+  if (m_making.Contains(element)) return nullptr;
+  m_making.Set(element, element);
+  COFD_Resource* made = make(this, element);
+  m_making.Remove(element);
+  if (made) cache.Set(element, made);
+  return made;
+}
+
+namespace {
+
+COFD_Resource* MakeMultiMedia(COFD_ResourceContainer* owner, ICA_XMLNode* element) {
+  return COFD_MultiMedia::CreateFromXml(owner, element);
+}
+COFD_Resource* MakeCompositeUnit(COFD_ResourceContainer* owner, ICA_XMLNode* element) {
+  return COFD_CompositeGraphicUnit::CreateFromXml(owner, element);
+}
+
+}  // namespace
+
+COFD_Resource* COFD_ResourceContainer::GetResource(int kind, int id, MakeResource make) {
+  if (id == 0) return nullptr;
+  if (ICA_XMLNode* element = LookupElement(id)) return CachedResource(kind, element, make);
+  COFD_ResourceContainer* parent = Parent();
+  return parent ? parent->GetResource(kind, id, make) : nullptr;
+}
+
+COFD_Resource* COFD_ResourceContainer::AddResource(int kind, int fileKind, const char* name, const char* group,
+                                                   MakeResource make) {
+  ICA_XMLNode* element = AddResourceElement(fileKind, name, group);
+  if (!element) return nullptr;
+  // A page adds into its document's files: the document owns the object.
+  COFD_ResourceContainer* owner = GetOwningFile(element) ? this : GetOwnerDocument();
+  return owner->CachedResource(kind, element, make);
+}
+
+COFD_MultiMedia* COFD_ResourceContainer::GetMultiMedia(int id) {
+  return static_cast<COFD_MultiMedia*>(GetResource(OFD_RES_MULTIMEDIA, id, MakeMultiMedia));
+}
+
+COFD_CompositeGraphicUnit* COFD_ResourceContainer::GetCompositeGraphicUnit(int id) {
+  return static_cast<COFD_CompositeGraphicUnit*>(GetResource(OFD_RES_COMPOSITE, id, MakeCompositeUnit));
+}
+
+COFD_MultiMedia* COFD_ResourceContainer::AddMultiMedia() {
+  return static_cast<COFD_MultiMedia*>(
+      AddResource(OFD_RES_MULTIMEDIA, 1, "MultiMedia", "MultiMedias", MakeMultiMedia));
+}
+
+COFD_CompositeGraphicUnit* COFD_ResourceContainer::AddCompositeGraphicUnit() {
+  return static_cast<COFD_CompositeGraphicUnit*>(
+      AddResource(OFD_RES_COMPOSITE, 1, "CompositeGraphicUnit", "CompositeGraphicUnits", MakeCompositeUnit));
+}
+
+ICA_XMLNode* COFD_ResourceContainer::AddResourceElement(int fileKind, const char* name, const char* group) {
+  COFD_Document* document = GetOwnerDocument();
+  COFD_ResourceFile* file = GetResourceFile(fileKind);
+  if (!document || !file) return nullptr;
+  ICA_XMLNode* element = OFD_CreateNode(name);
+  if (!element) return nullptr;
+  const int id = static_cast<int>(document->NewUnitID());
+  element->SetAttributeInt("ID", id);
+  if (!file->AddElement(group, id, element)) {
+    delete element;
+    return nullptr;
+  }
+  return element;
+}
+
+void COFD_ResourceContainer::IndexElement(COFD_ResourceFile* file, ICA_XMLNode* element) {
+  const int id = element->GetAttributeInt("ID", 0);
+  if (id == 0) return;
+  m_idIndex.Set(IdKey(id), element);
+  m_ownerIndex.Set(element, file);
 }

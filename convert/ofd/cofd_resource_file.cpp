@@ -2,7 +2,10 @@
 
 #include "ofd/cofd_package.h"
 #include "ofd/cofd_resource_container.h"
+#include "base/ca_uuid.h"
+#include "ofd/cofd_document.h"
 #include "ofd/ofd_package_path.h"
+#include "ofd/ofd_xml.h"
 
 COFD_ResourceFile* COFD_ResourceFile::Create(COFD_ResourceContainer* owner, const char* relativePath) {
   std::unique_ptr<COFD_ResourceFile> file(new COFD_ResourceFile());
@@ -36,3 +39,28 @@ void COFD_ResourceFile::Save() {
 }
 
 bool COFD_ResourceFile::IsModified() { return m_doc && m_doc->IsModified(); }
+
+CCA_String COFD_ResourceFile::AddFile(const char* name, const char* extension, ICA_StreamReader* stream) {
+  if (!m_owner || !m_owner->GetPackage() || !stream) return CCA_String();
+  COFD_Package* package = m_owner->GetPackage();
+  const CCA_String prefix = m_baseDir.IsEmpty() ? CCA_String() : m_baseDir + "/";
+  CCA_String path;
+  path.Format("%s%s.%s", prefix.GetCStr(), name ? name : "", extension ? extension : "");
+  for (int number = 0; package->FileExists(path); ++number)
+    path.Format("%s%s%d.%s", prefix.GetCStr(), name ? name : "", number, extension ? extension : "");
+  const CCA_String stored = package->WriteFile(path, stream);
+  if (stored.IsEmpty()) return stored;
+  if (m_document) m_document->RegisterFile(stored, CA_CreateUUIDString());
+  return stored;
+}
+
+bool COFD_ResourceFile::AddElement(const char* group, int id, ICA_XMLNode* element) {
+  ICA_XMLNode* root = GetRoot();
+  if (!root || !element) return false;
+  const int count = root->CountChildren(group);
+  ICA_XMLNode* parent = count ? root->GetChild(group, count - 1) : OFD_AppendChild(root, group);
+  OFD_Adopt(parent, element);
+  if (id != 0 && element->GetAttributeInt("ID", 0) != id) element->SetAttributeInt("ID", id);
+  m_owner->IndexElement(this, element);
+  return true;
+}

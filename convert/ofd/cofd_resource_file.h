@@ -7,6 +7,7 @@
 
 #include "base/cca_object.h"
 #include "base/cca_string.h"
+#include "base/ica_stream_reader.h"
 #include "base/ica_xml_doc.h"
 
 class COFD_ResourceContainer;
@@ -23,6 +24,21 @@ class COFD_ResourceFile : public CCA_Object {
   // Writes the file back into the package when its XML changed.
   void Save();
   bool IsModified();
+
+  // Stores the stream as a new media file under the base folder, named
+  // "name.ext" or, when that is taken, "name<N>.ext" for the first free
+  // N = 0, 1, ...; registers it with the document and returns its package
+  // path (empty on failure).
+  CCA_String AddFile(const char* name, const char* extension, ICA_StreamReader* stream);
+  // Puts the element (detached; the file takes it) under the root's last
+  // group element of that name, made when missing, and indexes it.
+  bool AddElement(const char* group, int id, ICA_XMLNode* element);
+  bool AddColorSpaceElement(int id, ICA_XMLNode* element) { return AddElement("ColorSpaces", id, element); }
+  bool AddFontElement(int id, ICA_XMLNode* element) { return AddElement("Fonts", id, element); }
+  bool AddMultiMediaElement(int id, ICA_XMLNode* element) { return AddElement("MultiMedias", id, element); }
+  bool AddCompositeGraphicUnitElement(int id, ICA_XMLNode* element) {
+    return AddElement("CompositeGraphicUnits", id, element);
+  }
 
   ICA_XMLNode* GetRoot() { return m_doc ? m_doc->GetRoot() : nullptr; }
   ICA_XMLDoc* GetXmlDoc() { return m_doc.get(); }

@@ -37,6 +37,12 @@ void ParsePos(const char* text, float* x, float* y) {
   if (y) *y = tokens.GetSize() > 1 ? OFD_TextToFloat(tokens[1]) : 0;
 }
 
+CCA_String FormatNumber(float value) {
+  CCA_String s;
+  s.Format("%.4f", value);
+  return Shortened(s);
+}
+
 CCA_String FormatPos(float x, float y) {
   CCA_String s;
   s.Format("%.4f %.4f", x, y);

@@ -12,6 +12,9 @@
 #include "base/cca_string.h"
 #include "base/cca_wstring.h"
 
+// One number, "%.4f" shortened.
+CCA_String FormatNumber(float value);
+
 // Two numbers "x y"; a missing one reads as 0.
 void ParsePos(const char* text, float* x, float* y);
 CCA_String FormatPos(float x, float y);

@@ -48,3 +48,14 @@ int OFD_ChildIndex(ICA_XMLNode* parent, ICA_XMLNode* child) {
     if (parent->GetChild(i) == child) return i;
   return -1;
 }
+
+ICA_XMLNode* OFD_CreateNode(const char* name) {
+  CCA_Context* context = CCA_Context::Get();
+  return context ? context->GetXmlModule()->CreateNode(name) : nullptr;
+}
+
+void OFD_Adopt(ICA_XMLNode* parent, ICA_XMLNode* node, int index) {
+  if (!parent || !node) return;
+  parent->InsertChild(index, node);
+  node->SetNamespaceOf(parent);
+}

@@ -12,6 +12,12 @@ extern const char* const kOfdPrefix;
 
 // A detached element in the OFD namespace (declared on it).
 ICA_XMLNode* OFD_CreateElement(const char* name);
+// A detached element without namespace; it takes its parent's when linked
+// with OFD_Adopt.
+ICA_XMLNode* OFD_CreateNode(const char* name);
+// Links the detached node under parent (index -1 appends) in the parent's
+// namespace.
+void OFD_Adopt(ICA_XMLNode* parent, ICA_XMLNode* node, int index = -1);
 // A new XML document whose root is a new OFD element; owned by the caller.
 ICA_XMLDoc* OFD_CreateXmlDoc(const char* rootName);
 // A new element linked under parent (index -1 appends) in the parent's
