@@ -105,7 +105,7 @@ bool ImageToOfdLocked(const char* srcImagePath, const char* destOfdPath, float c
 
 extern "C" W32_EXPORT bool ImagetoOfd(const char* srcImagePath, const char* destOfdPath, float compressionRatio) {
   std::lock_guard<std::mutex> lock(ConverterLock());
-  return ImageToOfdLocked(srcImagePath, destOfdPath, compressionRatio);
+  return RunOnConverterThread([&] { return ImageToOfdLocked(srcImagePath, destOfdPath, compressionRatio); });
 }
 
 W32_ORDINAL_TABLE({1, "ImagetoOfd"});

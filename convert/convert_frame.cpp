@@ -3,7 +3,9 @@
 #include <w32/module.h>
 #include <w32/path.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <thread>
 #include <system_error>
 
 #include "base/cca_context.h"
@@ -16,6 +18,45 @@ std::mutex& ConverterLock() {
 }
 
 namespace {
+
+// One thread that runs the export jobs one at a time. It lives as long as
+// the process: it is Qt's main thread, and Qt (whose image plug-ins are
+// never unloaded) outlives any unloading of this library, which is
+// therefore linked not to unload either.
+class ConverterThread {
+ public:
+  ConverterThread() { std::thread([this] { Loop(); }).detach(); }
+
+  bool Run(const std::function<bool()>& job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    job_ = &job;
+    finished_ = false;
+    wake_.notify_all();
+    done_.wait(lock, [this] { return finished_; });
+    return result_;
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return job_ != nullptr; });
+      const std::function<bool()>* job = job_;
+      job_ = nullptr;
+      lock.unlock();
+      const bool result = (*job)();
+      lock.lock();
+      result_ = result;
+      finished_ = true;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<bool()>* job_ = nullptr;
+  bool finished_ = false, result_ = false;
+};
 
 // The canonical host folder of this library, from the platform loader.
 std::string LibraryFolder() {
@@ -30,6 +71,11 @@ std::string LibraryFolder() {
 }
 
 }  // namespace
+
+bool RunOnConverterThread(const std::function<bool()>& job) {
+  static ConverterThread* thread = new ConverterThread;  // never ends, see above
+  return thread->Run(job);
+}
 
 void InitConverterEnvironment() {
   const std::string folder = LibraryFolder();

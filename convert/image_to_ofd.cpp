@@ -47,7 +47,7 @@ bool AddImageToOfd(const std::string& hostPath, COFD_Package* package, float rat
   if (!media) return false;
 
   COFD_Page page;
-  if (page.LoadPage(&document, entry, -1) != 0) return false;
+  if (page.LoadPage(&document, entry, -1) != 1) return false;
   page.LoadContent();
   const float w = static_cast<float>(source.WidthMM());
   const float h = static_cast<float>(source.HeightMM());

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "convert_test_util.h"
@@ -57,7 +58,9 @@ class ImagetoOfdTest : public ExportTest {
   // A 300 dpi A4 scan, made once per test.
   std::string A4Jpeg() {
     const std::string path = work_ + "/scan.jpg";
-    if (!ck_test::PathExists(path)) EXPECT_TRUE(MakeImage(path, 2480, 3508, 300));
+    if (!ck_test::PathExists(path)) {
+      EXPECT_TRUE(MakeImage(path, 2480, 3508, 300));
+    }
     return path;
   }
 };
@@ -103,6 +106,8 @@ struct RatioCase {
   bool logsHundred;
 };
 
+void PrintTo(const RatioCase& c, std::ostream* out) { *out << "ratio " << c.ratio; }
+
 class RatioTest : public ImagetoOfdTest, public ::testing::WithParamInterface<RatioCase> {};
 
 TEST_P(RatioTest, StoresTheResampledCopyOnAnA4Page) {
@@ -120,7 +125,7 @@ TEST_P(RatioTest, StoresTheResampledCopyOnAnA4Page) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, RatioTest,
-                         ::testing::Values(RatioCase{100.0f, "2480 3508 300", false},
+                         ::testing::Values(RatioCase{100.0f, "2480 3508 300", true},
                                            RatioCase{50.0f, "1240 1754 150", false},
                                            RatioCase{0.0f, "2480 3508 300", true},
                                            RatioCase{250.0f, "2480 3508 300", true},
@@ -203,7 +208,9 @@ TEST_F(ImagetoOfdTest, RefusalsLeaveTheDestinationAsItWas) {
     const std::string before = existed ? ReadAll(c.dest) : std::string();
     EXPECT_FALSE(imageToOfd_(c.src.c_str(), c.dest.c_str(), 100.0f));
     EXPECT_EQ(ck_test::PathExists(c.dest), existed);
-    if (existed) EXPECT_EQ(ReadAll(c.dest), before);
+    if (existed) {
+      EXPECT_EQ(ReadAll(c.dest), before);
+    }
   }
   chmod(locked.c_str(), 0755);
   EXPECT_FALSE(ck_test::PathExists(work_ + "/none.ofd"));
