@@ -5,6 +5,7 @@
 // start from a fresh copy of the package. Aim: ours / bare within 1.3.
 #include <benchmark/benchmark.h>
 #include <ck_bench/side_by_side.h>
+#include <ck_bench/zip_raw_copy.h>
 #include <dlfcn.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -80,25 +81,7 @@ bool BareAdd(const std::string& package, const std::string& image, float ratio) 
   const std::string out = ck_bench::ScratchPath("bare_out.ofd");
   unzFile in = unzOpen(package.c_str());
   zipFile zip = zipOpen(out.c_str(), APPEND_STATUS_CREATE);
-  bool ok = in && zip;
-  std::vector<char> buffer(1 << 16);
-  for (int more = ok ? unzGoToFirstFile(in) : UNZ_END_OF_LIST_OF_FILE; ok && more == UNZ_OK;
-       more = unzGoToNextFile(in)) {
-    char name[512];
-    unz_file_info info;
-    int method = 0, level = 0;
-    if (unzGetCurrentFileInfo(in, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        unzOpenCurrentFile2(in, &method, &level, 1) != UNZ_OK) {
-      ok = false;
-      break;
-    }
-    zip_fileinfo zi = {};
-    ok = zipOpenNewFileInZip2(zip, name, &zi, nullptr, 0, nullptr, 0, nullptr, method, level, 1) == ZIP_OK;
-    for (int n; ok && (n = unzReadCurrentFile(in, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0;)
-      ok = zipWriteInFileInZip(zip, buffer.data(), static_cast<unsigned>(n)) == ZIP_OK;
-    unzCloseCurrentFile(in);
-    ok = ok && zipCloseFileInZipRaw(zip, info.uncompressed_size, info.crc) == ZIP_OK;
-  }
+  bool ok = ck_bench::CopyZipEntriesRaw(in, zip);
   const std::string bytes = ReadAll(stored);
   zip_fileinfo zi = {};
   ok = ok && zipOpenNewFileInZip(zip, "Doc_0/Res/image_99.jpg", &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
