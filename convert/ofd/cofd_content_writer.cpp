@@ -2,9 +2,13 @@
 
 #include <cmath>
 
+#include "ofd/cofd_clips.h"
+#include "ofd/cofd_color.h"
 #include "ofd/cofd_page.h"
 #include "ofd/cofd_page_object.h"
 #include "ofd/cofd_resource.h"
+#include "ofd/cofd_shading.h"
+#include "ofd/cofd_text_object.h"
 #include "ofd/ofd_codecs.h"
 #include "ofd/ofd_path_data.h"
 #include "ofd/ofd_xml.h"
@@ -51,6 +55,9 @@ void COFD_ContentWriter::WriteBlockChildren(COFD_PageBlock* block, ICA_XMLNode* 
         break;
       case OFD_OBJ_PATH:
         WritePathObject(static_cast<COFD_PathObject*>(object), OFD_AppendChild(element, "PathObject"));
+        break;
+      case OFD_OBJ_TEXT:
+        WriteTextObject(static_cast<COFD_TextObject*>(object), OFD_AppendChild(element, "TextObject"));
         break;
       case OFD_OBJ_VIDEO:
         WriteVideoObject(static_cast<COFD_VideoObject*>(object), OFD_AppendChild(element, "VideoObject"));
@@ -218,9 +225,271 @@ void COFD_ContentWriter::WriteMovie(const COFD_ActionMovie* action, ICA_XMLNode*
   if (action->m_operator >= 1 && action->m_operator <= 3) kind->SetAttribute("Operator", kOperators[action->m_operator]);
 }
 
-// ---- Colours, clips -------------------------------------------------------------------
+// ---- Colours ---------------------------------------------------------------------------
 
-bool COFD_ContentWriter::DrawParamLines(COFD_PageObject*, LineDefaults*) { return false; }
-void COFD_ContentWriter::WriteColors(COFD_PageObject*, ICA_XMLNode*) {}
-void COFD_ContentWriter::WriteObjectClips(COFD_PageObject*, ICA_XMLNode*) {}
-void COFD_ContentWriter::WriteBorderColor(const COFD_Border&, ICA_XMLNode*) {}
+namespace {
+
+CCA_String ValueText(COFD_Color* color) {
+  const int count = color->GetColorSpace() ? color->GetColorSpace()->GetComponentCount() : 0;
+  CCA_String text;
+  for (int k = 0; k < count; ++k) {
+    CCA_String part;
+    part.Format(k ? " %d" : "%d", color->GetComponent(k));
+    text += part;
+  }
+  return text;
+}
+
+bool HasPalette(COFD_Color* color) {
+  return color->GetColorSpace() && color->GetColorSpace()->GetPalette().GetSize() > 0;
+}
+
+// Path colours at their defaults are not written.
+bool IsPathDefault(COFD_Color* color, bool fill) {
+  if (color->GetPattern() || color->GetShading() || !color->GetColorSpace()) return false;
+  return color->GetARGB() == (fill ? 0x00000000u : 0xFF000000u);
+}
+
+}  // namespace
+
+bool COFD_ContentWriter::DrawParamLines(COFD_PageObject* object, LineDefaults* out) {
+  COFD_Page* page = object->GetPage();
+  COFD_DrawParam* param = page ? page->GetDrawParam(static_cast<int>(object->m_DrawParamID)) : nullptr;
+  if (!param) return false;
+  out->width = param->m_lineWidth;
+  out->cap = param->m_cap;
+  out->join = param->m_join;
+  out->miterLimit = param->m_miterLimit;
+  out->dashOffset = param->m_dashOffset;
+  out->dash = FormatFloatArray(param->m_dashPattern, false);
+  return true;
+}
+
+ICA_XMLNode* COFD_ContentWriter::WriteColorElement(ICA_XMLNode* parent, bool fill) {
+  return OFD_AppendChild(parent, fill ? "FillColor" : "StrokeColor");
+}
+
+void COFD_ContentWriter::WriteColors(COFD_PageObject* object, ICA_XMLNode* element) {
+  const bool isPath = object->GetType() == OFD_OBJ_PATH;
+  COFD_Color* colors[2] = {object->GetFillColor(), object->GetStrokeColor()};
+  COFD_DrawParam* param = nullptr;
+  if (object->m_DrawParamID && object->GetPage())
+    param = object->GetPage()->GetDrawParam(static_cast<int>(object->m_DrawParamID));
+  for (int k = 0; k < 2; ++k) {
+    const bool fill = k == 0;
+    COFD_Color* color = colors[k];
+    if (!color || (isPath && IsPathDefault(color, fill))) continue;
+    if (object->m_DrawParamID) {
+      COFD_Color* reference = param ? (fill ? param->m_fillColor : param->m_strokeColor) : nullptr;
+      // An unresolved DrawParam gives no reference: the colour is written
+      // whole.
+      WriteColorIn(color, element, fill, reference, true);
+    } else {
+      WriteColor(color, WriteColorElement(element, fill), fill, nullptr);
+    }
+  }
+}
+
+void COFD_ContentWriter::WriteColor(COFD_Color* color, ICA_XMLNode* element, bool fill, COFD_Color* reference) {
+  WriteColorIn(color, element, fill, reference, reference != nullptr);
+}
+
+void COFD_ContentWriter::WriteColorIn(COFD_Color* color, ICA_XMLNode* element, bool fill, COFD_Color* reference,
+                                      bool referenceMode) {
+  if (!color || !element) return;
+  if (!referenceMode) {
+    if (COFD_ColorSpace* space = color->GetColorSpace()) {
+      if (HasPalette(color)) element->SetAttributeInt("Index", static_cast<int>(color->GetIndex()));
+      else element->SetAttribute("Value", ValueText(color));
+      if (space->GetID()) element->SetAttributeInt("ColorSpace", space->GetID());
+    }
+    if (color->GetAlpha() != 255) element->SetAttributeInt("Alpha", color->GetAlpha());
+    if (color->GetPattern()) WritePattern(color->GetPattern(), OFD_AppendChild(element, "Pattern"));
+    if (color->GetShading()) WriteShadingElement(color->GetShading(), element);
+    return;
+  }
+  ICA_XMLNode* target = nullptr;
+  auto colorElement = [&]() {
+    if (!target) target = WriteColorElement(element, fill);
+    return target;
+  };
+  COFD_ColorSpace* space = color->GetColorSpace();
+  COFD_ColorSpace* refSpace = reference ? reference->GetColorSpace() : nullptr;
+  if (space && refSpace) {
+    if (!HasPalette(color)) {
+      const CCA_String value = ValueText(color);
+      if (value != ValueText(reference)) colorElement()->SetAttribute("Value", value);
+    } else if (color->GetIndex() != reference->GetIndex()) {
+      colorElement()->SetAttributeInt("Index", static_cast<int>(color->GetIndex()));
+    }
+    if (space->GetID() != refSpace->GetID()) colorElement()->SetAttributeInt("ColorSpace", space->GetID());
+  } else if (space) {
+    // Nothing to compare with: the colour is written whole.
+    if (HasPalette(color)) colorElement()->SetAttributeInt("Index", static_cast<int>(color->GetIndex()));
+    else colorElement()->SetAttribute("Value", ValueText(color));
+    if (space->GetID()) colorElement()->SetAttributeInt("ColorSpace", space->GetID());
+  }
+  const uint8_t refAlpha = reference ? reference->GetAlpha() : 255;
+  if (color->GetAlpha() != refAlpha) colorElement()->SetAttributeInt("Alpha", color->GetAlpha());
+  if (color->GetPattern()) {
+    ICA_XMLNode* pattern = OFD_AppendChild(colorElement(), "Pattern");
+    if (!reference || !reference->GetPattern()) WritePattern(color->GetPattern(), pattern);
+  }
+  if (color->GetShading() && (!reference || !reference->GetShading()))
+    WriteShadingElement(color->GetShading(), colorElement());
+}
+
+void COFD_ContentWriter::WriteShadingElement(COFD_Shading* shading, ICA_XMLNode* parent) {
+  static const char* const kNames[] = {"AxialShd", "RadialShd", "GouraudShd", "LaGouraudShd"};
+  const int kind = shading->GetKind();
+  if (kind < 0 || kind > 3) return;
+  ICA_XMLNode* element = OFD_AppendChild(parent, kNames[kind]);
+  if (kind == COFD_Shading::kRadial) {
+    auto* radial = static_cast<COFD_RadialShading*>(shading);
+    if (radial->m_Eccentricity > 0.0001f) SetNumber(element, "Eccentricity", radial->m_Eccentricity);
+    if (radial->m_Angle > 0.0001f) SetNumber(element, "Angle", radial->m_Angle);
+    if (radial->m_StartRadius > 0.0001f) SetNumber(element, "StartRadius", radial->m_StartRadius);
+    SetNumber(element, "EndRadius", radial->m_EndRadius);
+  }
+  if (kind <= COFD_Shading::kRadial) {
+    WriteShading(shading, element);
+    return;
+  }
+  auto* gouraud = static_cast<COFD_GouraudBase*>(shading);
+  if (kind == COFD_Shading::kLaGouraud)
+    element->SetAttributeInt("VerticesPerRow", static_cast<COFD_LaGouraudShd*>(shading)->m_VerticesPerRow);
+  element->SetAttributeInt("Extend", gouraud->m_GouraudExtend);
+  for (int i = 0; i < gouraud->GetPointCount(); ++i) {
+    const COFD_ShadingPoint& p = gouraud->GetPoint(i);
+    ICA_XMLNode* point = OFD_AppendChild(element, "Point");
+    SetNumber(point, "X", p.x);
+    SetNumber(point, "Y", p.y);
+    point->SetAttributeInt("EdgeFlag", p.edgeFlag);
+    if (p.color) WriteColor(p.color, OFD_AppendChild(point, "Color"), true, nullptr);
+  }
+  if (gouraud->GetBackColor()) WriteColor(gouraud->GetBackColor(), OFD_AppendChild(element, "BackColor"), true, nullptr);
+}
+
+void COFD_ContentWriter::WriteShading(COFD_Shading* shading, ICA_XMLNode* element) {
+  if (!shading || !element) return;
+  if (shading->m_MapType == 1) element->SetAttribute("MapType", "Repeat");
+  else if (shading->m_MapType == 2) element->SetAttribute("MapType", "Reflect");
+  if (shading->m_MapType != 0) SetNumber(element, "MapUnit", shading->m_MapUnit);
+  if (shading->m_Extend) element->SetAttributeInt("Extend", shading->m_Extend);
+  element->SetAttribute("StartPoint", FormatPos(shading->m_StartPoint.x, shading->m_StartPoint.y));
+  element->SetAttribute("EndPoint", FormatPos(shading->m_EndPoint.x, shading->m_EndPoint.y));
+  for (int i = 0; i < shading->GetSegmentCount(); ++i) {
+    const COFD_ShadingSegment& segment = shading->GetSegment(i);
+    ICA_XMLNode* child = OFD_AppendChild(element, "Segment");
+    SetNumber(child, "Position", segment.position);
+    if (segment.color) WriteColor(segment.color, OFD_AppendChild(child, "Color"), true, nullptr);
+  }
+}
+
+void COFD_ContentWriter::WritePattern(COFD_Pattern* pattern, ICA_XMLNode* element) {
+  if (!pattern || !element) return;
+  SetNumber(element, "Width", pattern->m_Width);
+  SetNumber(element, "Height", pattern->m_Height);
+  if (std::fabs(pattern->m_XStep - pattern->m_Width) > 0.001f && pattern->m_XStep > 0.001f)
+    SetNumber(element, "XStep", pattern->m_XStep);
+  if (std::fabs(pattern->m_YStep - pattern->m_Height) > 0.001f && pattern->m_YStep > 0.001f)
+    SetNumber(element, "YStep", pattern->m_YStep);
+  static const char* const kReflect[] = {nullptr, "Column", "Row", "RowAndColumn"};
+  if (pattern->m_ReflectMethod >= 1 && pattern->m_ReflectMethod <= 3)
+    element->SetAttribute("ReflectMethod", kReflect[pattern->m_ReflectMethod]);
+  if (pattern->m_RelativeTo == 1) element->SetAttribute("RelativeTo", "Page");
+  if (pattern->m_CTM != CCA_Matrix()) element->SetAttribute("CTM", FormatCTM(pattern->m_CTM));
+  if (pattern->GetCellContent()) WriteBlockChildren(pattern->GetCellContent(), OFD_AppendChild(element, "CellContent"));
+}
+
+void COFD_ContentWriter::WriteBorderColor(const COFD_Border& border, ICA_XMLNode* element) {
+  ICA_XMLNode* color = OFD_AppendChild(element, "BorderColor");
+  if (border.m_BorderColor) WriteColor(border.m_BorderColor, color, true, nullptr);
+}
+
+// ---- Clips -------------------------------------------------------------------------------
+
+void COFD_ContentWriter::WriteObjectClips(COFD_PageObject* object, ICA_XMLNode* element) {
+  if (!object->GetClips()) return;
+  ICA_XMLNode* clips = OFD_AppendChild(element, "Clips");
+  if (m_version.CompareNoCase(u"1.1") == 0) clips->SetAttribute("TransFlag", "false");
+  WriteClips(object->GetClips(), clips);
+}
+
+void COFD_ContentWriter::WriteClips(COFD_Clips* clips, ICA_XMLNode* element) {
+  if (!clips || !element) return;
+  for (int i = 0; i < clips->GetClipCount(); ++i) {
+    COFD_Clip* clip = clips->GetClip(i);
+    ICA_XMLNode* clipElement = OFD_AppendChild(element, "Clip");
+    for (int k = 0; k < clip->GetAreaCount(); ++k) {
+      COFD_ClipArea* area = clip->GetArea(k);
+      ICA_XMLNode* areaElement = OFD_AppendChild(clipElement, "Area");
+      if (area->m_CTM != CCA_Matrix()) areaElement->SetAttribute("CTM", FormatCTM(area->m_CTM));
+      if (area->GetPath()) WritePathObject(area->GetPath(), OFD_AppendChild(areaElement, "Path"));
+      if (area->GetText()) WriteTextObject(area->GetText(), OFD_AppendChild(areaElement, "Text"));
+    }
+  }
+}
+
+// ---- Text --------------------------------------------------------------------------------
+
+void COFD_ContentWriter::WriteTextObject(COFD_TextObject* object, ICA_XMLNode* element) {
+  if (!object || !element) return;
+  WriteObjectCommon(object, element);
+  if (object->m_font) element->SetAttributeInt("Font", object->m_font->GetID());
+  SetNumber(element, "Size", object->m_Size);
+  if (object->m_Stroke) element->SetAttribute("Stroke", "true");
+  if (!object->m_Fill) element->SetAttribute("Fill", "false");
+  if (Differs(object->m_HScale, 1)) SetNumber(element, "HScale", object->m_HScale);
+  if (object->m_ReadDirection) element->SetAttributeInt("ReadDirection", object->m_ReadDirection);
+  if (object->m_CharDirection) element->SetAttributeInt("CharDirection", object->m_CharDirection);
+  if (object->m_Weight != 400) element->SetAttributeInt("Weight", object->m_Weight);
+  if (object->m_Italic) element->SetAttribute("Italic", "true");
+
+  // Each TextCode keeps its own element, its CGTransforms before it, so
+  // every glyph and substitution stays where it was.
+  const COFD_TextCodeArray& codes = object->GetTextCodes();
+  for (int k = 0; k < codes.GetSize(); ++k) {
+    const COFD_TextCode& code = codes[k];
+    for (int t = 0; t < code.transforms.GetSize(); ++t) {
+      const COFD_CGTransform& transform = code.transforms[t];
+      ICA_XMLNode* cg = OFD_AppendChild(element, "CGTransform");
+      cg->SetAttributeInt("CodePosition", transform.codePosition);
+      cg->SetAttributeInt("CodeCount", transform.codeCount);
+      cg->SetAttributeInt("GlyphCount", transform.glyphs.GetSize());
+      if (transform.glyphs.GetSize()) {
+        CCA_ArrayTemplate<int> glyphs;
+        for (int g = 0; g < transform.glyphs.GetSize(); ++g) glyphs.Add(static_cast<int>(transform.glyphs[g]));
+        OFD_AppendChild(cg, "Glyphs")->SetText(FormatIntArray(glyphs));
+      }
+    }
+    if (code.text.IsEmpty() || !code.x.GetSize() || !code.y.GetSize()) continue;
+    ICA_XMLNode* textCode = OFD_AppendChild(element, "TextCode");
+    SetNumber(textCode, "X", code.x[0]);
+    SetNumber(textCode, "Y", code.y[0]);
+    CCA_ArrayTemplate<float> dx, dy;
+    for (int i = 1; i < code.x.GetSize(); ++i) dx.Add(code.x[i] - code.x[i - 1]);
+    for (int i = 1; i < code.y.GetSize(); ++i) dy.Add(code.y[i] - code.y[i - 1]);
+    if (dx.GetSize()) textCode->SetAttribute("DeltaX", FormatFloatArray(dx, m_compress));
+    if (dy.GetSize()) textCode->SetAttribute("DeltaY", FormatFloatArray(dy, m_compress));
+    textCode->SetTextW(code.text.GetCStr());
+  }
+  if (codes.GetSize()) return;
+  // Built without TextCodes: one from the glyph list.
+  const CCA_ArrayTemplate<COFD_TextGlyph>& glyphs = object->GetGlyphs();
+  if (!glyphs.GetSize()) return;
+  ICA_XMLNode* textCode = OFD_AppendChild(element, "TextCode");
+  SetNumber(textCode, "X", glyphs[0].x);
+  SetNumber(textCode, "Y", glyphs[0].y);
+  CCA_WString text;
+  CCA_ArrayTemplate<float> dx, dy;
+  for (int i = 0; i < glyphs.GetSize(); ++i) {
+    text += static_cast<char16_t>(glyphs[i].code);
+    if (i == 0) continue;
+    dx.Add(glyphs[i].x - glyphs[i - 1].x);
+    dy.Add(glyphs[i].y - glyphs[i - 1].y);
+  }
+  if (dx.GetSize()) textCode->SetAttribute("DeltaX", FormatFloatArray(dx, m_compress));
+  if (dy.GetSize()) textCode->SetAttribute("DeltaY", FormatFloatArray(dy, m_compress));
+  textCode->SetTextW(text.GetCStr());
+}

@@ -68,6 +68,7 @@ class COFD_ContentWriter {
   // page cannot resolve it.
   bool DrawParamLines(COFD_PageObject* object, LineDefaults* out);
   void WriteColors(COFD_PageObject* object, ICA_XMLNode* element);
+  void WriteColorIn(COFD_Color* color, ICA_XMLNode* element, bool fill, COFD_Color* reference, bool referenceMode);
   void WriteObjectClips(COFD_PageObject* object, ICA_XMLNode* element);
   void WriteBorderColor(const COFD_Border& border, ICA_XMLNode* element);
   void WriteShadingElement(COFD_Shading* shading, ICA_XMLNode* parent);

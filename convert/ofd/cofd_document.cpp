@@ -391,6 +391,14 @@ void COFD_Document::ClearImageCache() {
   m_imageCache.RemoveAll();
 }
 
+COFD_ColorSpace* COFD_Document::GetStockColorSpace(int family) {
+  if (family < 1 || family > 3) return nullptr;
+  CCA_AutoLock lock(this);
+  std::unique_ptr<COFD_ColorSpace>& space = m_stockSpaces[family - 1];
+  if (!space) space.reset(COFD_ColorSpace::Create(family));
+  return space.get();
+}
+
 void COFD_Document::SetActions(COFD_ActionArray* actions) {
   if (actions == m_actions) return;
   ReleaseActions(m_actions);

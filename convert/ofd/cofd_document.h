@@ -17,6 +17,7 @@
 #include "base/ica_xml_doc.h"
 #include "ofd/cofd_action.h"
 #include "ofd/cofd_dom_element.h"
+#include "ofd/cofd_resource.h"
 #include "ofd/cofd_resource_container.h"
 
 class COFD_Package;
@@ -128,6 +129,10 @@ class COFD_Document : public COFD_ResourceContainer, public CCA_MutexObject, pub
   void CacheImage(const CCA_String& mediaPath, CCA_Dib* image);
   void ClearImageCache();
 
+  // The shared detached space of a family (1 GRAY, 2 RGB, 3 CMYK); null
+  // for other values.
+  COFD_ColorSpace* GetStockColorSpace(int family);
+
   COFD_ActionArray* GetActions() { return m_actions; }
   // Replaces the actions (the document takes the array).
   void SetActions(COFD_ActionArray* actions);
@@ -167,4 +172,5 @@ class COFD_Document : public COFD_ResourceContainer, public CCA_MutexObject, pub
   std::unique_ptr<COFD_Bookmarks> m_bookmarks;
   std::unique_ptr<ICA_XMLDoc> m_extensions;
   bool m_changed = false;
+  std::unique_ptr<COFD_ColorSpace> m_stockSpaces[3];
 };

@@ -2,10 +2,13 @@
 
 #include <memory>
 
+#include "ofd/cofd_clips.h"
+#include "ofd/cofd_color.h"
 #include "ofd/cofd_document.h"
 #include "ofd/cofd_page.h"
 #include "ofd/cofd_resource.h"
 #include "ofd/cofd_resource_container.h"
+#include "ofd/cofd_text_object.h"
 #include "ofd/ofd_codecs.h"
 #include "ofd/ofd_path_data.h"
 
@@ -38,7 +41,28 @@ int CapCode(const CCA_String& text) { return text == "Round" ? 1 : text == "Squa
 
 // ---- Border ------------------------------------------------------------------
 
-void COFD_Border::Load(COFD_ResourceContainer* /*container*/, ICA_XMLNode* element) {
+COFD_Border::COFD_Border(const COFD_Border& other) { *this = other; }
+
+COFD_Border& COFD_Border::operator=(const COFD_Border& other) {
+  if (this == &other) return *this;
+  m_LineWidth = other.m_LineWidth;
+  m_HorizonalCornerRadius = other.m_HorizonalCornerRadius;
+  m_VerticalCornerRadius = other.m_VerticalCornerRadius;
+  m_DashOffset = other.m_DashOffset;
+  m_DashPattern = other.m_DashPattern;
+  SetBorderColor(other.m_BorderColor ? other.m_BorderColor->Clone() : nullptr);
+  return *this;
+}
+
+COFD_Border::~COFD_Border() { delete m_BorderColor; }
+
+void COFD_Border::SetBorderColor(COFD_Color* color) {
+  if (color == m_BorderColor) return;
+  delete m_BorderColor;
+  m_BorderColor = color;
+}
+
+void COFD_Border::Load(COFD_ResourceContainer* container, ICA_XMLNode* element) {
   if (!element) return;
   const float width = element->GetAttributeFloat("LineWidth", m_LineWidth);
   if (width > -0.0001f) m_LineWidth = width;
@@ -47,11 +71,40 @@ void COFD_Border::Load(COFD_ResourceContainer* /*container*/, ICA_XMLNode* eleme
   m_DashOffset = element->GetAttributeFloat("DashOffset", 0);
   CCA_String dash;
   if (element->TryGetAttribute("DashPattern", dash)) m_DashPattern = ParseFloatArray(dash, false);
+  if (ICA_XMLNode* colorElement = element->GetChild("BorderColor")) {
+    auto* color = new COFD_Color();
+    color->Load(container, colorElement, nullptr);
+    if (color->IsInRange()) SetBorderColor(color);
+    else delete color;
+  }
 }
 
 // ---- Common part ---------------------------------------------------------------
 
-COFD_PageObject::~COFD_PageObject() { ReleaseActions(m_actions); }
+COFD_PageObject::~COFD_PageObject() {
+  ReleaseActions(m_actions);
+  delete m_fillColor;
+  delete m_strokeColor;
+  delete m_clips;
+}
+
+void COFD_PageObject::SetFillColor(COFD_Color* color) {
+  if (color == m_fillColor) return;
+  delete m_fillColor;
+  m_fillColor = color;
+}
+
+void COFD_PageObject::SetStrokeColor(COFD_Color* color) {
+  if (color == m_strokeColor) return;
+  delete m_strokeColor;
+  m_strokeColor = color;
+}
+
+void COFD_PageObject::SetClips(COFD_Clips* clips) {
+  if (clips == m_clips) return;
+  delete m_clips;
+  m_clips = clips;
+}
 
 void COFD_PageObject::Release(COFD_PageObject* object) {
   if (!object) return;
@@ -402,6 +455,11 @@ COFD_PageObject* COFD_PageObject::LoadChild(COFD_ResourceContainer* container, I
     path->Load(container, element, drawParam);
     return path;
   }
+  if (name == "TextObject") {
+    auto* text = new COFD_TextObject();
+    text->Load(container, element, drawParam);
+    return text;
+  }
   if (name == "VideoObject") return COFD_VideoObject::CreateFromXml(container, element, drawParam);
   if (name == "CompositeObject") return COFD_CompositeObject::CreateFromXml(container, element, drawParam);
   if (name == "SvgObject") return COFD_SvgObject::CreateFromXml(container, element, drawParam);
@@ -410,13 +468,44 @@ COFD_PageObject* COFD_PageObject::LoadChild(COFD_ResourceContainer* container, I
 }
 
 void COFD_PageObject::LoadBorder(COFD_ResourceContainer* container, ICA_XMLNode* element, COFD_Border& border) {
+  border.SetBorderColor(COFD_Color::CreateBlack());
   border.Load(container, element);
 }
 
-void COFD_PageObject::ApplyColors(COFD_ResourceContainer*, ICA_XMLNode*) {}
-void COFD_PageObject::LoadClips(COFD_ResourceContainer*, ICA_XMLNode*) {}
-void COFD_PageObject::CopyColorsAndClips(const COFD_PageObject&) {}
-void COFD_PageObject::SetDefaultPathColors() {}
+void COFD_PageObject::ApplyColors(COFD_ResourceContainer* container, ICA_XMLNode* element) {
+  for (bool fill : {true, false}) {
+    ICA_XMLNode* child = element->GetChild(fill ? "FillColor" : "StrokeColor");
+    if (!child) continue;
+    auto* color = new COFD_Color();
+    color->Load(container, child, nullptr);
+    // A colour outside its space keeps the earlier one.
+    if (!color->IsInRange()) {
+      delete color;
+      continue;
+    }
+    if (fill) SetFillColor(color);
+    else SetStrokeColor(color);
+  }
+}
+
+void COFD_PageObject::LoadClips(COFD_ResourceContainer* container, ICA_XMLNode* element) {
+  ICA_XMLNode* child = element->GetChild("Clips");
+  if (!child) return;
+  auto* clips = new COFD_Clips();
+  clips->Load(container, child);
+  SetClips(clips);
+}
+
+void COFD_PageObject::CopyColorsAndClips(const COFD_PageObject& other) {
+  SetFillColor(other.m_fillColor ? other.m_fillColor->Clone() : nullptr);
+  SetStrokeColor(other.m_strokeColor ? other.m_strokeColor->Clone() : nullptr);
+  SetClips(other.m_clips ? other.m_clips->Clone() : nullptr);
+}
+
+void COFD_PageObject::SetDefaultPathColors() {
+  SetStrokeColor(COFD_Color::CreateBlack());
+  SetFillColor(COFD_Color::CreateTransparent());
+}
 
 COFD_CompositeGraphicUnit* COFD_PageObject::FindCompositeUnit(COFD_ResourceContainer* container, int id) {
   return container ? container->GetCompositeGraphicUnit(id) : nullptr;

@@ -31,6 +31,11 @@ enum {
 
 class COFD_Border {
  public:
+  COFD_Border() = default;
+  COFD_Border(const COFD_Border& other);
+  COFD_Border& operator=(const COFD_Border& other);
+  ~COFD_Border();
+  void SetBorderColor(COFD_Color* color);
   void Load(COFD_ResourceContainer* container, ICA_XMLNode* element);
 
   float m_LineWidth = 0.353f;
@@ -38,6 +43,7 @@ class COFD_Border {
   float m_VerticalCornerRadius = 0;
   float m_DashOffset = 0;
   CCA_ArrayTemplate<float> m_DashPattern;
+  COFD_Color* m_BorderColor = nullptr;
 };
 
 class COFD_PageObject : public CCA_Object {
@@ -69,6 +75,13 @@ class COFD_PageObject : public CCA_Object {
   int GetBlendMode() const { return m_blendMode; }
   virtual void SetBlendMode(int mode) { m_blendMode = mode; }
 
+  COFD_Color* GetFillColor() const { return m_fillColor; }
+  COFD_Color* GetStrokeColor() const { return m_strokeColor; }
+  // The object takes the colour; the old one is freed.
+  void SetFillColor(COFD_Color* color);
+  void SetStrokeColor(COFD_Color* color);
+  COFD_Clips* GetClips() const { return m_clips; }
+  void SetClips(COFD_Clips* clips);
   COFD_ActionArray* GetActions() const { return m_actions; }
   void SetActions(COFD_ActionArray* actions);
 
@@ -98,6 +111,9 @@ class COFD_PageObject : public CCA_Object {
   unsigned m_id = 0;
   COFD_Page* m_page = nullptr;
   int m_type = 0;
+  COFD_Color* m_fillColor = nullptr;
+  COFD_Color* m_strokeColor = nullptr;
+  COFD_Clips* m_clips = nullptr;
   COFD_ActionArray* m_actions = nullptr;
   int m_blendMode = 0;
 };

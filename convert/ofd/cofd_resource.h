@@ -3,8 +3,12 @@
 // (images, audio, video).
 #pragma once
 
+#include <cstdint>
+
+#include "base/cca_array_template.h"
 #include "base/cca_object.h"
 #include "base/cca_string.h"
+#include "base/cca_wstring.h"
 #include "base/ica_stream_reader.h"
 #include "base/ica_xml_node.h"
 
@@ -12,6 +16,8 @@ class COFD_ResourceContainer;
 class COFD_Document;
 class CCA_Dib;
 class COFD_PageBlock;
+class COFD_Color;
+class CCA_Font;
 
 enum {
   OFD_RES_COLORSPACE = 1,
@@ -105,4 +111,104 @@ class COFD_CompositeGraphicUnit : public COFD_Resource {
   COFD_MultiMedia* m_thumbnail = nullptr;
   COFD_MultiMedia* m_substitution = nullptr;
   COFD_PageBlock* m_content = nullptr;
+};
+
+class COFD_ColorSpace : public COFD_Resource {
+ public:
+  enum { kGray = 1, kRGB = 2, kCMYK = 3 };
+  // Input formats of TransformColor.
+  enum { kInputRGB8 = 0, kInputKYMC8 = 1 };
+  static COFD_ColorSpace* CreateFromXml(COFD_ResourceContainer* owner, ICA_XMLNode* element);
+  // A detached space of that type: no element, no ID, no owner.
+  static COFD_ColorSpace* Create(int type);
+  // The process-wide RGB space of colours without a space of their own.
+  static COFD_ColorSpace* GetSharedRGB();
+
+  void Load();
+  int GetType() const { return m_type; }
+  int GetComponentCount() const { return m_type == kGray ? 1 : m_type == kRGB ? 3 : m_type == kCMYK ? 4 : 0; }
+  int GetBitsPerComponent() const { return m_bitsPerComponent; }
+  const CCA_ArrayTemplate<uint32_t>& GetPalette() const { return m_palette; }
+  const CCA_String& GetProfilePath() const { return m_profile; }
+  // The value converted through the ICC profile to packed RGB (red in bits
+  // 0-7); false when there is no usable profile.
+  bool TransformColor(int inputFormat, uint32_t value, uint32_t* rgb);
+
+ private:
+  friend class COFD_ColorSpaceAccess;
+  COFD_ColorSpace(COFD_ResourceContainer* owner, ICA_XMLNode* element, int type)
+      : COFD_Resource(OFD_RES_COLORSPACE, owner, element), m_type(type) {}
+
+  int m_type;
+  int m_bitsPerComponent = 8;
+  CCA_ArrayTemplate<uint32_t> m_palette;
+  CCA_String m_profile;
+};
+
+class COFD_DrawParam : public COFD_Resource {
+ public:
+  static COFD_DrawParam* Create(COFD_ResourceContainer* owner, ICA_XMLNode* element);
+  ~COFD_DrawParam() override;
+  // Reads the element over the current values, after the Relative chain
+  // (which stops at the first repeat).
+  void Load(ICA_XMLNode* element);
+  void SetDashPattern(const CCA_ArrayTemplate<float>& pattern);
+
+  float m_lineWidth = 0.353f;
+  int m_join = 0;
+  int m_cap = 0;
+  float m_dashOffset = 0;
+  CCA_ArrayTemplate<float> m_dashPattern;
+  float m_miterLimit = 3.528f;
+  COFD_Color* m_fillColor = nullptr;
+  COFD_Color* m_strokeColor = nullptr;
+
+ private:
+  COFD_DrawParam(COFD_ResourceContainer* owner, ICA_XMLNode* element)
+      : COFD_Resource(OFD_RES_DRAWPARAM, owner, element) {}
+  void LoadOne(ICA_XMLNode* element);
+};
+
+class COFD_Font : public COFD_Resource {
+ public:
+  // Character sets: 0 none, 1 symbol, 2 prc, 3 big5, 4 shift-jis,
+  // 5 wansung, 6 johab.
+  static COFD_Font* CreateFromXml(COFD_ResourceContainer* owner, ICA_XMLNode* element);
+  ~COFD_Font() override;
+  void Load();
+
+  const CCA_WString& GetFontName() const { return m_fontName; }
+  const CCA_WString& GetFamilyName() const { return m_familyName; }
+  int GetCharSet() const { return m_charSet; }
+  bool IsItalic() const { return m_italic; }
+  bool IsBold() const { return m_bold; }
+  bool IsSerif() const { return m_serif; }
+  bool IsFixedWidth() const { return m_fixedWidth; }
+  const CCA_String& GetFontFile() const { return m_fontFile; }
+
+  void SetFontName(const char16_t* name);
+  void SetCharSet(int code);
+  void SetItalic(bool on);
+  void SetBold(bool on);
+  void SetFixedWidth(bool on);
+  void SetFontFile(const char* path);
+
+  // The font object, made and loaded on first use (embedded file, else the
+  // system font by name).
+  CCA_Font* LoadFont();
+  CCA_Font* GetFont() const { return m_font; }
+
+ private:
+  COFD_Font(COFD_ResourceContainer* owner, ICA_XMLNode* element) : COFD_Resource(OFD_RES_FONT, owner, element) {}
+  void SetFlag(const char* name, bool on, bool* field);
+
+  CCA_WString m_fontName;
+  CCA_WString m_familyName;
+  int m_charSet = 0;
+  bool m_italic = false;
+  bool m_bold = false;
+  bool m_serif = false;
+  bool m_fixedWidth = false;
+  CCA_String m_fontFile;
+  CCA_Font* m_font = nullptr;
 };

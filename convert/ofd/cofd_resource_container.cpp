@@ -118,7 +118,50 @@ COFD_Resource* MakeCompositeUnit(COFD_ResourceContainer* owner, ICA_XMLNode* ele
   return COFD_CompositeGraphicUnit::CreateFromXml(owner, element);
 }
 
+COFD_Resource* MakeColorSpace(COFD_ResourceContainer* owner, ICA_XMLNode* element) {
+  return COFD_ColorSpace::CreateFromXml(owner, element);
+}
+COFD_Resource* MakeDrawParam(COFD_ResourceContainer* owner, ICA_XMLNode* element) {
+  return COFD_DrawParam::Create(owner, element);
+}
+
+COFD_Resource* MakeFont(COFD_ResourceContainer* owner, ICA_XMLNode* element) {
+  return COFD_Font::CreateFromXml(owner, element);
+}
+
 }  // namespace
+
+COFD_Font* COFD_ResourceContainer::GetFont(int id) {
+  return static_cast<COFD_Font*>(GetResource(OFD_RES_FONT, id, MakeFont));
+}
+
+COFD_Font* COFD_ResourceContainer::GetFontByTextId(const char* id) {
+  if (!id || !*id) return nullptr;
+  if (ICA_XMLNode* element = FindElementByTextID(id))
+    return static_cast<COFD_Font*>(CachedResource(OFD_RES_FONT, element, MakeFont));
+  COFD_ResourceContainer* parent = Parent();
+  return parent ? parent->GetFontByTextId(id) : nullptr;
+}
+
+COFD_Font* COFD_ResourceContainer::AddFont() {
+  return static_cast<COFD_Font*>(AddResource(OFD_RES_FONT, 0, "Font", "Fonts", MakeFont));
+}
+
+COFD_ColorSpace* COFD_ResourceContainer::GetColorSpace(int id) {
+  return static_cast<COFD_ColorSpace*>(GetResource(OFD_RES_COLORSPACE, id, MakeColorSpace));
+}
+
+COFD_DrawParam* COFD_ResourceContainer::GetDrawParam(int id) {
+  return static_cast<COFD_DrawParam*>(GetResource(OFD_RES_DRAWPARAM, id, MakeDrawParam));
+}
+
+COFD_ColorSpace* COFD_ResourceContainer::AddColorSpace(int type) {
+  ICA_XMLNode* element = AddResourceElement(0, "ColorSpace", "ColorSpaces");
+  if (!element) return nullptr;
+  element->SetAttribute("Type", type == 1 ? "GRAY" : type == 3 ? "CMYK" : "RGB");
+  COFD_ResourceContainer* owner = GetOwningFile(element) ? this : GetOwnerDocument();
+  return static_cast<COFD_ColorSpace*>(owner->CachedResource(OFD_RES_COLORSPACE, element, MakeColorSpace));
+}
 
 COFD_Resource* COFD_ResourceContainer::GetResource(int kind, int id, MakeResource make) {
   if (id == 0) return nullptr;

@@ -15,6 +15,9 @@ class COFD_ResourceFile;
 class COFD_Resource;
 class COFD_MultiMedia;
 class COFD_CompositeGraphicUnit;
+class COFD_ColorSpace;
+class COFD_DrawParam;
+class COFD_Font;
 
 class COFD_ResourceContainer {
  public:
@@ -54,11 +57,19 @@ class COFD_ResourceContainer {
   // page) the document. ID 0 and unknown IDs give null.
   COFD_MultiMedia* GetMultiMedia(int id);
   COFD_CompositeGraphicUnit* GetCompositeGraphicUnit(int id);
+  COFD_ColorSpace* GetColorSpace(int id);
+  COFD_DrawParam* GetDrawParam(int id);
+  COFD_Font* GetFont(int id);
+  // A font named by a non-numeric ID text.
+  COFD_Font* GetFontByTextId(const char* id);
 
   // New resources with the document's next unit ID, in the file the
   // container gives for their kind.
   COFD_MultiMedia* AddMultiMedia();
   COFD_CompositeGraphicUnit* AddCompositeGraphicUnit();
+  // A new ColorSpace of type (1 GRAY, 2 RGB, 3 CMYK).
+  COFD_ColorSpace* AddColorSpace(int type);
+  COFD_Font* AddFont();
 
  protected:
   ICA_XMLNode* LookupElement(int id);

@@ -1,0 +1,124 @@
+// Loads untrusted page content and resource files, writes the page back and
+// loads it again. The input is split at "\n--\n" into Content.xml,
+// PublicRes.xml, DocumentRes.xml and a template page's Content.xml of a
+// package built here, so mutations reach the page readers directly. After
+// one write the content must be stable: writing it again after a reload
+// gives the same XML.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/ca_stream.h"
+#include "base/cca_context.h"
+#include "base/cca_xml_module.h"
+#include "base/cca_zip_module.h"
+#include "ofd/cofd_content_writer.h"
+#include "ofd/cofd_document.h"
+#include "ofd/cofd_package.h"
+#include "ofd/cofd_page.h"
+#include "ofd/cofd_page_object.h"
+#include "ofd/cofd_text_object.h"
+
+namespace {
+
+const char kOfd[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:OFD xmlns:ofd=\"http://www.ofdspec.org/2016\" Version=\"1.1\">"
+    "<ofd:DocBody><ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot></ofd:DocBody></ofd:OFD>";
+const char kDocument[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Document xmlns:ofd=\"http://www.ofdspec.org/2016\">"
+    "<ofd:CommonData><ofd:MaxUnitID>100</ofd:MaxUnitID><ofd:PublicRes>PublicRes.xml</ofd:PublicRes>"
+    "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>"
+    "<ofd:TemplatePage ID=\"1\" BaseLoc=\"Tpls/Tpl_0/Content.xml\"/></ofd:CommonData>"
+    "<ofd:Pages><ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/></ofd:Pages></ofd:Document>";
+
+std::string Zip(const std::string* parts) {
+  static const char* const kNames[] = {"Doc_0/Pages/Page_0/Content.xml", "Doc_0/PublicRes.xml",
+                                       "Doc_0/DocumentRes.xml", "Doc_0/Tpls/Tpl_0/Content.xml", "OFD.xml",
+                                       "Doc_0/Document.xml"};
+  CCA_ZipModule* zips = CCA_Context::Get()->GetZipModule();
+  std::unique_ptr<ICA_Zip> zip(zips->CreateZip());
+  for (int i = 0; i < 6; ++i) {
+    ICA_ZipEntry* entry = zips->CreateZipEntry();
+    entry->SetName(kNames[i]);
+    entry->SetCompressMethod(0);
+    std::unique_ptr<ICA_StreamReader> r(CA_CreateMemoryStreamReader(
+        reinterpret_cast<const uint8_t*>(parts[i].data()), static_cast<int>(parts[i].size()), false));
+    entry->SetData(r.get());
+    zip->AddEntry(kNames[i], entry);
+  }
+  std::unique_ptr<ICA_StreamWriter> w(CA_CreateMemoryStreamWriter());
+  std::unique_ptr<ICA_ZipCreator> creator(zips->CreateZipCreator(w.get()));
+  creator->WriteZip(zip.get());
+  creator->Finish();
+  return std::string(reinterpret_cast<const char*>(w->GetBuffer()), static_cast<size_t>(w->GetSize()));
+}
+
+ICA_StreamReader* Reader(const std::string& bytes) {
+  auto* copy = static_cast<uint8_t*>(CA_Alloc(bytes.size() ? bytes.size() : 1));
+  if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+  return CA_CreateMemoryStreamReader(copy, static_cast<int>(bytes.size()), true);
+}
+
+std::string Written(COFD_Page* page) {
+  COFD_ContentWriter writer;
+  std::unique_ptr<ICA_XMLDoc> doc(CCA_Context::Get()->GetXmlModule()->CreateDoc());
+  doc->SetRoot(writer.WriteContent(page));
+  std::unique_ptr<ICA_StreamReader> r(CA_XmlDocToMemoryStream(doc.get()));
+  return r ? std::string(reinterpret_cast<const char*>(r->GetBuffer()), static_cast<size_t>(r->GetSize())) : "";
+}
+
+// Loads page 0 of the zip, walks it, rewrites its content and returns the
+// saved package (empty when it does not load), with the written content.
+std::string RoundTrip(const std::string& zip, std::string* written) {
+  COFD_Package package;
+  if (package.Open(Reader(zip), 1) != 0) return "";
+  std::unique_ptr<COFD_Document> doc(package.LoadDocument(0, -1));
+  if (!doc) return "";
+  std::unique_ptr<COFD_Page> page(doc->LoadPage(0));
+  if (!page || !page->LoadContent()) return "";
+  for (int l = 0; l < page->GetLayerCount(); ++l) {
+    COFD_Layer* layer = page->GetLayer(l);
+    for (int i = 0; i < layer->GetObjectCount(); ++i) {
+      std::unique_ptr<COFD_PageObject> clone(layer->GetObjectAt(i)->Clone());
+    }
+  }
+  page->GetDisplayMatrix(0, 0, 100, 100, page->GetRotate());
+  *written = Written(page.get());
+  page->SetContentModified();
+  page->Save();
+  doc->Save();
+  std::unique_ptr<ICA_StreamWriter> w(CA_CreateMemoryStreamWriter());
+  if (!package.SaveToStream(w.get())) return "";
+  return std::string(reinterpret_cast<const char*>(w->GetBuffer()), static_cast<size_t>(w->GetSize()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1 << 20)) return 0;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::string parts[6];
+  size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const size_t end = text.find("\n--\n", start);
+    parts[i] = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (end == std::string::npos) break;
+    start = end + 4;
+  }
+  parts[4] = kOfd;
+  parts[5] = kDocument;
+  CCA_Context::Create();
+  {
+    std::string first, second, third;
+    const std::string saved = RoundTrip(Zip(parts), &first);
+    if (!saved.empty()) {
+      const std::string again = RoundTrip(saved, &second);
+      if (again.empty()) std::abort();  // a saved package must load again
+      if (RoundTrip(again, &third).empty() || second != third) std::abort();
+    }
+  }
+  CCA_Context::Destroy();
+  return 0;
+}
