@@ -78,6 +78,12 @@ bool CanReadImage(const std::string& hostPath) {
   return reader.canRead();
 }
 
+std::string ImageFormat(const std::string& hostPath) {
+  QImageReader reader(FromHost(hostPath));
+  reader.setDecideFormatFromContent(true);
+  return reader.canRead() ? std::string(reader.format().toLower().constData()) : std::string();
+}
+
 std::string NewUuidText() {
   QString text = QUuid::createUuid().toString();
   text.remove(QLatin1Char('{')).remove(QLatin1Char('-')).remove(QLatin1Char('}'));

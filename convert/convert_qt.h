@@ -43,6 +43,9 @@ class Image {
 
 // True when Qt reads an image from the file.
 bool CanReadImage(const std::string& hostPath);
+// The format Qt's reader finds in the file's content ("png", "jpeg" ...),
+// in lower case; empty when none.
+std::string ImageFormat(const std::string& hostPath);
 
 // A new random UUID as 32 lower-case hexadecimal digits.
 std::string NewUuidText();

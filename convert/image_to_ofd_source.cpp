@@ -55,6 +55,9 @@ ImagePageSource::ImagePageSource(const std::string& hostPath, float ratio)
     return;
   }
   ready_ = true;
+  // A source without a suffix is stored (and copied) under the suffix of
+  // the format Qt found in it, not as "image.".
+  if (suffix_.empty()) suffix_ = convert_qt::ImageFormat(hostPath);
   Resample(image, ratio);
 }
 

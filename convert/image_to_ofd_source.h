@@ -23,7 +23,8 @@ class ImagePageSource {
   // The file whose bytes are stored: the copy when one was written and
   // reads back as an image, else the source.
   const std::string& StoredFile() const { return stored_; }
-  // The source's suffix in lower case ("image.<suffix>" in the package).
+  // The source's suffix in lower case ("image.<suffix>" in the package);
+  // for a source without one, the format Qt reads in it.
   const std::string& Suffix() const { return suffix_; }
   // Page size in whole millimetres; A4 for an image only the library's
   // own codecs read.

@@ -144,6 +144,39 @@ TEST_F(ImagetoOfdTest, ImageWithoutResolutionCountsAsNinetySixDpi) {
   EXPECT_EQ(ExternalChecks(dest), "");
 }
 
+// Sources Qt does not name by suffix or cannot read at all.
+TEST_F(ImagetoOfdTest, SourcesWithoutSuffixOrQtReader) {
+  struct Case {
+    std::string name;    // file made in the work folder
+    const char* script;  // Pillow lines writing it to sys.argv[1]
+    const char* stored;  // suffix of the stored entry
+    const char* size;    // page size
+  };
+  const Case cases[] = {
+      // No suffix: stored as Qt's format; 96 dpi at ratio 50 is a 75 dpi
+      // copy of 375 x 187 pixels.
+      {"scan", "Image.new('RGB', (480, 240), (9, 9, 9)).save(sys.argv[1], 'PNG', dpi=(96, 96))", ".png", "127 63"},
+      // JPEG 2000: no Qt reader, the library's sniffer knows it; an A4 page.
+      {"photo.jp2", "Image.new('RGB', (64, 64), (10, 20, 30)).save(sys.argv[1])", ".jp2", "210 297"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string src = work_ + "/" + c.name;
+    ASSERT_EQ(Shell("/usr/bin/python3 -c " + Quote(std::string("from PIL import Image\nimport sys\n") + c.script) +
+                    " " + Quote(src))
+                  .status,
+              0);
+    const std::string dest = work_ + "/" + c.name + ".ofd";
+    ASSERT_TRUE(imageToOfd_(src.c_str(), dest.c_str(), 50.0f));
+    EXPECT_EQ(PageSize(dest, 0), c.size);
+    const std::vector<std::string> images = EntriesWith(dest, "/image");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].substr(images[0].rfind('.')), c.stored);
+    EXPECT_EQ(ExternalChecks(dest), "");
+  }
+  EXPECT_TRUE(TempEmpty());
+}
+
 // Destinations: where the package goes, or why there is none.
 TEST_F(ImagetoOfdTest, DestinationNamesAndFolders) {
   const std::string src = A4Jpeg();
