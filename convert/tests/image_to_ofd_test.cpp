@@ -7,6 +7,8 @@
 #include <sstream>
 #include <thread>
 
+#include <ck_test/dynamic_exports.h>
+
 #include "convert_test_util.h"
 
 namespace {
@@ -267,6 +269,8 @@ TEST_F(ImagetoOfdTest, ConcurrentCallsBothSucceed) {
 }
 
 TEST_F(ImagetoOfdTest, ExportsOnlyImagetoOfdWithOrdinalOne) {
+  EXPECT_EQ(ck_test::DynamicExports(ck_test::BinDir() + "/libPemdarConvert.so"),
+            (std::set<std::string>{"ImagetoOfd", "w32_ordinal_table"}));
   struct Entry {
     unsigned short ordinal;
     const char* name;
