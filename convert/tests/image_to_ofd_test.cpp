@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <ck_test/dynamic_exports.h>
+#include <w32/module.h>
 
 #include "convert_test_util.h"
 
@@ -98,6 +99,30 @@ TEST_F(ImagetoOfdTest, SecondCallAddsAPageAndKeepsTheDocID) {
   const std::vector<std::string> images = EntriesWith(dest, "/image");
   ASSERT_EQ(images.size(), 2u);
   EXPECT_NE(images[0], images[1]);
+  EXPECT_EQ(ExternalChecks(dest), "");
+}
+
+TEST_F(ImagetoOfdTest, PackageWithoutDocInfoGetsOneBeforeDocRoot) {
+  const std::string src = A4Jpeg();
+  const std::string dest = work_ + "/bare.ofd";
+  ASSERT_TRUE(imageToOfd_(src.c_str(), dest.c_str(), 100.0f));
+  // Rewrite OFD.xml without its DocInfo.
+  const char* script =
+      "import re, sys, zipfile\n"
+      "src = zipfile.ZipFile(sys.argv[1]); items = [(i, src.read(i.filename)) for i in src.infolist()]; src.close()\n"
+      "out = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+      "for info, data in items:\n"
+      "    if info.filename == 'OFD.xml':\n"
+      "        data = re.sub(rb'<ofd:DocInfo>.*?</ofd:DocInfo>', b'', data, flags=re.S)\n"
+      "    out.writestr(info.filename, data)\n"
+      "out.close()\n";
+  ASSERT_EQ(Shell("/usr/bin/python3 -c " + Quote(script) + " " + Quote(dest)).status, 0);
+  ASSERT_EQ(ElementText(ZipEntry(dest, "OFD.xml"), "DocID"), "");
+  ASSERT_TRUE(imageToOfd_(src.c_str(), dest.c_str(), 100.0f));
+  const std::string ofdXml = ZipEntry(dest, "OFD.xml");
+  EXPECT_LT(ofdXml.find("DocInfo>"), ofdXml.find("DocRoot>"));
+  EXPECT_TRUE(std::regex_search(ElementText(ofdXml, "DocID"), std::regex("^[0-9a-f]{32}$"))) << ofdXml;
+  EXPECT_NE(ElementText(ofdXml, "ModDate"), "");
   EXPECT_EQ(ExternalChecks(dest), "");
 }
 
@@ -266,6 +291,18 @@ TEST_F(ImagetoOfdTest, ConcurrentCallsBothSucceed) {
     EXPECT_TRUE(results[i]);
     EXPECT_EQ(ExternalChecks(work_ + "/thread" + std::to_string(i) + ".ofd"), "");
   }
+}
+
+// The platform loader finds the export by name and by its ordinal, as a
+// caller of the Windows library does.
+TEST_F(ImagetoOfdTest, LoaderFindsTheExportByNameAndOrdinal) {
+  HMODULE module = LoadLibraryA((ck_test::BinDir() + "/PemdarConvert.dll").c_str());
+  ASSERT_NE(module, nullptr) << w32::LastLoaderMessage();
+  FARPROC byName = GetProcAddress(module, "ImagetoOfd");
+  EXPECT_NE(byName, nullptr);
+  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(1)), byName);
+  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(2)), nullptr);
+  FreeLibrary(module);
 }
 
 TEST_F(ImagetoOfdTest, ExportsOnlyImagetoOfdWithOrdinalOne) {
