@@ -231,6 +231,13 @@ TEST_F(ImagetoOfdTest, DestinationNamesAndFolders) {
   }
   EXPECT_FALSE(ck_test::PathExists(work_ + "/a.txt"));
   EXPECT_FALSE(ck_test::PathExists(work_ + "/a.OFD"));
+  // A Chinese source name reaches the same file.
+  const std::string chinese = work_ + "/扫描件/第一页.JPG";
+  WriteAll(chinese, ReadAll(src));
+  ASSERT_TRUE(imageToOfd_(chinese.c_str(), (work_ + "/扫描件/文档.ofd").c_str(), 100.0f));
+  const std::vector<std::string> images = EntriesWith(work_ + "/扫描件/文档.ofd", "/image");
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[1].substr(images[1].rfind('.')), ".jpg");
   EXPECT_TRUE(TempEmpty());
 }
 
