@@ -4,6 +4,7 @@
 #include "base/ca_uuid.h"
 #include "base/cca_auto_lock.h"
 #include "base/cca_dib.h"
+#include "ofd/cofd_content_writer.h"
 #include "ofd/cofd_dest.h"
 #include "ofd/cofd_doc_info.h"
 #include "ofd/cofd_outlines.h"
@@ -441,8 +442,18 @@ void COFD_Document::Save() {
     m_vpreferences->Write(m_root);
     m_vpreferences->m_modified = false;
   }
-  // The document's actions are written back by the page-content writer; the
-  // Actions element read from the file stays as it is until then.
+  if (m_actions && m_changed) {
+    m_root->RemoveChildren("Actions");
+    // Actions keep their place before the records that follow them.
+    int position = -1;
+    for (const char* next : {"VPreferences", "Bookmarks", "Attachments", "CustomTags", "Extensions"}) {
+      const int index = OFD_ChildIndex(m_root, m_root->GetChild(next));
+      if (index >= 0 && (position < 0 || index < position)) position = index;
+    }
+    COFD_ContentWriter writer;
+    writer.SetVersion(m_package->GetVersion());
+    writer.WriteActions(m_actions, OFD_InsertChild(m_root, position, "Actions"));
+  }
   if (m_xmlDoc->IsModified()) {
     const CCA_String stored = m_package->WriteXml(m_package->GetDocRootPath(m_docBody), m_xmlDoc.get());
     if (!stored.IsEmpty()) m_package->SetDocRootPath(m_docBody, stored);

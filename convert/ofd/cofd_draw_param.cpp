@@ -2,6 +2,7 @@
 #include "ofd/cofd_resource.h"
 #include "ofd/cofd_resource_container.h"
 #include "ofd/ofd_codecs.h"
+#include "ofd/ofd_draw_attributes.h"
 #include "ofd/ofd_xml.h"
 
 COFD_DrawParam* COFD_DrawParam::Create(COFD_ResourceContainer* owner, ICA_XMLNode* element) {
@@ -22,36 +23,16 @@ void COFD_DrawParam::Load(ICA_XMLNode* element) {
   // The Relative chain, nearest first; it ends at an unknown ID or at the
   // first DrawParam already on it.
   CCA_ArrayTemplate<ICA_XMLNode*> chain;
-  chain.Add(element);
-  for (ICA_XMLNode* node = element; m_owner;) {
-    const int relative = node->GetAttributeInt("Relative", 0);
-    node = relative ? m_owner->FindResourceElement(relative) : nullptr;
-    bool seen = false;
-    for (int i = 0; node && i < chain.GetSize() && !seen; ++i) seen = chain[i] == node;
-    if (!node || seen) break;
-    chain.Add(node);
-  }
+  OFD_RelativeChain(m_owner, element, chain);
   for (int i = chain.GetSize() - 1; i >= 0; --i) LoadOne(chain[i]);
 }
 
 void COFD_DrawParam::LoadOne(ICA_XMLNode* element) {
-  const float width = element->GetAttributeFloat("LineWidth", m_lineWidth);
-  if (width > -0.0001f) m_lineWidth = width;
-  CCA_String text;
-  if (element->TryGetAttribute("Join", text)) m_join = text == "Round" ? 1 : text == "Bevel" ? 2 : 0;
-  if (element->TryGetAttribute("Cap", text)) m_cap = text == "Round" ? 1 : text == "Square" ? 2 : 0;
-  m_dashOffset = element->GetAttributeFloat("DashOffset", m_dashOffset);
-  if (element->TryGetAttribute("DashPattern", text)) {
-    const CCA_ArrayTemplate<float> pattern = ParseFloatArray(text, false);
-    bool visible = false;
-    for (int i = 0; i < pattern.GetSize() && !visible; ++i) visible = pattern[i] > 0.0001f;
-    if (visible) {
-      m_dashPattern = pattern;
-      // Written again in the number form only on the resource's own element.
-      if (element == m_element) SetDashPattern(pattern);
-    }
-  }
-  m_miterLimit = element->GetAttributeFloat("MiterLimit", m_miterLimit);
+  const bool dashed = OFD_ReadLineAttributes(
+      element, {m_lineWidth, m_join, m_cap, m_dashOffset, m_dashPattern, m_miterLimit});
+  // The pattern is written again in the number form on the resource's own
+  // element only.
+  if (dashed && element == m_element) SetDashPattern(m_dashPattern);
   if (ICA_XMLNode* fill = element->GetChild("FillColor")) {
     delete m_fillColor;
     m_fillColor = new COFD_Color();

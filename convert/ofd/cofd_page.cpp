@@ -157,11 +157,12 @@ int COFD_Page::GetAreaBox(int kind, CCA_RectF* box) {
 
 void COFD_Page::SetAreaBox(int kind, const CCA_RectF& box) {
   if (kind < 0 || kind > 4 || !m_root) return;
-  ICA_XMLNode* area = OFD_GetOrAppendChild(m_root, "Area");
-  // Boxes keep the order Content.xml requires: PhysicalBox first.
-  ICA_XMLNode* element = area->GetChild(kBoxNames[kind]);
-  if (!element) element = kind == OFD_BOX_PHYSICAL ? OFD_InsertChild(area, 0, kBoxNames[kind])
-                                                     : OFD_AppendChild(area, kBoxNames[kind]);
+  // Area and its boxes keep the order Content.xml requires.
+  static const char* const kAfterArea[] = {"Content", "Actions", nullptr};
+  ICA_XMLNode* area = OFD_GetOrInsertChildBefore(m_root, "Area", kAfterArea);
+  static const char* const kBoxOrder[] = {"PhysicalBox", "ApplicationBox", "ContentBox", "BleedBox", "CropBox",
+                                          nullptr};
+  ICA_XMLNode* element = OFD_GetOrInsertChildBefore(area, kBoxNames[kind], kBoxOrder + kind + 1);
   element->SetText(FormatBox(box));
   if (kind == OFD_BOX_PHYSICAL) {
     m_physicalBox = box;

@@ -10,6 +10,7 @@
 #include "ofd/cofd_resource_container.h"
 #include "ofd/cofd_text_object.h"
 #include "ofd/ofd_codecs.h"
+#include "ofd/ofd_draw_attributes.h"
 #include "ofd/ofd_path_data.h"
 
 namespace {
@@ -18,24 +19,11 @@ COFD_Document* DocumentOf(COFD_ResourceContainer* container) {
   return container ? container->GetOwnerDocument() : nullptr;
 }
 
-unsigned NewID(COFD_ResourceContainer* container) {
-  COFD_Document* document = DocumentOf(container);
-  return document ? document->NewUnitID() : 0;
-}
 
 unsigned ReadID(ICA_XMLNode* element) {
   return static_cast<unsigned>(element->GetAttributeInt("ID", 0));
 }
 
-// Keeps a loaded pattern only when one of its steps is visible.
-bool AnyDash(const CCA_ArrayTemplate<float>& pattern) {
-  for (int i = 0; i < pattern.GetSize(); ++i)
-    if (pattern[i] > 0.0001f) return true;
-  return false;
-}
-
-int JoinCode(const CCA_String& text) { return text == "Round" ? 1 : text == "Bevel" ? 2 : 0; }
-int CapCode(const CCA_String& text) { return text == "Round" ? 1 : text == "Square" ? 2 : 0; }
 
 }  // namespace
 
@@ -81,6 +69,11 @@ void COFD_Border::Load(COFD_ResourceContainer* container, ICA_XMLNode* element) 
 
 // ---- Common part ---------------------------------------------------------------
 
+unsigned COFD_PageObject::NewUnitID(COFD_ResourceContainer* container) {
+  COFD_Document* document = DocumentOf(container);
+  return document ? document->NewUnitID() : 0;
+}
+
 COFD_PageObject::~COFD_PageObject() {
   ReleaseActions(m_actions);
   delete m_fillColor;
@@ -118,34 +111,12 @@ void COFD_PageObject::SetActions(COFD_ActionArray* actions) {
 }
 
 void COFD_PageObject::ApplyDrawParam(COFD_ResourceContainer* container, ICA_XMLNode* element) {
-  if (!element) return;
-  // The Relative chain applies from its far end inwards; a chain that comes
-  // back to a DrawParam already on it stops there.
+  // The Relative chain applies from its far end inwards.
   CCA_ArrayTemplate<ICA_XMLNode*> chain;
-  chain.Add(element);
-  for (ICA_XMLNode* node = element; container;) {
-    const int relative = node->GetAttributeInt("Relative", 0);
-    node = relative ? container->FindResourceElement(relative) : nullptr;
-    if (!node) break;
-    bool seen = false;
-    for (int i = 0; i < chain.GetSize() && !seen; ++i) seen = chain[i] == node;
-    if (seen) break;
-    chain.Add(node);
-  }
+  OFD_RelativeChain(container, element, chain);
   for (int i = chain.GetSize() - 1; i >= 0; --i) {
-    ICA_XMLNode* node = chain[i];
-    const float width = node->GetAttributeFloat("LineWidth", m_LineWidth);
-    if (width > -0.0001f) m_LineWidth = width;
-    CCA_String text;
-    if (node->TryGetAttribute("Join", text)) m_Join = JoinCode(text);
-    if (node->TryGetAttribute("Cap", text)) m_Cap = CapCode(text);
-    m_DashOffset = node->GetAttributeFloat("DashOffset", m_DashOffset);
-    if (node->TryGetAttribute("DashPattern", text)) {
-      CCA_ArrayTemplate<float> pattern = ParseFloatArray(text, false);
-      if (AnyDash(pattern)) m_DashPattern = pattern;
-    }
-    m_MiterLimit = node->GetAttributeFloat("MiterLimit", m_MiterLimit);
-    ApplyColors(container, node);
+    OFD_ReadLineAttributes(chain[i], {m_LineWidth, m_Join, m_Cap, m_DashOffset, m_DashPattern, m_MiterLimit});
+    ApplyColors(container, chain[i]);
   }
 }
 
@@ -192,9 +163,7 @@ void COFD_PageObject::CopyFrom(const COFD_PageObject& other) {
 // ---- Image and video -----------------------------------------------------------
 
 COFD_ImageObject* COFD_ImageObject::Create(COFD_ResourceContainer* container) {
-  auto* image = new COFD_ImageObject();
-  image->m_id = NewID(container);
-  return image;
+  return CreateWithID<COFD_ImageObject>(container);
 }
 
 void COFD_ImageObject::LoadImagePart(COFD_ResourceContainer* container, ICA_XMLNode* element) {
@@ -266,9 +235,7 @@ COFD_PathObject::COFD_PathObject() {
 }
 
 COFD_PathObject* COFD_PathObject::Create(COFD_ResourceContainer* container) {
-  auto* path = new COFD_PathObject();
-  path->m_id = NewID(container);
-  return path;
+  return CreateWithID<COFD_PathObject>(container);
 }
 
 void COFD_PathObject::Load(COFD_ResourceContainer* container, ICA_XMLNode* element, ICA_XMLNode* drawParam) {
@@ -297,9 +264,7 @@ COFD_PageObject* COFD_PathObject::Clone() const {
 // ---- Composite and SVG -----------------------------------------------------------
 
 COFD_CompositeObject* COFD_CompositeObject::Create(COFD_ResourceContainer* container) {
-  auto* composite = new COFD_CompositeObject();
-  composite->m_id = NewID(container);
-  return composite;
+  return CreateWithID<COFD_CompositeObject>(container);
 }
 
 COFD_CompositeObject* COFD_CompositeObject::CreateFromXml(COFD_ResourceContainer* container, ICA_XMLNode* element,
@@ -342,9 +307,7 @@ COFD_PageBlock::~COFD_PageBlock() {
 }
 
 COFD_PageBlock* COFD_PageBlock::Create(COFD_ResourceContainer* container) {
-  auto* block = new COFD_PageBlock();
-  block->m_id = NewID(container);
-  return block;
+  return CreateWithID<COFD_PageBlock>(container);
 }
 
 COFD_PageBlock* COFD_PageBlock::CreateFromXml(COFD_ResourceContainer* container, ICA_XMLNode* element,
@@ -416,10 +379,7 @@ COFD_PageObject* COFD_PageBlock::Clone() const {
 }
 
 COFD_Layer* COFD_Layer::Create(COFD_ResourceContainer* container) {
-  if (!DocumentOf(container)) return nullptr;
-  auto* layer = new COFD_Layer();
-  layer->m_id = NewID(container);
-  return layer;
+  return DocumentOf(container) ? CreateWithID<COFD_Layer>(container) : nullptr;
 }
 
 void COFD_Layer::Load(COFD_ResourceContainer* container, ICA_XMLNode* element) {

@@ -99,6 +99,14 @@ class COFD_PageObject : public CCA_Object {
   unsigned m_DrawParamID = 0;
 
  protected:
+  // The document's next unit ID for a new object of the container.
+  static unsigned NewUnitID(COFD_ResourceContainer* container);
+  template <class T>
+  static T* CreateWithID(COFD_ResourceContainer* container) {
+    T* object = new T();
+    object->m_id = NewUnitID(container);
+    return object;
+  }
   // A new object for a block's child element; null for other elements.
   static COFD_PageObject* LoadChild(COFD_ResourceContainer* container, ICA_XMLNode* element, ICA_XMLNode* drawParam);
   static void LoadBorder(COFD_ResourceContainer* container, ICA_XMLNode* element, COFD_Border& border);

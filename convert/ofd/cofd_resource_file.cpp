@@ -1,5 +1,7 @@
 #include "ofd/cofd_resource_file.h"
 
+#include <cstring>
+
 #include "ofd/cofd_package.h"
 #include "ofd/cofd_resource_container.h"
 #include "base/ca_uuid.h"
@@ -57,8 +59,14 @@ CCA_String COFD_ResourceFile::AddFile(const char* name, const char* extension, I
 bool COFD_ResourceFile::AddElement(const char* group, int id, ICA_XMLNode* element) {
   ICA_XMLNode* root = GetRoot();
   if (!root || !element) return false;
+  // Groups keep the order resource files require.
+  static const char* const kGroups[] = {"ColorSpaces", "DrawParams", "Fonts", "MultiMedias", "CompositeGraphicUnits",
+                                        nullptr};
+  int rank = 0;
+  while (kGroups[rank] && std::strcmp(kGroups[rank], group) != 0) ++rank;
   const int count = root->CountChildren(group);
-  ICA_XMLNode* parent = count ? root->GetChild(group, count - 1) : OFD_AppendChild(root, group);
+  ICA_XMLNode* parent = count ? root->GetChild(group, count - 1)
+                              : OFD_GetOrInsertChildBefore(root, group, kGroups[rank] ? kGroups + rank + 1 : nullptr);
   OFD_Adopt(parent, element);
   if (id != 0 && element->GetAttributeInt("ID", 0) != id) element->SetAttributeInt("ID", id);
   m_owner->IndexElement(this, element);

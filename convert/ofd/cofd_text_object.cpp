@@ -54,10 +54,7 @@ COFD_TextObject::COFD_TextObject() {
 }
 
 COFD_TextObject* COFD_TextObject::Create(COFD_ResourceContainer* container) {
-  auto* text = new COFD_TextObject();
-  COFD_Document* document = container ? container->GetOwnerDocument() : nullptr;
-  text->m_id = document ? document->NewUnitID() : 0;
-  return text;
+  return CreateWithID<COFD_TextObject>(container);
 }
 
 void COFD_TextObject::Load(COFD_ResourceContainer* container, ICA_XMLNode* element, ICA_XMLNode* drawParam) {

@@ -59,3 +59,14 @@ void OFD_Adopt(ICA_XMLNode* parent, ICA_XMLNode* node, int index) {
   parent->InsertChild(index, node);
   node->SetNamespaceOf(parent);
 }
+
+ICA_XMLNode* OFD_GetOrInsertChildBefore(ICA_XMLNode* parent, const char* name, const char* const* later) {
+  if (!parent) return nullptr;
+  if (ICA_XMLNode* child = parent->GetChild(name)) return child;
+  int position = -1;
+  for (const char* const* next = later; next && *next; ++next) {
+    const int index = OFD_ChildIndex(parent, parent->GetChild(*next));
+    if (index >= 0 && (position < 0 || index < position)) position = index;
+  }
+  return OFD_InsertChild(parent, position, name);
+}

@@ -26,6 +26,9 @@ ICA_XMLNode* OFD_AppendChild(ICA_XMLNode* parent, const char* name);
 ICA_XMLNode* OFD_InsertChild(ICA_XMLNode* parent, int index, const char* name);
 // The named child, appended when missing.
 ICA_XMLNode* OFD_GetOrAppendChild(ICA_XMLNode* parent, const char* name);
+// The named child, made when missing before the first child named in
+// later (a null-ended list of the names that must follow it).
+ICA_XMLNode* OFD_GetOrInsertChildBefore(ICA_XMLNode* parent, const char* name, const char* const* later);
 // Text of the named child; empty when missing.
 CCA_String OFD_ChildText(ICA_XMLNode* parent, const char* name);
 // Position of child among parent's children; -1 when it is not one.

@@ -367,3 +367,79 @@ TEST_F(PageContent, WriterVersionAndActions) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ofdtest;
+
+class Writer : public PageFixture {
+ protected:
+  // The attributes the writer gives a path object that names DrawParam 7
+  // (LineWidth 1, Cap Round, Join Miter) after the change applies.
+  std::string Attributes(void (*change)(COFD_PathObject*)) {
+    COFD_PathObject* path = static_cast<COFD_PathObject*>(page_->GetLayer(0)->GetObjectAt(0));
+    std::unique_ptr<COFD_PageObject> copy(path->Clone());
+    auto* object = static_cast<COFD_PathObject*>(copy.get());
+    change(object);
+    std::unique_ptr<ICA_XMLNode> element(OFD_CreateElement("PathObject"));
+    COFD_ContentWriter().WriteGraphicAttributes(object, element.get());
+    std::string out;
+    for (const char* name : {"LineWidth", "Cap", "Join", "MiterLimit", "DashPattern", "DashOffset"}) {
+      const CCA_String value = element->GetAttribute(name);
+      if (!value.IsEmpty()) out += std::string(name) + "=" + Str(value) + " ";
+    }
+    return out;
+  }
+};
+
+TEST_F(Writer, AttributesAgainstDrawParam) {
+  Open("<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>",
+       {"<ofd:Content><ofd:Layer><ofd:PathObject ID=\"2\" DrawParam=\"7\"/></ofd:Layer></ofd:Content>"},
+       {{"Doc_0/PublicRes.xml",
+         ResXml("<ofd:DrawParams><ofd:DrawParam ID=\"7\" LineWidth=\"1\" Cap=\"Round\" DashPattern=\"2 2\"/>"
+                "</ofd:DrawParams>")}});
+  ASSERT_NE(nullptr, Load(0));
+  struct Case {
+    void (*change)(COFD_PathObject*);
+    const char* expected;
+  } cases[] = {
+      {[](COFD_PathObject*) {}, ""},
+      {[](COFD_PathObject* p) { p->m_LineWidth = 1.00005f; }, ""},
+      {[](COFD_PathObject* p) { p->m_LineWidth = 0.353f; }, "LineWidth=0.353 "},
+      {[](COFD_PathObject* p) { p->m_Cap = 0; }, ""},
+      {[](COFD_PathObject* p) { p->m_Cap = 2; }, "Cap=Square "},
+      {[](COFD_PathObject* p) { p->m_Join = 1, p->m_MiterLimit = 9; }, "Join=Round "},
+      {[](COFD_PathObject* p) { p->m_MiterLimit = 9; }, "MiterLimit=9 "},
+      {[](COFD_PathObject* p) { p->m_DashOffset = 1; }, "DashOffset=1 "},
+      {[](COFD_PathObject* p) { p->m_DrawParamID = 99; }, ""},
+      {[](COFD_PathObject* p) { p->m_DrawParamID = 0; }, "LineWidth=1 Cap=Round DashPattern=2 2 "},
+      {[](COFD_PathObject* p) { p->m_DrawParamID = 0, p->m_Join = 2, p->m_MiterLimit = 1; },
+       "LineWidth=1 Cap=Round Join=Bevel DashPattern=2 2 "},
+  };
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) EXPECT_EQ(cases[i].expected, Attributes(cases[i].change)) << i;
+}
+
+TEST_F(Writer, LoadHookAndSavedPaths) {
+  Open("", {"<ofd:Content><ofd:Layer/></ofd:Content>"});
+  static int calls = 0;
+  calls = 0;
+  std::unique_ptr<COFD_Page> hooked(doc_->LoadPage(0));
+  hooked->SetLoadHook([](COFD_Document*, COFD_Page*) { ++calls; });
+  EXPECT_EQ(1, hooked->LoadContent());
+  EXPECT_EQ(1, hooked->LoadContent());
+  EXPECT_EQ(2, calls);
+  EXPECT_EQ(0, hooked->GetLayerCount());
+  EXPECT_TRUE(hooked->IsLoaded());
+  // An unchanged page leaves Content.xml as it was.
+  const std::string before = FileText(*package_, "Doc_0/Pages/Page_0/Content.xml");
+  COFD_Page* page = Load(0);
+  page->Save();
+  EXPECT_EQ(before, FileText(*package_, "Doc_0/Pages/Page_0/Content.xml"));
+  page->AddLayer(COFD_Layer::Create(page));
+  page->Save();
+  EXPECT_NE(before, FileText(*package_, "Doc_0/Pages/Page_0/Content.xml"));
+  EXPECT_EQ("Pages/Page_0/Content.xml", Str(page->GetPageEntry()->GetAttribute("BaseLoc")));
+  EXPECT_EQ("Doc_0/Pages/Page_0/Content.xml", Str(doc_->GetPagePath(page->GetPageEntry())));
+}
+
+}  // namespace

@@ -145,6 +145,29 @@ TEST_F(Page, NewPageWithImageSurvivesSave) {
   EXPECT_GT(doc_->PeekNextUnitID(), static_cast<unsigned>(mediaID));
 }
 
+// New elements keep the order the file formats require.
+TEST_F(Page, NewElementsKeepTheirOrder) {
+  Open("<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>",
+       {"<ofd:Content><ofd:Layer/></ofd:Content><ofd:Actions/>"},
+       {{"Doc_0/PublicRes.xml", ResXml("<ofd:Fonts/><ofd:MultiMedias/>")}});
+  COFD_Page* page = Load(0);
+  page->SetAreaBox(OFD_BOX_CROP, CCA_RectF(0, 0, 5, 5));
+  page->SetAreaBox(OFD_BOX_APPLICATION, CCA_RectF(0, 0, 6, 6));
+  page->SetAreaBox(OFD_BOX_PHYSICAL, CCA_RectF(0, 0, 7, 7));
+  auto names = [](ICA_XMLNode* node) {
+    std::string out;
+    for (int i = 0; i < node->GetChildCount(); ++i) out += Str(node->GetChild(i)->GetName()) + " ";
+    return out;
+  };
+  EXPECT_EQ("Area Content Actions ", names(page->GetPageRoot()));
+  EXPECT_EQ("PhysicalBox ApplicationBox CropBox ", names(page->GetPageRoot()->GetChild("Area")));
+  page->SetContentModified();
+  page->Save();
+  EXPECT_EQ("Area Content Actions ", names(page->GetPageRoot()));
+  doc_->AddColorSpace(2);
+  EXPECT_EQ("ColorSpaces Fonts MultiMedias ", names(doc_->GetResourceFile(0)->GetRoot()));
+}
+
 TEST_F(Page, AddFileNumbersTakenNames) {
   Open("<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>", {""},
        {{"Doc_0/DocumentRes.xml", ResXml("")}, {"Doc_0/Res/a.png", "x"}, {"Doc_0/Res/a0.png", "y"}});
