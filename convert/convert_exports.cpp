@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -95,7 +94,10 @@ bool ImageToOfdLocked(const char* srcImagePath, const char* destOfdPath, float c
   FillDocInfo(package->GetDocBody(0), existing);
 
   bool result = AddImageToOfd(hostSrc, package.get(), ratio);
-  if (result) result = existing ? package->Save() != 0 : SaveNewPackage(package.get(), hostDest);
+  if (result) {
+    result = existing ? package->Save() != 0 : SaveNewPackage(package.get(), hostDest);
+    if (!result) LogMessage("destofd save failed");
+  }
   package.reset();
   LogMessage("AddImageToOfd end");
   return result;

@@ -37,7 +37,10 @@ bool AddImageToOfd(const std::string& hostPath, COFD_Package* package, float rat
   LogMessage("AddImageToOfd begin");
   // The image comes first: a source that is no image changes nothing.
   ImagePageSource source(hostPath, ratio);
-  if (!source.Ready() || !package) return false;
+  if (!source.Ready() || !package) {
+    LogMessage("AddImageToOfd source is no image");
+    return false;
+  }
 
   COFD_Document document;
   if (document.LoadDocument(package, package->GetDocBody(0), -1) != 0) return false;

@@ -71,6 +71,7 @@ TEST_F(RecordLogTest, UnreadableImageIsLogged) {
   EXPECT_FALSE(imageToOfd_(src.c_str(), (work_ + "/b.ofd").c_str(), 100.0f));
   const std::string log = LogText();
   EXPECT_NE(log.find(":AddImageToOfd image is null\r\r\n\r\n"), std::string::npos);
+  EXPECT_NE(log.find(":AddImageToOfd source is no image\r\r\n\r\n"), std::string::npos);
 }
 
 TEST_F(RecordLogTest, UnwritableLogDoesNotStopTheCall) {
