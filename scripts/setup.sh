@@ -14,14 +14,14 @@ PACKAGES=(
   libleptonica-dev libagg-dev libfreeimage-dev
   # text, documents and fonts
   libxml2-dev libtinyxml-dev libfreetype-dev libbz2-dev libfontconfig-dev fontconfig
-  fonts-liberation2 fonts-wqy-zenhei asn1c libssl-dev qt6-base-dev
+  fonts-liberation2 fonts-wqy-zenhei asn1c libssl-dev qt6-base-dev qt6-image-formats-plugins
   # network, video, scanners
   libcurl4-openssl-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libsane-dev sane-utils
   # card readers: hidraw devices found through udev
   libudev-dev
   # tools used by tests and fixtures
-  poppler-utils qrencode zint zip unzip python3-pil python3-fonttools
+  poppler-utils qrencode zint zip unzip python3-pil python3-fonttools libxml2-utils
   # a photograph with a face (examples/data/messi5.jpg) for the face stand-ins' tests
   opencv-doc
 )

@@ -5,6 +5,7 @@
 // deflated again.
 #include <benchmark/benchmark.h>
 #include <ck_bench/side_by_side.h>
+#include <ck_bench/zip_raw_copy.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
@@ -64,25 +65,7 @@ bool OursAddAndSave(const std::string& path) {
 bool BareRawCopy(const std::string& from, const std::string& to) {
   unzFile in = unzOpen(from.c_str());
   zipFile out = zipOpen(to.c_str(), APPEND_STATUS_CREATE);
-  bool ok = in && out;
-  std::vector<char> buffer(1 << 16);
-  for (int more = ok ? unzGoToFirstFile(in) : UNZ_END_OF_LIST_OF_FILE; ok && more == UNZ_OK;
-       more = unzGoToNextFile(in)) {
-    char name[512];
-    unz_file_info info;
-    int method = 0, level = 0;
-    if (unzGetCurrentFileInfo(in, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        unzOpenCurrentFile2(in, &method, &level, 1) != UNZ_OK) {
-      ok = false;
-      break;
-    }
-    zip_fileinfo zi = {};
-    ok = zipOpenNewFileInZip2(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, method, level, 1) == ZIP_OK;
-    for (int n; ok && (n = unzReadCurrentFile(in, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0;)
-      ok = zipWriteInFileInZip(out, buffer.data(), static_cast<unsigned>(n)) == ZIP_OK;
-    unzCloseCurrentFile(in);
-    ok = ok && zipCloseFileInZipRaw(out, info.uncompressed_size, info.crc) == ZIP_OK;
-  }
+  bool ok = ck_bench::CopyZipEntriesRaw(in, out);
   zip_fileinfo zi = {};
   ok = ok && zipOpenNewFileInZip(out, "Doc_0/Pages/Page_0/Content.xml", &zi, nullptr, 0, nullptr, 0, nullptr,
                                  Z_DEFLATED, Z_DEFAULT_COMPRESSION) == ZIP_OK &&

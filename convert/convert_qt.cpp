@@ -1,0 +1,112 @@
+#include "convert_qt.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QLibraryInfo>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+namespace convert_qt {
+
+namespace {
+
+QString FromHost(const std::string& path) { return QString::fromUtf8(path.data(), static_cast<int>(path.size())); }
+
+std::string ToStd(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+// 96 dpi in dots per metre, as QImage stores it.
+constexpr int kDotsPerMetre96 = 3780;
+
+// QImage fills an unknown resolution with Qt's default; that default is
+// what a freshly made image carries, so a read image still holding it
+// stored none.
+void PinDefaultResolution(QImage& image) {
+  const QImage fresh(1, 1, QImage::Format_RGB32);
+  if (image.dotsPerMeterX() == fresh.dotsPerMeterX()) image.setDotsPerMeterX(kDotsPerMetre96);
+  if (image.dotsPerMeterY() == fresh.dotsPerMeterY()) image.setDotsPerMeterY(kDotsPerMetre96);
+}
+
+}  // namespace
+
+struct Image::Impl {
+  QImage image;
+};
+
+Image::Image(const std::string& hostPath) : d_(new Impl) {
+  QImageReader reader(FromHost(hostPath));
+  reader.setAutoTransform(false);
+  if (reader.read(&d_->image)) PinDefaultResolution(d_->image);
+  else d_->image = QImage();
+}
+
+Image::~Image() = default;
+
+bool Image::IsNull() const { return d_->image.isNull(); }
+int Image::Width() const { return d_->image.width(); }
+int Image::Height() const { return d_->image.height(); }
+int Image::LogicalDpiX() const { return d_->image.logicalDpiX(); }
+int Image::LogicalDpiY() const { return d_->image.logicalDpiY(); }
+int Image::WidthMM() const { return d_->image.widthMM(); }
+int Image::HeightMM() const { return d_->image.heightMM(); }
+
+bool Image::SaveScaled(int width, int height, int dpi, const std::string& hostPath, int* widthMM,
+                       int* heightMM) const {
+  if (d_->image.isNull() || width <= 0 || height <= 0) return false;
+  QImage copy = d_->image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  const int dotsPerMetre = static_cast<int>(dpi / 0.0254);
+  copy.setDotsPerMeterX(dotsPerMetre);
+  copy.setDotsPerMeterY(dotsPerMetre);
+  const QString path = FromHost(hostPath);
+  const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+  if (!copy.save(path, format.isEmpty() ? nullptr : format.constData())) return false;
+  if (widthMM) *widthMM = copy.widthMM();
+  if (heightMM) *heightMM = copy.heightMM();
+  return true;
+}
+
+bool CanReadImage(const std::string& hostPath) {
+  QImageReader reader(FromHost(hostPath));
+  return reader.canRead();
+}
+
+std::string ImageFormat(const std::string& hostPath) {
+  QImageReader reader(FromHost(hostPath));
+  reader.setDecideFormatFromContent(true);
+  return reader.canRead() ? std::string(reader.format().toLower().constData()) : std::string();
+}
+
+std::string NewUuidText() {
+  QString text = QUuid::createUuid().toString();
+  text.remove(QLatin1Char('{')).remove(QLatin1Char('-')).remove(QLatin1Char('}'));
+  return ToStd(text.toLower());
+}
+
+std::string TodayText() { return ToStd(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))); }
+
+std::string TempPath() { return ToStd(QDir::tempPath()); }
+
+std::string HomePath() { return ToStd(QDir::homePath()); }
+
+std::vector<std::string> SetPluginPaths(const std::string& libraryFolder) {
+  QStringList paths;
+  if (!libraryFolder.empty()) paths << FromHost(libraryFolder);
+  const QString installed = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+  if (!installed.isEmpty() && !paths.contains(installed)) paths << installed;
+  QCoreApplication::setLibraryPaths(paths);
+  std::vector<std::string> out;
+  for (const QString& entry : QCoreApplication::libraryPaths()) out.push_back(ToStd(entry));
+  return out;
+}
+
+void DebugOutput(const char* text) { qDebug("%s", text); }
+
+}  // namespace convert_qt
