@@ -57,8 +57,11 @@ STDMETHODIMP ActiveControl::GetTypeInfoCount(UINT* count) {
 STDMETHODIMP ActiveControl::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
   if (!info) return E_POINTER;
   *info = nullptr;
-  if (index != 0 || !cls_.methods) return DISP_E_BADINDEX;
-  *info = cls_.methods->NewTypeInfo(cls_.typeLibMajor, cls_.typeLibMinor);
+  // Index 1, past the count, is the outgoing event interface: the page host
+  // reads its names from there.
+  const DispatchTable* table = index == 0 ? cls_.methods : index == 1 ? cls_.events : nullptr;
+  if (!table) return DISP_E_BADINDEX;
+  *info = table->NewTypeInfo(cls_.typeLibMajor, cls_.typeLibMinor);
   return *info ? S_OK : E_OUTOFMEMORY;
 }
 

@@ -165,7 +165,7 @@ class W32API ActiveControl
  public:
   ActiveControl(const ControlClass& cls, ModuleLife& life);
 
-  // IDispatch
+  // IDispatch. GetTypeInfo(1) gives the event interface's type information.
   STDMETHODIMP GetTypeInfoCount(UINT* count) override;
   STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
   STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
