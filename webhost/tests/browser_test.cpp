@@ -154,20 +154,10 @@ TEST_F(BrowserTest, APageScriptsTheControlThroughTheShim) {
   if (chromium.empty()) GTEST_SKIP() << "chromium is not installed";
   PageServer site;
   // The host, allowing the page's origin only.
-  std::string client = w32::ToHostPath(std::string("C:\\client"));
-  mkdir(client.c_str(), 0755);
-  for (const char* lib : {"libVelmoraScanner.so", "libw32.so"})
-    symlink((ck_test::BinDir() + "/" + lib).c_str(), (client + "/" + lib).c_str());
-  std::string hostProgram = ck_test::BinDir() + "/control_host";
-  ck_test::ChildProcess reg({hostProgram, "--register", client + "/libVelmoraScanner.so"});
-  ASSERT_EQ(reg.Finish(), 0);
   std::string origin = "http://127.0.0.1:" + std::to_string(site.port());
-  std::string config = w32::W32Root() + "/host.json";
-  std::ofstream(config) << json{{"port", 0}, {"origins", {origin}}, {"progIds", {kProgId}}}.dump();
-  ck_test::ChildProcess host({hostProgram, config});
-  std::string line = host.ReadLine();
-  ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line;
-  std::string hostPort = line.substr(line.rfind(':') + 1);
+  RunningHost host = StartHost(json{{"port", 0}, {"origins", {origin}}, {"progIds", {kProgId}}});
+  ASSERT_NE(host.port, 0);
+  std::string hostPort = std::to_string(host.port);
   std::string page = kPage;
   page.replace(page.find("HOSTPORT"), 8, hostPort);
   site.SetPage(page);

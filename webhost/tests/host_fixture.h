@@ -3,7 +3,7 @@
 #pragma once
 
 #include <ck_test/child_process.h>
-#include <ck_test/test_env.h>
+#include <ck_test/client_folder.h>
 
 #include <w32/path.h>
 
@@ -120,32 +120,42 @@ inline int HttpGet(uint16_t port, const std::string& target, const std::string& 
   return static_cast<int>(res.result_int());
 }
 
+// control_host serving the scanner control, registered from a client
+// folder of the test's own.
+struct RunningHost {
+  std::unique_ptr<ck_test::ChildProcess> process;
+  uint16_t port = 0;  // 0 when the host did not start
+};
+
+inline RunningHost StartHost(const json& config) {
+  RunningHost running;
+  std::string client =
+      ck_test::LayOutClientFolder("C:\\client", {"libVelmoraScanner.so", "libw32.so"});
+  std::string program = ck_test::BinDir() + "/control_host";
+  ck_test::ChildProcess reg({program, "--register", client + "/libVelmoraScanner.so"});
+  if (reg.Finish() != 0) return running;
+  std::string file = w32::W32Root() + "/host.json";
+  std::ofstream(file) << config.dump();
+  running.process = std::make_unique<ck_test::ChildProcess>(std::vector<std::string>{program, file});
+  std::string line = running.process->ReadLine();
+  if (line.rfind("listening on 127.0.0.1:", 0) == 0)
+    running.port = static_cast<uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+  return running;
+}
+
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string client = w32::ToHostPath(std::string("C:\\client"));
-    mkdir(client.c_str(), 0755);
-    for (const char* lib : {"libVelmoraScanner.so", "libw32.so"})
-      symlink((ck_test::BinDir() + "/" + lib).c_str(), (client + "/" + lib).c_str());
-    std::string host = ck_test::BinDir() + "/control_host";
-    ck_test::ChildProcess reg({host, "--register", client + "/libVelmoraScanner.so"});
-    ASSERT_EQ(reg.Finish(), 0);
-    config_ = w32::W32Root() + "/host.json";
-    std::ofstream(config_) << json{{"port", 0},
-                                   {"origins", {kOrigin}},
-                                   {"progIds", {kProgId}},
-                                   {"window", {{"width", 640}, {"height", 480}}},
-                                   {"maxMessageBytes", 4096}}
-                                  .dump();
-    host_ = std::make_unique<ck_test::ChildProcess>(std::vector<std::string>{host, config_});
-    std::string line = host_->ReadLine();
-    ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line;
-    port_ = static_cast<uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+    host_ = StartHost(json{{"port", 0},
+                           {"origins", {kOrigin}},
+                           {"progIds", {kProgId}},
+                           {"window", {{"width", 640}, {"height", 480}}},
+                           {"maxMessageBytes", 4096}});
+    port_ = host_.port;
+    ASSERT_NE(port_, 0);
   }
-  void TearDown() override { host_.reset(); }
 
-  std::string config_;
-  std::unique_ptr<ck_test::ChildProcess> host_;
+  RunningHost host_;
   uint16_t port_ = 0;
 };
 

@@ -8,7 +8,9 @@
 #include <w32/reg.h>
 #include <w32/user.h>
 
-#include <ck_test/test_env.h>
+#include <ck_test/client_folder.h>
+#include <ck_test/event_sink.h>
+#include <ck_test/forked_check.h>
 
 #include <gtest/gtest.h>
 
@@ -31,34 +33,11 @@ const wchar_t kClassKey[] = L"CLSID\\{D3F4ADDE-8E95-42C3-886E-845F65FC6450}";
 
 using Fn = HRESULT (*)();
 
-bool InOtherProcess(const std::function<bool()>& check) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(check() ? 0 : 1);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-class Sink : public w32::ComObject<IDispatch> {
- public:
-  std::vector<std::pair<DISPID, LONG>> calls;
-  STDMETHODIMP GetTypeInfoCount(UINT* n) override { *n = 0; return S_OK; }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*, UINT*) override {
-    calls.emplace_back(id, p->rgvarg[0].lVal);
-    return S_OK;
-  }
-};
-
 class Control : public ::testing::Test {
  protected:
   void SetUp() override {
     // The client folder C:\client with the control and the platform beside it.
-    std::string client = w32::ToHostPath(std::string("C:\\client"));
-    mkdir(client.c_str(), 0755);
-    for (const char* lib : {"libVelmoraScanner.so", "libw32.so"})
-      symlink((ck_test::BinDir() + "/" + lib).c_str(), (client + "/" + lib).c_str());
+    ck_test::LayOutClientFolder("C:\\client", {"libVelmoraScanner.so", "libw32.so"});
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     module = LoadLibraryW(L"C:\\client\\VelmoraScanner.dll");
     ASSERT_NE(module, nullptr) << w32::LastLoaderMessage();
@@ -109,7 +88,7 @@ class Control : public ::testing::Test {
 
 TEST_F(Control, RegistrationIsSeenByAnotherProcessAndUnregistrationRemovesIt) {
   ASSERT_EQ(reg(), S_OK);
-  EXPECT_TRUE(InOtherProcess([] {
+  EXPECT_TRUE(ck_test::InForkedProcess([] {
     CLSID clsid{};
     std::wstring server, model, misc, lib;
     return CLSIDFromProgID(kProgId, &clsid) == S_OK && IsEqualCLSID(clsid, CLSID_VelmoraScanner) &&
@@ -124,7 +103,7 @@ TEST_F(Control, RegistrationIsSeenByAnotherProcessAndUnregistrationRemovesIt) {
            lib == L"VelmoraScanner ActiveX Control module";
   }));
   ASSERT_EQ(unreg(), S_OK);
-  EXPECT_TRUE(InOtherProcess([] {
+  EXPECT_TRUE(ck_test::InForkedProcess([] {
     CLSID clsid{};
     return CLSIDFromProgID(kProgId, &clsid) == CO_E_CLASSSTRING &&
            !w32::reg::KeyExists(HKEY_CLASSES_ROOT, kClassKey) &&
@@ -243,7 +222,7 @@ TEST_F(Control, WaitingMethodsFireTheirEventOnceWithTheStoredResult) {
   ASSERT_EQ(ctrl.As(&container), S_OK);
   w32::ComPtr<IConnectionPoint> point;
   ASSERT_EQ(container->FindConnectionPoint(DIID_Events, point.GetAddressOf()), S_OK);
-  auto sink = w32::MakeComObject<Sink>();
+  auto sink = w32::MakeComObject<ck_test::RecordingSink>();
   DWORD cookie = 0;
   ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
   VARIANT result;
@@ -254,7 +233,8 @@ TEST_F(Control, WaitingMethodsFireTheirEventOnceWithTheStoredResult) {
   EXPECT_EQ(result.lVal, 0);
   EXPECT_EQ(Call(ctrl.Get(), L"VM_CheckDev_thread", {Null(), Long(0)}, &result), S_OK);
   EXPECT_EQ(result.lVal, 0);
-  EXPECT_EQ(sink->calls, (std::vector<std::pair<DISPID, LONG>>{{2, 0}, {1, 0}, {3, 0}}));
+  using Event = ck_test::RecordingSink::Event;
+  EXPECT_EQ(sink->events, (std::vector<Event>{{2, 0, 0}, {1, 0, 0}, {3, 0, 0}}));
   EXPECT_EQ(Call(ctrl.Get(), L"VM_GetCheckInfo", {}, &result), S_OK);
   LONG zero = 0;
   VARIANT first;

@@ -7,6 +7,8 @@
 #include <w32/sync.h>
 #include <w32/user.h>
 
+#include <ck_test/event_sink.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,35 +19,17 @@
 namespace velmora {
 namespace {
 
-// Records each event with the thread it came on.
-class Sink : public w32::ComObject<IDispatch> {
- public:
-  struct Call {
-    DISPID id;
-    LONG value;
-    DWORD thread;
-  };
-  std::vector<Call> calls;
-  STDMETHODIMP GetTypeInfoCount(UINT* n) override { *n = 0; return S_OK; }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*, UINT*) override {
-    calls.push_back({id, p->rgvarg[0].lVal, GetCurrentThreadId()});
-    return S_OK;
-  }
-};
-
 class Waiting : public ::testing::Test {
  protected:
   void SetUp() override {
     ctrl = w32::MakeComObject<CVelmoraScannerCtrl>();
     w32::ComPtr<IConnectionPoint> point;
     ASSERT_EQ(ctrl->FindConnectionPoint(DIID__DVelmoraScannerEvents, point.GetAddressOf()), S_OK);
-    sink = w32::MakeComObject<Sink>();
+    sink = w32::MakeComObject<ck_test::RecordingSink>();
     ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
   }
   w32::ComPtr<CVelmoraScannerCtrl> ctrl;
-  w32::ComPtr<Sink> sink;
+  w32::ComPtr<ck_test::RecordingSink> sink;
   DWORD cookie = 0;
 };
 
@@ -63,10 +47,10 @@ TEST_F(Waiting, AWorkerThatOnlySignalsReleasesTheWaitAndTheEventFiresOnce) {
     CompletionOf(WorkKind::kUpload).result = 17;  // no message reaches the page meanwhile
   });
   EXPECT_EQ(rc, 0);
-  ASSERT_EQ(sink->calls.size(), 1u);
-  EXPECT_EQ(sink->calls[0].id, kEndUpload);
-  EXPECT_EQ(sink->calls[0].value, 17);
-  EXPECT_EQ(sink->calls[0].thread, GetCurrentThreadId());
+  ASSERT_EQ(sink->events.size(), 1u);
+  EXPECT_EQ(sink->events[0].id, kEndUpload);
+  EXPECT_EQ(sink->events[0].value, 17);
+  EXPECT_EQ(sink->events[0].thread, GetCurrentThreadId());
   EXPECT_EQ(CompletionOf(WorkKind::kUpload).done, 0);
 }
 
@@ -104,24 +88,24 @@ TEST_F(Waiting, CallsArrivingWhileWaitingRunInsideThePump) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(nestedSame, -1);
   EXPECT_EQ(nestedOther, 0);
-  ASSERT_EQ(sink->calls.size(), 2u);  // the nested download's, then the check's; none for the refused call
-  EXPECT_EQ(sink->calls[0].id, kEndDownload);
-  EXPECT_EQ(sink->calls[0].value, 5);
-  EXPECT_EQ(sink->calls[1].id, kEndCheckDev);
-  EXPECT_EQ(sink->calls[1].value, 3);
+  ASSERT_EQ(sink->events.size(), 2u);  // the nested download's, then the check's; none for the refused call
+  EXPECT_EQ(sink->events[0].id, kEndDownload);
+  EXPECT_EQ(sink->events[0].value, 5);
+  EXPECT_EQ(sink->events[1].id, kEndCheckDev);
+  EXPECT_EQ(sink->events[1].value, 3);
   DestroyWindow(hwnd);
 }
 
 TEST_F(Waiting, TheDeviceCheckStopsAtAMalformedItemAndPassesNothingUnbound) {
   g_deviceItems = {L"cam*1", L"scanner*2", L"other*9"};
   ctrl->RunWaiting(WorkKind::kCheck, "VM_CheckDev_thread", kEndCheckDev, [this] { CheckDevWorker(ctrl.Get()); });
-  ASSERT_EQ(sink->calls.size(), 1u);
-  EXPECT_EQ(sink->calls[0].value, 0);
+  ASSERT_EQ(sink->events.size(), 1u);
+  EXPECT_EQ(sink->events[0].value, 0);
   EXPECT_TRUE(g_passedIndexes.empty());
   g_deviceItems = {L"cam*1", L"*2"};
   ctrl->RunWaiting(WorkKind::kCheck, "VM_CheckDev_thread", kEndCheckDev, [this] { CheckDevWorker(ctrl.Get()); });
-  ASSERT_EQ(sink->calls.size(), 2u);
-  EXPECT_EQ(sink->calls[1].value, -1);
+  ASSERT_EQ(sink->events.size(), 2u);
+  EXPECT_EQ(sink->events[1].value, -1);
 }
 
 // A test clock: each pause moves time on, and `at` runs once time reaches it.

@@ -4,6 +4,8 @@
 #include <w32/reg.h>
 #include <w32/user.h>
 
+#include <ck_test/event_sink.h>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -55,19 +57,6 @@ class Probe : public w32::ActiveControl {
   }
 };
 
-// An event sink that records what it is called with.
-class Sink : public w32::ComObject<IDispatch> {
- public:
-  std::vector<std::pair<DISPID, LONG>> calls;
-  STDMETHODIMP GetTypeInfoCount(UINT* n) override { *n = 0; return S_OK; }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*, UINT*) override {
-    calls.emplace_back(id, p->cArgs ? p->rgvarg[0].lVal : -999);
-    return S_OK;
-  }
-};
-
 TEST(ActiveControl, ObjectSafetyAnswersItsTable) {
   auto probe = w32::MakeComObject<Probe>();
   w32::ComPtr<IObjectSafety> safety;
@@ -96,7 +85,7 @@ TEST(ActiveControl, EventsReachAdvisedSinksUntilUnadvised) {
   EXPECT_EQ(container->FindConnectionPoint(IID_IDispatch, point.ReleaseAndGetAddressOf()),
             CONNECT_E_NOCONNECTION);
   ASSERT_EQ(container->FindConnectionPoint(DIID_ProbeEvents, point.ReleaseAndGetAddressOf()), S_OK);
-  auto sink = w32::MakeComObject<Sink>();
+  auto sink = w32::MakeComObject<ck_test::RecordingSink>();
   DWORD cookie = 0;
   ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
   VARIANT arg;
@@ -108,12 +97,13 @@ TEST(ActiveControl, EventsReachAdvisedSinksUntilUnadvised) {
   VariantInit(&result);
   ASSERT_EQ(probe->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK);
   EXPECT_EQ(result.lVal, 40);
-  ASSERT_EQ(sink->calls.size(), 1u);
-  EXPECT_EQ(sink->calls[0], (std::pair<DISPID, LONG>{1, 21}));
+  ASSERT_EQ(sink->events.size(), 1u);
+  EXPECT_EQ(sink->events[0].id, 1);
+  EXPECT_EQ(sink->events[0].value, 21);
   EXPECT_EQ(point->Unadvise(cookie), S_OK);
   EXPECT_EQ(point->Unadvise(cookie), CONNECT_E_NOCONNECTION);
   probe->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
-  EXPECT_EQ(sink->calls.size(), 1u);
+  EXPECT_EQ(sink->events.size(), 1u);
   VariantClear(&arg);
 }
 

@@ -3,6 +3,8 @@
 #include <w32/path.h>
 #include <w32/reg.h>
 
+#include <ck_test/forked_check.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -21,26 +23,17 @@ using w32::reg::KeyExists;
 using w32::reg::SetDword;
 using w32::reg::SetString;
 
-// Runs `check` in a forked process and answers whether it held there.
-bool InOtherProcess(const std::function<bool()>& check) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(check() ? 0 : 1);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 TEST(Registry, ValuesWrittenInOneProcessReadInAnother) {
   ASSERT_EQ(SetString(HKEY_LOCAL_MACHINE, L"Software\\Kit", L"Name", L"扫描"), ERROR_SUCCESS);
   ASSERT_EQ(SetDword(HKEY_CURRENT_USER, L"Software\\Kit", L"Count", 7), ERROR_SUCCESS);
-  EXPECT_TRUE(InOtherProcess([] {
+  EXPECT_TRUE(ck_test::InForkedProcess([] {
     std::wstring s;
     DWORD d = 0;
     return GetString(HKEY_LOCAL_MACHINE, L"software\\kit", L"name", &s) && s == L"扫描" &&
            GetDword(HKEY_CURRENT_USER, L"Software\\Kit", L"Count", &d) && d == 7;
   }));
   // and changes made by the other process are seen here
-  EXPECT_TRUE(InOtherProcess([] {
+  EXPECT_TRUE(ck_test::InForkedProcess([] {
     return SetString(HKEY_LOCAL_MACHINE, L"Software\\Kit", L"Name", L"second") == ERROR_SUCCESS;
   }));
   std::wstring s;
