@@ -114,6 +114,7 @@ TEST_F(Control, RegistrationIsSeenByAnotherProcessAndUnregistrationRemovesIt) {
 TEST_F(Control, AnUnwritableRegistryFailsWithTheTypeLibraryCode) {
   std::string hive = w32::W32Root() + "/registry/HKLM.reg";
   mkdir((w32::W32Root() + "/registry").c_str(), 0755);
+  unlink(hive.c_str());
   mkdir(hive.c_str(), 0755);  // a folder where the hive file must go
   std::ofstream(hive + "/blocker") << "x";
   EXPECT_EQ(reg(), static_cast<HRESULT>(0x80040200u));

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -38,7 +39,7 @@ bool Exists(const std::string& host) {
 TEST(ScannerLog, FirstLineCreatesTheFolderAndKeepsGbkBytes) {
   ScannerLog().SetClock([] { return At(2024, 3, 15); });
   std::string folder = w32::ToHostPath(std::string("C:\\datelog"));
-  ASSERT_FALSE(Exists(folder));
+  std::filesystem::remove_all(folder);
   WriteLog("ctrl", 2160, "enter %s", "VM_EndScan");
   WriteLog("ctrl", 7, "%s", "\xc9\xa8\xc3\xe8");  // GBK text stays as it is
   std::string file = w32::ToHostPath(std::string("C:\\datelog\\VelmoraScanner_20240315.log"));
