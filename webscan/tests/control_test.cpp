@@ -118,6 +118,8 @@ TEST_F(Control, AnUnwritableRegistryFailsWithTheTypeLibraryCode) {
   mkdir(hive.c_str(), 0755);  // a folder where the hive file must go
   std::ofstream(hive + "/blocker") << "x";
   EXPECT_EQ(reg(), static_cast<HRESULT>(0x80040200u));
+  unlink((hive + "/blocker").c_str());
+  rmdir(hive.c_str());
 }
 
 TEST_F(Control, EveryMethodAnswersByNameAndByNumberWithTheTableTypes) {
