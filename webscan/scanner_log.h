@@ -9,6 +9,7 @@ namespace velmora {
 // The writer every unit of the control logs through.
 w32::DatedLog& ScannerLog();
 
+// `format` is UTF-8 text of the control; it is written in GBK.
 void WriteLog(const char* source, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 // Deletes last month's files of the shared name.

@@ -1,6 +1,7 @@
 #include "scanner_log.h"
 
 #include <w32/path.h>
+#include <w32/text.h>
 
 #include <gtest/gtest.h>
 
@@ -42,10 +43,13 @@ TEST(ScannerLog, FirstLineCreatesTheFolderAndKeepsGbkBytes) {
   std::filesystem::remove_all(folder);
   WriteLog("ctrl", 2160, "enter %s", "VM_EndScan");
   WriteLog("ctrl", 7, "%s", "\xc9\xa8\xc3\xe8");  // GBK text stays as it is
+  WriteLog("ctrl", 8, "文件夹创建成功");               // the control's own text goes in GBK
   std::string file = w32::ToHostPath(std::string("C:\\datelog\\VelmoraScanner_20240315.log"));
   EXPECT_EQ(Read(file),
             "[09:05:07]  [Source:ctrl][line:02160]enter VM_EndScan\r\n"
-            "[09:05:07]  [Source:ctrl][line:00007]\xc9\xa8\xc3\xe8\r\n");
+            "[09:05:07]  [Source:ctrl][line:00007]\xc9\xa8\xc3\xe8\r\n"
+            "[09:05:07]  [Source:ctrl][line:00008]" +
+                w32::WideToMultiByte(L"文件夹创建成功", 936) + "\r\n");
 }
 
 TEST(ScannerLog, PurgeDeletesLastMonthOnly) {
