@@ -43,10 +43,14 @@ TEST_F(Waiting, ConstructionCreatesTheLogFolderAndSetsTheConfigPath) {
 }
 
 TEST_F(Waiting, AWorkerThatOnlySignalsReleasesTheWaitAndTheEventFiresOnce) {
-  LONG rc = ctrl->RunWaiting(WorkKind::kUpload, "probe", kEndUpload, [] {
+  long before = ModuleLife().objects;
+  long during = 0;
+  LONG rc = ctrl->RunWaiting(WorkKind::kUpload, "probe", kEndUpload, [&during] {
+    during = ModuleLife().objects;  // the worker keeps the module loaded
     CompletionOf(WorkKind::kUpload).result = 17;  // no message reaches the page meanwhile
   });
   EXPECT_EQ(rc, 0);
+  EXPECT_EQ(during, before + 1);
   ASSERT_EQ(sink->events.size(), 1u);
   EXPECT_EQ(sink->events[0].id, kEndUpload);
   EXPECT_EQ(sink->events[0].value, 17);
