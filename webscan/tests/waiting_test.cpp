@@ -153,3 +153,21 @@ TEST(Watcher, ClosesTheErrorWindowShownWithinTenSecondsOnly) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(ConfigPath, APathTooLongForItsBufferIsNotCutShort) {
+  InitInstance();
+  std::wstring saved = theApp.moduleFolder;
+  theApp.moduleFolder = L"C:\\" + std::wstring(300, L'd') + L"\\";
+  auto ctrl = w32::MakeComObject<CVelmoraScannerCtrl>();
+  EXPECT_STREQ(g_configPath, "");
+  theApp.moduleFolder = L"D:\\app\\";
+  auto again = w32::MakeComObject<CVelmoraScannerCtrl>();
+  EXPECT_STREQ(g_configPath, "D:\\app\\config\\VMconfig.xml");
+  theApp.moduleFolder = saved;
+}
+
+}  // namespace
+}  // namespace velmora
