@@ -72,6 +72,45 @@ TEST_F(HostTest, MethodsByNameAndNumberWithTheirTypes) {
   EXPECT_EQ(page.Call(h, "VM_CheckOcx")["ok"], false);
 }
 
+TEST_F(HostTest, EveryMethodAnswersByNumberAndByName) {
+  PageClient page(port_);
+  ASSERT_TRUE(page.open());
+  json created = page.Create();
+  int64_t h = created["handle"];
+  for (const auto& m : created["methods"]) {
+    json args = json::array();
+    for (const auto& p : m["params"]) {
+      if (p == "long") args.push_back(0);
+      else if (p == "string") args.push_back("Q:\\nowhere");
+      else args.push_back(json::array());
+    }
+    json byNumber = page.Ask({{"op", "call"}, {"handle", h}, {"dispid", m["dispid"]}, {"args", args}});
+    EXPECT_EQ(byNumber["ok"], true) << m.dump();
+    json byName = page.Call(h, m["name"], args);
+    EXPECT_EQ(byName["ok"], true) << m.dump();
+    const json& result = byName["result"];
+    if (m["result"] == "VARIANT") {
+      EXPECT_TRUE(result.is_array()) << m.dump();
+    } else if (m["result"] == "bool") {
+      EXPECT_TRUE(result.is_boolean()) << m.dump();
+    } else if (m["result"] == "long") {
+      EXPECT_TRUE(result.is_number_integer()) << m.dump();
+    }
+  }
+}
+
+TEST_F(HostTest, UnregisteringTheLibraryRemovesItsClass) {
+  std::string client = w32::ToHostPath(std::string("C:\\client"));
+  ck_test::ChildProcess unreg({ck_test::BinDir() + "/control_host", "--unregister",
+                               client + "/libVelmoraScanner.so"});
+  ASSERT_EQ(unreg.Finish(), 0);
+  PageClient page(port_);
+  ASSERT_TRUE(page.open());
+  json answer = page.Create();
+  EXPECT_EQ(answer["ok"], false);
+  EXPECT_EQ(answer["hresult"], static_cast<int32_t>(0x800401F3u));  // CO_E_CLASSSTRING
+}
+
 TEST_F(HostTest, WaitingMethodsSendTheirEventBeforeTheirAnswer) {
   PageClient page(port_);
   ASSERT_TRUE(page.open());
