@@ -18,6 +18,8 @@ PACKAGES=(
   # network, video, scanners
   libcurl4-openssl-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libsane-dev sane-utils
+  # page host of the web controls, and the browser of its one real-browser test
+  libboost-dev nlohmann-json3-dev chromium
   # card readers: hidraw devices found through udev
   libudev-dev
   # tools used by tests and fixtures

@@ -2,6 +2,7 @@
 #include "com/variant_types.h"
 
 #include <w32/com/dispatch.h>
+#include <w32/com/safearray.h>
 #include <w32/com/variant.h>
 
 extern "C" {
@@ -13,7 +14,10 @@ void VariantInit(VARIANTARG* v) {
 HRESULT VariantClear(VARIANTARG* v) {
   if (!v) return E_INVALIDARG;
   if (!w32::com::IsKnownVariantType(v->vt)) return DISP_E_BADVARTYPE;
-  if (!(v->vt & VT_BYREF)) {
+  if ((v->vt & VT_ARRAY) && !(v->vt & VT_BYREF)) {
+    HRESULT hr = SafeArrayDestroy(v->parray);
+    if (FAILED(hr)) return hr;
+  } else if (!(v->vt & VT_BYREF)) {
     switch (v->vt) {
       case VT_BSTR:
         SysFreeString(v->bstrVal);
@@ -39,7 +43,12 @@ HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* src) {
   HRESULT hr = VariantClear(dest);
   if (FAILED(hr)) return hr;
   VARIANT copy = *src;
-  if (!(src->vt & VT_BYREF)) {
+  if ((src->vt & VT_ARRAY) && !(src->vt & VT_BYREF)) {
+    if (src->parray) {
+      HRESULT copied = SafeArrayCopy(src->parray, &copy.parray);
+      if (FAILED(copied)) return copied;
+    }
+  } else if (!(src->vt & VT_BYREF)) {
     switch (src->vt) {
       case VT_BSTR:
         if (src->bstrVal) {

@@ -357,6 +357,7 @@ HRESULT VariantChangeType(VARIANTARG* dest, const VARIANTARG* src, USHORT flags,
   if ((vt & (VT_BYREF | VT_ARRAY)) != 0) return DISP_E_TYPEMISMATCH;
   if (vt == src->vt) return VariantCopy(dest, src);
   if (!w32::com::IsKnownVariantType(vt)) return DISP_E_BADVARTYPE;
+  if (src->vt & VT_ARRAY) return DISP_E_TYPEMISMATCH;  // arrays convert to nothing else
 
   Value v;
   HRESULT hr = Read(*src, &v);

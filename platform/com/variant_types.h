@@ -7,10 +7,15 @@ namespace w32 {
 namespace com {
 
 // A type that VariantClear and VariantCopy accept: a plain value type, an
-// interface, a BSTR, or VT_BYREF of one of these. Arrays and records wait
-// for the array functions.
+// interface, a BSTR, VT_BYREF of one of these, or an array (VT_ARRAY) of
+// one of them or of VARIANTs. Records are not handled.
 inline bool IsKnownVariantType(VARTYPE vt) {
-  if (vt & VT_ARRAY) return false;
+  if (vt & VT_ARRAY) {
+    if (vt & VT_BYREF) return false;
+    VARTYPE element = vt & VT_TYPEMASK;
+    return element == VT_VARIANT || (element != VT_EMPTY && element != VT_NULL &&
+                                     IsKnownVariantType(element));
+  }
   VARTYPE base = vt & static_cast<VARTYPE>(~VT_BYREF);
   switch (base) {
     case VT_EMPTY:

@@ -82,7 +82,7 @@ TEST(Variant, CopyDuplicatesTextWithEmbeddedNuls) {
 }
 
 TEST(Variant, UnknownTypesAreRefusedAndLeftAlone) {
-  const VARTYPE bad[] = {15, 99, VT_ARRAY | VT_I4, VT_VARIANT, VT_BYREF | VT_EMPTY, VT_RECORD};
+  const VARTYPE bad[] = {15, 99, VT_ARRAY | VT_RECORD, VT_ARRAY | VT_BYREF | VT_I4, VT_VARIANT, VT_BYREF | VT_EMPTY, VT_RECORD};
   for (VARTYPE vt : bad) {
     VARIANT v;
     VariantInit(&v);

@@ -1,0 +1,42 @@
+// CVelmoraScannerCtrl: the control object a page creates and scripts.
+#pragma once
+
+#include "module_state.h"
+
+#include <w32/com/control.h>
+
+#include <functional>
+#include <string>
+
+namespace velmora {
+
+class CVelmoraScannerCtrl : public w32::ActiveControl {
+ public:
+  CVelmoraScannerCtrl();
+
+  static const w32::ControlClass& Class();
+
+  // Members the control's methods share (per control).
+  int m_cameraType = -1;
+  int cameraOpenCount = 0;
+  int cameraOpenCounter = 0;
+  int lastResult = 0;
+  int scannerBound = 0;  // the scanner library is bound by the scanner methods
+  int nPicMaxSize = 2048, nFileMaxSize = 2048, nAllPicSize = 51200;
+
+  // The waiting pattern: runs `work` on a worker, keeps this thread's
+  // messages flowing until the worker is done, then fires `event` with the
+  // kind's result. -1 (and no event) when the worker cannot start or a
+  // method of the same kind is already waiting.
+  LONG RunWaiting(WorkKind kind, const char* name, DISPID event, std::function<void()> work);
+
+  // The scanner library's slots; the scanner methods bind them.
+  LONG VM_InitScan();
+
+ protected:
+  ~CVelmoraScannerCtrl() override;
+  HRESULT CallMethod(const w32::DispatchEntry& entry, VARIANT* args, VARIANT* result) override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+}  // namespace velmora

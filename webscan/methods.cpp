@@ -1,0 +1,189 @@
+// The scripting methods: each DISPID to its body. Methods whose work lives
+// in units not built yet answer what they answer when that work is
+// missing (an unbound library, an empty list).
+#include "ctrl.h"
+#include "file_helpers.h"
+#include "page_paths.h"
+#include "scanner_ids.h"
+#include "scanner_log.h"
+#include "script_arrays.h"
+#include "workers.h"
+
+#include <w32/fs.h>
+#include <w32/user.h>
+
+#include <thread>
+
+namespace velmora {
+namespace {
+
+const char kLogSource[] = "VelmoraScannerCtrl";
+
+void Long(VARIANT* r, LONG v) {
+  r->vt = VT_I4;
+  r->lVal = v;
+}
+void Bool(VARIANT* r, bool v) {
+  r->vt = VT_BOOL;
+  r->boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+}
+std::wstring Text(const VARIANT& v) {
+  return v.bstrVal ? std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) : std::wstring();
+}
+
+// A method of a unit not built yet: its answer when that unit is missing.
+HRESULT Missing(const w32::DispatchEntry& e, VARIANT* result) {
+  std::string name = ToAnsi(e.name);
+  VLOG("enter %s", name.c_str());
+  switch (e.result) {
+    case VT_I4: Long(result, -1); break;
+    case VT_BOOL: Bool(result, false); break;
+    case VT_VARIANT: return MakeStringArray({}, result);
+    default: break;
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* args, VARIANT* result) {
+  switch (e.id) {
+    case -552:  // AboutBox
+      MessageBoxW(window(), L"VelmoraScanner ActiveX Control, version 1.0", L"About VelmoraScanner",
+                  MB_OK);
+      return S_OK;
+
+    case 8:  // VM_InitScan
+      Long(result, VM_InitScan());
+      return S_OK;
+
+    case 9:  // VM_GetScanList: no sources while the library is not bound
+      VLOG("enter VM_GetScanList");
+      return MakeStringArray({}, result);
+
+    case 19:  // VM_GetErrorMsg
+      VLOG("enter VM_GetErrorMsg");
+      MakeStringArray({g_lastErrorText}, result);
+      VLOG("leave VM_GetErrorMsg");
+      return S_OK;
+
+    case 20: {  // VM_DeletePath
+      std::wstring path;
+      VLOG("enter VM_DeletePath");
+      if (!ConfinePagePath(Text(args[0]), &path, false)) {
+        VLOG("path refused");
+        Long(result, -1);
+        return S_OK;
+      }
+      int rc = DeleteFolderTree(ToAnsi(path).c_str());
+      Long(result, rc);
+      return S_OK;
+    }
+
+    case 21:  // VM_CheckOcx
+      Long(result, 1);
+      return S_OK;
+
+    case 23: {  // VM_AnanlysisAndDownload
+      VLOG("enter VM_AnanlysisAndDownload");
+      CompletionOf(WorkKind::kDownload).done = 0;
+      if (CompletionOf(WorkKind::kDownload).waiting) {
+        VLOG("VM_AnanlysisAndDownload is already waiting");
+        Long(result, -1);
+        return S_OK;
+      }
+      DeleteFolderTree("C:\\VMTempDown\\");
+      theApp.downloadItems.clear();
+      LONG count = args[1].lVal;
+      for (LONG i = 0; i < count; ++i) {
+        std::wstring text;
+        if (!GetScriptArrayElement(args[0].pdispVal, i, &text)) continue;
+        std::string ansi = ToAnsi(text);
+        VLOG("%d urlAndType is %s", static_cast<int>(i), ansi.c_str());
+        size_t dash = text.find(L"|-|");
+        if (dash == std::wstring::npos || dash == 0) {
+          Long(result, -1);
+          return S_OK;
+        }
+        size_t tilde = text.find(L"|~|");
+        if (tilde == std::wstring::npos || tilde == 0) {
+          Long(result, -2);
+          return S_OK;
+        }
+        DownloadItem item;
+        item.address = text.substr(0, dash);
+        item.type = dash + 3 <= tilde ? text.substr(dash + 3, tilde - dash - 3) : L"";
+        item.fileId = text.substr(tilde + 3);
+        theApp.downloadItems.push_back(item);
+      }
+      lastResult = CreateFolderOfFile("C:\\VMTempDown\\x");
+      if (lastResult == 0) VLOG("文件夹创建成功");
+      else VLOG("返回值为：%d", lastResult);
+      Long(result, RunWaiting(WorkKind::kDownload, "VM_AnanlysisAndDownload", kEndDownload,
+                              [] { WaitDownloadPic(); }));
+      return S_OK;
+    }
+
+    case 25:  // VM_UploadPic_Multi_thread
+      VLOG("enter VM_UploadPic_Multi_thread");
+      Long(result, RunWaiting(WorkKind::kUpload, "VM_UploadPic_Multi_thread", kEndUpload,
+                              [] { WaitUpload(); }));
+      return S_OK;
+
+    case 32:  // VM_FormatPic
+      VLOG("enter VM_FormatPic");
+      Long(result, 0);
+      return S_OK;
+
+    case 36: {  // VM_CheckPathEmpty
+      VLOG("enter VM_CheckPathEmpty");
+      std::wstring path;
+      std::vector<std::wstring> files;
+      if (ConfinePagePath(Text(args[0]), &path)) ListFilesRecursive(path, &files);
+      Bool(result, files.empty());
+      return S_OK;
+    }
+
+    case 40: {  // VM_CheckDev_thread
+      VLOG("enter VM_CheckDev_thread");
+      if (CompletionOf(WorkKind::kCheck).waiting) {
+        VLOG("VM_CheckDev_thread is already waiting");
+        Long(result, -1);
+        return S_OK;
+      }
+      CompletionOf(WorkKind::kCheck).done = 0;
+      g_deviceItems.clear();
+      VLOG("cnt is %d", static_cast<int>(args[1].lVal));
+      g_deviceItems = ReadScriptArray(args[0].pdispVal, args[1].lVal);
+      Long(result, RunWaiting(WorkKind::kCheck, "VM_CheckDev_thread", kEndCheckDev,
+                              [this] { CheckDevWorker(this); }));
+      return S_OK;
+    }
+
+    case 41: {  // VM_GetCheckInfo
+      VLOG("enter VM_GetCheckInfo");
+      if (g_passedIndexes.empty()) g_passedIndexes.push_back(L"NULL");
+      HRESULT hr = MakeStringArray(g_passedIndexes, result);
+      VLOG("leave VM_GetCheckInfo");
+      return hr;
+    }
+
+    case 42: {  // VM_SelectFile: the file dialog runs on a worker of its own
+      VLOG("enter VM_SelectFile");
+      try {
+        auto hold = std::make_shared<w32::ModuleHold>(moduleLife());
+        std::thread([hold] { VLOG("enter SelectFileWorker"); }).detach();
+        Long(result, 0);
+      } catch (...) {
+        VLOG("VM_SelectFile failed");
+        Long(result, -1);
+      }
+      return S_OK;
+    }
+
+    default:
+      return Missing(e, result);
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,288 @@
+// The built control as a page's container meets it: loaded from a client
+// folder of its own, registered, created by class id and scripted.
+#include <w32/com.h>
+#include <w32/com/control.h>
+#include <w32/error.h>
+#include <w32/module.h>
+#include <w32/path.h>
+#include <w32/reg.h>
+#include <w32/user.h>
+
+#include <ck_test/client_folder.h>
+#include <ck_test/event_sink.h>
+#include <ck_test/forked_check.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <set>
+
+namespace {
+
+W32_DEFINE_GUID(CLSID_VelmoraScanner, 0xD3F4ADDE, 0x8E95, 0x42C3, 0x88, 0x6E, 0x84, 0x5F, 0x65,
+                0xFC, 0x64, 0x50);
+W32_DEFINE_GUID(DIID_Events, 0xEEFE443E, 0xCD8E, 0x4922, 0x82, 0x35, 0xA8, 0xB1, 0xA2, 0x7C, 0x97,
+                0xDA);
+const wchar_t kProgId[] = L"VELMORASCANNER.VelmoraScannerCtrl.1";
+const wchar_t kClassKey[] = L"CLSID\\{D3F4ADDE-8E95-42C3-886E-845F65FC6450}";
+
+using Fn = HRESULT (*)();
+
+class Control : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The client folder C:\client with the control and the platform beside it.
+    ck_test::LayOutClientFolder("C:\\client", {"libVelmoraScanner.so", "libw32.so"});
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    module = LoadLibraryW(L"C:\\client\\VelmoraScanner.dll");
+    ASSERT_NE(module, nullptr) << w32::LastLoaderMessage();
+    reg = reinterpret_cast<Fn>(GetProcAddress(module, "DllRegisterServer"));
+    unreg = reinterpret_cast<Fn>(GetProcAddress(module, "DllUnregisterServer"));
+    canUnload = reinterpret_cast<Fn>(GetProcAddress(module, "DllCanUnloadNow"));
+    ASSERT_TRUE(reg && unreg && canUnload);
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  w32::ComPtr<IDispatch> Create() {
+    w32::ComPtr<IDispatch> object;
+    EXPECT_EQ(CoCreateInstance(CLSID_VelmoraScanner, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                               reinterpret_cast<void**>(object.GetAddressOf())),
+              S_OK);
+    return object;
+  }
+
+  HRESULT Call(IDispatch* d, const wchar_t* name, std::vector<VARIANT> args, VARIANT* result) {
+    DISPID id;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    HRESULT hr = d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr)) return hr;
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr,
+                      static_cast<UINT>(reversed.size()), 0};
+    return d->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+  }
+
+  static VARIANT Long(LONG v) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_I4;
+    x.lVal = v;
+    return x;
+  }
+  static VARIANT Null() {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_DISPATCH;
+    x.pdispVal = nullptr;
+    return x;
+  }
+
+  HMODULE module = nullptr;
+  Fn reg = nullptr, unreg = nullptr, canUnload = nullptr;
+};
+
+TEST_F(Control, RegistrationIsSeenByAnotherProcessAndUnregistrationRemovesIt) {
+  ASSERT_EQ(reg(), S_OK);
+  EXPECT_TRUE(ck_test::InForkedProcess([] {
+    CLSID clsid{};
+    std::wstring server, model, misc, lib;
+    return CLSIDFromProgID(kProgId, &clsid) == S_OK && IsEqualCLSID(clsid, CLSID_VelmoraScanner) &&
+           w32::reg::GetString(HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\InprocServer32", L"", &server) &&
+           server.size() > 19 && server.substr(server.size() - 19) == L"\\VelmoraScanner.dll" &&
+           w32::reg::GetString(HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\InprocServer32",
+                               L"ThreadingModel", &model) && model == L"Apartment" &&
+           w32::reg::GetString(HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\MiscStatus\\1", L"", &misc) &&
+           misc == L"131473" &&
+           w32::reg::GetString(HKEY_CLASSES_ROOT,
+                               L"TypeLib\\{5E384461-0448-4175-A599-0E77F45DE510}\\1.0", L"", &lib) &&
+           lib == L"VelmoraScanner ActiveX Control module";
+  }));
+  ASSERT_EQ(unreg(), S_OK);
+  EXPECT_TRUE(ck_test::InForkedProcess([] {
+    CLSID clsid{};
+    return CLSIDFromProgID(kProgId, &clsid) == CO_E_CLASSSTRING &&
+           !w32::reg::KeyExists(HKEY_CLASSES_ROOT, kClassKey) &&
+           !w32::reg::KeyExists(HKEY_CLASSES_ROOT, L"TypeLib\\{5E384461-0448-4175-A599-0E77F45DE510}");
+  }));
+}
+
+TEST_F(Control, AnUnwritableRegistryFailsWithTheTypeLibraryCode) {
+  std::string hive = w32::W32Root() + "/registry/HKLM.reg";
+  mkdir((w32::W32Root() + "/registry").c_str(), 0755);
+  unlink(hive.c_str());
+  mkdir(hive.c_str(), 0755);  // a folder where the hive file must go
+  std::ofstream(hive + "/blocker") << "x";
+  EXPECT_EQ(reg(), static_cast<HRESULT>(0x80040200u));
+  unlink((hive + "/blocker").c_str());
+  rmdir(hive.c_str());
+}
+
+TEST_F(Control, EveryMethodAnswersByNameAndByNumberWithTheTableTypes) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  ASSERT_TRUE(ctrl);
+  w32::ComPtr<IObjectSafety> safety;
+  ASSERT_EQ(ctrl.As(&safety), S_OK);
+  EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, 1, 1), S_OK);
+  w32::ComPtr<ITypeInfo> info;
+  ASSERT_EQ(ctrl->GetTypeInfo(0, 0, info.GetAddressOf()), S_OK);
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+  ASSERT_EQ(attr->cFuncs, 47);
+  info->ReleaseTypeAttr(attr);
+  std::set<DISPID> seen;
+  for (UINT i = 0; i < 47; ++i) {
+    FUNCDESC* f = nullptr;
+    ASSERT_EQ(info->GetFuncDesc(i, &f), S_OK);
+    BSTR name = nullptr;
+    UINT count = 0;
+    ASSERT_EQ(info->GetNames(f->memid, &name, 1, &count), S_OK);
+    std::wstring method = name;
+    SysFreeString(name);
+    DISPID id = 0;
+    LPOLESTR names[] = {&method[0]};
+    ASSERT_EQ(ctrl->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+    EXPECT_EQ(id, f->memid) << std::string(method.begin(), method.end());
+    seen.insert(id);
+    if (method == L"AboutBox" || method == L"VM_SelectFile") {
+      info->ReleaseFuncDesc(f);
+      continue;
+    }
+    std::vector<VARIANT> args;
+    for (SHORT p = 0; p < f->cParams; ++p) {
+      VARTYPE vt = f->lprgelemdescParam[p].tdesc.vt;
+      if (vt == VT_DISPATCH) args.push_back(Null());
+      else if (vt == VT_BSTR) {
+        VARIANT s;
+        VariantInit(&s);
+        s.vt = VT_BSTR;
+        s.bstrVal = SysAllocString(L"Q:\\nowhere");
+        args.push_back(s);
+      } else args.push_back(Long(0));
+    }
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr,
+                      static_cast<UINT>(reversed.size()), 0};
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(ctrl->Invoke(f->memid, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK)
+        << std::string(method.begin(), method.end());
+    VARTYPE expected = f->elemdescFunc.tdesc.vt;
+    if (expected == VT_VARIANT) EXPECT_EQ(result.vt, VT_ARRAY | VT_VARIANT);
+    else if (expected == VT_VOID) EXPECT_EQ(result.vt, VT_EMPTY);
+    else EXPECT_EQ(result.vt, expected);
+    VariantClear(&result);
+    for (auto& a : args) VariantClear(&a);
+    info->ReleaseFuncDesc(f);
+  }
+  EXPECT_EQ(seen.size(), 47u);
+  EXPECT_TRUE(seen.count(-552));
+  for (DISPID d = 1; d <= 46; ++d) EXPECT_TRUE(seen.count(d)) << d;
+}
+
+TEST_F(Control, ArgumentCountsBoolsAndEmptyArrays) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_FormatPic", {Long(1)}, &result), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_RotateLastPic", {}, &result), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_CheckOcx", {}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 1);
+  VARIANT path;
+  VariantInit(&path);
+  path.vt = VT_BSTR;
+  path.bstrVal = SysAllocString(L"C:\\empty-folder");
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_CheckPathEmpty", {path}, &result), S_OK);
+  EXPECT_EQ(result.vt, VT_BOOL);
+  EXPECT_EQ(result.boolVal, -1);
+  SysReAllocString(&path.bstrVal, L"/etc");  // outside the drives: nothing is looked at
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_CheckPathEmpty", {path}, &result), S_OK);
+  EXPECT_EQ(result.boolVal, -1);
+  SysReAllocString(&path.bstrVal, L"C:\\..\\..");
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_DeletePath", {path}, &result), S_OK);
+  EXPECT_EQ(result.lVal, -1);
+  VariantClear(&path);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_GetScanList", {}, &result), S_OK);
+  ASSERT_EQ(result.vt, VT_ARRAY | VT_VARIANT);
+  LONG hi = 0;
+  SafeArrayGetUBound(result.parray, 1, &hi);
+  EXPECT_EQ(hi, -1);
+  VariantClear(&result);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &result), S_OK);
+  EXPECT_EQ(result.lVal, -1);  // no scanner library bound
+}
+
+TEST_F(Control, WaitingMethodsFireTheirEventOnceWithTheStoredResult) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  w32::ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(ctrl.As(&container), S_OK);
+  w32::ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(DIID_Events, point.GetAddressOf()), S_OK);
+  auto sink = w32::MakeComObject<ck_test::RecordingSink>();
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_AnanlysisAndDownload", {Null(), Long(0)}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_UploadPic_Multi_thread", {}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_CheckDev_thread", {Null(), Long(0)}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  using Event = ck_test::RecordingSink::Event;
+  EXPECT_EQ(sink->events, (std::vector<Event>{{2, 0, 0}, {1, 0, 0}, {3, 0, 0}}));
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_GetCheckInfo", {}, &result), S_OK);
+  LONG zero = 0;
+  VARIANT first;
+  VariantInit(&first);
+  ASSERT_EQ(SafeArrayGetElement(result.parray, &zero, &first), S_OK);
+  EXPECT_STREQ(first.bstrVal, L"NULL");
+  VariantClear(&first);
+  VariantClear(&result);
+  point->Unadvise(cookie);
+}
+
+TEST_F(Control, UnloadingWaitsForTheLastObject) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  EXPECT_EQ(canUnload(), S_FALSE);
+  ctrl = nullptr;
+  EXPECT_EQ(canUnload(), S_OK);
+}
+
+TEST_F(Control, ActivationIntoAHostWindow) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  w32::ComPtr<IOleObject> ole;
+  ASSERT_EQ(ctrl.As(&ole), S_OK);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = L"PageWindow";
+  RegisterClassW(&wc);
+  HWND page = CreateWindowExW(0, L"PageWindow", L"page", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
+                              nullptr, nullptr, nullptr, nullptr);
+  RECT r{0, 0, 640, 480};
+  ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, page, &r), S_OK);
+  w32::ComPtr<IOleInPlaceObject> inplace;
+  ASSERT_EQ(ctrl.As(&inplace), S_OK);
+  HWND child = nullptr;
+  ASSERT_EQ(inplace->GetWindow(&child), S_OK);
+  RECT client{};
+  GetClientRect(child, &client);
+  EXPECT_EQ(client.right, 640);
+  DWORD misc = 0;
+  ole->GetMiscStatus(DVASPECT_CONTENT, &misc);
+  EXPECT_EQ(misc, 0x20191u);
+  EXPECT_EQ(ole->Close(OLECLOSE_NOSAVE), S_OK);
+  EXPECT_FALSE(IsWindow(child));
+  DestroyWindow(page);
+}
+
+}  // namespace
