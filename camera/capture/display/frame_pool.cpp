@@ -4,7 +4,10 @@ namespace mvcam {
 
 namespace {
 
-bool HeldElsewhere(const cv::Mat& m) { return m.u && m.u->refcount > 1; }
+// Read atomically: the window's thread may drop its reference at any time,
+// and a count of 1 seen here means that drop is complete. No other thread
+// can add a reference to a buffer only the pool holds.
+bool HeldElsewhere(const cv::Mat& m) { return m.u && __atomic_load_n(&m.u->refcount, __ATOMIC_ACQUIRE) > 1; }
 
 }  // namespace
 

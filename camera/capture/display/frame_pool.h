@@ -14,8 +14,7 @@ class FramePool {
  public:
   // A rows x cols picture of `type` that no one but the pool refers to;
   // its pixels are left as they were. Only the thread that owns the pool
-  // may call this, and only while no other thread adds or drops
-  // references to what the pool handed out.
+  // calls this; other threads may keep and drop what it handed out.
   cv::Mat Take(int rows, int cols, int type);
 
  private:
