@@ -3,6 +3,7 @@
 #pragma once
 
 #include "capture/display/display_core.h"
+#include "capture/display/frame_pool.h"
 #include "capture/handoff/bgr24_data.h"
 #include "capture/outline/live_outlines.h"
 
@@ -12,7 +13,9 @@ namespace mvcam {
 
 // What the worker keeps from pass to pass.
 struct DrawingBuffers {
-  CBGR24Data marked;    // the picture with the outlines drawn
+  FramePool frames;     // the kept frames, handed to the window
+  CBGR24Data marked;    // the picture with the outlines drawn, when it
+                        // cannot be drawn in the slot's own buffer
   CBGR24Data subImage;  // the newest frame of output slot 1
   LiveOutlines outlines;  // the last outline search and when it ran
 };

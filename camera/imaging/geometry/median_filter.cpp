@@ -3,6 +3,10 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#if MVCAM_GEOMETRY_TBB
+#include <tbb/task_arena.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -11,6 +15,19 @@
 namespace mvcam {
 
 namespace {
+
+// Whether the caller keeps its work on its own thread (a one-thread TBB
+// arena, as the live preview's outline search does). The image library
+// runs its parallel loops in an arena of its own, which would pass by the
+// caller's and wake every core.
+bool ConfinedToOneThread() {
+#if MVCAM_GEOMETRY_TBB
+  return tbb::this_task_arena::max_concurrency() == 1;
+#else
+  return false;
+#endif
+}
+
 // Below this many rows per stripe the stripes are not worth a task each.
 constexpr int kMinStripeRows = 32;
 // The filter's work grows with the pixels and the aperture. Below this
@@ -92,7 +109,7 @@ std::vector<cv::Mat> MedianFilterChannels(const std::vector<cv::Mat>& channels, 
     for (size_t c = 0; c < channels.size(); ++c) cv::medianBlur(channels[c], out[c], aperture);
     return out;
   }
-  if (stripes == 1 || work < kMinStripedWork) {
+  if (stripes == 1 || work < kMinStripedWork || ConfinedToOneThread()) {
     for (size_t c = 0; c < channels.size(); ++c) FilterRows(channels[c], out[c], aperture, 0, rows);
     return out;
   }

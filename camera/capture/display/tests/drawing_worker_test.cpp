@@ -18,6 +18,7 @@ struct Received {
   cv::Mat newest;
   cv::Mat shown;
   std::vector<cv::RotatedRect> outlines;
+  std::vector<cv::Mat> kept;  // every newest frame, shared as the window keeps it
   int subFrames = 0;
   cv::Mat sub;
 };
@@ -34,6 +35,7 @@ LRESULT CALLBACK RecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     Got().newest = f->newestFrame.clone();
     Got().shown = f->shownPicture.clone();
     Got().outlines = f->outlines;
+    Got().kept.push_back(f->newestFrame);
     return 0;
   }
   if (m == mvcam::kDisplaySubImageFrame) {
@@ -151,6 +153,39 @@ TEST_F(Drawing, OutlineModeDrawsBlueOutlineDrawingGreenOnTheShownPictureOnly) {
     EXPECT_EQ(Got().shown.at<cv::Vec3b>(1, 40), c.colour);
     EXPECT_EQ(Got().newest.at<cv::Vec3b>(1, 40), cv::Vec3b(90, 90, 90));
   }
+}
+
+TEST_F(Drawing, OutlinesOnACutAndTurnedFrameMarkOnlyTheShownPicture) {
+  cv::Mat picture(60, 80, CV_8UC3, cv::Scalar(90, 90, 90));
+  struct Case {
+    int angle;
+    int margins[4];
+  };
+  const Case cases[] = {{0, {4, 2, 6, 8}}, {90, {-1, -1, -1, -1}}, {270, {10, 0, 0, 0}}};
+  for (const Case& c : cases) {
+    core.outlineMode = true;
+    core.angle = c.angle;
+    Margins(c.margins[0], c.margins[1], c.margins[2], c.margins[3]);
+    Draw(picture);
+    ASSERT_FALSE(Got().shown.empty()) << c.angle;
+    EXPECT_EQ(Got().shown.size(), Got().newest.size()) << c.angle;
+    EXPECT_EQ(Got().shown.at<cv::Vec3b>(1, Got().shown.cols / 2), cv::Vec3b(255, 0, 0)) << c.angle;
+    EXPECT_EQ(cv::countNonZero(Got().newest.reshape(1) != 90), 0) << c.angle;
+    EXPECT_EQ(core.output[0].state.load(), mvcam::kFrameSlotTaken) << c.angle;
+  }
+}
+
+// The window keeps each frame it gets; drawing the next ones never writes
+// over a frame it still holds, with or without outlines.
+TEST_F(Drawing, FramesTheWindowKeepsStayAsTheyWere) {
+  std::vector<cv::Mat> pictures;
+  for (int i = 0; i < 6; ++i) pictures.emplace_back(30, 40, CV_8UC3, cv::Scalar(10 * i, 20, 30));
+  for (int i = 0; i < 6; ++i) {
+    core.outlineMode = i % 2 == 1;
+    Draw(pictures[i]);
+  }
+  ASSERT_EQ(Got().kept.size(), pictures.size());
+  for (size_t i = 0; i < pictures.size(); ++i) EXPECT_EQ(MaxDifference(Got().kept[i], pictures[i]), 0) << i;
 }
 
 TEST_F(Drawing, SeveralOutlinesGiveTheRegionList) {

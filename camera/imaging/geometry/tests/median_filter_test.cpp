@@ -45,3 +45,24 @@ TEST(MedianFilter, SeveralChannelsMatchOpenCvEachOnItsOwn) {
 }
 
 }  // namespace
+
+#if __has_include(<tbb/task_arena.h>)
+#include <tbb/task_arena.h>
+
+namespace {
+
+// A caller kept to one thread (the live outline search) gets the filter
+// unsplit, with the same pixels as the striped run.
+TEST(MedianFilter, InAOneThreadArenaGivesTheSamePixels) {
+  cv::Mat picture(1200, 1600, CV_8UC1);
+  cv::randu(picture, 0, 256);
+  cv::Mat expected;
+  cv::medianBlur(picture, expected, 9);
+  cv::Mat filtered;
+  tbb::task_arena alone(1);
+  alone.execute([&] { filtered = mvcam::MedianFilter(picture, 9); });
+  EXPECT_EQ(cv::norm(filtered, expected, cv::NORM_INF), 0);
+}
+
+}  // namespace
+#endif
