@@ -90,6 +90,8 @@ class CMyVideo {
   void OnLbnSelchangeList2();
   void OnSelectType();
   void OnSelectSecondType();
+  void OnSpecialSelectType();
+  void OnSpecialSelectSecondType();
   void UnbindOrphans();
 
   // ---- Deletion.
@@ -118,6 +120,13 @@ class CMyVideo {
   void RenumberAfterSecondary(const std::wstring& type, int v, int w);
   void DropSlotEntry(const std::wstring& type);
   bool Bindable(int item) const;
+  // Under special rights: the one item to rebind, -1 when there is none;
+  // -2 (after the message) when more than one is selected or checked.
+  int SingleSpecialItem();
+  bool ConfirmSpecial(const PictureRecord& x);
+  void RecordRebinding(PictureRecord* x);
+  void DeleteMarked();
+  void FinishBinding(size_t entriesBefore, bool secondary);
   size_t ServerCount() const;
   HBRUSH whiteBrush_ = nullptr;
 };

@@ -209,6 +209,37 @@ INSTANTIATE_TEST_SUITE_P(
               d.list203.SelectByUser(0);
             },
             {L"身份证[1]", L"证[1]"}, {L"证[1_0]", L"身份证[1_0]"}, 0, {}},
+        Row{"SpecialRefusesTwoPictures", {{L"T[1]", 0}, {L"T[2]", 0}}, kTU, 2, 1, 1,
+            [](PictureTable* t, CMyVideo& d) {
+              CheckItems(t, d, {0, 1});
+              d.list203.SelectByUser(1);
+            },
+            {L"T[1]", L"T[2]"}, {L"T[1_0]", L"T[2_0]"}, 0,
+            {L"特殊权限下替换图片关系时每次只能选择一张图片进行操作，请知悉！"}},
+        Row{"SpecialRebindMainDeletesItsType",
+            {{L"T[1]", 0}, {L"T[2]", 0}, {L"T[1_1]", 1}, {L"U[1]", 0}}, kTU, 4, 1, 1,
+            [](PictureTable* t, CMyVideo& d) {
+              CheckItems(t, d, {0});
+              d.list203.SelectByUser(1);
+            },
+            {L"U[2]", L"U[1]"}, {L"U[1_0]", L"U[2_0]"}, 1,
+            {L"该图片是主材料图片，如果替换关系则此主图片对应材料下的所有有关图片将被删除！"}},
+        Row{"SpecialCancelChangesNothing", {{L"T[1]", 0}, {L"U[1]", 0}}, kTU, 2, 1, 1,
+            [](PictureTable* t, CMyVideo& d) {
+              w32::testing::ScriptPromptAnswer({L"MessageBox", L"", IDCANCEL, L""});
+              CheckItems(t, d, {0});
+              d.list203.SelectByUser(1);
+            },
+            {L"T[1]", L"U[1]"}, {L"T[1_0]", L"U[1_0]"}, 0,
+            {L"该图片是主材料图片，如果替换关系则此主图片对应材料下的所有有关图片将被删除！"}},
+        Row{"SpecialMainIntoOwnSlotGoesWithItsPictures",
+            {{L"T[1]", 0}, {L"T[1_1]", 0}, {L"U[1]", 0}}, kTU, 3, 1, 1,
+            [](PictureTable* t, CMyVideo& d) {
+              CheckItems(t, d, {0});
+              d.list204.SelectByUser(0);  // T[1_
+            },
+            {L"U[1]"}, {L"U[1_0]"}, 2,
+            {L"该图片是主材料图片，如果替换关系则此主图片对应材料下的所有有关图片将被删除！"}},
         Row{"DeleteMainRenumbers",
             {{L"T[1]"}, {L"T[2]"}, {L"T[3]"}, {L"T[2_1]"}, {L"T[3_1]"}}, kT, 0, 1, 0,
             [](PictureTable* t, CMyVideo& d) { d.DeleteItem(1); },
