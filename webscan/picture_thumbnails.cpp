@@ -2,9 +2,13 @@
 
 #include "file_helpers.h"
 
+#include <turbojpeg.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace velmora {
 namespace {
@@ -43,42 +47,99 @@ std::vector<uint8_t> ToBgr(const w32::Image& source) {
   return bgr;
 }
 
-// Draws `source` scaled to dw x dh at (x0, y0) of the 24-bit `canvas`.
+// Per output position: the first source index and the normalised weights
+// of the cubic kernel, widened when shrinking so every source pixel counts.
+struct Taps {
+  std::vector<int> first;
+  std::vector<std::vector<float>> weights;
+};
+
+Taps MakeTaps(int source, int dest) {
+  Taps taps;
+  double f = static_cast<double>(source) / dest, k = std::max(1.0, f);
+  for (int i = 0; i < dest; ++i) {
+    double centre = (i + 0.5) * f - 0.5;
+    int lo = static_cast<int>(std::floor(centre - 2 * k)) + 1;
+    int hi = static_cast<int>(std::floor(centre + 2 * k));
+    std::vector<float> w;
+    double sum = 0;
+    for (int s = lo; s <= hi; ++s) {
+      double v = Cubic((s - centre) / k);
+      w.push_back(static_cast<float>(v));
+      sum += v;
+    }
+    for (auto& v : w) v = static_cast<float>(v / sum);
+    taps.first.push_back(lo);
+    taps.weights.push_back(std::move(w));
+  }
+  return taps;
+}
+
+// Draws `source` scaled to dw x dh at (x0, y0) of the 24-bit `canvas`:
+// rows first, then columns.
 void DrawBicubic(const w32::Image& source, w32::Image* canvas, int x0, int y0, int dw, int dh) {
   int sw = source.GetWidth(), sh = source.GetHeight();
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
   std::vector<uint8_t> bgr = ToBgr(source);
-  double fx = static_cast<double>(sw) / dw, fy = static_cast<double>(sh) / dh;
-  // Shrinking widens the kernel so every source pixel counts.
-  double kx = std::max(1.0, fx), ky = std::max(1.0, fy);
+  Taps across = MakeTaps(sw, dw), down = MakeTaps(sh, dh);
+  std::vector<float> rows(static_cast<size_t>(sh) * dw * 3);
+  for (int y = 0; y < sh; ++y) {
+    const uint8_t* src = &bgr[static_cast<size_t>(y) * sw * 3];
+    float* out = &rows[static_cast<size_t>(y) * dw * 3];
+    for (int x = 0; x < dw; ++x) {
+      float sum[3] = {0, 0, 0};
+      const auto& w = across.weights[x];
+      for (size_t t = 0; t < w.size(); ++t) {
+        const uint8_t* p = src + std::clamp(across.first[x] + static_cast<int>(t), 0, sw - 1) * 3;
+        sum[0] += w[t] * p[0], sum[1] += w[t] * p[1], sum[2] += w[t] * p[2];
+      }
+      out[x * 3] = sum[0], out[x * 3 + 1] = sum[1], out[x * 3 + 2] = sum[2];
+    }
+  }
   for (int y = 0; y < dh; ++y) {
     int ty = y0 + y;
     if (ty < 0 || ty >= canvas->GetHeight()) continue;
-    double cy = (y + 0.5) * fy - 0.5;
-    int ylo = static_cast<int>(std::floor(cy - 2 * ky)) + 1, yhi = static_cast<int>(std::floor(cy + 2 * ky));
     uint8_t* row = static_cast<uint8_t*>(canvas->GetPixelAddress(0, ty));
+    const auto& w = down.weights[y];
     for (int x = 0; x < dw; ++x) {
       int tx = x0 + x;
       if (tx < 0 || tx >= canvas->GetWidth()) continue;
-      double cx = (x + 0.5) * fx - 0.5;
-      int xlo = static_cast<int>(std::floor(cx - 2 * kx)) + 1, xhi = static_cast<int>(std::floor(cx + 2 * kx));
-      double sum[3] = {0, 0, 0}, weight = 0;
-      for (int sy = ylo; sy <= yhi; ++sy) {
-        double wy = Cubic((sy - cy) / ky);
-        if (wy == 0) continue;
-        const uint8_t* srow = &bgr[static_cast<size_t>(std::clamp(sy, 0, sh - 1)) * sw * 3];
-        for (int sx = xlo; sx <= xhi; ++sx) {
-          double wgt = wy * Cubic((sx - cx) / kx);
-          if (wgt == 0) continue;
-          const uint8_t* p = srow + std::clamp(sx, 0, sw - 1) * 3;
-          sum[0] += wgt * p[0], sum[1] += wgt * p[1], sum[2] += wgt * p[2];
-          weight += wgt;
-        }
+      float sum[3] = {0, 0, 0};
+      for (size_t t = 0; t < w.size(); ++t) {
+        int sy = std::clamp(down.first[y] + static_cast<int>(t), 0, sh - 1);
+        const float* p = &rows[(static_cast<size_t>(sy) * dw + x) * 3];
+        sum[0] += w[t] * p[0], sum[1] += w[t] * p[1], sum[2] += w[t] * p[2];
       }
       for (int c = 0; c < 3; ++c)
-        row[tx * 3 + c] = static_cast<uint8_t>(std::clamp(std::lround(sum[c] / weight), 0L, 255L));
+        row[tx * 3 + c] = static_cast<uint8_t>(std::clamp(std::lround(sum[c]), 0L, 255L));
     }
   }
+}
+
+// A JPEG decoded at the smallest DCT scale that still leaves twice the
+// thumbnail's size, so the cubic filter has detail to work with.
+bool LoadJpegReduced(const std::wstring& file, int width, int height, w32::Image* out) {
+  std::ifstream in(ToAnsi(file), std::ios::binary);
+  std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), {});
+  if (data.empty()) return false;
+  tjhandle tj = tjInitDecompress();
+  if (!tj) return false;
+  int w = 0, h = 0, sub = 0, space = 0;
+  bool ok = tjDecompressHeader3(tj, data.data(), data.size(), &w, &h, &sub, &space) == 0 && w > 0 && h > 0;
+  if (ok) {
+    int count = 0;
+    tjscalingfactor* factors = tjGetScalingFactors(&count);
+    int sw = w, sh = h;
+    for (int i = 0; i < count; ++i) {
+      int fw = TJSCALED(w, factors[i]), fh = TJSCALED(h, factors[i]);
+      if (fw >= 2 * width && fh >= 2 * height && fw < sw) sw = fw, sh = fh;
+    }
+    ok = out->Create(sw, -sh, 24) &&
+         tjDecompress2(tj, data.data(), data.size(), static_cast<unsigned char*>(out->GetBits()), sw,
+                       out->GetPitch(), sh, TJPF_BGR, 0) == 0;
+  }
+  tjDestroy(tj);
+  return ok;
 }
 
 }  // namespace
@@ -102,7 +163,9 @@ bool RenderThumbnail(const std::wstring& file, int width, int height, w32::Image
   FillWhite(out);
   w32::Image source;
   if (IsPictureFile(file)) {
-    if (FAILED(source.Load(file.c_str()))) return true;
+    bool jpeg = file.size() > 4 && file.compare(file.size() - 4, 4, L".jpg") == 0;
+    if (!(jpeg && LoadJpegReduced(file, width, height, &source)) && FAILED(source.Load(file.c_str())))
+      return true;
   } else {
     DrawDocumentIcon(&source);
   }

@@ -452,6 +452,13 @@ TEST_F(PictureDialog, LetterboxedThumbnailAndDocumentIcon) {
   EXPECT_EQ(thumb.GetPixel(50, 45), RGB(200, 0, 0));
   EXPECT_EQ(thumb.GetPixel(50, 5), RGB(255, 255, 255));
   EXPECT_EQ(thumb.GetPixel(50, 85), RGB(255, 255, 255));
+  // A JPEG takes the reduced-scale decoder: same bands, same colour.
+  WritePicture(File(1), 2000, 1000, RGB(200, 0, 0));
+  ASSERT_TRUE(RenderThumbnail(File(1), 100, 90, &thumb));
+  COLORREF centre = thumb.GetPixel(50, 45);
+  EXPECT_NEAR(GetRValue(centre), 200, 12);
+  EXPECT_LT(GetGValue(centre), 20);
+  EXPECT_EQ(thumb.GetPixel(50, 5), RGB(255, 255, 255));
   std::wstring pdf = dir + L"/doc.pdf";
   ASSERT_TRUE(RenderThumbnail(pdf, 100, 90, &thumb));
   bool grey = false;
