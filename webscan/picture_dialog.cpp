@@ -223,23 +223,23 @@ void CMyVideo::CountCheckedPictures(int* count) {
   *count = checked;
 }
 
-void CMyVideo::OnBnClickedCheck1() {
-  if (autoBindSecondary) {
-    check205.SetCheck(BST_UNCHECKED);
+namespace {
+
+// The two auto-bind modes exclude each other: a box checked while the other
+// mode is on is unchecked again with a message.
+void AutoBindClicked(w32::ui::CButton* box, int otherMode, int* mode) {
+  if (otherMode) {
+    box->SetCheck(BST_UNCHECKED);
     MessageBoxW(nullptr, L"主材料和附加材料不能同时选择！", L"提示", MB_OK);
     return;
   }
-  autoBindMain = check205.GetCheck() == BST_CHECKED ? 1 : 0;
+  *mode = box->GetCheck() == BST_CHECKED ? 1 : 0;
 }
 
-void CMyVideo::OnBnClickedCheck2() {
-  if (autoBindMain) {
-    check206.SetCheck(BST_UNCHECKED);
-    MessageBoxW(nullptr, L"主材料和附加材料不能同时选择！", L"提示", MB_OK);
-    return;
-  }
-  autoBindSecondary = check206.GetCheck() == BST_CHECKED ? 1 : 0;
-}
+}  // namespace
+
+void CMyVideo::OnBnClickedCheck1() { AutoBindClicked(&check205, autoBindSecondary, &autoBindMain); }
+void CMyVideo::OnBnClickedCheck2() { AutoBindClicked(&check206, autoBindMain, &autoBindSecondary); }
 
 size_t CMyVideo::ServerCount() const { return theApp.downloadItems.size(); }
 
