@@ -101,13 +101,17 @@ TEST_F(Control, RegistrationIsSeenByAnotherProcessAndUnregistrationRemovesIt) {
            misc == L"131473" &&
            w32::reg::GetString(HKEY_CLASSES_ROOT,
                                L"TypeLib\\{5E384461-0448-4175-A599-0E77F45DE510}\\1.0", L"", &lib) &&
-           lib == L"VelmoraScanner ActiveX Control module";
+           lib == L"VelmoraScanner ActiveX Control module" &&
+           w32::reg::GetString(HKEY_CLASSES_ROOT, L"CLSID\\{3609669A-3E25-44EE-92FA-B3CF68F635DF}", L"",
+                               &lib) &&
+           lib == L"VelmoraScanner Property Page";
   }));
   ASSERT_EQ(unreg(), S_OK);
   EXPECT_TRUE(ck_test::InForkedProcess([] {
     CLSID clsid{};
     return CLSIDFromProgID(kProgId, &clsid) == CO_E_CLASSSTRING &&
            !w32::reg::KeyExists(HKEY_CLASSES_ROOT, kClassKey) &&
+           !w32::reg::KeyExists(HKEY_CLASSES_ROOT, L"CLSID\\{3609669A-3E25-44EE-92FA-B3CF68F635DF}") &&
            !w32::reg::KeyExists(HKEY_CLASSES_ROOT, L"TypeLib\\{5E384461-0448-4175-A599-0E77F45DE510}");
   }));
 }
