@@ -9,6 +9,7 @@
 
 #include <w32/imaging.h>
 #include <w32/types.h>
+#include <w32/user.h>  // the A/W names of window text apply here too
 
 #include <functional>
 #include <string>
