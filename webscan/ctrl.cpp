@@ -1,4 +1,5 @@
 #include "ctrl.h"
+#include "picture_dialog.h"
 
 #include "dispatch_tables.h"
 #include "scanner_ids.h"
@@ -70,6 +71,14 @@ CVelmoraScannerCtrl::CVelmoraScannerCtrl() : ActiveControl(Class(), ModuleLife()
     if (!CompletionOf(kind).waiting) CompletionOf(kind).done = 0;
   theApp.m_globleEditFlag = 1;
   SetConfigPath();
+}
+
+CMyVideo& CVelmoraScannerCtrl::Video() {
+  if (!video_) {
+    video_ = std::make_unique<CMyVideo>();
+    video_->OnInitDialog();
+  }
+  return *video_;
 }
 
 CVelmoraScannerCtrl::~CVelmoraScannerCtrl() {

@@ -6,9 +6,12 @@
 #include <w32/com/control.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace velmora {
+
+class CMyVideo;
 
 class CVelmoraScannerCtrl : public w32::ActiveControl {
  public:
@@ -33,10 +36,17 @@ class CVelmoraScannerCtrl : public w32::ActiveControl {
   // The scanner library's slots; the scanner methods bind them.
   LONG VM_InitScan();
 
+  // The child dialog with the thumbnails and the binding panel, made on
+  // first use.
+  CMyVideo& Video();
+
  protected:
   ~CVelmoraScannerCtrl() override;
   HRESULT CallMethod(const w32::DispatchEntry& entry, VARIANT* args, VARIANT* result) override;
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  std::unique_ptr<CMyVideo> video_;
 };
 
 }  // namespace velmora

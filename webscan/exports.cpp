@@ -1,6 +1,7 @@
 // The four exports of libVelmoraScanner.so.
 #include "ctrl.h"
 #include "module_state.h"
+#include "property_page.h"
 #include "scanner_ids.h"
 
 #include <w32/module.h>
@@ -14,12 +15,14 @@ VELMORA_EXPORT HRESULT DllRegisterServer() {
   std::wstring path = w32::ModulePathOf(&theApp);
   if (FAILED(w32::RegisterControlTypeLib(CVelmoraScannerCtrl::Class(), path))) return SELFREG_E_TYPELIB;
   if (FAILED(w32::RegisterControlClass(CVelmoraScannerCtrl::Class(), path))) return SELFREG_E_CLASS;
+  if (FAILED(RegisterPropertyPage(path))) return SELFREG_E_CLASS;
   return S_OK;
 }
 
 VELMORA_EXPORT HRESULT DllUnregisterServer() {
   if (FAILED(w32::UnregisterControlTypeLib(CVelmoraScannerCtrl::Class()))) return SELFREG_E_TYPELIB;
   if (FAILED(w32::UnregisterControlClass(CVelmoraScannerCtrl::Class()))) return SELFREG_E_CLASS;
+  if (FAILED(UnregisterPropertyPage())) return SELFREG_E_CLASS;
   return S_OK;
 }
 

@@ -4,6 +4,8 @@
 #include "ctrl.h"
 #include "file_helpers.h"
 #include "page_paths.h"
+#include "picture_dialog.h"
+#include "picture_reports.h"
 #include "scanner_ids.h"
 #include "scanner_log.h"
 #include "script_arrays.h"
@@ -178,6 +180,76 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
         VLOG("VM_SelectFile failed");
         Long(result, -1);
       }
+      return S_OK;
+    }
+
+    case 14: {  // VM_SetTypeList
+      VLOG("enter VM_SetTypeList");
+      Video().SetTypeList(ReadScriptArray(args[0].pdispVal, args[1].lVal));
+      VLOG("leave VM_SetTypeList");
+      return S_OK;
+    }
+
+    case 15: {  // VM_CheckPicAndType
+      VLOG("enter VM_CheckPicAndType");
+      bool bound = CheckPicturesBound();
+      VLOG("VM_CheckPicAndType is %s", bound ? "true" : "false");
+      Bool(result, bound);
+      return S_OK;
+    }
+
+    case 22:  // VM_DeleteSelectItem
+      VLOG("enter VM_DeleteSelectItem");
+      Video().DeleteCheckedPictures();
+      VLOG("leave VM_DeleteSelectItem");
+      Long(result, 0);
+      return S_OK;
+
+    case 30:  // VM_SetEditFlag
+      theApp.m_globleEditFlag = args[0].lVal;
+      VLOG("theApp.m_globleEditFlag is %d", theApp.m_globleEditFlag);
+      Long(result, 0);
+      return S_OK;
+
+    case 31:  // VM_SetPicRotate
+      VLOG("enter VM_SetPicRotate, type is %d", static_cast<int>(args[0].lVal));
+      Video().RotateCheckedPictures(args[0].lVal);
+      Long(result, 0);
+      return S_OK;
+
+    case 33:  // VM_RotateLastPic
+      Video().RotateLastPicture(args[0].lVal);
+      Long(result, 0);
+      return S_OK;
+
+    case 35: {  // VM_CheckFileType
+      VLOG("enter VM_CheckFileType");
+      theApp.m_fileTypeList.clear();
+      VLOG("cnt is %d", static_cast<int>(args[1].lVal));
+      for (auto& text : ReadScriptArray(args[0].pdispVal, args[1].lVal))
+        theApp.m_fileTypeList.push_back(text);
+      Bool(result, CheckNewFileTypes());
+      return S_OK;
+    }
+
+    case 37:  // VM_SetSpecialEditFlag
+      if (args[0].lVal == 0) {
+        theApp.bSpecialEditFlag = 1;
+        Video().check210.EnableWindow(false);
+      } else if (args[0].lVal == 1) {
+        theApp.bSpecialEditFlag = 0;
+        Video().check210.EnableWindow(true);
+      } else {
+        MessageBoxW(window(), L"启用失败，请检查参数类型！", nullptr, MB_OK);
+      }
+      Long(result, 0);
+      return S_OK;
+
+    case 46: {  // VM_CheckTypeAndPic
+      VLOG("enter VM_CheckTypeAndPic");
+      bool bound = CheckAllTypesBound(Video());
+      VLOG("VM_CheckTypeAndPic is %s", bound ? "true" : "false");
+      Bool(result, bound);
       return S_OK;
     }
 

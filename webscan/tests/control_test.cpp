@@ -6,6 +6,7 @@
 #include <w32/module.h>
 #include <w32/path.h>
 #include <w32/reg.h>
+#include <w32/testing/ui.h>
 #include <w32/user.h>
 
 #include <ck_test/client_folder.h>
@@ -100,13 +101,17 @@ TEST_F(Control, RegistrationIsSeenByAnotherProcessAndUnregistrationRemovesIt) {
            misc == L"131473" &&
            w32::reg::GetString(HKEY_CLASSES_ROOT,
                                L"TypeLib\\{5E384461-0448-4175-A599-0E77F45DE510}\\1.0", L"", &lib) &&
-           lib == L"VelmoraScanner ActiveX Control module";
+           lib == L"VelmoraScanner ActiveX Control module" &&
+           w32::reg::GetString(HKEY_CLASSES_ROOT, L"CLSID\\{3609669A-3E25-44EE-92FA-B3CF68F635DF}", L"",
+                               &lib) &&
+           lib == L"VelmoraScanner Property Page";
   }));
   ASSERT_EQ(unreg(), S_OK);
   EXPECT_TRUE(ck_test::InForkedProcess([] {
     CLSID clsid{};
     return CLSIDFromProgID(kProgId, &clsid) == CO_E_CLASSSTRING &&
            !w32::reg::KeyExists(HKEY_CLASSES_ROOT, kClassKey) &&
+           !w32::reg::KeyExists(HKEY_CLASSES_ROOT, L"CLSID\\{3609669A-3E25-44EE-92FA-B3CF68F635DF}") &&
            !w32::reg::KeyExists(HKEY_CLASSES_ROOT, L"TypeLib\\{5E384461-0448-4175-A599-0E77F45DE510}");
   }));
 }
@@ -283,6 +288,32 @@ TEST_F(Control, ActivationIntoAHostWindow) {
   EXPECT_EQ(ole->Close(OLECLOSE_NOSAVE), S_OK);
   EXPECT_FALSE(IsWindow(child));
   DestroyWindow(page);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Control, PictureMethodsAnswerThroughTheDialog) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  w32::testing::ClearPromptJournal();
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_CheckPicAndType", {}, &result), S_OK);
+  EXPECT_EQ(result.boolVal, VARIANT_FALSE);  // no pictures
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_CheckTypeAndPic", {}, &result), S_OK);
+  EXPECT_EQ(result.boolVal, VARIANT_TRUE);  // no types asked for
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_CheckFileType", {Null(), Long(0)}, &result), S_OK);
+  EXPECT_EQ(result.boolVal, VARIANT_FALSE);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_DeleteSelectItem", {}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_SetPicRotate", {Long(1)}, &result), S_OK);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_SetSpecialEditFlag", {Long(2)}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  std::vector<std::wstring> texts;
+  for (const auto& e : w32::testing::PromptJournal()) texts.push_back(e.request.text);
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"请先选择缩略图！", L"启用失败，请检查参数类型！"}));
 }
 
 }  // namespace

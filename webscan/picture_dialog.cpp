@@ -1,0 +1,280 @@
+// The dialog's setup, its list control's clicks and the small operations
+// that keep the type lists, captions and counter up to date.
+#include "picture_dialog.h"
+
+#include "file_helpers.h"
+#include "module_state.h"
+#include "scanner_log.h"
+
+#include <w32/imaging.h>
+#include <w32/user.h>
+
+#include <algorithm>
+
+#ifndef SS_TYPEMASK
+#define SS_TYPEMASK 0x0000001Fu
+#endif
+
+namespace velmora {
+namespace {
+
+const char kLogSource[] = "listctrlex";
+
+const wchar_t kMainCaption[] = L"自动绑定主材料(";
+const wchar_t kSecondCaption[] = L"自动绑定附加材料(";
+
+}  // namespace
+
+PictureClicks& Clicks() {
+  static PictureClicks clicks;
+  return clicks;
+}
+
+PictureRecord* RecordById(int id) {
+  for (auto& record : Pictures().pictures)
+    if (record.id == id) return &record;
+  return nullptr;
+}
+
+void ShowMessage(const std::wstring& text) { MessageBoxW(nullptr, text.c_str(), L"", MB_OK); }
+
+// ---------------------------------------------------------------- list 208
+
+void CListCtrlEx::SetItemColor(int item, COLORREF color) {
+  colors_[item] = color;
+  SetTextColor(item, color);
+  RedrawItems(item, item);
+}
+
+COLORREF CListCtrlEx::ItemColor(int item) const {
+  auto it = colors_.find(item);
+  return it == colors_.end() ? 0 : it->second;
+}
+
+bool CListCtrlEx::HitTest(POINT point) {
+  int hit = HitTestIcon(point);
+  if (hit < 0) return false;
+  Clicks().clickedItem = hit;
+  Clicks().clickedText = GetItemText(hit, 0);
+  return true;
+}
+
+void CListCtrlEx::OnLButtonDown(POINT point) {
+  VLOG("enter OnLButtonDown");
+  if (HitTest(point)) {
+    VLOG("theApp.m_globleRow1 is:[%d]", Clicks().clickedItem);
+    if (PictureRecord* record = RecordById(Clicks().clickedItem)) {
+      VLOG("theApp.m_globleRow2 is:[%d]", record->id);
+      Clicks().m_loadPicName = record->path;
+      if (record->path.empty())
+        VLOG("theApp.m_loadPicName is empty");
+      else
+        VLOG("theApp.m_loadPicName is %s", ToAnsi(record->path).c_str());
+      if (theApp.bShowpicFlag == 1) ++owner_->repaints;
+    }
+  }
+  DefaultLButtonDown(point);
+}
+
+void CListCtrlEx::OnRButtonDown(POINT point) {
+  VLOG("enter OnRButtonDown");
+  if (HitTest(point)) {
+    PictureRecord* record = RecordById(Clicks().clickedItem);
+    if (record && !(theApp.m_globleEditFlag == 0 && record->state == kServerKept)) {
+      Clicks().clickedState = record->state;
+      w32::PromptRequest menu;
+      menu.kind = L"PopupMenu";
+      menu.text = L"删除";
+      menu.defaultAnswer = 0;  // dismissed
+      if (w32::AskResponder(menu).answer == static_cast<int>(CMyVideo::kDeleteCommand))
+        owner_->OnDele();
+    }
+  }
+  VLOG("leave OnRButtonDown");
+}
+
+void CListCtrlEx::OnLButtonDblClk(POINT point) {
+  VLOG("enter OnLButtonDblClk");
+  if (HitTest(point)) {
+    if (PictureRecord* record = RecordById(Clicks().clickedItem)) {
+      // The file is handed to the opener as one argument; no command line
+      // is built from the path.
+      w32::PromptRequest open;
+      open.kind = L"ShellExecute";
+      open.text = record->path;
+      open.caption = IsPictureFile(record->path) ? L"imageview" : L"open";
+      open.defaultAnswer = 42;
+      int result = w32::AskResponder(open).answer;
+      if (result <= 32) {
+        wchar_t text[128];
+        swprintf(text, 128,
+                 IsPictureFile(record->path) ? L"打开失败，error:[%d]\n"
+                                             : L"打开失败，未找到对应软件，error:[%d]\n",
+                 result);
+        ShowMessage(text);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- setup
+
+CMyVideo::CMyVideo() : list208(this) {
+  check205.SetWindowText(L"自动绑定主材料()");
+  check206.SetWindowText(L"自动绑定附加材料()");
+  check210.SetWindowText(L"全选");
+  counter209.SetWindowText(L"材料总数：0     未绑定：0");
+  check205.onClicked = [this] { OnBnClickedCheck1(); };
+  check206.onClicked = [this] { OnBnClickedCheck2(); };
+  check210.onClicked = [this] { OnBnClickedSelectAll(); };
+  list203.onSelChange = [this] { OnLbnSelchangeList1(); };
+  list204.onSelChange = [this] { OnLbnSelchangeList2(); };
+}
+
+BOOL CMyVideo::OnInitDialog() {
+  list208.SetExtendedStyle(list208.GetExtendedStyle() | LVS_EX_CHECKBOXES);
+  images.Create(kThumbWidth, kThumbHeight, ILC_COLOR32 | ILC_MASK, 0, 0);
+  list208.SetImageList(&images);
+  preview207.ModifyStyle(SS_TYPEMASK, SS_BITMAP | SS_CENTERIMAGE);
+  return TRUE;
+}
+
+HBRUSH CMyVideo::OnCtlColor(int controlId) {
+  switch (controlId) {
+    case 205: case 206: case 207: case 209: case 210:
+      if (!whiteBrush_) whiteBrush_ = CreateSolidBrush(0xFFFFFF);
+      return whiteBrush_;
+    default:
+      return nullptr;
+  }
+}
+
+// ---------------------------------------------------------------- lists
+
+void CMyVideo::SetTypeList(const std::vector<std::wstring>& types) {
+  if (!types.empty()) {
+    typeNames.clear();
+    list203.ResetContent();
+    for (size_t i = 0; i < types.size(); ++i) {
+      typeNames.push_back(types[i]);
+      list203.InsertString(static_cast<int>(i), std::to_wstring(i + 1) + L"." + types[i]);
+      list203.SetItemData(static_cast<int>(i), 0);
+    }
+    list203.SetCurSel(0);
+  }
+  UpdateBindChecks();
+}
+
+void CMyVideo::UpdateBindChecks() {
+  int first = list203.GetCurSel();
+  if (first < 0) {
+    check205.SetWindowText(L"自动绑定主材料()");
+    return;
+  }
+  check205.SetWindowText(kMainCaption + list203.GetText(first) + L")");
+  int second = list204.GetCurSel();
+  check206.SetWindowText(second < 0 ? std::wstring(L"自动绑定附加材料()")
+                                    : kSecondCaption + list204.GetText(second) + L")");
+}
+
+void CMyVideo::UpdateCounter() {
+  const auto& pictures = Pictures().pictures;
+  long unbound = std::count_if(pictures.begin(), pictures.end(),
+                               [](const PictureRecord& r) { return r.typeTag.empty(); });
+  wchar_t text[96];
+  swprintf(text, 96, L"材料总数：%d张   未绑定：%d张", static_cast<int>(pictures.size()),
+           static_cast<int>(unbound));
+  counter209.SetWindowText(text);
+}
+
+void CMyVideo::OrderMainEntries() {
+  std::vector<std::wstring> ordered;
+  for (const auto& name : typeNames)
+    for (const auto& entry : mainEntries)
+      if (ParseTag(entry).type == name) ordered.push_back(entry);
+  mainEntries = std::move(ordered);
+}
+
+void CMyVideo::RebuildSecondTypeList(bool keepSelection) {
+  OrderMainEntries();
+  list204.ResetContent();
+  if (Pictures().pictures.empty()) return;
+  for (size_t i = 0; i < mainEntries.size(); ++i) {
+    ParsedTag slot = ParseTag(mainEntries[i]);
+    int m = 0;
+    for (const auto& record : Pictures().pictures)
+      if (IsSecondaryOfSlot(record.typeTag, slot.type, slot.main))
+        m = std::max(m, record.subIndex);
+    std::wstring key = slot.type + L"[" + std::to_wstring(slot.main) + L"_";
+    list204.InsertString(static_cast<int>(i),
+                         std::to_wstring(i + 1) + L"." + key + std::to_wstring(m) + L"]");
+    list204.SetItemData(static_cast<int>(i), 0);
+  }
+  list204.SetCurSel(keepSelection ? secondTypeSelection : 0);
+}
+
+void CMyVideo::CountCheckedPictures(int* count) {
+  int checked = 0;
+  for (int i = 0; i < list208.GetItemCount(); ++i)
+    if (list208.GetCheck(i)) {
+      theApp.checkedId = i;
+      ++checked;
+    }
+  *count = checked;
+}
+
+namespace {
+
+// The two auto-bind modes exclude each other: a box checked while the other
+// mode is on is unchecked again with a message.
+void AutoBindClicked(w32::ui::CButton* box, int otherMode, int* mode) {
+  if (otherMode) {
+    box->SetCheck(BST_UNCHECKED);
+    MessageBoxW(nullptr, L"主材料和附加材料不能同时选择！", L"提示", MB_OK);
+    return;
+  }
+  *mode = box->GetCheck() == BST_CHECKED ? 1 : 0;
+}
+
+}  // namespace
+
+void CMyVideo::OnBnClickedCheck1() { AutoBindClicked(&check205, autoBindSecondary, &autoBindMain); }
+void CMyVideo::OnBnClickedCheck2() { AutoBindClicked(&check206, autoBindMain, &autoBindSecondary); }
+
+size_t CMyVideo::ServerCount() const { return theApp.downloadItems.size(); }
+
+void CMyVideo::OnBnClickedSelectAll() {
+  bool on = check210.GetCheck() == BST_CHECKED;
+  selectAllState = on ? 1 : 0;
+  for (int i = 0; i < list208.GetItemCount(); ++i)
+    list208.SetCheck(i, on && (static_cast<size_t>(i) >= ServerCount() || theApp.m_globleEditFlag));
+}
+
+void CMyVideo::CommonEnding() {
+  for (int i = 0; i < list208.GetItemCount(); ++i) list208.SetCheck(i, FALSE);
+  UpdateCounter();
+  if (check210.GetCheck() == BST_CHECKED) {
+    check210.SetCheck(BST_UNCHECKED);
+    selectAllState = 0;
+  }
+  UpdateBindChecks();
+  list208.SetRedraw(true);
+  list208.Invalidate();
+}
+
+bool CMyVideo::DrawChosenPicture(HDC dc, int width, int height, const std::wstring& path) {
+  if (path.empty()) return false;
+  w32::Image picture;
+  if (FAILED(picture.Load(path.c_str())) || picture.GetWidth() <= 0 || picture.GetHeight() <= 0)
+    return false;  // the picture does not load: nothing to scale
+  double scale = std::min(static_cast<double>(width) / picture.GetWidth(),
+                          static_cast<double>(height) / picture.GetHeight());
+  int dw = static_cast<int>(picture.GetWidth() * scale);
+  int dh = static_cast<int>(picture.GetHeight() * scale);
+  int x = dw < width ? (width - dw) / 2 : 0;
+  int y = dh < height ? (height - dh) / 2 : 0;
+  picture.Draw(dc, x, y, dw - 10, dh - 10);
+  return true;
+}
+
+}  // namespace velmora
