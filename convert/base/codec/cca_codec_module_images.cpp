@@ -2,6 +2,7 @@
 #include "base/cca_codec_module.h"
 #include "base/ca_image_type.h"
 #include "base/codec/cca_bmp_codec.h"
+#include "base/codec/cca_gif_codec.h"
 #include "base/codec/cca_jpg_codec.h"
 #include "base/codec/cca_png_codec.h"
 #include "base/codec/cca_tif_codec.h"
@@ -10,6 +11,8 @@ ICA_ImageDecoder* CCA_CodecModule::CreateImageDecoder(int type) {
   switch (type) {
     case CA_IMAGE_BMP:
       return new CCA_BmpDecoder();
+    case CA_IMAGE_GIF:
+      return new CCA_GifDecoder();
     case CA_IMAGE_JPEG:
       return new CCA_JpgDecoder();
     case CA_IMAGE_PNG:
