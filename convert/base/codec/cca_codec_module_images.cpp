@@ -6,6 +6,7 @@
 #include "base/codec/cca_jpg_codec.h"
 #include "base/codec/cca_png_codec.h"
 #include "base/codec/cca_tif_codec.h"
+#include "base/codec/cca_webp_codec.h"
 
 ICA_ImageDecoder* CCA_CodecModule::CreateImageDecoder(int type) {
   switch (type) {
@@ -19,6 +20,8 @@ ICA_ImageDecoder* CCA_CodecModule::CreateImageDecoder(int type) {
       return new CCA_PngDecoder();
     case CA_IMAGE_TIFF:
       return new CCA_TifDecoder();
+    case CA_IMAGE_WEBP:
+      return new CCA_WebPDecoder();
     default:
       return nullptr;
   }
@@ -34,6 +37,8 @@ ICA_ImageEncoder* CCA_CodecModule::CreateImageEncoder(int type) {
       return new CCA_PngEncoder();
     case CA_IMAGE_TIFF:
       return new CCA_TifEncoder();
+    case CA_IMAGE_WEBP:
+      return new CCA_WebPEncoder();
     default:
       return nullptr;
   }
