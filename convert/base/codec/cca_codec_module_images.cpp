@@ -3,6 +3,7 @@
 #include "base/ca_image_type.h"
 #include "base/codec/cca_bmp_codec.h"
 #include "base/codec/cca_gif_codec.h"
+#include "base/codec/cca_jp2_codec.h"
 #include "base/codec/cca_jpg_codec.h"
 #include "base/codec/cca_png_codec.h"
 #include "base/codec/cca_tif_codec.h"
@@ -16,6 +17,8 @@ ICA_ImageDecoder* CCA_CodecModule::CreateImageDecoder(int type) {
       return new CCA_GifDecoder();
     case CA_IMAGE_JPEG:
       return new CCA_JpgDecoder();
+    case CA_IMAGE_JPX:
+      return new CCA_Jp2Decoder();
     case CA_IMAGE_PNG:
       return new CCA_PngDecoder();
     case CA_IMAGE_TIFF:
