@@ -3,6 +3,7 @@
 #include "base/ca_image_type.h"
 #include "base/codec/cca_bmp_codec.h"
 #include "base/codec/cca_gif_codec.h"
+#include "base/codec/cca_jb2_codec.h"
 #include "base/codec/cca_jp2_codec.h"
 #include "base/codec/cca_jpg_codec.h"
 #include "base/codec/cca_png_codec.h"
@@ -19,6 +20,8 @@ ICA_ImageDecoder* CCA_CodecModule::CreateImageDecoder(int type) {
       return new CCA_JpgDecoder();
     case CA_IMAGE_JPX:
       return new CCA_Jp2Decoder();
+    case CA_IMAGE_JBIG2:
+      return new CCA_Jb2Decoder();
     case CA_IMAGE_PNG:
       return new CCA_PngDecoder();
     case CA_IMAGE_TIFF:
@@ -36,6 +39,8 @@ ICA_ImageEncoder* CCA_CodecModule::CreateImageEncoder(int type) {
       return new CCA_BmpEncoder();
     case CA_IMAGE_JPEG:
       return new CCA_JpgEncoder();
+    case CA_IMAGE_JBIG2:
+      return new CCA_Jb2Encoder();
     case CA_IMAGE_PNG:
       return new CCA_PngEncoder();
     case CA_IMAGE_TIFF:

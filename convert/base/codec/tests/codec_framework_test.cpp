@@ -16,7 +16,7 @@ namespace {
 using CodecFramework = CodecTest;
 
 TEST_F(CodecFramework, FactoryCodes) {
-  for (int type : {1, 3, 6, 7, 8}) {
+  for (int type : {1, 3, 5, 6, 7, 8}) {
     EXPECT_NE(nullptr, std::unique_ptr<ICA_ImageDecoder>(Module()->CreateImageDecoder(type))) << type;
     EXPECT_NE(nullptr, std::unique_ptr<ICA_ImageEncoder>(Module()->CreateImageEncoder(type))) << type;
   }
