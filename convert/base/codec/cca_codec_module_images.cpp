@@ -2,6 +2,7 @@
 #include "base/cca_codec_module.h"
 #include "base/ca_image_type.h"
 #include "base/codec/cca_bmp_codec.h"
+#include "base/codec/cca_esl_codec.h"
 #include "base/codec/cca_gif_codec.h"
 #include "base/codec/cca_jb2_codec.h"
 #include "base/codec/cca_jp2_codec.h"
@@ -28,6 +29,8 @@ ICA_ImageDecoder* CCA_CodecModule::CreateImageDecoder(int type) {
       return new CCA_TifDecoder();
     case CA_IMAGE_WEBP:
       return new CCA_WebPDecoder();
+    case CA_IMAGE_SEAL:
+      return new CCA_EslDeCoder();
     default:
       return nullptr;
   }

@@ -22,6 +22,8 @@ TEST_F(CodecFramework, FactoryCodes) {
   }
   for (int type : {2, 4, 9, 0, 10, -1})
     EXPECT_EQ(nullptr, std::unique_ptr<ICA_ImageEncoder>(Module()->CreateImageEncoder(type))) << type;
+  for (int type = 1; type <= 9; ++type)
+    EXPECT_NE(nullptr, std::unique_ptr<ICA_ImageDecoder>(Module()->CreateImageDecoder(type))) << type;
   for (int type : {0, 10, -1})
     EXPECT_EQ(nullptr, std::unique_ptr<ICA_ImageDecoder>(Module()->CreateImageDecoder(type))) << type;
 }
