@@ -60,12 +60,11 @@ int CCA_EslDeCoder::GetPictureSize() { return m_seal ? m_seal->esealInfo.picture
 const char* CCA_EslDeCoder::GetPictureType() { return m_seal ? m_type.c_str() : nullptr; }
 
 CCA_Dib* CCA_EslDeCoder::GetBitmap() {
-  if (!m_reader) return nullptr;
-  const int size = m_reader->GetSize() - m_reader->GetPosition();
-  if (size <= 0) return nullptr;
-  m_bytes.resize(static_cast<size_t>(size));
-  if (!m_reader->ReadBlock(m_bytes.data(), size)) return nullptr;
-  if (!DecodeSeal(m_bytes.data(), size)) return nullptr;
+  // A stream in memory is read in place; others are copied into m_bytes.
+  m_bytes.clear();
+  int size = 0;
+  const uint8_t* bytes = ReadRest(m_bytes, &size);
+  if (!bytes || !DecodeSeal(bytes, size)) return nullptr;
   m_declaredWidth = m_seal->esealInfo.picture.width;
   m_declaredHeight = m_seal->esealInfo.picture.height;
   std::unique_ptr<ICA_StreamReader> picture(CA_CreateMemoryStreamReader(GetPictureData(), GetPictureSize(), false));

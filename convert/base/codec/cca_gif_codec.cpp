@@ -54,10 +54,7 @@ int CCA_GifDecoder::LoadStream(ICA_StreamReader* reader, int restorePosition) {
 int CCA_GifDecoder::GetWidth() { return m_gif ? m_gif->SWidth : 0; }
 int CCA_GifDecoder::GetHeight() { return m_gif ? m_gif->SHeight : 0; }
 
-void CCA_GifDecoder::GetResolution(int* xDpi, int* yDpi) {
-  if (xDpi) *xDpi = 0;
-  if (yDpi) *yDpi = 0;
-}
+void CCA_GifDecoder::GetResolution(int* xDpi, int* yDpi) { NoResolution(xDpi, yDpi); }
 
 CCA_Dib* CCA_GifDecoder::GetBitmap() {
   if (!m_gif) return nullptr;

@@ -84,25 +84,13 @@ int CCA_Jb2Decoder::LoadStream(ICA_StreamReader* reader, int restorePosition) {
   return 1;
 }
 
-void CCA_Jb2Decoder::GetResolution(int* xDpi, int* yDpi) {
-  if (xDpi) *xDpi = 0;
-  if (yDpi) *yDpi = 0;
-}
+void CCA_Jb2Decoder::GetResolution(int* xDpi, int* yDpi) { NoResolution(xDpi, yDpi); }
 
 CCA_Dib* CCA_Jb2Decoder::GetBitmap() {
-  if (!m_reader) return nullptr;
-  const int position = m_reader->GetPosition();
-  const int size = m_reader->GetSize() - position;
-  if (size <= 0) return nullptr;
   std::vector<uint8_t> copy;
-  const uint8_t* bytes = m_reader->GetBuffer();
-  if (bytes) {
-    bytes += position;
-  } else {
-    copy.resize(static_cast<size_t>(size));
-    if (!m_reader->ReadBlock(copy.data(), size)) return nullptr;
-    bytes = copy.data();
-  }
+  int size = 0;
+  const uint8_t* bytes = ReadRest(copy, &size);
+  if (!bytes) return nullptr;
   // File mode: a stream without the file header is refused.
   Context c;
   c.ctx = jbig2_ctx_new(&c.allocator.base, static_cast<Jbig2Options>(0), nullptr, Quiet, nullptr);

@@ -332,10 +332,7 @@ int CCA_Jp2Decoder::LoadStream(ICA_StreamReader* reader, int restorePosition) {
 int CCA_Jp2Decoder::GetWidth() { return m_image ? static_cast<int>(m_image->x1) : 0; }
 int CCA_Jp2Decoder::GetHeight() { return m_image ? static_cast<int>(m_image->y1) : 0; }
 
-void CCA_Jp2Decoder::GetResolution(int* xDpi, int* yDpi) {
-  if (xDpi) *xDpi = 0;
-  if (yDpi) *yDpi = 0;
-}
+void CCA_Jp2Decoder::GetResolution(int* xDpi, int* yDpi) { NoResolution(xDpi, yDpi); }
 
 CCA_Dib* CCA_Jp2Decoder::GetBitmap() {
   if (!m_image || !m_codec || !m_stream) {

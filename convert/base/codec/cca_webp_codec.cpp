@@ -46,26 +46,14 @@ int CCA_WebPDecoder::LoadStream(ICA_StreamReader* reader, int restorePosition) {
   return 1;
 }
 
-void CCA_WebPDecoder::GetResolution(int* xDpi, int* yDpi) {
-  if (xDpi) *xDpi = 0;
-  if (yDpi) *yDpi = 0;
-}
+void CCA_WebPDecoder::GetResolution(int* xDpi, int* yDpi) { NoResolution(xDpi, yDpi); }
 
 CCA_Dib* CCA_WebPDecoder::GetBitmap() {
-  if (!m_reader) return nullptr;
-  const int size = m_reader->GetSize();
-  const int position = m_reader->GetPosition();
-  if (size <= position) return nullptr;
   std::vector<uint8_t> copy;
-  const uint8_t* bytes = m_reader->GetBuffer();
-  if (bytes) {
-    bytes += position;
-  } else {
-    copy.resize(static_cast<size_t>(size - position));
-    if (!m_reader->ReadBlock(copy.data(), static_cast<int>(copy.size()))) return nullptr;
-    bytes = copy.data();
-  }
-  WebPData data = {bytes, static_cast<size_t>(size - position)};
+  int size = 0;
+  const uint8_t* bytes = ReadRest(copy, &size);
+  if (!bytes) return nullptr;
+  WebPData data = {bytes, static_cast<size_t>(size)};
   std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&data));
   if (!demux) return nullptr;
   WebPIterator frame;
