@@ -28,6 +28,8 @@ opj("rgb.png", "offset.j2k", "-d", "8,0")
 rgba = Image.new("RGBA", (4, 3), (250, 20, 5, 100))
 rgba.save(d + "/rgba.png")
 opj("rgba.png", "rgba.jp2")
+Image.new("LA", (3, 2), (100, 50)).save(d + "/grey_alpha.png")
+opj("grey_alpha.png", "grey_alpha.jp2")
 # 12-bit grey: 4095, 2048 and 0
 open(d + "/grey12.pgm", "wb").write(b"P5\n3 1\n4095\n" + struct.pack(">HHH", 4095, 2048, 0))
 opj("grey12.pgm", "grey12.j2k")
@@ -70,6 +72,11 @@ TEST_F(Jp2Codec, Layouts) {
   EXPECT_EQ(5, p[0]);
   EXPECT_EQ(20, p[1]);
   EXPECT_EQ(250, p[2]);
+
+  auto greyAlpha = Decode(ReadFile(Path("grey_alpha.jp2")));
+  ASSERT_NE(nullptr, greyAlpha);
+  EXPECT_EQ(7, greyAlpha->GetFormat());
+  EXPECT_EQ(0x32646464u, greyAlpha->GetPixel(2, 1));
 
   auto sycc = Decode(ReadFile(Path("sycc.jp2")));
   ASSERT_NE(nullptr, sycc);
