@@ -1,6 +1,7 @@
 // Decoding and encoding a 2480 x 3508 page (A4 at 300 dpi) as JPEG, and
 // encoding it as a Group 4 TIFF, through the converter's codecs and
-// through the bare libjpeg-turbo and libtiff calls on the same buffers.
+// through the bare libjpeg-turbo and libtiff calls on the same buffers;
+// and encoding it as JBIG2 beside jbig2dec reading the result.
 // Each iteration runs both; the counters give both times and the ratio
 // ours / bare (aim: within 1.2).
 #include <benchmark/benchmark.h>
@@ -8,9 +9,14 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 
+extern "C" {
+#include <jbig2.h>
+}
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/ca_stream.h"
@@ -186,9 +192,34 @@ void BM_TiffGroup4Page(benchmark::State& state) {
       [&] { benchmark::DoNotOptimize(BareGroup4(page)); });
 }
 
+// The JBIG2 generic-region encoder against jbig2dec decoding the same file:
+// the same arithmetic coding run backwards (aim: within 1.5).
+size_t BareJbig2Decode(const std::string& file) {
+  Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, static_cast<Jbig2Options>(0), nullptr, nullptr, nullptr);
+  jbig2_data_in(ctx, reinterpret_cast<const unsigned char*>(file.data()), file.size());
+  Jbig2Image* page = jbig2_page_out(ctx);
+  const size_t height = page ? page->height : 0;
+  if (page) jbig2_release_page(ctx, page);
+  jbig2_ctx_free(ctx);
+  return height;
+}
+
+void BM_Jbig2EncodePage(benchmark::State& state) {
+  const CCA_Dib& page = BlackWhitePage();
+  std::unique_ptr<ICA_StreamWriter> writer(CA_CreateMemoryStreamWriter());
+  std::unique_ptr<ICA_ImageEncoder> encoder(CCA_Context::Get()->GetCodecModule()->CreateImageEncoder(5));
+  encoder->Encode(const_cast<CCA_Dib*>(&page), writer.get());
+  const std::string file(reinterpret_cast<const char*>(writer->GetBuffer()), writer->GetSize());
+  if (BareJbig2Decode(file) != static_cast<size_t>(kHeight)) state.SkipWithError("jbig2dec");
+  Compare(
+      state, [&] { benchmark::DoNotOptimize(OurEncode(5, page)); },
+      [&] { benchmark::DoNotOptimize(BareJbig2Decode(file)); }, "jbig2dec_ms");
+}
+
 BENCHMARK(BM_JpegEncodePage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecodePage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TiffGroup4Page)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Jbig2EncodePage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,12 +16,14 @@ namespace {
 using CodecFramework = CodecTest;
 
 TEST_F(CodecFramework, FactoryCodes) {
-  for (int type : {3, 6, 7}) {
+  for (int type : {1, 3, 5, 6, 7, 8}) {
     EXPECT_NE(nullptr, std::unique_ptr<ICA_ImageDecoder>(Module()->CreateImageDecoder(type))) << type;
     EXPECT_NE(nullptr, std::unique_ptr<ICA_ImageEncoder>(Module()->CreateImageEncoder(type))) << type;
   }
   for (int type : {2, 4, 9, 0, 10, -1})
     EXPECT_EQ(nullptr, std::unique_ptr<ICA_ImageEncoder>(Module()->CreateImageEncoder(type))) << type;
+  for (int type = 1; type <= 9; ++type)
+    EXPECT_NE(nullptr, std::unique_ptr<ICA_ImageDecoder>(Module()->CreateImageDecoder(type))) << type;
   for (int type : {0, 10, -1})
     EXPECT_EQ(nullptr, std::unique_ptr<ICA_ImageDecoder>(Module()->CreateImageDecoder(type))) << type;
 }

@@ -1,0 +1,4 @@
+// Feeds arbitrary bytes to the JPEG 2000 decoder through CA_DecodeImage.
+#include "decode_fuzzer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzDecode(data, size, 4); }
