@@ -264,18 +264,38 @@ TEST(GpyCameraFit, WideTallAndSmallFrames) {
   }
 }
 
-// The painted frame read back from the window's surface: a wide frame in a
-// tall window leaves white bands above and below.
-TEST_F(KavCtrlTest, PreviewPaintsTheFrameAspectFit) {
+// The painted frame read back from the window's surface: white bands where
+// the aspect-fit frame leaves the client area uncovered.
+struct PaintCase {
+  LONG vertical, device;
+  int width, height;
+  POINT painted, bands[2];
+};
+
+class KavCtrlPaint : public KavCtrlTest, public ::testing::WithParamInterface<PaintCase> {};
+
+TEST_P(KavCtrlPaint, FrameIsPaintedAspectFit) {
+  const PaintCase& c = GetParam();
   ck_test::VirtualCameraFile cameras(kTwoCameras);
-  HWND hwnd = Activate(200, 300);
+  HWND hwnd = Activate(c.width, c.height);
   ASSERT_NE(hwnd, nullptr);
-  ASSERT_EQ(Call(L"StartPlay2", {Long(0), Long(0)}), S_OK);
-  // 320x240 into 200x300: 200x150 at y 75.
-  EXPECT_TRUE(w32::testing::PumpUntil([&] { return w32::testing::WindowPixel(hwnd, 190, 150, false) != RGB(255, 255, 255); }));
-  EXPECT_EQ(w32::testing::WindowPixel(hwnd, 100, 30, false), RGB(255, 255, 255));
-  EXPECT_EQ(w32::testing::WindowPixel(hwnd, 100, 270, false), RGB(255, 255, 255));
+  ASSERT_EQ(Call(L"StartPlay2", {Long(c.vertical), Long(c.device)}), S_OK);
+  EXPECT_TRUE(w32::testing::PumpUntil(
+      [&] { return w32::testing::WindowPixel(hwnd, c.painted.x, c.painted.y, false) != RGB(255, 255, 255); }));
+  for (const POINT& band : c.bands)
+    EXPECT_EQ(w32::testing::WindowPixel(hwnd, band.x, band.y, false), RGB(255, 255, 255)) << band.x << "," << band.y;
+  Call(L"StopPlay", {});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, KavCtrlPaint,
+    ::testing::Values(
+        // 320x240 into 200x300: 200x150 at y 75, centred vertically.
+        PaintCase{0, 0, 200, 300, {190, 150}, {{100, 30}, {100, 270}}},
+        // Turned to 240x320 into 300x200: 150x200 at x 75, centred horizontally.
+        PaintCase{1, 0, 300, 200, {150, 190}, {{30, 100}, {270, 100}}},
+        // 160x120 grown into 400x200: 266x200 at x 67.
+        PaintCase{0, 1, 400, 200, {200, 190}, {{30, 100}, {370, 100}}}));
 
 TEST_F(KavCtrlTest, DestroyingTheWindowStopsThePreview) {
   ck_test::VirtualCameraFile cameras(kTwoCameras);
