@@ -1,6 +1,7 @@
 // The OFD save wrapper through dlopen, as an application loads it, with the
 // real converter beside it.
 #include <convert_test_util.h>
+#include <exported_names.h>
 
 #include <memory>
 
@@ -99,9 +100,7 @@ TEST_F(ArvoOfdTest, RatioReachesTheConverter) {
 }
 
 TEST_F(ArvoOfdTest, ExportsExactlyTheThreeFunctions) {
-  convert_test::Run run =
-      Shell("nm -D --defined-only " + Quote(ck_test::BinDir() + "/libArvoOFD2.so") + " | awk '$2 ~ /[TDBRVW]/ {print $3}' | sort");
-  EXPECT_EQ(run.out, "Init\nSaveFile\nSaveFileEx\n");
+  EXPECT_EQ(adapter_test::ExportedNames("libArvoOFD2.so"), "Init\nSaveFile\nSaveFileEx\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <w32/testing/ui.h>
 #include <w32/user.h>
 
+#include <exported_names.h>
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -263,15 +264,7 @@ TEST_F(CameraLibTest, LogLinesHaveTheDatedFormat) {
 }
 
 TEST_F(CameraLibTest, ExportsExactlyTheSevenFunctions) {
-  FILE* pipe = popen(("nm -D --defined-only " + ck_test::BinDir() +
-                      "/libVelmoraCameraLib.so | awk '$2 ~ /[TDBRVWi]/ {print $3}' | sort")
-                         .c_str(),
-                     "r");
-  std::string out;
-  char buffer[256];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
+  const std::string out = adapter_test::ExportedNames("libVelmoraCameraLib.so");
   EXPECT_EQ(out,
             "Dev_EndCamera\nDev_InitCamera\nDev_OpenAndSetCamera\nDev_SetPicDeskew\nDev_SetRotate\nDev_SetThreshold\n"
             "Dev_TakePic\n");

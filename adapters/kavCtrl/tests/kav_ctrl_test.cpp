@@ -13,6 +13,7 @@
 #include <w32/unicode.h>
 #include <w32/user.h>
 
+#include <exported_names.h>
 #include <gtest/gtest.h>
 
 #include <opencv2/imgcodecs.hpp>
@@ -344,15 +345,7 @@ TEST_F(KavCtrlTest, SafeForScriptingAndInitialisation) {
 }
 
 TEST_F(KavCtrlTest, ExportsExactlyItsFive) {
-  FILE* pipe = popen(("nm -D --defined-only " + ck_test::BinDir() +
-                      "/libkavCtrl.so | awk '$2 ~ /[TDBRVWi]/ {print $3}' | sort")
-                         .c_str(),
-                     "r");
-  std::string out;
-  char buffer[256];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
+  const std::string out = adapter_test::ExportedNames("libkavCtrl.so");
   EXPECT_EQ(out, "DllCanUnloadNow\nDllGetClassObject\nDllInstall\nDllRegisterServer\nDllUnregisterServer\n");
 }
 
