@@ -4,6 +4,8 @@
 #include <w32/text.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -29,6 +31,10 @@ void CameraSteps::DeviceChanged(long type, long index, long event) {
   STEP_LOG("type is %d", static_cast<int>(type));
   STEP_LOG("dbt is %d", static_cast<int>(event));
   STEP_LOG("idx is %d", static_cast<int>(index));
+  if (type == 1 && event == 2 && options_.removalEmptiesList) {
+    std::lock_guard<std::mutex> lock(devicesLock_);
+    devices_.clear();
+  }
   if (type == 1 && event == 1) {
     HELOAMDEVICE device = EloamGlobal_CreateDevice(1, static_cast<LONG>(index));
     {
@@ -57,12 +63,16 @@ HELOAMDEVICE CameraSteps::Device(size_t index) const {
 int CameraSteps::InitCamera(HWND viewWindow, HWND thumbnailWindow) {
   STEP_LOG("enter Dev_InitCamera");
   if (!view_) view_ = EloamGlobal_CreateView(viewWindow, nullptr, 0);
-  if (!thumbnail_) thumbnail_ = EloamGlobal_CreateThumbnail(thumbnailWindow, nullptr, 0);
-  EloamGlobal_InitDevs(
-      [](LONG type, LONG index, LONG event, LPVOID data) {
-        static_cast<CameraSteps*>(data)->DeviceChanged(type, index, event);
-      },
-      this);
+  if (!thumbnail_)
+    thumbnail_ = EloamGlobal_CreateThumbnail(options_.thumbnailWithoutParent ? nullptr : thumbnailWindow, nullptr, 0);
+  if (!options_.initDevsOnce || initCalls_ == 0) {
+    EloamGlobal_InitDevs(
+        [](LONG type, LONG index, LONG event, LPVOID data) {
+          static_cast<CameraSteps*>(data)->DeviceChanged(type, index, event);
+        },
+        this);
+  }
+  ++initCalls_;
   const int count = static_cast<int>(DeviceCount());
   STEP_LOG("m_hDev.size() is %d", count);
   if (count >= 2) return 0;
@@ -74,6 +84,10 @@ int CameraSteps::OpenAndSetCamera(int camera, int resolution, ELOAM_ATTACHCALLBA
   STEP_LOG("enter Dev_OpenAndSetCamera");
   STEP_LOG("carmeraNo is %d", camera);
   STEP_LOG("resolutionNo is %d", resolution);
+  if (options_.openOnlyWhenClosed && (video_ || (camera != 0 && camera != 1))) {
+    STEP_LOG("OpenCamera failed");
+    return -2;
+  }
   if (camera == 0 || camera == 1) {
     // The replaced video is released first: a camera runs for one video.
     if (video_) EloamVideo_Release(video_);
@@ -86,6 +100,7 @@ int CameraSteps::OpenAndSetCamera(int camera, int resolution, ELOAM_ATTACHCALLBA
         STEP_LOG("%d, m_hVideo is NULL, MJPG", camera);
         video_ = EloamDevice_CreateVideo(device, resolution, 2, nullptr, nullptr, nullptr, nullptr);
       }
+      if (video_ && options_.settleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.settleMs));
     }
   }
   if (!video_) {
@@ -193,6 +208,10 @@ void CameraSteps::EndCamera() {
   if (view_) EloamView_SetText(view_, L"", 0);
   if (video_) EloamVideo_Release(video_);
   video_ = nullptr;
+  if (options_.endReleasesView && view_) {
+    EloamView_Release(view_);
+    view_ = nullptr;
+  }
   STEP_LOG("leave Dev_EndCamera");
 }
 

@@ -18,9 +18,21 @@ namespace eloam_steps {
 // its own log file and source name; `line` is the caller's line number.
 using LogFn = void (*)(int line, const char* format, ...);
 
+// Where the scanner control's camera family differs from the wrapper.
+// The defaults are the wrapper's behaviour.
+struct StepOptions {
+  bool removalEmptiesList = false;   // a removal event (2) empties the device list
+  bool initDevsOnce = false;         // only the first InitCamera registers with the SDK
+  void* callbackData = nullptr;      // the device-change function's user value (kept for the host)
+  bool thumbnailWithoutParent = false;
+  bool openOnlyWhenClosed = false;   // -2 while a video is open, and for other camera numbers
+  int settleMs = 0;                  // pause after creating the video
+  bool endReleasesView = false;      // EndCamera releases the view as well
+};
+
 class CameraSteps {
  public:
-  explicit CameraSteps(LogFn log) : log_(log) {}
+  explicit CameraSteps(LogFn log, StepOptions options = {}) : log_(log), options_(options) {}
   ~CameraSteps();
   CameraSteps(const CameraSteps&) = delete;
   CameraSteps& operator=(const CameraSteps&) = delete;
@@ -41,6 +53,8 @@ class CameraSteps {
   HELOAMDEVICE Device(size_t index) const;
 
   LogFn log_;
+  StepOptions options_;
+  int initCalls_ = 0;
   HELOAMVIEW view_ = nullptr;
   HELOAMTHUMBNAIL thumbnail_ = nullptr;
   HELOAMVIDEO video_ = nullptr;

@@ -33,8 +33,7 @@ struct Video;
 
 struct View {
   HWND window = nullptr;
-  std::mutex lock;
-  Video* video = nullptr;  // the selected video, painted on every frame
+  Video* video = nullptr;  // the selected video, painted on every frame (g_showLock)
 };
 
 struct Thumbnail {
@@ -54,7 +53,7 @@ struct Video {
   int quarterTurns = 0;
   bool mirrored = false;
   bool threshold = false;
-  View* shownIn = nullptr;
+  View* shownIn = nullptr;  // g_showLock
 };
 
 standin::Registry<View, uintptr_t> g_views(0x1000);
@@ -63,6 +62,9 @@ standin::Registry<Device, uintptr_t> g_devices(0x3000);
 standin::Registry<Video, uintptr_t> g_videos(0x4000);
 standin::Registry<cv::Mat, uintptr_t> g_images(0x5000);
 std::atomic<long> g_liveVideos{0}, g_liveImages{0};
+// Guards which video a view shows (both directions) and every paint, so a
+// view or video is never released in the middle of a paint.
+std::mutex g_showLock;
 
 template <class T>
 T* Find(standin::Registry<T, uintptr_t>& registry, void* handle) {
@@ -71,8 +73,8 @@ T* Find(standin::Registry<T, uintptr_t>& registry, void* handle) {
 void* Handle(uintptr_t id) { return reinterpret_cast<void*>(id); }
 
 // Paints the frame into the view's window, stretched over its client area.
+// The caller holds g_showLock.
 void Paint(View* view, const cv::Mat& frame) {
-  std::lock_guard<std::mutex> lock(view->lock);
   if (!view->window) return;
   RECT client{};
   if (!GetClientRect(view->window, &client)) return;
@@ -97,18 +99,15 @@ void Paint(View* view, const cv::Mat& frame) {
 
 void TakeFrame(Video* video, const uint8_t* bgrBottomUp, int width, int height) {
   cv::Mat picture = standin::PictureOfFrame(bgrBottomUp, width, height);
-  View* view;
-  cv::Mat shown;
   {
     std::lock_guard<std::mutex> lock(video->lock);
     for (int i = 0; i < video->quarterTurns; ++i) cv::rotate(picture, picture, cv::ROTATE_90_CLOCKWISE);
     if (video->mirrored) cv::flip(picture, picture, 1);
     video->frame = picture;
-    view = video->shownIn;
-    shown = picture;
   }
   video->arrived.notify_all();
-  if (view) Paint(view, shown);
+  std::lock_guard<std::mutex> show(g_showLock);
+  if (video->shownIn) Paint(video->shownIn, picture);
 }
 
 const char* SubtypeName(LONG subtype) { return subtype == 1 ? "YUY2" : subtype == 2 ? "MJPG" : ""; }
@@ -138,7 +137,7 @@ HELOAMVIEW WINAPI CreateView(HWND window, LPVOID, LONG) {
 HELOAMTHUMBNAIL WINAPI CreateThumbnail(HWND window, LPVOID, LONG) {
   auto strip = std::make_unique<Thumbnail>();
   strip->window = window;
-  void* handle = window ? Handle(g_thumbnails.Add(std::move(strip))) : nullptr;
+  void* handle = Handle(g_thumbnails.Add(std::move(strip)));  // a strip may have no parent
   JOURNAL("EloamGlobal_CreateThumbnail -> %p", handle);
   return handle;
 }
@@ -211,13 +210,10 @@ BOOL WINAPI SelectVideo(HELOAMVIEW viewHandle, HELOAMVIDEO videoHandle, ELOAM_AT
   View* view = Find(g_views, viewHandle);
   Video* video = Find(g_videos, videoHandle);
   if (view && video) {
-    std::lock_guard<std::mutex> viewLock(view->lock);
-    if (view->video) {
-      std::lock_guard<std::mutex> lock(view->video->lock);
-      view->video->shownIn = nullptr;
-    }
+    std::lock_guard<std::mutex> show(g_showLock);
+    if (view->video) view->video->shownIn = nullptr;
+    if (video->shownIn) video->shownIn->video = nullptr;
     view->video = video;
-    std::lock_guard<std::mutex> lock(video->lock);
     video->shownIn = view;
   }
   JOURNAL("EloamView_SelectVideo %p %p %s %p -> %d", viewHandle, videoHandle, attach ? "attach" : "null", data,
@@ -238,6 +234,18 @@ BOOL WINAPI SetState(HELOAMVIEW handle, LONG state) {
 BOOL WINAPI PlayCaptureEffect(HELOAMVIEW handle) {
   JOURNAL("EloamView_PlayCaptureEffect %p", handle);
   return Find(g_views, handle) != nullptr;
+}
+
+// Videos shown in the view stop painting into it first.
+LONG WINAPI ReleaseView(HELOAMVIEW handle) {
+  std::unique_ptr<View> view = g_views.Take(reinterpret_cast<uintptr_t>(handle));
+  if (view) {
+    std::lock_guard<std::mutex> show(g_showLock);
+    if (view->video) view->video->shownIn = nullptr;
+  }
+  const bool known = view != nullptr;
+  JOURNAL("EloamView_Release %p -> %d", handle, known);
+  return known ? 0 : -1;
 }
 
 BOOL WINAPI RotateLeft(HELOAMVIDEO video) { return Turn(video, "EloamVideo_RotateLeft", 3, false); }
@@ -299,15 +307,8 @@ LONG WINAPI ReleaseVideo(HELOAMVIDEO handle) {
   std::unique_ptr<Video> video = g_videos.Take(reinterpret_cast<uintptr_t>(handle));
   if (video) {
     video->stream.Close();
-    View* view;
-    {
-      std::lock_guard<std::mutex> lock(video->lock);
-      view = video->shownIn;
-    }
-    if (view) {
-      std::lock_guard<std::mutex> lock(view->lock);
-      if (view->video == video.get()) view->video = nullptr;
-    }
+    std::lock_guard<std::mutex> show(g_showLock);
+    if (video->shownIn) video->shownIn->video = nullptr;
     --g_liveVideos;
   }
   JOURNAL("EloamVideo_Release %p -> %d", handle, video != nullptr);
@@ -371,6 +372,7 @@ STANDIN_ENTRY(kScript, EloamView_SelectVideo, SelectVideo);
 STANDIN_ENTRY(kScript, EloamView_SetText, SetText);
 STANDIN_ENTRY(kScript, EloamView_SetState, SetState);
 STANDIN_ENTRY(kScript, EloamView_PlayCaptureEffect, PlayCaptureEffect);
+STANDIN_ENTRY(kScript, EloamView_Release, ReleaseView);
 STANDIN_ENTRY(kScript, EloamVideo_RotateLeft, RotateLeft);
 STANDIN_ENTRY(kScript, EloamVideo_RotateRight, RotateRight);
 STANDIN_ENTRY(kScript, EloamVideo_Mirror, Mirror);

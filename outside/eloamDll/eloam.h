@@ -30,6 +30,7 @@ BOOL WINAPI EloamView_SelectVideo(HELOAMVIEW view, HELOAMVIDEO video, ELOAM_ATTA
 BOOL WINAPI EloamView_SetText(HELOAMVIEW view, const wchar_t* text, LONG colour);
 BOOL WINAPI EloamView_SetState(HELOAMVIEW view, LONG state);
 BOOL WINAPI EloamView_PlayCaptureEffect(HELOAMVIEW view);
+LONG WINAPI EloamView_Release(HELOAMVIEW view);
 BOOL WINAPI EloamVideo_RotateLeft(HELOAMVIDEO video);
 BOOL WINAPI EloamVideo_RotateRight(HELOAMVIDEO video);
 BOOL WINAPI EloamVideo_Mirror(HELOAMVIDEO video);
