@@ -298,6 +298,22 @@ INSTANTIATE_TEST_SUITE_P(
         // 160x120 grown into 400x200: 266x200 at x 67.
         PaintCase{0, 1, 400, 200, {200, 190}, {{30, 100}, {370, 100}}}));
 
+// The contained "Static" window shows the version up to its comma until
+// a device is started.
+TEST_F(KavCtrlTest, ContainedWindowShowsTheVersion) {
+  ck_test::VirtualCameraFile cameras(kTwoCameras);
+  HWND hwnd = Activate();
+  ASSERT_NE(hwnd, nullptr);
+  HWND label = FindWindowExW(hwnd, nullptr, L"Static", nullptr);
+  ASSERT_NE(label, nullptr);
+  wchar_t text[64] = {};
+  GetWindowTextW(label, text, 64);
+  EXPECT_EQ(std::wstring(text), L"2.0.1.0");
+  ASSERT_EQ(Call(L"StartPlay2", {Long(0), Long(0)}), S_OK);
+  GetWindowTextW(label, text, 64);
+  EXPECT_EQ(std::wstring(text), L"");
+}
+
 TEST_F(KavCtrlTest, DestroyingTheWindowStopsThePreview) {
   ck_test::VirtualCameraFile cameras(kTwoCameras);
   HWND hwnd = Activate();
