@@ -1,6 +1,6 @@
 // The page host's configuration file (JSON):
 //   {"port": 8731, "origins": ["http://127.0.0.1:8080"],
-//    "progIds": ["VELMORASCANNER.VelmoraScannerCtrl.1"],
+//    "progIds": ["VELMORASCANNER.VelmoraScannerCtrl.1", "kavCtrl.GpyCamera"],
 //    "window": {"width": 800, "height": 600}, "maxMessageBytes": 65536}
 // Port 0 takes a free port. Only listed origins may script, only listed
 // ProgIDs may be created.
