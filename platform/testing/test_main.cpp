@@ -11,9 +11,32 @@
 extern const char* const ck_test_env_pairs;
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+
 // Memory that system libraries keep for the whole process (fontconfig's
 // caches) is no leak of ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+// System libraries that come and go with a library a test loads and
+// unloads (FreeImage, SANE) keep memory in their own statics. Once they
+// are unmapped LeakSanitizer sees that memory as lost and cannot even name
+// its owner; keeping them mapped for the run leaves it reachable, as it is
+// in a program that loads them once. The list (CK_KEEP_LOADED, names
+// separated by ':') is set only by the test programs that need it.
+void KeepLoaded(const char* names) {
+  if (!names) return;
+  const std::string list = names;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string name = list.substr(start, end - start);
+    if (!name.empty()) dlopen(name.c_str(), RTLD_LAZY | RTLD_NODELETE);
+    start = end + 1;
+  }
+}
+}  // namespace
 #endif
 
 #if defined(__SANITIZE_THREAD__)
@@ -52,6 +75,9 @@ int main(int argc, char** argv) {
   if (!std::getenv("CK_BIN_DIR")) setenv("CK_BIN_DIR", CK_DEFAULT_BIN_DIR, 1);
   if (!std::getenv("CK_SOURCE_DIR")) setenv("CK_SOURCE_DIR", CK_DEFAULT_SOURCE_DIR, 1);
   ApplyEnvPairs(ck_test_env_pairs);
+#if defined(__SANITIZE_ADDRESS__)
+  KeepLoaded(std::getenv("CK_KEEP_LOADED"));
+#endif
   tzset();
 
   std::string root;
