@@ -5,6 +5,8 @@
 #include <w32/error.h>
 #include <w32/sync.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <ctime>
 
@@ -27,6 +29,7 @@ std::shared_ptr<SharedMutexObject> SharedMutexObject::Open(const std::wstring& n
   DWORD error = GetLastError();
   auto object = std::make_shared<SharedMutexObject>();
   object->segment_ = std::move(segment);
+  if (initialOwner && *created) object->Taken(0);
   SetLastError(error);
   return object;
 }
@@ -51,9 +54,24 @@ DWORD Outcome(pthread_mutex_t* m, int rc) {
 
 }  // namespace
 
+DWORD SharedMutexObject::Taken(int rc) {
+  DWORD outcome = Outcome(mutex(), rc);
+  if (outcome == WAIT_OBJECT_0 || outcome == WAIT_ABANDONED) {
+    const pid_t self = gettid();
+    // Held by another thread before, it was released in full or left
+    // abandoned: the count starts again.
+    if (owner_.load(std::memory_order_relaxed) != self) {
+      holds_ = 0;
+      owner_.store(self, std::memory_order_relaxed);
+    }
+    ++holds_;
+  }
+  return outcome;
+}
+
 DWORD SharedMutexObject::Take(DWORD milliseconds) {
   pthread_mutex_t* m = mutex();
-  if (milliseconds == INFINITE) return Outcome(m, pthread_mutex_lock(m));
+  if (milliseconds == INFINITE) return Taken(pthread_mutex_lock(m));
   if (milliseconds == 0) return TryTake();
   timespec deadline;
   clock_gettime(CLOCK_MONOTONIC, &deadline);
@@ -63,12 +81,16 @@ DWORD SharedMutexObject::Take(DWORD milliseconds) {
     deadline.tv_sec += 1;
     deadline.tv_nsec -= 1000000000L;
   }
-  return Outcome(m, pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline));
+  return Taken(pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline));
 }
 
-DWORD SharedMutexObject::TryTake() { return Outcome(mutex(), pthread_mutex_trylock(mutex())); }
+DWORD SharedMutexObject::TryTake() { return Taken(pthread_mutex_trylock(mutex())); }
 
-bool SharedMutexObject::Release() { return pthread_mutex_unlock(mutex()) == 0; }
+bool SharedMutexObject::Release() {
+  if (owner_.load(std::memory_order_relaxed) != gettid() || holds_ == 0) return false;
+  if (--holds_ == 0) owner_.store(0, std::memory_order_relaxed);
+  return pthread_mutex_unlock(mutex()) == 0;
+}
 
 }  // namespace sync
 }  // namespace w32
