@@ -42,8 +42,21 @@ void KeepLoaded(const char* names) {
 #if defined(__SANITIZE_THREAD__)
 // GDAL, which OpenCV's picture codecs load, takes two of its own locks in
 // either order while it starts; it is not built for ThreadSanitizer and
-// not ours to mend.
-extern "C" const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
+// not ours to mend. Qt is not built for it either: the memory its pooled
+// painting threads hand between them through its own atomics is seen as
+// raced. Only what Qt itself allocates, frees and copies is left out; our
+// code's accesses stay checked.
+// A robust mutex taken after its holder died (EOWNERDEAD) is marked broken
+// by ThreadSanitizer, which then forgets the take and calls the holder's
+// release an unlock of an unlocked mutex. The named mutex refuses a release
+// by any thread that does not hold it before it unlocks, so a report there
+// can only be that one.
+extern "C" const char* __tsan_default_suppressions() {
+  return "deadlock:libgdal.so\n"
+         "mutex:w32::sync::SharedMutexObject::Release\n"
+         "called_from_lib:libQt6Core.so\n"
+         "called_from_lib:libQt6Gui.so\n";
+}
 #endif
 
 #ifdef CK_SERIAL_OPENCV
