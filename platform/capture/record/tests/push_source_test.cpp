@@ -129,8 +129,7 @@ TEST(PushSource, StreamsUntilEndOfStreamAndStopsItsThread) {
   ASSERT_EQ(graph.As(&events), S_OK);
   ASSERT_EQ(control->Run(), S_OK);
   LONG code = 0;
-  // Bounded only against a hang: a slow or instrumented run takes longer.
-  EXPECT_EQ(events->WaitForCompletion(60000, &code), S_OK);
+  EXPECT_EQ(events->WaitForCompletion(5000, &code), S_OK);
   EXPECT_EQ(code, EC_COMPLETE);
   EXPECT_EQ(source->pin()->filled.load(), 25);
   EXPECT_EQ(source->pin()->lastStart.load(), 24 * (UNITS / 10));
