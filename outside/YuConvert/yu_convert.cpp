@@ -23,8 +23,8 @@ struct Lists {
 };
 
 Lists& TheLists() {
-  static Lists* lists = new Lists();  // lives to process exit
-  return *lists;
+  static Lists lists;  // goes with the library when it is unloaded
+  return lists;
 }
 
 const char* Shown(const char* text) { return text ? text : "(null)"; }

@@ -5,6 +5,8 @@
 #include <w32/error.h>
 #include <w32/sync.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <ctime>
 
@@ -27,6 +29,7 @@ std::shared_ptr<SharedMutexObject> SharedMutexObject::Open(const std::wstring& n
   DWORD error = GetLastError();
   auto object = std::make_shared<SharedMutexObject>();
   object->segment_ = std::move(segment);
+  if (initialOwner && *created) object->Taken(0);
   SetLastError(error);
   return object;
 }
@@ -51,24 +54,56 @@ DWORD Outcome(pthread_mutex_t* m, int rc) {
 
 }  // namespace
 
+DWORD SharedMutexObject::Taken(int rc) {
+  DWORD outcome = Outcome(mutex(), rc);
+  if (outcome == WAIT_OBJECT_0 || outcome == WAIT_ABANDONED) {
+    const pid_t self = gettid();
+    // Held by another thread before, it was released in full or left
+    // abandoned: the count starts again.
+    if (owner_.load(std::memory_order_relaxed) != self) {
+      holds_ = 0;
+      owner_.store(self, std::memory_order_relaxed);
+    }
+    ++holds_;
+  }
+  return outcome;
+}
+
 DWORD SharedMutexObject::Take(DWORD milliseconds) {
   pthread_mutex_t* m = mutex();
-  if (milliseconds == INFINITE) return Outcome(m, pthread_mutex_lock(m));
+  if (milliseconds == INFINITE) return Taken(pthread_mutex_lock(m));
   if (milliseconds == 0) return TryTake();
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer does not see pthread_mutex_clocklock (it would miss
+  // the take and report its release); it does see the wall-clock timed
+  // lock, which is used in that build only.
+  constexpr clockid_t kClock = CLOCK_REALTIME;
+#else
+  // Monotonic, so that setting the clock neither cuts nor stretches a wait.
+  constexpr clockid_t kClock = CLOCK_MONOTONIC;
+#endif
   timespec deadline;
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  clock_gettime(kClock, &deadline);
   deadline.tv_sec += milliseconds / 1000;
   deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
   if (deadline.tv_nsec >= 1000000000L) {
     deadline.tv_sec += 1;
     deadline.tv_nsec -= 1000000000L;
   }
-  return Outcome(m, pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline));
+#if defined(__SANITIZE_THREAD__)
+  return Taken(pthread_mutex_timedlock(m, &deadline));
+#else
+  return Taken(pthread_mutex_clocklock(m, kClock, &deadline));
+#endif
 }
 
-DWORD SharedMutexObject::TryTake() { return Outcome(mutex(), pthread_mutex_trylock(mutex())); }
+DWORD SharedMutexObject::TryTake() { return Taken(pthread_mutex_trylock(mutex())); }
 
-bool SharedMutexObject::Release() { return pthread_mutex_unlock(mutex()) == 0; }
+bool SharedMutexObject::Release() {
+  if (owner_.load(std::memory_order_relaxed) != gettid() || holds_ == 0) return false;
+  if (--holds_ == 0) owner_.store(0, std::memory_order_relaxed);
+  return pthread_mutex_unlock(mutex()) == 0;
+}
 
 }  // namespace sync
 }  // namespace w32

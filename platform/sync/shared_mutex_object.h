@@ -14,6 +14,9 @@
 
 #include <pthread.h>
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -41,7 +44,15 @@ class SharedMutexObject : public Waitable {
 
  private:
   pthread_mutex_t* mutex() const { return static_cast<pthread_mutex_t*>(segment_->payload()); }
+  DWORD Taken(int rc);
+
   std::shared_ptr<SharedSegment> segment_;
+  // Which thread of this process holds it, and how many times: a release
+  // by any other thread is refused here rather than left to the mutex to
+  // refuse (unlocking a mutex one does not hold is an error to check for,
+  // not a request to make).
+  std::atomic<pid_t> owner_{0};
+  unsigned holds_ = 0;  // touched only by the owner
 };
 
 }  // namespace sync

@@ -46,9 +46,10 @@ namespace {
 
 // Callers in C hand the three outputs as pointers, and may hand null ones;
 // the compiler may take a reference for never null, so its address is
-// looked at through a barrier it cannot see past.
-bool Given(const int& out) {
-  const int* address = &out;
+// looked at through a barrier it cannot see past. The address is taken
+// where the reference arrives: binding it again to another reference
+// would already be undefined for a null one.
+bool Given(const int* address) {
   __asm__ volatile("" : "+r"(address));
   return address != nullptr;
 }
@@ -58,7 +59,7 @@ bool Given(const int& out) {
 int WINAPI M_GetImageProperty(int device, int property, int& value, int& minimum, int& maximum) {
   const mvcam::SessionLock lock;
   ApiCall call("M_GetImageProperty", L"准备对设备 %d 获取图像参数 %d", device, property);
-  if (!Given(value) || !Given(minimum) || !Given(maximum)) return call.BadArgument();
+  if (!Given(&value) || !Given(&minimum) || !Given(&maximum)) return call.BadArgument();
   CMVCameraInterfacePrivate* session = mvcam::CurrentSession();
   if (!session) return call.NoSession();
   int code = device < 0 || device > 2

@@ -126,11 +126,17 @@ TEST(Dsm, OpensListsAndClosesInOrder) {
   EXPECT_EQ(d.Condition(), TWCC_BADVALUE);
   ep.Size = sizeof ep;
   ASSERT_EQ(d.Call(nullptr, DG_CONTROL, DAT_ENTRYPOINT, MSG_GET, &ep), TWRC_SUCCESS);
-  ASSERT_NE(ep.DSM_MemAllocate, nullptr);
-  TW_HANDLE h = ep.DSM_MemAllocate(16);
-  EXPECT_NE(ep.DSM_MemLock(h), nullptr);
-  ep.DSM_MemUnlock(h);
-  ep.DSM_MemFree(h);
+  // The structure is 2-byte packed: its function pointers are read into
+  // locals rather than bound by reference where they lie.
+  const DSM_MEMALLOCATE allocate = ep.DSM_MemAllocate;
+  const DSM_MEMLOCK lock = ep.DSM_MemLock;
+  const DSM_MEMUNLOCK unlock = ep.DSM_MemUnlock;
+  const DSM_MEMFREE release = ep.DSM_MemFree;
+  ASSERT_NE(allocate, nullptr);
+  TW_HANDLE h = allocate(16);
+  EXPECT_NE(lock(h), nullptr);
+  unlock(h);
+  release(h);
 
   TW_IDENTITY id{};
   ASSERT_EQ(d.Call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &id), TWRC_SUCCESS);
@@ -200,7 +206,7 @@ TEST(Dsm, PngFileTransfer) {
   ext.Info[0].InfoID = TWEI_PAGESIDE;
   EXPECT_EQ(d.Call(&d.source(), DG_IMAGE, DAT_EXTIMAGEINFO, MSG_GET, &ext), TWRC_SUCCESS);
   EXPECT_EQ(ext.Info[0].ReturnCode, TWRC_SUCCESS);
-  EXPECT_EQ(ext.Info[0].Item, 1u);  // TWCS_TOP
+  EXPECT_EQ(TW_UINTPTR{ext.Info[0].Item}, 1u);  // TWCS_TOP; copied out of the packed record
   ext.Info[0].InfoID = TWEI_MAGDATA;
   EXPECT_EQ(d.Call(&d.source(), DG_IMAGE, DAT_EXTIMAGEINFO, MSG_GET, &ext), TWRC_SUCCESS);
   EXPECT_EQ(ext.Info[0].ReturnCode, TWRC_INFONOTSUPPORTED);

@@ -45,11 +45,15 @@ class ReceiverWindow {
   // limit passed.
   bool PumpUntil(size_t n, std::chrono::milliseconds limit) {
     auto until = std::chrono::steady_clock::now() + limit;
+    // One message at a time, so that a queue that never empties (paints
+    // and frames coming faster than a slow run handles them) neither hides
+    // the result nor outlasts the limit.
     while (got_.size() < n && std::chrono::steady_clock::now() < until) {
       MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        continue;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

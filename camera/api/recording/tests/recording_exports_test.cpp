@@ -5,9 +5,71 @@
 #include <ck_test/media_probe.h>
 #include <w32/sync.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
 namespace {
 
 using mvcam_test::CameraLibraryTest;
+
+// The recorder stamps its frames by count and logs each one's stamps on
+// standard output. A slow run (an instrumented build, a loaded machine)
+// delivers fewer frames in the same time, so the tests wait for stamped
+// time rather than for time on the clock, reading that log.
+class StampLog {
+ public:
+  explicit StampLog(std::string path) : path_(std::move(path)) {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+  }
+  // Whatever else was written meanwhile (a failed assertion's message)
+  // is passed on.
+  ~StampLog() {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    std::ifstream in(path_);
+    for (std::string line; std::getline(in, line);)
+      if (line.find("rtStop = ") == std::string::npos) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+  StampLog(const StampLog&) = delete;
+  StampLog& operator=(const StampLog&) = delete;
+
+  // The end stamp of the last frame recorded, in seconds.
+  double Seconds() const {
+    std::fflush(stdout);
+    std::ifstream in(path_);
+    long long last = 0;
+    for (std::string line; std::getline(in, line);) {
+      size_t at = line.find("rtStop = ");
+      if (at != std::string::npos) last = std::atoll(line.c_str() + at + 9);
+    }
+    return static_cast<double>(last) / 1e7;  // stamps count 100 ns units
+  }
+  // Bounded only against a recorder that stopped stamping altogether.
+  bool WaitFor(double seconds) const {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Seconds() < seconds) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+ private:
+  std::string path_;
+  int saved_ = -1;
+};
 
 class RecordingExports : public CameraLibraryTest {
  protected:
@@ -52,13 +114,14 @@ TEST_F(RecordingExports, RecordsTheSlotAtItsSizeForAsLongAsItRuns) {
   EXPECT_EQ(startRecording_(0, Under("clip.txt").c_str()), 0);
   EXPECT_EQ(LastError(), L"启动录制视频失败(Error903)|903");
 
-  DWORD began = GetTickCount();
+  StampLog stamps(Host("stamps.txt"));
   ASSERT_EQ(startRecording_(3, Under("video/clip.asf").c_str()), 1) << LastError();
   EXPECT_EQ(startRecording_(0, Under("video/other.asf").c_str()), 0);
   EXPECT_EQ(LastError(), L"启动录制视频失败(Error901)|901");
-  Sleep(1200);
+  ASSERT_TRUE(stamps.WaitFor(1.2));
   ASSERT_EQ(stopRecording_(0), 1) << LastError();
-  double seconds = (GetTickCount() - began) / 1000.0;
+  // Every frame stamped until the stop is in the file.
+  double seconds = stamps.Seconds();
   EXPECT_EQ(stopRecording_(0), 0);
   EXPECT_EQ(LastCode(), 1000);
 
@@ -76,8 +139,9 @@ TEST_F(RecordingExports, StoppingTheDeviceClosesTheFile) {
   ASSERT_TRUE(InitWithDocumentCamera());
   ASSERT_TRUE(SlotSize(640, 480));
   if (!StartedDocumentCamera()) GTEST_SKIP() << "this build starts no camera";
+  StampLog stamps(Host("stamps.txt"));
   ASSERT_EQ(startRecording_(0, Under("stopped.wmv").c_str()), 1) << LastError();
-  Sleep(500);
+  ASSERT_TRUE(stamps.WaitFor(0.5));
   ASSERT_EQ(stop_(0), 1);
   ck_test::ProbedMedia media = ck_test::ProbeMedia(Host("stopped.wmv"));
   ASSERT_TRUE(media.ok);
