@@ -106,6 +106,37 @@ BOOL GetDetail(HDEVINFO h, PSP_DEVICE_INTERFACE_DATA data, Detail* detail, DWORD
   return TRUE;
 }
 
+// A text property of the device (REG_SZ), in the caller's characters.
+template <class Convert>
+BOOL GetProperty(HDEVINFO h, PSP_DEVINFO_DATA device, DWORD property, LPDWORD dataType, BYTE* buffer,
+                 DWORD bufferSize, LPDWORD requiredSize, Convert convert) {
+  auto set = SetOf(h);
+  if (!set) return FALSE;
+  if (!device || device->Reserved == 0 || device->Reserved > set->interfaces.size()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const DeviceInterface& item = set->interfaces[device->Reserved - 1];
+  const std::wstring* text = property == SPDRP_FRIENDLYNAME      ? &item.friendlyName
+                             : property == SPDRP_DEVICEDESC      ? &item.description
+                             : property == SPDRP_ENUMERATOR_NAME ? &item.enumerator
+                                                                 : nullptr;
+  if (!text || text->empty()) {
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  auto value = convert(*text);
+  const size_t bytes = (value.size() + 1) * sizeof(value[0]);
+  if (requiredSize) *requiredSize = static_cast<DWORD>(bytes);
+  if (dataType) *dataType = 1;  // REG_SZ
+  if (!buffer || bufferSize < bytes) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  memcpy(buffer, value.c_str(), bytes);
+  return TRUE;
+}
+
 }  // namespace
 
 void RegisterInterfaceClass(const GUID& classGuid, InterfaceLister lister) {
@@ -179,6 +210,19 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO h, DWORD index, PSP_DEVINFO_DATA device) {
   }
   FillDevice(device, set->guid, index);
   return TRUE;
+}
+
+BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO h, PSP_DEVINFO_DATA device, DWORD property, LPDWORD dataType,
+                                       BYTE* buffer, DWORD bufferSize, LPDWORD requiredSize) {
+  // 8-bit texts are UTF-8, as the 8-bit paths.
+  return GetProperty(h, device, property, dataType, buffer, bufferSize, requiredSize,
+                     [](const std::wstring& text) { return WideToUtf8(text); });
+}
+
+BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO h, PSP_DEVINFO_DATA device, DWORD property, LPDWORD dataType,
+                                       BYTE* buffer, DWORD bufferSize, LPDWORD requiredSize) {
+  return GetProperty(h, device, property, dataType, buffer, bufferSize, requiredSize,
+                     [](const std::wstring& text) { return text; });
 }
 
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO h) {
