@@ -94,10 +94,11 @@ short DoReadSN(char* serial) {
 
 short DoGetSM2Key(char* privateKey, char* publicKey) {
   short result = 0;
-  Begin("PinGetSM2Key", &result);
+  standin::Script s = Begin("PinGetSM2Key", &result);
   std::string priv, pub;
   if (result == 0 && !vm31k7::MakeSm2KeyPair(&priv, &pub)) result = kFailed;
   if (result == 0) {
+    priv = s.Text("private_key", priv);  // a scripted key text replaces the real one
     PutText(priv, privateKey, 130);
     PutText(pub, publicKey, 130);
   }
