@@ -27,18 +27,6 @@ class StateLock {
   pthread_mutex_t* m_;
 };
 
-timespec DeadlineAfter(DWORD milliseconds) {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  t.tv_sec += milliseconds / 1000;
-  t.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-  if (t.tv_nsec >= 1000000000L) {
-    t.tv_sec += 1;
-    t.tv_nsec -= 1000000000L;
-  }
-  return t;
-}
-
 }  // namespace
 
 std::shared_ptr<SharedEventObject> SharedEventObject::Open(const std::wstring& name, bool create,
@@ -71,7 +59,7 @@ DWORD SharedEventObject::Take(DWORD milliseconds) {
   State* s = state();
   StateLock lock(&s->lock);
   const uint64_t pulsesAtStart = s->pulses;
-  const timespec deadline = DeadlineAfter(milliseconds == INFINITE ? 0 : milliseconds);
+  const timespec deadline = MonotonicDeadlineAfter(milliseconds == INFINITE ? 0 : milliseconds);
   for (;;) {
     if (s->signaled) {
       if (!s->manual) s->signaled = 0;

@@ -55,14 +55,7 @@ DWORD SharedMutexObject::Take(DWORD milliseconds) {
   pthread_mutex_t* m = mutex();
   if (milliseconds == INFINITE) return Outcome(m, pthread_mutex_lock(m));
   if (milliseconds == 0) return TryTake();
-  timespec deadline;
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += milliseconds / 1000;
-  deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-  if (deadline.tv_nsec >= 1000000000L) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= 1000000000L;
-  }
+  const timespec deadline = MonotonicDeadlineAfter(milliseconds);
   return Outcome(m, pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline));
 }
 

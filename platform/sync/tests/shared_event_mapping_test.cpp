@@ -17,10 +17,7 @@ namespace {
 using ck_test::ChildProcess;
 using synctest::ScopedHandle;
 
-std::string UniqueName(const char* tag) {
-  static std::atomic<int> n{0};
-  return std::string("ck-") + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(++n);
-}
+using synctest::UniqueName;
 
 int RunPeer(const std::vector<std::string>& args) {
   std::vector<std::string> argv{SHARED_OBJECT_PEER};
