@@ -128,6 +128,51 @@ TEST_F(HostTest, MissingLibraryEntriesFailWithoutACrash) {
   EXPECT_EQ(Ask(*host, "status"), "2052");
 }
 
+TEST_F(HostTest, WithoutTheLibrariesEveryCallFails) {
+  // A copy of the component in a folder of its own, with no search path:
+  // neither outside library is found.
+  const std::string dir = ck_test::MakeTempDir("alone");
+  {
+    std::ifstream in(ck_test::BinDir() + "/libTravik.so", std::ios::binary);
+    std::ofstream out(dir + "/libTravik.so", std::ios::binary);
+    out << in.rdbuf();
+  }
+  unsetenv("W32_DLL_PATH");
+  HMODULE library = LoadLibraryA((dir + "/libTravik.so").c_str());
+  ASSERT_NE(library, nullptr);
+  // A close request before any component exists is answered all the same.
+  HANDLE request = OpenEventA(EVENT_ALL_ACCESS, FALSE, "test912event1");
+  HANDLE answer = OpenEventA(EVENT_ALL_ACCESS, FALSE, "test912event2");
+  for (int i = 0; (!request || !answer) && i < 200; ++i) {
+    Sleep(5);
+    if (!request) request = OpenEventA(EVENT_ALL_ACCESS, FALSE, "test912event1");
+    if (!answer) answer = OpenEventA(EVENT_ALL_ACCESS, FALSE, "test912event2");
+  }
+  ASSERT_NE(request, nullptr);
+  ASSERT_NE(answer, nullptr);
+  SetEvent(request);
+  EXPECT_EQ(WaitForSingleObject(answer, 5000), WAIT_OBJECT_0);
+  auto create = reinterpret_cast<int (*)(TravikClass**)>(GetProcAddress(library, "CreateDevComponent"));
+  auto release = reinterpret_cast<int (*)(TravikClass**)>(GetProcAddress(library, "ReleaseDevComponent"));
+  TravikClass* card = nullptr;
+  ASSERT_EQ(create(&card), 0);
+  EXPECT_EQ(card->DevOpen(0, 0), 0) << "no port answers";
+  int status = 0;
+  EXPECT_EQ(card->GetDevStatus(&status), 2052);
+  char privBuffer[130] = {}, pub[130] = {};
+  char* priv = privBuffer;
+  int privLength = 0, pubLength = 0;
+  EXPECT_EQ(card->GetkeyPair(&priv, &privLength, pub, &pubLength), 2053);
+  DeviceErrorRecord error{};
+  card->GetLastDeviceError(&error);
+  EXPECT_STREQ(error.text, "-1 GetkeyPair Failed");
+  EXPECT_EQ(release(&card), 0);
+  CloseHandle(request);
+  CloseHandle(answer);
+  EXPECT_TRUE(FreeLibrary(library));
+  EXPECT_TRUE(swiper_.JournalLines().empty()) << "the stand-ins were never loaded";
+}
+
 TEST_F(HostTest, TwoDevOpensAtOnce) {
   auto a = Host();
   auto b = Host();
