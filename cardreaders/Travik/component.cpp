@@ -219,12 +219,12 @@ int VMCard::QueryCardStatus(int ePos, int* iStatus, MagTracks* magTracks) {
   for (int attempt = 1; s.abort != 1; ++attempt) {
     const int presence = swiper::Presence();
     if (presence == kPresenceContact) {
-      WriteDailyLog("IC卡上电");
+      WriteDailyLog("%s", AnsiText("IC卡上电").c_str());
       unsigned char atr[128] = {};
       int atrLength = 0;
       s.lastResult = swiper::PowerOn(&atrLength, atr);
       if (s.lastResult == 0) {
-        WriteDailyLog("IC卡上电成功");
+        WriteDailyLog("%s", AnsiText("IC卡上电成功").c_str());
         if (iStatus) *iStatus = 2;
         if (magTracks) {
           ClearTrackData(magTracks);
@@ -234,11 +234,11 @@ int VMCard::QueryCardStatus(int ePos, int* iStatus, MagTracks* magTracks) {
         break;
       }
     } else if (presence == kPresenceContactless) {
-      WriteDailyLog("非接卡上电");
+      WriteDailyLog("%s", AnsiText("非接卡上电").c_str());
       unsigned char record[kActivationRecordSize] = {};
       s.lastResult = swiper::ActivateTypeAB(record);
       if (s.lastResult == 0) {
-        WriteDailyLog("非接卡上电成功");
+        WriteDailyLog("%s", AnsiText("非接卡上电成功").c_str());
         if (iStatus) *iStatus = 4;
         if (magTracks) {
           ClearTrackData(magTracks);
@@ -248,11 +248,11 @@ int VMCard::QueryCardStatus(int ePos, int* iStatus, MagTracks* magTracks) {
         break;
       }
     } else if (presence == kPresenceMagnetic) {
-      WriteDailyLog("进入读取磁条卡数据");
+      WriteDailyLog("%s", AnsiText("进入读取磁条卡数据").c_str());
       char t1[512] = {}, t2[512] = {}, t3[512] = {};
       int n1 = 0, n2 = 0, n3 = 0;
       if (swiper::ReadTracksLong(t1, &n1, t2, &n2, t3, &n3) == 0) {
-        WriteDailyLog("磁条卡读取数据成功");
+        WriteDailyLog("%s", AnsiText("磁条卡读取数据成功").c_str());
         if (iStatus) *iStatus = 1;
         if (magTracks) {
           ClearTrackData(magTracks);
@@ -540,7 +540,7 @@ int VMCard::SendRandomNum(const char* pRandomNum, const char* pRamChk, char** pD
     return fail("SendRandomNum Failed,Get pData failed", "SendRandomNum Failed, Get pData failed");
   std::memset(plain, 0, sizeof plain);
   if (pData && *pData) std::memcpy(*pData, serial, 8);
-  WriteDailyLog("返回序列号为：%.8s", serial);
+  WriteDailyLog("%s%.8s", AnsiText("返回序列号为：").c_str(), serial);
   pinpad::CloseCom();
   WriteDailyLog("leave SendRandomNum");
   return kDone;

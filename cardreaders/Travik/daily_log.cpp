@@ -4,12 +4,22 @@
 
 #include <w32/fs.h>
 #include <w32/path.h>
+#include <w32/text.h>
+#include <w32/unicode.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
 namespace travik {
+
+std::string AnsiText(const char* utf8) {
+  const std::wstring wide = w32::Utf8ToWide(utf8);
+  int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
 
 void WriteDailyLog(const char* format, ...) {
   const SYSTEMTIME now = CurrentClock().LocalTime();

@@ -43,9 +43,9 @@ HANDLE OpenOrCreateEvent(const char* name) {
 }
 
 void CloseRequestListener(HANDLE stop) {
-  WriteDailyLog("创建或者打开事件1");
+  WriteDailyLog("%s", AnsiText("创建或者打开事件1").c_str());
   HANDLE request = OpenOrCreateEvent(kRequestName);
-  WriteDailyLog("创建或者打开事件2");
+  WriteDailyLog("%s", AnsiText("创建或者打开事件2").c_str());
   HANDLE answer = OpenOrCreateEvent(kAnswerName);
   if (!request || !answer) {
     if (request) CloseHandle(request);
@@ -53,16 +53,16 @@ void CloseRequestListener(HANDLE stop) {
     return;
   }
   for (;;) {
-    WriteDailyLog("等待事件1被触发");
+    WriteDailyLog("%s", AnsiText("等待事件1被触发").c_str());
     HANDLE both[2] = {stop, request};
     DWORD r = WaitForMultipleObjects(2, both, FALSE, INFINITE);
     if (r != WAIT_OBJECT_0 + 1) break;  // the stop request, or a failed wait
-    WriteDailyLog("关闭串口");
+    WriteDailyLog("%s", AnsiText("关闭串口").c_str());
     // A request before any component bound the swiper library has no
     // port to close: the checked entry does nothing then.
     swiper::ClosePort();
     SetEvent(answer);
-    WriteDailyLog("触发事件2");
+    WriteDailyLog("%s", AnsiText("触发事件2").c_str());
   }
   CloseHandle(request);
   CloseHandle(answer);

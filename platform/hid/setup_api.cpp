@@ -2,6 +2,7 @@
 #include <w32/error.h>
 #include <w32/handle.h>
 #include <w32/setupapi.h>
+#include <w32/text.h>
 #include <w32/unicode.h>
 
 #include <cstring>
@@ -214,9 +215,14 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO h, DWORD index, PSP_DEVINFO_DATA device) {
 
 BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO h, PSP_DEVINFO_DATA device, DWORD property, LPDWORD dataType,
                                        BYTE* buffer, DWORD bufferSize, LPDWORD requiredSize) {
-  // 8-bit texts are UTF-8, as the 8-bit paths.
-  return GetProperty(h, device, property, dataType, buffer, bufferSize, requiredSize,
-                     [](const std::wstring& text) { return WideToUtf8(text); });
+  // Names and descriptions are not paths: 8-bit ones are ANSI (GBK) text.
+  return GetProperty(h, device, property, dataType, buffer, bufferSize, requiredSize, [](const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+      WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+  });
 }
 
 BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO h, PSP_DEVINFO_DATA device, DWORD property, LPDWORD dataType,

@@ -29,6 +29,11 @@ TEST_F(ComponentTest, OneFileADayWithStampedLines) {
   EXPECT_NE(LogText("20261219").find("[00:00:01]  after midnight\n"), std::string::npos);
 }
 
+TEST_F(ComponentTest, ChineseLinesAreAnsiText) {
+  travik::WriteDailyLog("%s", travik::AnsiText("关闭串口").c_str());
+  EXPECT_NE(LogText("20261218").find("  \xB9\xD8\xB1\xD5\xB4\xAE\xBF\xDA\n"), std::string::npos);
+}
+
 TEST_F(ComponentTest, KeyTextNeverReachesTheLog) {
   char privBuffer[130] = {}, pub[130] = {};
   char* priv = privBuffer;

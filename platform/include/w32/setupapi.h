@@ -81,7 +81,8 @@ W32API BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO set, PSP_DEVICE_INTERFACE_
 W32API BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, PSP_DEVINFO_DATA device);
 W32API BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set);
 // A text property of a device of the list (SPDRP_DEVICEDESC,
-// SPDRP_FRIENDLYNAME, SPDRP_ENUMERATOR_NAME) as REG_SZ; FALSE with
+// SPDRP_FRIENDLYNAME, SPDRP_ENUMERATOR_NAME) as REG_SZ (the A form in the
+// ANSI code page); FALSE with
 // ERROR_INVALID_DATA when the device has none, ERROR_INSUFFICIENT_BUFFER
 // (and *requiredSize) when the buffer is short.
 W32API BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO set, PSP_DEVINFO_DATA device, DWORD property,
