@@ -1,5 +1,6 @@
 // The component's methods in this process, against the stand-ins.
 #include "component_fixture.h"
+#include "listener_events.h"
 #include "sm_crypto.h"
 
 #include <w32/handle.h>
@@ -360,13 +361,8 @@ TEST_F(ComponentTest, LockHeldElsewhereGives2052AndLeavesTheBlock) {
 
 TEST_F(ComponentTest, CloseRequestClosesThisProcessPortAndAnswers) {
   Opened();
-  HANDLE request = OpenEventA(EVENT_ALL_ACCESS, FALSE, "test912event1");
-  HANDLE answer = OpenEventA(EVENT_ALL_ACCESS, FALSE, "test912event2");
-  for (int i = 0; (!request || !answer) && i < 200; ++i) {  // the listener makes them
-    Sleep(5);
-    if (!request) request = OpenEventA(EVENT_ALL_ACCESS, FALSE, "test912event1");
-    if (!answer) answer = OpenEventA(EVENT_ALL_ACCESS, FALSE, "test912event2");
-  }
+  const travik_test::ListenerEvents events = travik_test::ListenerEvents::Open();
+  HANDLE request = events.request, answer = events.answer;
   ASSERT_NE(request, nullptr);
   ASSERT_NE(answer, nullptr);
   SetEvent(request);

@@ -2,6 +2,7 @@
 // every method through the interface, several processes on one port.
 #include "Travik.h"
 #include "com_ports.h"
+#include "listener_events.h"
 
 #include <ck_test/child_process.h>
 #include <ck_test/dynamic_exports.h>
@@ -141,13 +142,8 @@ TEST_F(HostTest, WithoutTheLibrariesEveryCallFails) {
   HMODULE library = LoadLibraryA((dir + "/libTravik.so").c_str());
   ASSERT_NE(library, nullptr);
   // A close request before any component exists is answered all the same.
-  HANDLE request = OpenEventA(EVENT_ALL_ACCESS, FALSE, "test912event1");
-  HANDLE answer = OpenEventA(EVENT_ALL_ACCESS, FALSE, "test912event2");
-  for (int i = 0; (!request || !answer) && i < 200; ++i) {
-    Sleep(5);
-    if (!request) request = OpenEventA(EVENT_ALL_ACCESS, FALSE, "test912event1");
-    if (!answer) answer = OpenEventA(EVENT_ALL_ACCESS, FALSE, "test912event2");
-  }
+  const travik_test::ListenerEvents events = travik_test::ListenerEvents::Open();
+  HANDLE request = events.request, answer = events.answer;
   ASSERT_NE(request, nullptr);
   ASSERT_NE(answer, nullptr);
   SetEvent(request);
@@ -230,8 +226,8 @@ TEST_F(HostTest, CloseRequestFromAThirdProcess) {
   auto a = Host();
   auto b = Host();
   ASSERT_EQ(Ask(*a, "devopen"), "0");
-  HANDLE request = OpenEventA(EVENT_ALL_ACCESS, FALSE, "test912event1");
-  HANDLE answer = OpenEventA(EVENT_ALL_ACCESS, FALSE, "test912event2");
+  const travik_test::ListenerEvents events = travik_test::ListenerEvents::Open();
+  HANDLE request = events.request, answer = events.answer;
   ASSERT_NE(request, nullptr);
   ASSERT_NE(answer, nullptr);
   Sleep(200);  // both listeners wait
