@@ -8,6 +8,7 @@
 #include <w32/handle.h>
 #include <w32/sync.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -28,9 +29,15 @@ struct ProcessObjects {
   uint8_t* view = nullptr;
   HANDLE stop = nullptr;  // wakes the listener at detach
   std::thread listener;
+  // Set once the listener has made its first wait. Before that it may still
+  // need the loader's lock (first log line, its thread state), which the
+  // unloading thread holds, so it is only joined once this is set.
+  std::atomic<bool> ready{false};
 };
 
-ProcessObjects g_objects;
+// Never destroyed: a listener left to end by itself may still read it
+// while the process exits.
+ProcessObjects& g_objects = *new ProcessObjects();
 // When the shared block cannot be mapped the methods keep the port state
 // in the process, so they still work for this process alone.
 uint8_t g_localBlock[kBlockSize];
@@ -42,7 +49,7 @@ HANDLE OpenOrCreateEvent(const char* name) {
   return e ? e : CreateEventA(nullptr, FALSE, FALSE, name);
 }
 
-void CloseRequestListener(HANDLE stop) {
+void CloseRequestListener(HANDLE stop, std::atomic<bool>* ready) {
   WriteDailyLog("%s", AnsiText("创建或者打开事件1").c_str());
   HANDLE request = OpenOrCreateEvent(kRequestName);
   WriteDailyLog("%s", AnsiText("创建或者打开事件2").c_str());
@@ -54,6 +61,8 @@ void CloseRequestListener(HANDLE stop) {
   }
   for (;;) {
     WriteDailyLog("%s", AnsiText("等待事件1被触发").c_str());
+    WaitForSingleObject(stop, 0);
+    *ready = true;
     HANDLE both[2] = {stop, request};
     DWORD r = WaitForMultipleObjects(2, both, FALSE, INFINITE);
     if (r != WAIT_OBJECT_0 + 1) break;  // the stop request, or a failed wait
@@ -106,18 +115,25 @@ void AttachProcess() {
   g_objects.cell = new MutexCell{mutex};
   CreateSharedPortState();
   g_objects.stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (g_objects.stop) g_objects.listener = std::thread(CloseRequestListener, g_objects.stop);
+  g_objects.ready = false;
+  if (g_objects.stop) g_objects.listener = std::thread(CloseRequestListener, g_objects.stop, &g_objects.ready);
   WriteDailyLog("leave DLL_PROCESS_ATTACH");
 }
 
 void DetachProcess() {
   WriteDailyLog("enter DLL_PROCESS_DETACH");
-  // The listener is stopped and joined before the code it runs goes away.
+  // The listener is stopped and joined. One that has not reached its wait
+  // yet is left to end by itself (the library stays mapped: it is linked
+  // not to be unloaded), with its stop event kept.
   if (g_objects.listener.joinable()) {
     SetEvent(g_objects.stop);
-    g_objects.listener.join();
+    if (g_objects.ready) {
+      g_objects.listener.join();
+      CloseHandle(g_objects.stop);
+    } else {
+      g_objects.listener.detach();
+    }
   }
-  if (g_objects.stop) CloseHandle(g_objects.stop);
   g_objects.stop = nullptr;
   if (g_objects.view) UnmapViewOfFile(g_objects.view);
   if (g_objects.section) CloseHandle(g_objects.section);

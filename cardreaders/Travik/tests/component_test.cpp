@@ -107,8 +107,9 @@ TEST_F(ComponentTest, QueryCardStatusTimesOutAndAborts) {
 
   clock_.step = 0;  // only AbortRead ends it now
   iStatus = 7;
+  Script("presence = 0");
   std::thread aborter([&] {
-    Sleep(50);
+    while (SwiperCalls("28 -> 0") == 0) Sleep(1);  // the poll is running
     card_.AbortRead();
   });
   EXPECT_EQ(card_.QueryCardStatus(1, &iStatus, &tracks), 0);

@@ -42,6 +42,15 @@ class HostTest : public ::testing::Test {
     return host.ReadLine();
   }
   size_t SwiperCalls(const std::string& prefix) const { return swiper_.JournalLinesStartingWith(prefix).size(); }
+  // Waits (up to 10 s) until the swiper journal holds more than `count`
+  // lines starting with `prefix`: a host is then inside its method.
+  bool WaitForCalls(const std::string& prefix, size_t count) const {
+    for (int i = 0; i < 2000; ++i) {
+      if (SwiperCalls(prefix) > count) return true;
+      Sleep(5);
+    }
+    return false;
+  }
   // Byte 0 of the shared block, seen from this process.
   static int StateByte() {
     HANDLE m = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "MyMemorytest914");
@@ -200,8 +209,9 @@ TEST_F(HostTest, HolderKilledInsideAMethod) {
   auto b = Host();
   ASSERT_EQ(Ask(*a, "devopen"), "0");
   Script("delay = 28=5000");
+  const size_t polls = SwiperCalls("27 mode=1");
   a->Send("status\n");
-  Sleep(500);  // inside GetDevStatus, holding the lock
+  ASSERT_TRUE(WaitForCalls("27 mode=1", polls));  // inside GetDevStatus, holding the lock
   a->Kill();
   Script("");
   EXPECT_EQ(Ask(*b, "status"), "2052") << "the abandoned lock";
@@ -214,8 +224,9 @@ TEST_F(HostTest, LockHeldElsewhereForOverTwoSeconds) {
   ASSERT_EQ(Ask(*a, "devopen"), "0");
   ASSERT_EQ(Ask(*a, "devclose"), "0");
   Script("delay = 28=3000");
+  const size_t opens = SwiperCalls("1 port=3");
   a->Send("status\n");
-  Sleep(300);
+  ASSERT_TRUE(WaitForCalls("1 port=3", opens));  // inside GetDevStatus, holding the lock
   Script("");
   EXPECT_EQ(Ask(*b, "devopen"), "2052");
   EXPECT_EQ(a->ReadLine(), "0");
