@@ -120,14 +120,14 @@ void AttachProcess() {
   WriteDailyLog("leave DLL_PROCESS_ATTACH");
 }
 
-void DetachProcess() {
+void DetachProcess(bool unloading) {
   WriteDailyLog("enter DLL_PROCESS_DETACH");
   // The listener is stopped and joined. One that has not reached its wait
   // yet is left to end by itself (the library stays mapped: it is linked
   // not to be unloaded), with its stop event kept.
   if (g_objects.listener.joinable()) {
     SetEvent(g_objects.stop);
-    if (g_objects.ready) {
+    if (g_objects.ready || !unloading) {
       g_objects.listener.join();
       CloseHandle(g_objects.stop);
     } else {

@@ -30,7 +30,9 @@ struct MutexCell {
 
 // Library attach and detach: the lock, the block, the listener.
 void AttachProcess();
-void DetachProcess();
+// `unloading`: called while the loader unloads the library, when a
+// listener that has not reached its wait cannot be joined.
+void DetachProcess(bool unloading = true);
 
 // 0 when the block is mapped, 1 when it could not be created or mapped.
 int CreateSharedPortState();

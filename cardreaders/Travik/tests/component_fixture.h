@@ -48,7 +48,7 @@ class ComponentTest : public ::testing::Test {
   void TearDown() override {
     travik::swiper::ClosePort();
     travik::pinpad::CloseCom();
-    travik::DetachProcess();
+    travik::DetachProcess(false);
     travik::SetClock(nullptr);
   }
   // Both stand-ins follow `text` (plus the terminal on COM3 and the PIN pad
