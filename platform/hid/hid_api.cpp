@@ -31,7 +31,7 @@ Backend* BackendFor(const std::wstring& instance) {
 std::vector<DeviceInterface> ListHidInterfaces() {
   std::vector<DeviceInterface> all;
   for (Backend* b : {&HidrawBackend(), &VirtualBackend(), &SocketBackend()})
-    for (const Found& f : b->List()) all.push_back({f.path, {}});
+    for (const Found& f : b->List()) all.push_back({f.path, {}, {}, {}});
   return all;
 }
 

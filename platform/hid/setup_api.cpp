@@ -2,6 +2,7 @@
 #include <w32/error.h>
 #include <w32/handle.h>
 #include <w32/setupapi.h>
+#include <w32/text.h>
 #include <w32/unicode.h>
 
 #include <cstring>
@@ -106,6 +107,37 @@ BOOL GetDetail(HDEVINFO h, PSP_DEVICE_INTERFACE_DATA data, Detail* detail, DWORD
   return TRUE;
 }
 
+// A text property of the device (REG_SZ), in the caller's characters.
+template <class Convert>
+BOOL GetProperty(HDEVINFO h, PSP_DEVINFO_DATA device, DWORD property, LPDWORD dataType, BYTE* buffer,
+                 DWORD bufferSize, LPDWORD requiredSize, Convert convert) {
+  auto set = SetOf(h);
+  if (!set) return FALSE;
+  if (!device || device->Reserved == 0 || device->Reserved > set->interfaces.size()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const DeviceInterface& item = set->interfaces[device->Reserved - 1];
+  const std::wstring* text = property == SPDRP_FRIENDLYNAME      ? &item.friendlyName
+                             : property == SPDRP_DEVICEDESC      ? &item.description
+                             : property == SPDRP_ENUMERATOR_NAME ? &item.enumerator
+                                                                 : nullptr;
+  if (!text || text->empty()) {
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  auto value = convert(*text);
+  const size_t bytes = (value.size() + 1) * sizeof(value[0]);
+  if (requiredSize) *requiredSize = static_cast<DWORD>(bytes);
+  if (dataType) *dataType = 1;  // REG_SZ
+  if (!buffer || bufferSize < bytes) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  memcpy(buffer, value.c_str(), bytes);
+  return TRUE;
+}
+
 }  // namespace
 
 void RegisterInterfaceClass(const GUID& classGuid, InterfaceLister lister) {
@@ -179,6 +211,24 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO h, DWORD index, PSP_DEVINFO_DATA device) {
   }
   FillDevice(device, set->guid, index);
   return TRUE;
+}
+
+BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO h, PSP_DEVINFO_DATA device, DWORD property, LPDWORD dataType,
+                                       BYTE* buffer, DWORD bufferSize, LPDWORD requiredSize) {
+  // Names and descriptions are not paths: 8-bit ones are ANSI (GBK) text.
+  return GetProperty(h, device, property, dataType, buffer, bufferSize, requiredSize, [](const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+      WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+  });
+}
+
+BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO h, PSP_DEVINFO_DATA device, DWORD property, LPDWORD dataType,
+                                       BYTE* buffer, DWORD bufferSize, LPDWORD requiredSize) {
+  return GetProperty(h, device, property, dataType, buffer, bufferSize, requiredSize,
+                     [](const std::wstring& text) { return text; });
 }
 
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO h) {

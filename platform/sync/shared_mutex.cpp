@@ -77,23 +77,19 @@ DWORD SharedMutexObject::Take(DWORD milliseconds) {
   // ThreadSanitizer does not see pthread_mutex_clocklock (it would miss
   // the take and report its release); it does see the wall-clock timed
   // lock, which is used in that build only.
-  constexpr clockid_t kClock = CLOCK_REALTIME;
-#else
-  // Monotonic, so that setting the clock neither cuts nor stretches a wait.
-  constexpr clockid_t kClock = CLOCK_MONOTONIC;
-#endif
   timespec deadline;
-  clock_gettime(kClock, &deadline);
+  clock_gettime(CLOCK_REALTIME, &deadline);
   deadline.tv_sec += milliseconds / 1000;
   deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
   if (deadline.tv_nsec >= 1000000000L) {
     deadline.tv_sec += 1;
     deadline.tv_nsec -= 1000000000L;
   }
-#if defined(__SANITIZE_THREAD__)
   return Taken(pthread_mutex_timedlock(m, &deadline));
 #else
-  return Taken(pthread_mutex_clocklock(m, kClock, &deadline));
+  // Monotonic, so that setting the clock neither cuts nor stretches a wait.
+  const timespec deadline = MonotonicDeadlineAfter(milliseconds);
+  return Taken(pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline));
 #endif
 }
 

@@ -8,7 +8,7 @@
 // wait on it together with other objects polls (see wait.cpp).
 #pragma once
 
-#include "sync/waitable.h"
+#include "sync/shared_waitable.h"
 
 #include <w32/shared_segment.h>
 
@@ -23,7 +23,7 @@
 namespace w32 {
 namespace sync {
 
-class SharedMutexObject : public Waitable {
+class SharedMutexObject : public SharedWaitable {
  public:
   // Opens the mutex `name`, creating it when `create` is set (owned by the
   // calling thread when `initialOwner` is set and this call made it).
@@ -31,16 +31,14 @@ class SharedMutexObject : public Waitable {
   static std::shared_ptr<SharedMutexObject> Open(const std::wstring& name, bool create,
                                                  bool initialOwner, bool* created);
 
-  // Never signalled for the in-process wait machinery; waits use Take.
-  bool IsSignaledFor(DWORD) const override { return false; }
-
   // WAIT_OBJECT_0, WAIT_ABANDONED, WAIT_TIMEOUT, or WAIT_FAILED with the
   // last error set. `milliseconds` may be INFINITE.
-  DWORD Take(DWORD milliseconds);
+  DWORD Take(DWORD milliseconds) override;
   // Take without waiting: WAIT_OBJECT_0, WAIT_ABANDONED or WAIT_TIMEOUT.
-  DWORD TryTake();
+  DWORD TryTake() override;
   // False when the calling thread does not own it.
   bool Release();
+  void GiveBack() override { Release(); }
 
  private:
   pthread_mutex_t* mutex() const { return static_cast<pthread_mutex_t*>(segment_->payload()); }

@@ -2,7 +2,7 @@
 // WaitForMultipleObjects(Ex).
 #include "sync/waitable.h"
 
-#include "sync/shared_mutex_object.h"
+#include "sync/shared_waitable.h"
 #include "sync/thread_object.h"
 #include "sync/thread_state.h"
 
@@ -71,16 +71,16 @@ bool TrySatisfy(Wait& wait) {
   return false;
 }
 
-// Under SyncLock(): one attempt at a wait whose set holds shared mutexes,
-// which only a try can tell free. A wait-all takes the shared mutexes
+// Under SyncLock(): one attempt at a wait whose set holds shared objects,
+// which only a try can tell ready. A wait-all takes the shared objects
 // first and gives them back when the rest is not ready.
 bool TrySatisfyPolled(Wait& wait) {
   const DWORD tid = wait.thread->tid();
   const auto& objs = wait.objects;
-  auto shared = [](Waitable* o) { return dynamic_cast<SharedMutexObject*>(o); };
+  auto shared = [](Waitable* o) { return dynamic_cast<SharedWaitable*>(o); };
   if (!wait.waitAll) {
     for (size_t i = 0; i < objs.size(); ++i) {
-      if (SharedMutexObject* m = shared(objs[i])) {
+      if (SharedWaitable* m = shared(objs[i])) {
         DWORD r = m->TryTake();
         if (r == WAIT_TIMEOUT) continue;
         wait.result = r == WAIT_FAILED ? WAIT_FAILED : static_cast<DWORD>(i) + r;
@@ -96,14 +96,14 @@ bool TrySatisfyPolled(Wait& wait) {
   }
   for (Waitable* o : objs)
     if (!shared(o) && !o->IsSignaledFor(tid)) return false;
-  std::vector<SharedMutexObject*> taken;
+  std::vector<SharedWaitable*> taken;
   DWORD abandoned = Wait::kPending;
   for (size_t i = 0; i < objs.size(); ++i) {
-    SharedMutexObject* m = shared(objs[i]);
+    SharedWaitable* m = shared(objs[i]);
     if (!m) continue;
     DWORD r = m->TryTake();
     if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) {
-      for (SharedMutexObject* t : taken) t->Release();
+      for (SharedWaitable* t : taken) t->GiveBack();
       if (r == WAIT_FAILED) {
         wait.result = WAIT_FAILED;
         return true;
@@ -121,12 +121,12 @@ bool TrySatisfyPolled(Wait& wait) {
   return true;
 }
 
-// A wait on a set that holds shared mutexes: a lone one blocks in the
+// A wait on a set that holds shared objects: a lone one blocks in the
 // kernel; a mixed set is tried every few milliseconds, and also woken at
 // once by the in-process objects it registers with.
 DWORD WaitPolled(Wait& wait, DWORD milliseconds) {
   if (wait.objects.size() == 1)
-    return static_cast<SharedMutexObject*>(wait.objects[0])->Take(milliseconds);
+    return static_cast<SharedWaitable*>(wait.objects[0])->Take(milliseconds);
   const auto start = std::chrono::steady_clock::now();
   std::unique_lock<std::mutex> lock(SyncLock());
   for (;;) {
@@ -188,7 +188,7 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<Waitable>>& objects, bool
   }
   wait.thread = &ThreadSyncState::Current();
   for (Waitable* o : wait.objects)
-    if (dynamic_cast<SharedMutexObject*>(o)) return WaitPolled(wait, milliseconds);
+    if (dynamic_cast<SharedWaitable*>(o)) return WaitPolled(wait, milliseconds);
 
   std::unique_lock<std::mutex> lock(SyncLock());
   if (TrySatisfy(wait)) return wait.result;

@@ -21,6 +21,10 @@ using HDEVINFO = HANDLE;
 
 #define SPINT_ACTIVE 0x00000001u
 
+#define SPDRP_DEVICEDESC 0x00000000u
+#define SPDRP_FRIENDLYNAME 0x0000000Cu
+#define SPDRP_ENUMERATOR_NAME 0x00000016u
+
 struct SP_DEVINFO_DATA {
   DWORD cbSize;
   GUID ClassGuid;
@@ -76,6 +80,17 @@ W32API BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO set, PSP_DEVICE_INTERFACE_
 // The index-th device of the list (one device per interface here).
 W32API BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, PSP_DEVINFO_DATA device);
 W32API BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set);
+// A text property of a device of the list (SPDRP_DEVICEDESC,
+// SPDRP_FRIENDLYNAME, SPDRP_ENUMERATOR_NAME) as REG_SZ (the A form in the
+// ANSI code page); FALSE with
+// ERROR_INVALID_DATA when the device has none, ERROR_INSUFFICIENT_BUFFER
+// (and *requiredSize) when the buffer is short.
+W32API BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO set, PSP_DEVINFO_DATA device, DWORD property,
+                                              LPDWORD dataType, BYTE* buffer, DWORD bufferSize,
+                                              LPDWORD requiredSize);
+W32API BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO set, PSP_DEVINFO_DATA device, DWORD property,
+                                              LPDWORD dataType, BYTE* buffer, DWORD bufferSize,
+                                              LPDWORD requiredSize);
 }
 
 namespace w32 {
@@ -84,6 +99,8 @@ namespace w32 {
 struct DeviceInterface {
   std::wstring path;        // the path CreateFile opens, Windows form
   std::wstring friendlyName;  // optional
+  std::wstring description;   // optional device description
+  std::wstring enumerator;    // optional bus enumerator ("USB", "ACPI")
 };
 
 // A class plug-in: lists the present interfaces, in a stable order.

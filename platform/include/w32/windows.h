@@ -24,6 +24,9 @@
 #if __has_include(<w32/sync.h>)
 #include <w32/sync.h>
 #endif
+#if __has_include(<w32/file_mapping.h>)
+#include <w32/file_mapping.h>
+#endif
 #if __has_include(<w32/module.h>)
 #include <w32/module.h>
 #endif

@@ -20,10 +20,7 @@ namespace {
 using ck_test::ChildProcess;
 using synctest::ScopedHandle;
 
-std::string UniqueName(const char* tag) {
-  static std::atomic<int> n{0};
-  return std::string("ck-") + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(++n);
-}
+using synctest::UniqueName;
 
 bool SegmentExists(const std::string& name) {
   struct stat st;

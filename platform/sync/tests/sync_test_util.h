@@ -13,9 +13,18 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
+
+#include <unistd.h>
 #include <thread>
 
 namespace synctest {
+
+// A name no other test process uses.
+inline std::string UniqueName(const char* tag) {
+  static std::atomic<int> n{0};
+  return std::string("ck-") + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(++n);
+}
 
 class ScopedHandle {
  public:

@@ -52,6 +52,15 @@ class ChildProcess {
     while (read(stdout_, &c, 1) == 1 && c != '\n') line += c;
     return line;
   }
+  // Writes `text` to the child's stdin.
+  void Send(const std::string& text) {
+    size_t off = 0;
+    while (stdin_ >= 0 && off < text.size()) {
+      ssize_t n = write(stdin_, text.data() + off, text.size() - off);
+      if (n <= 0) break;
+      off += static_cast<size_t>(n);
+    }
+  }
   // Closes the child's stdin and waits for its exit code.
   int Finish() {
     if (stdin_ >= 0) close(stdin_);
