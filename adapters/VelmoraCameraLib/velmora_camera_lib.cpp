@@ -16,17 +16,9 @@ void WriteLog(int line, const char* format, ...) __attribute__((format(printf, 2
 void WriteLog(int line, const char* format, ...) {
   static const w32::DatedLog log("VelmoraCameraLib");
   // The messages are UTF-8 here and GBK in the file.
-  std::string ansi;
-  for (const char* p = format; *p; ++p) {
-    if (static_cast<unsigned char>(*p) >= 0x80) {
-      ansi = w32::WideToMultiByte(w32::Utf8ToWide(format), CP_ACP);
-      format = ansi.c_str();
-      break;
-    }
-  }
   va_list args;
   va_start(args, format);
-  log.WriteV("VelmoraCameraLib.cpp", line, format, args);
+  log.WriteUtf8V("VelmoraCameraLib.cpp", line, format, args);
   va_end(args);
 }
 

@@ -3,6 +3,8 @@
 
 #include <w32/log.h>
 #include <w32/path.h>
+#include <w32/text.h>
+#include <w32/unicode.h>
 
 #include <cstdio>
 #include <cstring>
@@ -57,6 +59,18 @@ void DatedLog::WriteV(const char* source, int line, const char* format, va_list 
   // One write per line, so lines of concurrent writers never mix.
   fwrite(text.data(), 1, text.size(), f);
   fclose(f);
+}
+
+void DatedLog::WriteUtf8V(const char* source, int line, const char* format, va_list args) const {
+  std::string ansi;
+  for (const char* p = format; p && *p; ++p) {
+    if (static_cast<unsigned char>(*p) >= 0x80) {
+      ansi = WideToMultiByte(Utf8ToWide(format), CP_ACP);
+      format = ansi.c_str();
+      break;
+    }
+  }
+  WriteV(source, line, format, args);
 }
 
 void DatedLog::PurgePreviousMonth() const {

@@ -98,6 +98,10 @@ class W32API DatedLog {
   void Write(const char* source, int line, const char* format, ...) const
       __attribute__((format(printf, 4, 5)));
   void WriteV(const char* source, int line, const char* format, va_list args) const;
+  // As WriteV, for a format written in UTF-8 (a library's own texts): the
+  // format goes to the file in the ANSI code page (GBK), as the log's other
+  // writers write; what the arguments carry is written unchanged.
+  void WriteUtf8V(const char* source, int line, const char* format, va_list args) const;
 
   // Deletes this prefix's files of the month before the current one
   // (days 01 to 31). Missing files and failed deletions are passed over.
