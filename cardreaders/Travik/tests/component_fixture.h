@@ -35,6 +35,11 @@ class ComponentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     travik::SetClock(&clock_);
+    // The stand-ins' variables are all made before the component's listener
+    // thread starts: it reads the environment (host paths of its log), and
+    // adding a variable while another thread reads it may free the array
+    // that thread walks. Later scripts only give the variable a new value.
+    Script("");
     travik::AttachProcess();
     travik::ProcessState& s = travik::State();
     s.recordedPort = 0;
@@ -43,7 +48,6 @@ class ComponentTest : public ::testing::Test {
     s.lastError.clear();
     s.pinPadPort = 0;
     travik::WipeKeys();
-    Script("");
   }
   void TearDown() override {
     travik::swiper::ClosePort();
