@@ -29,6 +29,7 @@ targets=(
   "w32_code_page_fuzz platform/fuzz/seeds/code_page"
   "w32_host_path_fuzz platform/fuzz/seeds/host_path"
   "w32_virtual_camera_fuzz platform/fuzz/seeds/virtual_camera"
+  "w32_profile_fuzz platform/fuzz/seeds/profile"
   "w32_image_load_fuzz camera/fuzz/seeds/jpeg"
   "pemdar_zip_parser_fuzzer convert/base/fuzz/seeds/zip"
   "pemdar_xml_parser_fuzzer convert/base/fuzz/seeds/xml"
