@@ -2,6 +2,11 @@
 
 #include <sane/saneopts.h>
 
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -24,6 +29,26 @@ ScanOutcome OutcomeOf(SANE_Status status) {
     default: return ScanOutcome::kFailed;
   }
 }
+
+// Backends read the device on a thread of their own that writes into a pipe,
+// and a cancel closes the pipe under it. That thread inherits the signal mask
+// of the one that starts the scan: with SIGPIPE blocked here, its write into
+// the closed pipe fails instead of killing the process.
+class PipeSignalBlocked {
+ public:
+  PipeSignalBlocked() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &saved_);
+  }
+  ~PipeSignalBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  PipeSignalBlocked(const PipeSignalBlocked&) = delete;
+  PipeSignalBlocked& operator=(const PipeSignalBlocked&) = delete;
+
+ private:
+  sigset_t saved_;
+};
 
 }  // namespace
 
@@ -145,6 +170,26 @@ void SaneScanner::Apply(const ScanSettings& s) {
     SetString(SANE_NAME_SCAN_SOURCE, flatbedSource_);
 }
 
+// The page's reader settles before it is cancelled (see ReaderThreads).
+void SaneScanner::LetReaderFinish() { readers_.WaitUntilSettled(std::chrono::seconds(2)); }
+
+// Before the read that ends a page: where the backend tells its pipe, the
+// last bytes are there first, so the reader has no more to write.
+void SaneScanner::LetReaderWriteAll() {
+  SANE_Int fd = -1;
+  if (sane_get_select_fd(handle_, &fd) == SANE_STATUS_GOOD && fd >= 0) {
+    pollfd reader{fd, POLLIN, 0};
+    poll(&reader, 1, 2000);
+  }
+  LetReaderFinish();
+}
+
+void SaneScanner::CancelPage() {
+  LetReaderFinish();
+  sane_cancel(handle_);
+  inBatch_ = false;
+}
+
 void SaneScanner::EndBatch() {
   if (handle_ && inBatch_) sane_cancel(handle_);
   inBatch_ = false;
@@ -153,7 +198,13 @@ void SaneScanner::EndBatch() {
 ScanOutcome SaneScanner::ScanPage(Page* page, const std::atomic<bool>& cancel) {
   if (!handle_) return ScanOutcome::kFailed;
   inBatch_ = true;
-  SANE_Status status = sane_start(handle_);
+  SANE_Status status;
+  {
+    PipeSignalBlocked blocked;
+    readers_.BeforeStart();
+    status = sane_start(handle_);
+    readers_.AfterStart();
+  }
   if (status != SANE_STATUS_GOOD) return OutcomeOf(status);
   SANE_Parameters p;
   if (sane_get_parameters(handle_, &p) != SANE_STATUS_GOOD) return ScanOutcome::kFailed;
@@ -165,22 +216,28 @@ ScanOutcome SaneScanner::ScanPage(Page* page, const std::atomic<bool>& cancel) {
   std::vector<uint8_t> raw;
   if (p.lines > 0) raw.reserve(static_cast<size_t>(p.lines) * p.bytes_per_line + 256 * 1024);
   constexpr size_t kChunk = 256 * 1024;
+  // The read that takes a page's last byte makes the backend cancel its
+  // reader: that byte is read alone, once the reader has settled.
+  size_t lastByte = p.lines > 0 ? static_cast<size_t>(p.lines) * p.bytes_per_line - 1 : 0;
   size_t filled = 0;
   for (;;) {
     if (cancel) {
-      sane_cancel(handle_);
-      inBatch_ = false;
+      CancelPage();
       return ScanOutcome::kCancelled;
     }
+    size_t want = kChunk;
+    if (filled < lastByte)
+      want = std::min(kChunk, lastByte - filled);
+    else if (lastByte > 0 && filled == lastByte)
+      LetReaderWriteAll();
     // Read straight into the page's buffer.
     if (raw.size() < filled + kChunk) raw.resize(std::max(raw.capacity(), filled + kChunk));
     SANE_Int got = 0;
-    status = sane_read(handle_, raw.data() + filled, static_cast<SANE_Int>(kChunk), &got);
+    status = sane_read(handle_, raw.data() + filled, static_cast<SANE_Int>(want), &got);
     if (got > 0) filled += static_cast<size_t>(got);
     if (status == SANE_STATUS_EOF) break;
     if (status != SANE_STATUS_GOOD) {
-      sane_cancel(handle_);
-      inBatch_ = false;
+      CancelPage();
       return OutcomeOf(status);
     }
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "page.h"
+#include "reader_threads.h"
 
 #include <sane/sane.h>
 
@@ -48,10 +49,14 @@ class SaneScanner {
   void SetInt(const char* name, int value);
   void SetResolution(double dpi);
   bool OffersString(const char* name, const std::string& value) const;
+  void LetReaderFinish();
+  void LetReaderWriteAll();
+  void CancelPage();
 
   SANE_Handle handle_ = nullptr;
   std::string feederSource_, duplexSource_, flatbedSource_;
   bool inBatch_ = false;
+  ReaderThreads readers_;
   double dpi_ = 200;
 };
 

@@ -64,16 +64,22 @@ inline Image FromBmp(const std::string& d) {
 // scanimage's PNM of one page; P4 marks black with 1, turned round here.
 // scanimage passes rows on as the device sends them, so with `lostPixels`
 // each row carries that many pixels more than the header says.
+// The test backend cancels its reader thread asynchronously at the end of a
+// page, which now and then leaves scanimage itself hanging: a run that does
+// not end within its time is killed and asked again.
 inline Image FromScanimage(const std::string& args, int lostPixels = 0) {
   Image img;
-  std::string command = "scanimage --format=pnm " + args + " 2>/dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return img;
+  std::string command = "timeout -s KILL 20 scanimage --format=pnm " + args + " 2>/dev/null";
   std::string d;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) d.append(buf, n);
-  pclose(p);
+  for (int attempt = 0; attempt < 3 && (d.size() < 3 || d[0] != 'P'); ++attempt) {
+    d.clear();
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return img;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) d.append(buf, n);
+    if (pclose(p) != 0) d.clear();
+  }
   if (d.size() < 3 || d[0] != 'P') return img;
   char kind = d[1];
   size_t pos = 2;

@@ -28,8 +28,13 @@ using EndFn = void (*)();
 
 // Options of the test backend's test.conf; small pages by default.
 struct Backend {
-  std::map<std::string, std::string> options = {
-      {"number_of_devices", "1"}, {"br_x", "10.0"}, {"br_y", "8.0"}, {"test-picture", "\"Color pattern\""}};
+  // The select fd lets the source wait for the backend's reader before that
+  // reader is cancelled.
+  std::map<std::string, std::string> options = {{"number_of_devices", "1"},
+                                                {"br_x", "10.0"},
+                                                {"br_y", "8.0"},
+                                                {"test-picture", "\"Color pattern\""},
+                                                {"select-fd", "true"}};
 };
 
 inline std::string ReadFile(const std::string& path) {
