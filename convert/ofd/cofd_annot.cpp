@@ -213,8 +213,8 @@ void COFD_Annot::WriteXml(ICA_XMLNode* element) {
   }
 }
 
-ICA_XMLNode* COFD_Annot::ToAnnotXml() {
-  ICA_XMLNode* element = OFD_CreateNode("Annot");
+ICA_XMLNode* COFD_Annot::ToAnnotXml(ICA_XMLNode* parent) {
+  ICA_XMLNode* element = OFD_AppendChild(parent, "Annot");
   CCA_String type = OFD_AnnotTypeText(m_type);
   if (m_type == OFD_ANNOT_UNKNOWN) type = m_typeText.IsEmpty() ? CCA_String("UnKnown") : m_typeText;
   element->SetAttribute("Type", type);
@@ -222,8 +222,8 @@ ICA_XMLNode* COFD_Annot::ToAnnotXml() {
   return element;
 }
 
-ICA_XMLNode* COFD_Annot::ToStampAnnotXml() {
-  ICA_XMLNode* element = OFD_CreateNode("StampAnnot");
+ICA_XMLNode* COFD_Annot::ToStampAnnotXml(ICA_XMLNode* parent) {
+  ICA_XMLNode* element = OFD_AppendChild(parent, "StampAnnot");
   if (m_refs.GetSize() > 0) element->SetAttributeInt("PageRef", m_refs[0]);
   element->SetAttributeInt("ID", m_id);
   element->SetAttribute("Boundary", FormatBox(m_boundary));

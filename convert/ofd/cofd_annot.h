@@ -66,10 +66,10 @@ class COFD_Annot {
 
   // Writes into an Annot element whose Type is set.
   void WriteXml(ICA_XMLNode* element);
-  // A new detached StampAnnot element.
-  ICA_XMLNode* ToStampAnnotXml();
-  // A new detached Annot element of this annotation's type.
-  ICA_XMLNode* ToAnnotXml();
+  // A new StampAnnot element appended to parent.
+  ICA_XMLNode* ToStampAnnotXml(ICA_XMLNode* parent);
+  // A new Annot element of this annotation's type appended to parent.
+  ICA_XMLNode* ToAnnotXml(ICA_XMLNode* parent);
 
   // The annotation takes the block (detached from any page).
   void SetAppearance(COFD_PageBlock* block);

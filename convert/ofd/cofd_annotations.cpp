@@ -59,8 +59,10 @@ void COFD_PageAnnots::Save() {
   m_root->RemoveAllChildren();
   for (int i = 0; i < m_annots.GetSize(); ++i) {
     COFD_Annot* annot = m_annots[i];
-    ICA_XMLNode* element = annot->GetType() == OFD_ANNOT_SEAL ? annot->ToStampAnnotXml() : annot->ToAnnotXml();
-    OFD_Adopt(m_root, element);
+    if (annot->GetType() == OFD_ANNOT_SEAL)
+      annot->ToStampAnnotXml(m_root);
+    else
+      annot->ToAnnotXml(m_root);
   }
   if (m_xmlDoc && m_xmlDoc->IsModified()) {
     COFD_Package* package = m_document ? m_document->GetPackage() : nullptr;

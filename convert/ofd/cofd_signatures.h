@@ -110,6 +110,7 @@ class COFD_Signatures {
   }
   unsigned PeekNextID() const { return m_nextID; }
   const CCA_String& GetIndexPath() const { return m_indexPath; }
+  ICA_XMLNode* GetIndexRoot() const { return m_root; }
 
   bool IsModified() const { return m_indexDoc && m_indexDoc->IsModified(); }
   // Writes the index; with no signature left removes it and the DocBody's
