@@ -13,6 +13,7 @@
 #include "ofd/cofd_content_writer.h"
 #include "ofd/cofd_dest.h"
 #include "ofd/cofd_doc_info.h"
+#include "ofd/cofd_forms.h"
 #include "ofd/cofd_outlines.h"
 #include "ofd/cofd_package.h"
 #include "ofd/cofd_page.h"
@@ -79,6 +80,8 @@ COFD_Document::COFD_Document() : COFD_ResourceContainer(1) {
 COFD_Document::~COFD_Document() {
   ClearImageCache();
   if (m_xmlDoc && IsModified()) Save();
+  m_pageForms.reset();
+  m_customTags.reset();
   m_attachments.reset();
   m_signatures.reset();
   m_annotations.reset();
@@ -181,6 +184,12 @@ int COFD_Document::LoadDocument(COFD_Package* package, ICA_XMLNode* docBody, int
     m_annotations.reset(new COFD_Annotations(ResolvePath(m_folder, annotations->GetText()), this));
     m_annotationsTried = true;
   }
+  if (ICA_XMLNode* forms = m_root->GetChild("PageForm")) {
+    m_pageForms.reset(new COFD_PageForms(ResolvePath(m_folder, forms->GetText()), this));
+    if (!m_pageForms->Load()) m_pageForms.reset();
+  }
+  if (ICA_XMLNode* tags = m_root->GetChild("CustomTags"))
+    m_customTags.reset(new COFD_CustomTags(this, ResolvePath(m_folder, tags->GetText())));
   if (docBody->GetChild("Signatures")) m_signatures.reset(COFD_Signatures::Open(this));
   ICA_XMLNode* attachments = m_root->GetChild("Attachments");
   if (!attachments) attachments = docBody->GetChild("Attachment");
@@ -487,6 +496,7 @@ bool COFD_Document::IsModified() {
   if (m_annotations && m_annotations->IsModified()) return true;
   if (m_signatures && m_signatures->IsModified()) return true;
   if (m_attachments && m_attachments->IsModified()) return true;
+  if (m_pageForms && m_pageForms->IsModified()) return true;
   if (m_extensions && m_extensions->IsModified()) return true;
   if (m_xmlDoc && m_xmlDoc->IsModified()) return true;
   if (m_bookmarks && m_bookmarks->IsChanged()) return true;
@@ -509,6 +519,7 @@ void COFD_Document::Save() {
       m_changed = true;
     }
   }
+  if (m_pageForms && m_pageForms->IsModified()) m_pageForms->Save();
   // Attachments before Document.xml, so that a list left empty takes its
   // element out of the same save.
   if (m_attachments && m_attachments->IsModified()) {

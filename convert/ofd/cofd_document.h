@@ -152,6 +152,8 @@ class COFD_Document : public COFD_ResourceContainer, public CCA_MutexObject, pub
   // that fails.
   COFD_Signatures* GetOrCreateSignatures();
   COFD_Attachments* GetAttachments() { return m_attachments.get(); }
+  COFD_PageForms* GetPageForms() { return m_pageForms.get(); }
+  COFD_CustomTags* GetCustomTags() { return m_customTags.get(); }
   // The list, made with a new Attachments.xml when missing (not loaded).
   COFD_Attachments* GetOrCreateAttachments();
 
@@ -203,4 +205,6 @@ class COFD_Document : public COFD_ResourceContainer, public CCA_MutexObject, pub
   bool m_annotationsTried = false;
   std::unique_ptr<COFD_Signatures> m_signatures;
   std::unique_ptr<COFD_Attachments> m_attachments;
+  std::unique_ptr<COFD_PageForms> m_pageForms;
+  std::unique_ptr<COFD_CustomTags> m_customTags;
 };

@@ -8,6 +8,7 @@
 #include "ofd/cofd_attachments.h"
 #include "ofd/cofd_clips.h"
 #include "ofd/cofd_document.h"
+#include "ofd/cofd_forms.h"
 #include "ofd/cofd_package.h"
 #include "ofd/cofd_page.h"
 #include "ofd/cofd_page_object.h"
@@ -38,6 +39,24 @@ Files Package(const std::string& documentExtra, const std::string& docBodyExtra 
                  {"Doc_0/Pages/Page_1/Content.xml", Content()}};
   files.insert(files.end(), extra.begin(), extra.end());
   return files;
+}
+
+// Whether orig_<i> and saved_<i> in dir hold the same canonical XML (or the
+// same bytes, for files that are not XML), for i below n.
+bool CanonicalEqual(const std::string& dir, int n) {
+  const std::string script =
+      "import xml.etree.ElementTree as ET, sys\n"
+      "for i in range(" + std::to_string(n) + "):\n"
+      "  a = open('orig_%d' % i, 'rb').read()\n"
+      "  b = open('saved_%d' % i, 'rb').read()\n"
+      "  if not a.lstrip().startswith(b'<'):\n"
+      "    assert a == b, i\n"
+      "    continue\n"
+      "  ca = ET.canonicalize(a.decode('utf-8'), strip_text=True)\n"
+      "  cb = ET.canonicalize(b.decode('utf-8'), strip_text=True)\n"
+      "  if ca != cb:\n"
+      "    sys.stderr.write('%d\\n%s\\n%s\\n' % (i, ca, cb)); sys.exit(1)\n";
+  return Python(dir, script);
 }
 
 class DocumentParts : public PackageTest {
@@ -551,19 +570,119 @@ TEST_F(DocumentParts, FixtureRoundTrip) {
     WriteFile(Path("orig_" + std::to_string(n)), f.second);
     ++n;
   }
-  std::string script =
-      "import xml.etree.ElementTree as ET, sys\n"
-      "for i in range(" + std::to_string(n) + "):\n"
-      "  a = open('orig_%d' % i, 'rb').read()\n"
-      "  b = open('saved_%d' % i, 'rb').read()\n"
-      "  if not a.lstrip().startswith(b'<'):\n"
-      "    assert a == b, i\n"
-      "    continue\n"
-      "  ca = ET.canonicalize(a.decode('utf-8'), strip_text=True)\n"
-      "  cb = ET.canonicalize(b.decode('utf-8'), strip_text=True)\n"
-      "  if ca != cb:\n"
-      "    sys.stderr.write('%d\\n%s\\n%s\\n' % (i, ca, cb)); sys.exit(1)\n";
-  EXPECT_TRUE(Python(dir_, script));
+  EXPECT_TRUE(CanonicalEqual(dir_, n));
+}
+
+// ---- Forms ----------------------------------------------------------------------
+
+Files FormPackage(const std::string& form) {
+  return Package("<ofd:PageForm>Forms.xml</ofd:PageForm><ofd:CustomTags>Tags/CustomTags.xml</ofd:CustomTags>", "",
+                 {{"Doc_0/Forms.xml", "<ofd:PageForms" + Ns() +
+                                          "><ofd:Page PageID=\"1\"><ofd:FileLoc>Pages/Page_0/Form.xml</ofd:FileLoc>"
+                                          "</ofd:Page></ofd:PageForms>"},
+                  {"Doc_0/Pages/Page_0/Form.xml", "<ofd:Form" + Ns() + ">" + form + "</ofd:Form>"}});
+}
+
+const std::string kCommon =
+    "ID=\"5\" DataRef=\"d\" Visible=\"false\" Printable=\"false\" ZIndex=\"2\" NoFill=\"true\" "
+    "SaveAsAnnot=\"true\" AnnotVisible=\"false\" Boundary=\"1 2 30 40\" Padding=\"1 1 1 1\"";
+const std::string kCommonChildren =
+    "<ofd:Color Value=\"255 0 0\"/><ofd:Background Value=\"0 0 255\"/>"
+    "<ofd:Action ActionType=\"URI\" PageIndex=\"3\" Region=\"0 0 5 5\" DestFieldID=\"7\" TargetPageFiledID=\"8\"/>"
+    "<ofd:Parameters><ofd:Parameter Name=\"p\">v</ofd:Parameter></ofd:Parameters>";
+const std::string kText =
+    " FontName=\"Song\" FontSize=\"10.5\" Weight=\"700\" Italic=\"true\" VerticalAlign=\"Bottom\" "
+    "HorizontalAlign=\"Right\"";
+const std::string kTextChildren =
+    "<ofd:Layout ENCharLength=\"4\" CNCharLength=\"2\" PaddingChar=\"*\"><ofd:Cutoff Length=\"3\">"
+    "<ofd:Suffix>...</ofd:Suffix></ofd:Cutoff></ofd:Layout><ofd:Value>v</ofd:Value><ofd:Format>f</ofd:Format>";
+const std::string kImage = " ValueType=\"t\" Format=\"png\" Mask=\"m\" TileMode=\"Stretch\"";
+
+std::string Field(const std::string& kind, const std::string& attrs, const std::string& children) {
+  return "<ofd:Field><ofd:" + kind + " " + kCommon + attrs + ">" + kCommonChildren + children + "</ofd:" + kind +
+         "></ofd:Field>";
+}
+
+TEST_F(DocumentParts, FormFieldsRoundTripEveryAttribute) {
+  const std::string form =
+      Field("TextBox", kText, kTextChildren) +
+      Field("HolderBox", kText + " Rule=\"r\" Condition=\"c\" SelectValue=\"s\"", kTextChildren) +
+      Field("NumberBox", kText + " RoundMode=\"Floor\" DisplayFormat=\"ChineseCurrency\"", kTextChildren) +
+      Field("DateBox", kText + " DisplayFormat=\"ChineseUpper\"", kTextChildren) +
+      Field("ImageBox", kImage, "<ofd:Value>img</ofd:Value>") +
+      Field("BarcodeBox", kImage + " Generator=\"g\"", "<ofd:Value>img</ofd:Value>") +
+      Field("SealBox", kImage + " SealID=\"s\"", "<ofd:Value>img</ofd:Value>") +
+      Field("OFDBox", kImage + " FixedType=\"f\"", "<ofd:Value>img</ofd:Value>") +
+      "<ofd:Group Type=\"Table\" ID=\"9\"><ofd:Field ID=\"5\" AutoDataRef=\"a\"/><ofd:Field ID=\"6\"/>"
+      "<ofd:Extend Direction=\"Down\" LineSpace=\"2.5\" GroupSpace=\"1\" MaxRowCount=\"4\" ItemAllInList=\"i\" "
+      "NextTemplate=\"n\" EndTemplate=\"e\"/></ofd:Group>";
+  const Files files = FormPackage(form);
+  COFD_Document* doc = Load(files);
+  ASSERT_TRUE(doc->GetPageForms());
+  COFD_PageForm* page = doc->GetPageForms()->GetPageForm(1);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(8, page->GetFieldCount());
+  const int kinds[] = {OFD_FIELD_TEXT, OFD_FIELD_HOLDER, OFD_FIELD_NUMBER, OFD_FIELD_DATE,
+                       OFD_FIELD_IMAGE, OFD_FIELD_BARCODE, OFD_FIELD_SEAL, OFD_FIELD_OFD};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(kinds[i], page->GetField(i)->GetKind());
+  ASSERT_TRUE(doc->GetCustomTags());
+  EXPECT_EQ("Doc_0/Tags/CustomTags.xml", Str(doc->GetCustomTags()->GetPath()));
+  page->SetModified();
+  Reload();
+  WriteFile(Path("orig_0"), files.back().second);
+  WriteFile(Path("saved_0"), File("Doc_0/Pages/Page_0/Form.xml"));
+  EXPECT_TRUE(CanonicalEqual(dir_, 1));
+}
+
+TEST_F(DocumentParts, FormFieldCases) {
+  const std::string action =
+      "<ofd:Action ActionType=\"GOTO\" PageIndex=\"0\" Region=\"0 0 0 0\" DestFieldID=\"0\" TargetPageFiledID=\"0\"/>";
+  struct Case {
+    const char* what;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"text box defaults", "<ofd:Field><ofd:TextBox ID=\"1\" Weight=\"400\" VerticalAlign=\"middle\"/></ofd:Field>",
+       "<ofd:Field><ofd:TextBox ID=\"1\" ZIndex=\"0\" Boundary=\"0 0 0 0\" FontSize=\"1\" "
+       "VerticalAlign=\"Middle\" HorizontalAlign=\"Left\">" + action + "</ofd:TextBox></ofd:Field>"},
+      {"tile mode kept", "<ofd:Field><ofd:ImageBox TileMode=\"FitField\"/></ofd:Field>",
+       "<ofd:ImageBox ID=\"0\" ZIndex=\"0\" Boundary=\"0 0 0 0\" TileMode=\"FitField\">"},
+      {"unknown tile mode dropped", "<ofd:Field><ofd:ImageBox TileMode=\"Center\"/></ofd:Field>",
+       "<ofd:ImageBox ID=\"0\" ZIndex=\"0\" Boundary=\"0 0 0 0\">"},
+      {"no round mode", "<ofd:Field><ofd:NumberBox/></ofd:Field>",
+       "HorizontalAlign=\"Left\">" + action + "</ofd:NumberBox>"},
+      {"half down", "<ofd:Field><ofd:NumberBox RoundMode=\"HalfDown\"/></ofd:Field>",
+       "HorizontalAlign=\"Left\" RoundMode=\"HalfDown\">"},
+      {"two boxes in one Field", "<ofd:Field><ofd:TextBox ID=\"1\"/><ofd:ImageBox ID=\"2\"/></ofd:Field>",
+       "</ofd:TextBox></ofd:Field><ofd:Field><ofd:ImageBox ID=\"2\""},
+      {"tiny line space", "<ofd:Group ID=\"3\"><ofd:Extend LineSpace=\"0.00005\"/></ofd:Group>",
+       "<ofd:Group ID=\"3\"><ofd:Extend MaxRowCount=\"0\"/></ofd:Group>"},
+      {"group without extension", "<ofd:Group ID=\"3\"/>", "<ofd:Group ID=\"3\"/>"},
+      {"unknown action type", "<ofd:Field><ofd:ImageBox><ofd:Action ActionType=\"Jump\"/></ofd:ImageBox></ofd:Field>",
+       action},
+  };
+  for (const Case& c : cases) {
+    COFD_Document* doc = Load(FormPackage(c.in));
+    ASSERT_TRUE(doc->GetPageForms()) << c.what;
+    COFD_PageForm* page = doc->GetPageForms()->GetPageForm(1);
+    ASSERT_TRUE(page) << c.what;
+    if (c.in.find("<ofd:Group") == 0) {
+      ASSERT_EQ(1, page->GetGroupCount());
+      EXPECT_EQ(0, page->GetGroup(0)->m_MaxRowCount);
+      EXPECT_EQ(0.0f, page->GetGroup(0)->m_GroupSpace);
+    }
+    page->SetModified();
+    Reload();
+    std::string text = File("Doc_0/Pages/Page_0/Form.xml"), compact;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+        continue;
+      }
+      compact += text[i];
+    }
+    EXPECT_NE(std::string::npos, compact.find(c.out)) << c.what << "\n" << compact;
+  }
 }
 
 }  // namespace
