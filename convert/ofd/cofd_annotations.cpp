@@ -5,6 +5,7 @@
 #include "ofd/cofd_document.h"
 #include "ofd/cofd_package.h"
 #include "ofd/cofd_page_object.h"
+#include "ofd/ofd_page_index.h"
 #include "ofd/ofd_package_path.h"
 #include "ofd/ofd_xml.h"
 
@@ -116,14 +117,7 @@ int COFD_Annotations::Load() {
   }
   if (m_root) {
     m_loadResult = 1;
-    for (int i = 0; i < m_root->CountChildren("Page"); ++i) {
-      ICA_XMLNode* page = m_root->GetChild("Page", i);
-      const int pageID = page->GetAttributeInt("PageID", 0);
-      if (ICA_XMLNode* loc = page->GetChild("FileLoc"))
-        m_pages[pageID].reset(new COFD_PageAnnots(m_document, ResolvePath(folder, loc->GetText()), pageID));
-      else
-        m_pages[pageID].reset(new COFD_PageAnnots(m_document, page, pageID));
-    }
+    OFD_ReadPageIndex(m_document, m_root, folder, m_pages);
     m_indexDoc->SetModified(false);
   }
   for (int i = 0; i < m_document->GetPageCount(); ++i) {

@@ -8,6 +8,7 @@
 #include "ofd/cofd_package.h"
 #include "ofd/ofd_codecs.h"
 #include "ofd/ofd_package_path.h"
+#include "ofd/ofd_page_index.h"
 #include "ofd/ofd_xml.h"
 
 namespace {
@@ -418,14 +419,7 @@ int COFD_PageForms::Load() {
     return 0;
   }
   const CCA_String folder = GetParentPath(m_indexPath);
-  for (int i = 0; i < m_root->CountChildren("Page"); ++i) {
-    ICA_XMLNode* page = m_root->GetChild("Page", i);
-    const int pageID = page->GetAttributeInt("PageID", 0);
-    if (ICA_XMLNode* loc = page->GetChild("FileLoc"))
-      m_pages[pageID].reset(new COFD_PageForm(m_document, ResolvePath(folder, loc->GetText()), pageID));
-    else
-      m_pages[pageID].reset(new COFD_PageForm(m_document, page, pageID));
-  }
+  OFD_ReadPageIndex(m_document, m_root, folder, m_pages);
   m_indexDoc->SetModified(false);
   m_loadResult = 1;
   return 1;

@@ -9,10 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "base/ca_memory.h"
-#include "base/ca_stream.h"
 #include "base/cca_context.h"
-#include "base/cca_zip_module.h"
+#include "fuzz_package.h"
 #include "ofd/cofd_annot.h"
 #include "ofd/cofd_annotations.h"
 #include "ofd/cofd_attachments.h"
@@ -43,36 +41,11 @@ const char* const kNames[] = {"Doc_0/Annotations.xml", "Doc_0/Pages/Page_0/Annot
                               "Doc_0/Pages/Page_0/Form.xml", "OFD.xml",
                               "Doc_0/Document.xml",    "Doc_0/Pages/Page_0/Content.xml"};
 
-std::string Zip(const std::string* parts, int count) {
-  CCA_ZipModule* zips = CCA_Context::Get()->GetZipModule();
-  std::unique_ptr<ICA_Zip> zip(zips->CreateZip());
-  for (int i = 0; i < count; ++i) {
-    ICA_ZipEntry* entry = zips->CreateZipEntry();
-    entry->SetName(kNames[i]);
-    entry->SetCompressMethod(0);
-    std::unique_ptr<ICA_StreamReader> r(CA_CreateMemoryStreamReader(
-        reinterpret_cast<const uint8_t*>(parts[i].data()), static_cast<int>(parts[i].size()), false));
-    entry->SetData(r.get());
-    zip->AddEntry(kNames[i], entry);
-  }
-  std::unique_ptr<ICA_StreamWriter> w(CA_CreateMemoryStreamWriter());
-  std::unique_ptr<ICA_ZipCreator> creator(zips->CreateZipCreator(w.get()));
-  creator->WriteZip(zip.get());
-  creator->Finish();
-  return std::string(reinterpret_cast<const char*>(w->GetBuffer()), static_cast<size_t>(w->GetSize()));
-}
-
-ICA_StreamReader* Reader(const std::string& bytes) {
-  auto* copy = static_cast<uint8_t*>(CA_Alloc(bytes.size() ? bytes.size() : 1));
-  if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
-  return CA_CreateMemoryStreamReader(copy, static_cast<int>(bytes.size()), true);
-}
-
 // Loads the document, walks and rewrites every part; the saved package, or
 // empty when the document does not load.
 std::string RoundTrip(const std::string& zip) {
   COFD_Package package;
-  if (package.Open(Reader(zip), 1) != 0) return "";
+  if (package.Open(FuzzReader(zip), 1) != 0) return "";
   std::unique_ptr<COFD_Document> doc(package.LoadDocument(0, -1));
   if (!doc) return "";
   if (COFD_Annotations* annotations = doc->GetAnnotations()) {
@@ -94,7 +67,7 @@ std::string RoundTrip(const std::string& zip) {
   if (page) page->GetSignatureStampAnnots();
   if (COFD_Attachments* attachments = doc->GetAttachments())
     if (COFD_Attachment* added = attachments->AddAttachment()) {
-      std::unique_ptr<ICA_StreamReader> r(Reader("x"));
+      std::unique_ptr<ICA_StreamReader> r(FuzzReader("x"));
       added->SetFile(doc.get(), "a", "txt", r.get());
     }
   if (COFD_PageForms* forms = doc->GetPageForms())
@@ -125,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parts[kInputs + 2] = kContent;
   CCA_Context::Create();
   {
-    const std::string saved = RoundTrip(Zip(parts, kInputs + 3));
+    const std::string saved = RoundTrip(FuzzZip(kNames, parts, kInputs + 3));
     // A package this library saved must load again.
     if (!saved.empty() && RoundTrip(saved).empty()) std::abort();
   }

@@ -5,25 +5,11 @@
 
 #include "render/crf_oes_plugin.h"
 #include "render/ofd_seal_reader.h"
+#include "../tests/reader_plugin.h"
 
 namespace {
 
-class Plugin : public CRF_OESPlugin {
- public:
-  int Initialize() override { return 0; }
-  void Terminate() override {}
-  int GetPictureFromSeal(const uint8_t*, int, int, uint8_t**, int*, char**, int*, LONG*, LONG*) override { return -1; }
-  int GetPictureFromSignedValue(const uint8_t*, int, int, uint8_t**, int*, char**, int*, LONG*, LONG*) override {
-    return -1;
-  }
-  int GetSealInfo(const uint8_t*, int, uint8_t**, int*) override { return -1; }
-  int GetSignMethod(uint8_t**, int*) override { return -1; }
-  int GetDigestMethod(uint8_t**, int*) override { return -1; }
-  int Digest(const uint8_t*, int, uint8_t**, int*) override { return -1; }
-  int Sign(const uint8_t*, int, uint8_t**, int*) override { return -1; }
-};
-
-void Ask(Plugin& plugin, const uint8_t* seal, int sealLength, const uint8_t* value, int valueLength) {
+void Ask(ReaderPlugin& plugin, const uint8_t* seal, int sealLength, const uint8_t* value, int valueLength) {
   uint8_t* picture = nullptr;
   char* type = nullptr;
   int length = 0, typeLength = 0;
@@ -52,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const long length = static_cast<long>(size);
   ReadSeal(data, length);
   ReadSignedValue(data, length);
-  Plugin plugin;
+  ReaderPlugin plugin;
   Ask(plugin, data, static_cast<int>(size), nullptr, 0);
   Ask(plugin, nullptr, 0, data, static_cast<int>(size));
   return 0;

@@ -12,6 +12,7 @@
 #include "ofd/cofd_package.h"
 #include "ofd/cofd_resource.h"
 #include "render/crf_oes_plugin.h"
+#include "reader_plugin.h"
 #include "seal_der_fixture.h"
 #include "../../ofd/tests/ofd_package_util.h"
 
@@ -28,22 +29,6 @@ std::string Text(const SES_String& s) {
   return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s.get())),
                      static_cast<size_t>(ASN1_STRING_length(s.get())));
 }
-
-// CRF_OESPlugin with the operations this library leaves abstract.
-class ReaderPlugin : public CRF_OESPlugin {
- public:
-  int Initialize() override { return 0; }
-  void Terminate() override {}
-  int GetPictureFromSeal(const uint8_t*, int, int, uint8_t**, int*, char**, int*, LONG*, LONG*) override { return -1; }
-  int GetPictureFromSignedValue(const uint8_t*, int, int, uint8_t**, int*, char**, int*, LONG*, LONG*) override {
-    return -1;
-  }
-  int GetSealInfo(const uint8_t*, int, uint8_t**, int*) override { return -1; }
-  int GetSignMethod(uint8_t**, int*) override { return -1; }
-  int GetDigestMethod(uint8_t**, int*) override { return -1; }
-  int Digest(const uint8_t*, int, uint8_t**, int*) override { return -1; }
-  int Sign(const uint8_t*, int, uint8_t**, int*) override { return -1; }
-};
 
 struct Picture {
   int result = 99;
