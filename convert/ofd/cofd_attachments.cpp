@@ -5,15 +5,31 @@
 #include "ofd/ofd_package_path.h"
 #include "ofd/ofd_xml.h"
 
+namespace {
+
+// Names come from the converted document: they must not lead the file out
+// of the Attachments folder.
+CCA_String SafeNamePart(const char* text) {
+  CCA_String part(text ? text : "");
+  part.Replace("/", "_");
+  part.Replace("\\", "_");
+  part.Replace(":", "_");
+  return part;
+}
+
+}  // namespace
+
 void COFD_Attachment::SetFile(COFD_Document* document, const char* name, const char* extension,
                               ICA_StreamReader* stream) {
   if (!document || !document->GetPackage() || !m_element) return;
   COFD_Package* package = document->GetPackage();
   const char* folder = document->GetDocBasePath().GetCStr();
+  const CCA_String safeName = SafeNamePart(name);
+  const CCA_String safeExtension = SafeNamePart(extension);
   CCA_String path;
-  path.Format("%s/Attachments/%s.%s", folder, name ? name : "", extension ? extension : "");
+  path.Format("%s/Attachments/%s.%s", folder, safeName.GetCStr(), safeExtension.GetCStr());
   for (int counter = 1; package->FileExists(path); ++counter)
-    path.Format("%s/Attachments/%s%06d.%s", folder, name ? name : "", counter, extension ? extension : "");
+    path.Format("%s/Attachments/%s%06d.%s", folder, safeName.GetCStr(), counter, safeExtension.GetCStr());
   const CCA_String stored = package->WriteFile(path, stream);
   SetFileLoc(document, stored.IsEmpty() ? path : stored);
 }

@@ -127,6 +127,13 @@ TEST_F(DocumentParts, AttachmentsNamedApartAndRelative) {
   EXPECT_EQ("Attachments/report000001.pdf", Str(list->GetAt(1)->GetFileLoc()));
   EXPECT_EQ(21, list->GetAt(0)->GetElement()->GetAttributeInt("ID"));
   EXPECT_EQ(body, File("Doc_0/Attachments/report000001.pdf"));
+  // A name taken from a converted document stays inside the folder.
+  COFD_Attachment* outside = list->AddAttachment();
+  std::unique_ptr<ICA_StreamReader> r(MemoryReader("x"));
+  outside->SetFile(doc, "../../OFD", "x/ml", r.get());
+  EXPECT_EQ("Attachments/.._.._OFD.x_ml", Str(outside->GetFileLoc()));
+  EXPECT_NE("x", File("OFD.xml"));
+  list->RemoveAt(2);
   doc = Reload();
   ASSERT_TRUE(doc->GetAttachments());
   EXPECT_EQ(2, doc->GetAttachments()->GetCount());
@@ -519,7 +526,8 @@ TEST_F(DocumentParts, SignaturesMadeTogetherGetTheirOwnFolders) {
 
 TEST_F(DocumentParts, FixtureRoundTrip) {
   Files files = Package(
-      "<ofd:Annotations>Annotations.xml</ofd:Annotations><ofd:Attachments>Attachments.xml</ofd:Attachments>",
+      "<ofd:Annotations>Annotations.xml</ofd:Annotations><ofd:Attachments>Attachments.xml</ofd:Attachments>"
+      "<ofd:PageForm>Forms.xml</ofd:PageForm>",
       "<ofd:Signatures>Doc_0/Signatures.xml</ofd:Signatures>",
       {{"Doc_0/Annotations.xml",
         "<ofd:Annotations" + Ns() +
@@ -543,7 +551,15 @@ TEST_F(DocumentParts, FixtureRoundTrip) {
                      "</ofd:Reference>",
                      "<ofd:StampAnnot PageRef=\"1\" ID=\"2\" Boundary=\"1 1 10 10\"/>")},
        {"Doc_0/Signs/Sign_0/Seal.esl", "seal"},
-       {"Doc_0/Signs/Sign_0/SignedValue.dat", "value"}});
+       {"Doc_0/Signs/Sign_0/SignedValue.dat", "value"},
+       {"Doc_0/Forms.xml", "<ofd:PageForms" + Ns() +
+                               "><ofd:Page PageID=\"1\"><ofd:FileLoc>Pages/Page_0/Form.xml</ofd:FileLoc></ofd:Page>"
+                               "<ofd:Page PageID=\"2\"><ofd:Group ID=\"4\"/></ofd:Page></ofd:PageForms>"},
+       {"Doc_0/Pages/Page_0/Form.xml",
+        "<ofd:Form" + Ns() +
+            "><ofd:Field><ofd:TextBox ID=\"8\" ZIndex=\"0\" Boundary=\"0 0 10 10\" FontSize=\"1\" "
+            "VerticalAlign=\"Middle\" HorizontalAlign=\"Left\"><ofd:Action ActionType=\"GOTO\" PageIndex=\"0\" "
+            "Region=\"0 0 0 0\" DestFieldID=\"0\" TargetPageFiledID=\"0\"/></ofd:TextBox></ofd:Field></ofd:Form>"}});
   const std::string path = Put("in.ofd", files);
   package_.reset(new COFD_Package());
   ASSERT_EQ(OFD_OK, package_->LoadFile(path.c_str(), nullptr, 0));
@@ -556,6 +572,9 @@ TEST_F(DocumentParts, FixtureRoundTrip) {
   // Every part writes itself again.
   doc_->GetAnnotations()->GetPageAnnots(1)->SetModified();
   doc_->GetAnnotations()->GetPageAnnots(2)->SetModified();
+  ASSERT_TRUE(doc_->GetPageForms());
+  doc_->GetPageForms()->GetPageForm(1)->SetModified();
+  doc_->GetPageForms()->GetPageForm(2)->SetModified();
   doc_->Save();
   doc_.reset();
   ASSERT_EQ(1, package_->SaveAs(WPath("out.ofd").c_str()));
