@@ -11,6 +11,7 @@
 #include "base/ca_stream.h"
 #include "base/cca_context.h"
 #include "base/cca_zip_module.h"
+#include "ofd/cofd_package.h"
 
 inline std::string FuzzZip(const char* const* names, const std::string* parts, int count) {
   CCA_ZipModule* zips = CCA_Context::Get()->GetZipModule();
@@ -29,6 +30,24 @@ inline std::string FuzzZip(const char* const* names, const std::string* parts, i
   creator->WriteZip(zip.get());
   creator->Finish();
   return std::string(reinterpret_cast<const char*>(w->GetBuffer()), static_cast<size_t>(w->GetSize()));
+}
+
+// The package saved to memory; empty when saving fails.
+inline std::string FuzzSaved(COFD_Package& package) {
+  std::unique_ptr<ICA_StreamWriter> w(CA_CreateMemoryStreamWriter());
+  if (!package.SaveToStream(w.get())) return "";
+  return std::string(reinterpret_cast<const char*>(w->GetBuffer()), static_cast<size_t>(w->GetSize()));
+}
+
+// Splits the input at "\n--\n" into the first count parts.
+inline void FuzzSplit(const std::string& text, std::string* parts, int count) {
+  size_t start = 0;
+  for (int i = 0; i < count; ++i) {
+    const size_t end = text.find("\n--\n", start);
+    parts[i] = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (end == std::string::npos) break;
+    start = end + 4;
+  }
 }
 
 inline ICA_StreamReader* FuzzReader(const std::string& bytes) {

@@ -65,9 +65,7 @@ std::string RoundTrip(const std::string& zip, std::string* written) {
   page->SetContentModified();
   page->Save();
   doc->Save();
-  std::unique_ptr<ICA_StreamWriter> w(CA_CreateMemoryStreamWriter());
-  if (!package.SaveToStream(w.get())) return "";
-  return std::string(reinterpret_cast<const char*>(w->GetBuffer()), static_cast<size_t>(w->GetSize()));
+  return FuzzSaved(package);
 }
 
 }  // namespace
@@ -76,13 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 20)) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::string parts[6];
-  size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    const size_t end = text.find("\n--\n", start);
-    parts[i] = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (end == std::string::npos) break;
-    start = end + 4;
-  }
+  FuzzSplit(text, parts, 4);
   parts[4] = kOfd;
   parts[5] = kDocument;
   CCA_Context::Create();

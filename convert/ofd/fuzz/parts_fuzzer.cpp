@@ -75,9 +75,7 @@ std::string RoundTrip(const std::string& zip) {
   page.reset();
   doc->Save();
   doc.reset();
-  std::unique_ptr<ICA_StreamWriter> w(CA_CreateMemoryStreamWriter());
-  if (!package.SaveToStream(w.get())) return "";
-  return std::string(reinterpret_cast<const char*>(w->GetBuffer()), static_cast<size_t>(w->GetSize()));
+  return FuzzSaved(package);
 }
 
 }  // namespace
@@ -86,13 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 20)) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::string parts[kInputs + 3];
-  size_t start = 0;
-  for (int i = 0; i < kInputs; ++i) {
-    const size_t end = text.find("\n--\n", start);
-    parts[i] = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (end == std::string::npos) break;
-    start = end + 4;
-  }
+  FuzzSplit(text, parts, kInputs);
   parts[kInputs] = kOfd;
   parts[kInputs + 1] = kDocument;
   parts[kInputs + 2] = kContent;
