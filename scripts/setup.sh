@@ -14,7 +14,7 @@ PACKAGES=(
   libleptonica-dev libagg-dev libfreeimage-dev
   # text, documents and fonts
   libxml2-dev libtinyxml-dev libfreetype-dev libbz2-dev libfontconfig-dev fontconfig
-  fonts-liberation2 fonts-wqy-zenhei asn1c libssl-dev qt6-base-dev qt6-image-formats-plugins
+  fonts-liberation2 fonts-wqy-zenhei asn1c libssl-dev openssl qt6-base-dev qt6-image-formats-plugins
   # network, video, scanners
   libcurl4-openssl-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libsane-dev sane-utils

@@ -4,13 +4,21 @@
 #include "base/ca_uuid.h"
 #include "base/cca_auto_lock.h"
 #include "base/cca_dib.h"
+#include <cstring>
+
+#include "base/ca_memory.h"
+#include "base/ca_stream.h"
+#include "ofd/cofd_annotations.h"
+#include "ofd/cofd_attachments.h"
 #include "ofd/cofd_content_writer.h"
 #include "ofd/cofd_dest.h"
 #include "ofd/cofd_doc_info.h"
+#include "ofd/cofd_forms.h"
 #include "ofd/cofd_outlines.h"
 #include "ofd/cofd_package.h"
 #include "ofd/cofd_page.h"
 #include "ofd/cofd_resource_file.h"
+#include "ofd/cofd_signatures.h"
 #include "ofd/cofd_vpreferences.h"
 #include "ofd/iofd_doc_reader.h"
 #include "ofd/ofd_codecs.h"
@@ -72,6 +80,11 @@ COFD_Document::COFD_Document() : COFD_ResourceContainer(1) {
 COFD_Document::~COFD_Document() {
   ClearImageCache();
   if (m_xmlDoc && IsModified()) Save();
+  m_pageForms.reset();
+  m_customTags.reset();
+  m_attachments.reset();
+  m_signatures.reset();
+  m_annotations.reset();
   for (int i = 0; i < m_templatePages.GetSize(); ++i) delete m_templatePages[i];
   ReleaseActions(m_actions);
 }
@@ -167,6 +180,23 @@ int COFD_Document::LoadDocument(COFD_Package* package, ICA_XMLNode* docBody, int
   }
   if (ICA_XMLNode* extensions = m_root->GetChild("Extensions"))
     m_extensions.reset(package->LoadXml(ResolvePath(m_folder, extensions->GetText())));
+  if (ICA_XMLNode* annotations = m_root->GetChild("Annotations")) {
+    m_annotations.reset(new COFD_Annotations(ResolvePath(m_folder, annotations->GetText()), this));
+    m_annotationsTried = true;
+  }
+  if (ICA_XMLNode* forms = m_root->GetChild("PageForm")) {
+    m_pageForms.reset(new COFD_PageForms(ResolvePath(m_folder, forms->GetText()), this));
+    if (!m_pageForms->Load()) m_pageForms.reset();
+  }
+  if (ICA_XMLNode* tags = m_root->GetChild("CustomTags"))
+    m_customTags.reset(new COFD_CustomTags(this, ResolvePath(m_folder, tags->GetText())));
+  if (docBody->GetChild("Signatures")) m_signatures.reset(COFD_Signatures::Open(this));
+  ICA_XMLNode* attachments = m_root->GetChild("Attachments");
+  if (!attachments) attachments = docBody->GetChild("Attachment");
+  if (attachments) {
+    m_attachments.reset(new COFD_Attachments(this, attachments));
+    m_attachments->Load();
+  }
   return OFD_OK;
 }
 
@@ -409,8 +439,64 @@ void COFD_Document::SetActions(COFD_ActionArray* actions) {
   m_changed = true;
 }
 
+COFD_Annotations* COFD_Document::GetAnnotations() {
+  if (!m_annotationsTried && m_root) {
+    // Without an index the pages may still name their annotation files.
+    m_annotationsTried = true;
+    m_annotations.reset(new COFD_Annotations("", this));
+    if (!m_annotations->Load()) m_annotations.reset();
+  }
+  if (m_annotations) m_annotations->Load();
+  return m_annotations.get();
+}
+
+COFD_Annotations* COFD_Document::CreateAnnotations() {
+  if (GetAnnotations()) return m_annotations.get();
+  if (!m_root || !m_package) return nullptr;
+  std::unique_ptr<COFD_Annotations> annotations(new COFD_Annotations("", this));
+  if (!annotations->CreateFile()) return nullptr;
+  m_annotations = std::move(annotations);
+  return m_annotations.get();
+}
+
+COFD_Signatures* COFD_Document::GetOrCreateSignatures() {
+  if (!m_signatures) m_signatures.reset(COFD_Signatures::CreateNew(this));
+  return m_signatures.get();
+}
+
+COFD_Attachments* COFD_Document::GetOrCreateAttachments() {
+  if (m_attachments || !m_root || !m_package) return m_attachments.get();
+  std::unique_ptr<ICA_XMLDoc> list(OFD_CreateXmlDoc("Attachments"));
+  CCA_String path;
+  path.Format("%s/Attachments.xml", m_folder.GetCStr());
+  m_package->WriteXml(path, list.get());
+  ICA_XMLNode* element = OFD_AppendChild(m_root, "Attachments");
+  element->SetText("Attachments.xml");
+  m_attachments.reset(new COFD_Attachments(this, element));
+  return m_attachments.get();
+}
+
+int COFD_Document::OpenFromStream(const uint8_t* data, int size) {
+  if (!data || size <= 0 || m_package) return -1;
+  auto* copy = static_cast<uint8_t*>(CA_Alloc(static_cast<size_t>(size)));
+  std::memcpy(copy, data, static_cast<size_t>(size));
+  std::unique_ptr<COFD_Package> package(new COFD_Package());
+  if (package->Open(CA_CreateMemoryStreamReader(copy, size, true), 1) != OFD_OK) return -1;
+  if (package->GetDocBodyCount() < 1) return -1;
+  if (LoadDocument(package.get(), package->GetDocBody(0), -1) != OFD_OK || GetPageCount() < 1) {
+    m_package = nullptr;
+    return -1;
+  }
+  m_ownedPackage = std::move(package);
+  return 0;
+}
+
 bool COFD_Document::IsModified() {
   if (m_changed || AnyResourceFileModified()) return true;
+  if (m_annotations && m_annotations->IsModified()) return true;
+  if (m_signatures && m_signatures->IsModified()) return true;
+  if (m_attachments && m_attachments->IsModified()) return true;
+  if (m_pageForms && m_pageForms->IsModified()) return true;
   if (m_extensions && m_extensions->IsModified()) return true;
   if (m_xmlDoc && m_xmlDoc->IsModified()) return true;
   if (m_bookmarks && m_bookmarks->IsChanged()) return true;
@@ -426,6 +512,31 @@ void COFD_Document::Save() {
     if (m_templatePages[i]->IsModified()) m_templatePages[i]->Save();
   if (m_commonData) m_commonData->SetMaxUnitID(static_cast<int>(m_nextUnitID));
   SaveResourceFiles();
+  if (m_annotations && m_annotations->IsModified()) {
+    m_annotations->Save();
+    if (m_annotations->GetPageCount() == 0 && m_root->GetChild("Annotations")) {
+      m_root->RemoveChildren("Annotations");
+      m_changed = true;
+    }
+  }
+  if (m_pageForms && m_pageForms->IsModified()) m_pageForms->Save();
+  // Attachments before Document.xml, so that a list left empty takes its
+  // element out of the same save.
+  if (m_attachments && m_attachments->IsModified()) {
+    m_attachments->Save();
+    if (m_attachments->GetCount() == 0) {
+      ICA_XMLNode* reference = m_attachments->GetReference();
+      if (ICA_XMLNode* element = m_root->GetChild("Attachments"))
+        if (element == reference) m_root->RemoveChild(element);
+      if (ICA_XMLNode* element = m_docBody ? m_docBody->GetChild("Attachment") : nullptr)
+        if (element == reference) {
+          m_docBody->RemoveChild(element);
+          m_package->SaveOfdXml();
+        }
+      m_attachments.reset();
+      m_changed = true;
+    }
+  }
   if (m_extensions && m_extensions->IsModified()) {
     if (ICA_XMLNode* element = m_root->GetChild("Extensions")) {
       const CCA_String stored =
@@ -461,6 +572,7 @@ void COFD_Document::Save() {
     if (!stored.IsEmpty()) m_package->SetDocRootPath(m_docBody, stored);
     m_xmlDoc->SetModified(false);
   }
+  if (m_signatures) m_signatures->Save();
   if (m_changed) {
     if (m_currentVersion >= 0 && m_currentVersion < m_versions.GetSize())
       WriteVersionFile(m_versions[m_currentVersion]->GetAttributeInt("ID", 0));

@@ -30,6 +30,11 @@ class CCA_Dib;
 class COFD_Page;
 class COFD_TemplatePage;
 class COFD_ColorSpace;
+class COFD_Annotations;
+class COFD_Signatures;
+class COFD_Attachments;
+class COFD_PageForms;
+class COFD_CustomTags;
 
 // The CommonData element of Document.xml.
 class COFD_CommonData {
@@ -137,6 +142,26 @@ class COFD_Document : public COFD_ResourceContainer, public CCA_MutexObject, pub
   // Replaces the actions (the document takes the array).
   void SetActions(COFD_ActionArray* actions);
 
+  // Annotations: the index named by Document.xml (loaded on first use), or
+  // the lists the pages name; null when there are none.
+  COFD_Annotations* GetAnnotations();
+  // The index, made with a new Annotations.xml when missing.
+  COFD_Annotations* CreateAnnotations();
+  COFD_Signatures* GetSignatures() { return m_signatures.get(); }
+  // The signatures, made with a new Signatures.xml when missing; null when
+  // that fails.
+  COFD_Signatures* GetOrCreateSignatures();
+  COFD_Attachments* GetAttachments() { return m_attachments.get(); }
+  COFD_PageForms* GetPageForms() { return m_pageForms.get(); }
+  COFD_CustomTags* GetCustomTags() { return m_customTags.get(); }
+  // The list, made with a new Attachments.xml when missing (not loaded).
+  COFD_Attachments* GetOrCreateAttachments();
+
+  // Opens the package in the bytes and loads its first document into this
+  // one, which keeps the package: 0, or -1 when there is no package, no
+  // document or no page.
+  int OpenFromStream(const uint8_t* data, int size);
+
   int GetVersionCount() const { return m_versions.GetSize(); }
   int GetCurrentVersion() const { return m_currentVersion; }
 
@@ -173,4 +198,13 @@ class COFD_Document : public COFD_ResourceContainer, public CCA_MutexObject, pub
   std::unique_ptr<ICA_XMLDoc> m_extensions;
   bool m_changed = false;
   std::unique_ptr<COFD_ColorSpace> m_stockSpaces[3];
+  // Parts below name elements of Document.xml and OFD.xml, so they go
+  // before the XML does.
+  std::unique_ptr<COFD_Package> m_ownedPackage;
+  std::unique_ptr<COFD_Annotations> m_annotations;
+  bool m_annotationsTried = false;
+  std::unique_ptr<COFD_Signatures> m_signatures;
+  std::unique_ptr<COFD_Attachments> m_attachments;
+  std::unique_ptr<COFD_PageForms> m_pageForms;
+  std::unique_ptr<COFD_CustomTags> m_customTags;
 };

@@ -17,6 +17,7 @@
 #include "ofd/cofd_resource_container.h"
 
 class COFD_Document;
+class COFD_Annot;
 class COFD_Layer;
 class COFD_TemplatePage;
 
@@ -56,6 +57,9 @@ class COFD_Page : public CCA_MutexObject, public COFD_ResourceContainer {
 
   unsigned GetID() const { return m_pageID; }
   COFD_Document* GetDocument() const { return m_document; }
+  // The seal annotations of the document's signatures shown on this page,
+  // in signature order (none without signatures).
+  CCA_ArrayTemplate<COFD_Annot*> GetSignatureStampAnnots();
   ICA_XMLNode* GetPageEntry() const { return m_entry; }
   ICA_XMLNode* GetPageRoot() const { return m_root; }
   ICA_XMLDoc* GetContentDoc() const { return m_content.get(); }

@@ -10,9 +10,11 @@
 #include "base/cca_string.h"
 #include "base/cca_wstring.h"
 #include "base/ica_stream_reader.h"
+#include "w32/types.h"
 #include "base/ica_xml_node.h"
 
 class COFD_ResourceContainer;
+class COFD_OESPlugin;
 class COFD_Document;
 class CCA_Dib;
 class COFD_PageBlock;
@@ -73,6 +75,14 @@ class COFD_MultiMedia : public COFD_Resource {
   // The decoded image, owned by the document's image cache; null when the
   // file is missing or undecodable.
   CCA_Dib* GetBitmap(COFD_Document* document);
+  // The picture of an "esl" seal through the plug-in: 1 when it gave one
+  // (the data stays the plug-in's to hand over), 0 otherwise and always
+  // without a plug-in.
+  int GetSealPicture(COFD_OESPlugin* plugin, int index, uint8_t** data, int* size, char** type, int* typeLength,
+                     LONG* width, LONG* height);
+  // A new white bitmap of the first page of the OFD package in the bytes;
+  // null for a negative size or bytes without a package and a page.
+  static CCA_Dib* RenderOfdPicture(const uint8_t* data, int size, int width, int height);
 
  private:
   COFD_MultiMedia(COFD_ResourceContainer* owner, ICA_XMLNode* element)

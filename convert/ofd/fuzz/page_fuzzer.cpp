@@ -14,6 +14,7 @@
 #include "base/cca_context.h"
 #include "base/cca_xml_module.h"
 #include "base/cca_zip_module.h"
+#include "fuzz_package.h"
 #include "ofd/cofd_content_writer.h"
 #include "ofd/cofd_document.h"
 #include "ofd/cofd_package.h"
@@ -33,33 +34,8 @@ const char kDocument[] =
     "<ofd:TemplatePage ID=\"1\" BaseLoc=\"Tpls/Tpl_0/Content.xml\"/></ofd:CommonData>"
     "<ofd:Pages><ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/></ofd:Pages></ofd:Document>";
 
-std::string Zip(const std::string* parts) {
-  static const char* const kNames[] = {"Doc_0/Pages/Page_0/Content.xml", "Doc_0/PublicRes.xml",
-                                       "Doc_0/DocumentRes.xml", "Doc_0/Tpls/Tpl_0/Content.xml", "OFD.xml",
-                                       "Doc_0/Document.xml"};
-  CCA_ZipModule* zips = CCA_Context::Get()->GetZipModule();
-  std::unique_ptr<ICA_Zip> zip(zips->CreateZip());
-  for (int i = 0; i < 6; ++i) {
-    ICA_ZipEntry* entry = zips->CreateZipEntry();
-    entry->SetName(kNames[i]);
-    entry->SetCompressMethod(0);
-    std::unique_ptr<ICA_StreamReader> r(CA_CreateMemoryStreamReader(
-        reinterpret_cast<const uint8_t*>(parts[i].data()), static_cast<int>(parts[i].size()), false));
-    entry->SetData(r.get());
-    zip->AddEntry(kNames[i], entry);
-  }
-  std::unique_ptr<ICA_StreamWriter> w(CA_CreateMemoryStreamWriter());
-  std::unique_ptr<ICA_ZipCreator> creator(zips->CreateZipCreator(w.get()));
-  creator->WriteZip(zip.get());
-  creator->Finish();
-  return std::string(reinterpret_cast<const char*>(w->GetBuffer()), static_cast<size_t>(w->GetSize()));
-}
-
-ICA_StreamReader* Reader(const std::string& bytes) {
-  auto* copy = static_cast<uint8_t*>(CA_Alloc(bytes.size() ? bytes.size() : 1));
-  if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
-  return CA_CreateMemoryStreamReader(copy, static_cast<int>(bytes.size()), true);
-}
+const char* const kNames[] = {"Doc_0/Pages/Page_0/Content.xml", "Doc_0/PublicRes.xml", "Doc_0/DocumentRes.xml",
+                              "Doc_0/Tpls/Tpl_0/Content.xml",   "OFD.xml",             "Doc_0/Document.xml"};
 
 std::string Written(COFD_Page* page) {
   COFD_ContentWriter writer;
@@ -73,7 +49,7 @@ std::string Written(COFD_Page* page) {
 // saved package (empty when it does not load), with the written content.
 std::string RoundTrip(const std::string& zip, std::string* written) {
   COFD_Package package;
-  if (package.Open(Reader(zip), 1) != 0) return "";
+  if (package.Open(FuzzReader(zip), 1) != 0) return "";
   std::unique_ptr<COFD_Document> doc(package.LoadDocument(0, -1));
   if (!doc) return "";
   std::unique_ptr<COFD_Page> page(doc->LoadPage(0));
@@ -89,9 +65,7 @@ std::string RoundTrip(const std::string& zip, std::string* written) {
   page->SetContentModified();
   page->Save();
   doc->Save();
-  std::unique_ptr<ICA_StreamWriter> w(CA_CreateMemoryStreamWriter());
-  if (!package.SaveToStream(w.get())) return "";
-  return std::string(reinterpret_cast<const char*>(w->GetBuffer()), static_cast<size_t>(w->GetSize()));
+  return FuzzSaved(package);
 }
 
 }  // namespace
@@ -100,19 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 20)) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::string parts[6];
-  size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    const size_t end = text.find("\n--\n", start);
-    parts[i] = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (end == std::string::npos) break;
-    start = end + 4;
-  }
+  FuzzSplit(text, parts, 4);
   parts[4] = kOfd;
   parts[5] = kDocument;
   CCA_Context::Create();
   {
     std::string first, second, third;
-    const std::string saved = RoundTrip(Zip(parts), &first);
+    const std::string saved = RoundTrip(FuzzZip(kNames, parts, 6), &first);
     if (!saved.empty()) {
       const std::string again = RoundTrip(saved, &second);
       if (again.empty()) std::abort();  // a saved package must load again
