@@ -37,6 +37,8 @@ targets=(
   "pemdar_png_decoder_fuzzer convert/base/codec/fuzz/seeds/png"
   "pemdar_tiff_decoder_fuzzer convert/base/codec/fuzz/seeds/tiff"
   "pemdar_font_fuzzer convert/base/font/fuzz/seeds"
+  "pemdar_ofd_parts_fuzzer convert/ofd/fuzz/seeds/parts"
+  "pemdar_render_seal_fuzzer convert/render/fuzz/seeds"
 )
 # Every other target starts from nothing.
 for binary in "$BUILD_DIR"/fuzz/*; do
