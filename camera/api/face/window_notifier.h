@@ -22,7 +22,8 @@ class WindowNotifier : public Notifier {
 
 // Dispatches the window messages waiting for the calling thread (a stop
 // that waits for a worker calls it, since the worker may be sending to one
-// of this thread's windows).
+// of this thread's windows). Returns after a short while even when
+// messages keep coming; callers call it again while they wait.
 void DispatchPendingMessages();
 
 }  // namespace mvcam

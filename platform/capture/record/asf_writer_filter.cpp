@@ -282,6 +282,8 @@ HRESULT AsfWriterFilter::OnRun() {
     running_ = true;
   }
   timeChanged_.notify_all();
+  // The streams may have ended while paused.
+  if (AllInputsEnded()) NotifyEvent(EC_COMPLETE, S_OK, 0);
   return S_OK;
 }
 
@@ -370,15 +372,26 @@ HRESULT AsfWriterFilter::Receive(AsfWriterInput* input, IMediaSample* sample) {
   return S_OK;
 }
 
-// A renderer completes when every connected input has ended.
+bool AsfWriterFilter::AllInputsEnded() {
+  bool any = false;
+  for (auto& pin : inputs_) {
+    if (!pin->IsConnected()) continue;
+    if (!pin->ended()) return false;
+    any = true;
+  }
+  return any;
+}
+
+// A renderer completes when every connected input has ended. The state is
+// read under the lock the run takes, so an end that comes while paused is
+// reported once, by the run.
 void AsfWriterFilter::InputEnded() {
-  bool all = true;
+  bool complete;
   {
     Guard lock(Lock());
-    for (auto& pin : inputs_)
-      if (pin->IsConnected() && !pin->ended()) all = false;
+    complete = AllInputsEnded() && State() == State_Running;
   }
-  if (all && State() == State_Running) NotifyEvent(EC_COMPLETE, S_OK, 0);
+  if (complete) NotifyEvent(EC_COMPLETE, S_OK, 0);
 }
 
 }  // namespace capture

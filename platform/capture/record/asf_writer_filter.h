@@ -67,6 +67,8 @@ class AsfWriterFilter : public BaseFilter<IFileSinkFilter, IConfigAsfWriter> {
   };
 
   void BuildPins();
+  // Under the lock: some input is connected and every connected one ended.
+  bool AllInputsEnded();
   HRESULT OpenRecording();
   HRESULT CloseRecording();
   Output* OutputOf(AsfWriterInput* input);

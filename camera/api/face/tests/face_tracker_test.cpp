@@ -252,3 +252,40 @@ TEST(FaceTracker, WithoutAReceiverTheCaptureTextIsFreed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Posts itself a new message for every one it handles, as a display
+// repainting for every frame does when painting is slower than the frames.
+LRESULT CALLBACK EndlessProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_APP) {
+    PostMessageW(hwnd, WM_APP, wParam + 1, 0);
+    std::this_thread::sleep_for(1ms);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+// A stop waiting for a worker pumps its thread's messages; a queue that
+// never empties must not keep it from looking at the worker again.
+TEST(DispatchPendingMessages, ReturnsWhileMessagesKeepComing) {
+  WNDCLASSEXW c{};
+  c.cbSize = sizeof c;
+  c.lpfnWndProc = &EndlessProc;
+  c.lpszClassName = L"MvcamTestEndlessQueue";
+  ASSERT_NE(RegisterClassExW(&c), 0);
+  HWND window = CreateWindowExW(0, c.lpszClassName, L"endless", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr,
+                                nullptr);
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_APP, 0, 0);
+  auto began = std::chrono::steady_clock::now();
+  mvcam::DispatchPendingMessages();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+  DestroyWindow(window);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  UnregisterClassW(c.lpszClassName, nullptr);
+}

@@ -148,6 +148,30 @@ TEST(PushSource, StreamsUntilEndOfStreamAndStopsItsThread) {
   EXPECT_EQ(source.Detach()->Release(), 0u);
 }
 
+// The pin streams from the pause on: a stream that ends before the graph
+// runs still completes it once it runs.
+TEST(PushSource, AStreamEndedWhilePausedCompletesOnRun) {
+  ComScope com;
+  auto graph = Create<IGraphBuilder>(CLSID_FilterGraph);
+  ComPtr<TestPushSource> source = w32::MakeComObject<TestPushSource>(16, 16, UNITS / 10, 5);
+  ASSERT_EQ(graph->AddFilter(source.Get(), L"Source"), S_OK);
+  ASSERT_EQ(graph->Render(source->pin()), S_OK);
+  ComPtr<IMediaControl> control;
+  ASSERT_EQ(graph.As(&control), S_OK);
+  ComPtr<IMediaEvent> events;
+  ASSERT_EQ(graph.As(&events), S_OK);
+  ASSERT_EQ(control->Pause(), S_OK);
+  // The thread ends after it has delivered the end.
+  for (int i = 0; i < 1000 && source->pin()->threadsEnded.load() == 0; ++i) Sleep(5);
+  ASSERT_EQ(source->pin()->threadsEnded.load(), 1);
+  EXPECT_EQ(source->pin()->filled.load(), 5);
+  LONG code = 0;
+  ASSERT_EQ(control->Run(), S_OK);
+  EXPECT_EQ(events->WaitForCompletion(5000, &code), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  ASSERT_EQ(control->Stop(), S_OK);
+}
+
 TEST(PushSource, StopEndsAStreamWithoutEnd) {
   ComScope com;
   auto graph = Create<IGraphBuilder>(CLSID_FilterGraph);
