@@ -5,21 +5,23 @@
 #include <cstdint>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 namespace mvcam {
 
 void HalveByAverages(const cv::Mat& src, cv::Mat& dst) {
   const int w = src.cols / 2, h = src.rows / 2;
   dst.create(h, w, CV_8UC3);
-  const int n = w * 3;
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* a = src.ptr<uint8_t>(2 * y);
-    const uint8_t* b = src.ptr<uint8_t>(2 * y + 1);
-    uint8_t* out = dst.ptr<uint8_t>(y);
-    for (int i = 0; i < n; i += 3) {
-      const int j = 2 * i;
-      for (int c = 0; c < 3; ++c)
-        out[i + c] = static_cast<uint8_t>((a[j + c] + a[j + 3 + c] + b[j + c] + b[j + 3 + c] + 2) >> 2);
-    }
+  if (w < 1 || h < 1) return;
+  // In bands the image library resizes on the calling thread (under 2^16
+  // target pixels it does not split the work); the area filter's exact
+  // halving reads only the band's own source rows, so the bands give the
+  // pixels of one whole resize.
+  const int bandRows = std::max(1, ((1 << 16) - 1) / w);
+  for (int top = 0; top < h; top += bandRows) {
+    const int bottom = std::min(h, top + bandRows);
+    cv::Mat band = dst.rowRange(top, bottom);
+    cv::resize(src(cv::Rect(0, 2 * top, 2 * w, 2 * (bottom - top))), band, band.size(), 0, 0, cv::INTER_AREA);
   }
 }
 
@@ -62,18 +64,23 @@ Taps AxisTaps(int target, int source, int stride) {
 void StretchBilinear(const cv::Mat& src, cv::Mat& dst) {
   const Taps cols = AxisTaps(dst.cols, src.cols, 3);
   const Taps rows = AxisTaps(dst.rows, src.rows, 1);
+  // Blended along y first (whole rows, a loop of vector multiplies), then
+  // along x; the weights and the one rounding at the end are those of the
+  // x-first order.
+  const int n = src.cols * 3;
+  std::vector<uint16_t> blended(static_cast<size_t>(n));
+  uint16_t* __restrict line = blended.data();
   for (int y = 0; y < dst.rows; ++y) {
-    const uint8_t* a = src.ptr<uint8_t>(rows.first[y]);
-    const uint8_t* b = src.ptr<uint8_t>(rows.second[y]);
+    const uint8_t* __restrict a = src.ptr<uint8_t>(rows.first[y]);
+    const uint8_t* __restrict b = src.ptr<uint8_t>(rows.second[y]);
     const int wy = rows.weight[y];
-    uint8_t* out = dst.ptr<uint8_t>(y);
+    for (int k = 0; k < n; ++k) line[k] = static_cast<uint16_t>(a[k] * (256 - wy) + b[k] * wy);
+    uint8_t* __restrict out = dst.ptr<uint8_t>(y);
     for (int x = 0; x < dst.cols; ++x) {
-      const int p = cols.first[x], q = cols.second[x], wx = cols.weight[x];
-      for (int c = 0; c < 3; ++c) {
-        const int top = a[p + c] * (256 - wx) + a[q + c] * wx;
-        const int bottom = b[p + c] * (256 - wx) + b[q + c] * wx;
-        out[3 * x + c] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
-      }
+      const int p = cols.first[x], q = cols.second[x];
+      const uint32_t wx = static_cast<uint32_t>(cols.weight[x]);
+      for (int c = 0; c < 3; ++c)
+        out[3 * x + c] = static_cast<uint8_t>((line[p + c] * (256 - wx) + line[q + c] * wx + 32768) >> 16);
     }
   }
 }
