@@ -9,19 +9,36 @@
 
 namespace mvcam {
 
+namespace {
+
+// The image library runs a call on the calling thread when its target has
+// under 2^16 pixels (it then does not split the work): rows of `width`
+// target pixels in bands that small.
+int BandRows(int width) { return std::max(1, ((1 << 16) - 1) / std::max(width, 1)); }
+
+}  // namespace
+
 void HalveByAverages(const cv::Mat& src, cv::Mat& dst) {
   const int w = src.cols / 2, h = src.rows / 2;
   dst.create(h, w, CV_8UC3);
   if (w < 1 || h < 1) return;
-  // In bands the image library resizes on the calling thread (under 2^16
-  // target pixels it does not split the work); the area filter's exact
-  // halving reads only the band's own source rows, so the bands give the
-  // pixels of one whole resize.
-  const int bandRows = std::max(1, ((1 << 16) - 1) / w);
+  // The area filter's exact halving reads only the band's own source
+  // rows, so the bands give the pixels of one whole resize.
+  const int bandRows = BandRows(w);
   for (int top = 0; top < h; top += bandRows) {
     const int bottom = std::min(h, top + bandRows);
     cv::Mat band = dst.rowRange(top, bottom);
     cv::resize(src(cv::Rect(0, 2 * top, 2 * w, 2 * (bottom - top))), band, band.size(), 0, 0, cv::INTER_AREA);
+  }
+}
+
+void BgrToGrey(const cv::Mat& src, cv::Mat& dst) {
+  dst.create(src.rows, src.cols, CV_8UC1);
+  const int bandRows = BandRows(src.cols);
+  for (int top = 0; top < src.rows; top += bandRows) {
+    const int bottom = std::min(src.rows, top + bandRows);
+    cv::Mat band = dst.rowRange(top, bottom);
+    cv::cvtColor(src.rowRange(top, bottom), band, cv::COLOR_BGR2GRAY);
   }
 }
 

@@ -13,6 +13,10 @@ namespace mvcam {
 // A trailing odd column or row is left out.
 void HalveByAverages(const cv::Mat& src, cv::Mat& dst);
 
+// `dst` becomes `src` (8-bit, 3 channels) turned grey, the pixels of the
+// image library's BGR-to-grey conversion.
+void BgrToGrey(const cv::Mat& src, cv::Mat& dst);
+
 // Fills `dst` (8-bit, 3 channels, allocated by the caller, no larger than
 // `src`) with `src` resampled bilinearly, pixel centres aligned as the
 // image library's linear resize aligns them.

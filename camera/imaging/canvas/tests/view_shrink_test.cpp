@@ -25,7 +25,7 @@ int MaxDifference(const cv::Mat& a, const cv::Mat& b) {
 }
 
 TEST(ViewShrink, HalvingMatchesTheAreaFilterExactly) {
-  for (const cv::Size size : {cv::Size(64, 48), cv::Size(65, 49), cv::Size(2, 2)}) {
+  for (const cv::Size size : {cv::Size(64, 48), cv::Size(65, 49), cv::Size(2, 2), cv::Size(2592, 1944)}) {
     const cv::Mat src = Noise(size.width, size.height);
     cv::Mat ours, theirs;
     HalveByAverages(src, ours);
@@ -34,6 +34,15 @@ TEST(ViewShrink, HalvingMatchesTheAreaFilterExactly) {
     ASSERT_EQ(ours.size(), half);
     EXPECT_EQ(MaxDifference(ours, theirs), 0) << size;
   }
+}
+
+TEST(ViewShrink, GreyMatchesTheColourConversionExactly) {
+  const cv::Mat src = Noise(700, 300);  // several bands
+  cv::Mat ours, theirs;
+  BgrToGrey(src, ours);
+  cv::cvtColor(src, theirs, cv::COLOR_BGR2GRAY);
+  ASSERT_EQ(ours.type(), CV_8UC1);
+  EXPECT_EQ(MaxDifference(ours, theirs), 0);
 }
 
 TEST(ViewShrink, BilinearStaysWithinOneLevelOfTheLinearResize) {
