@@ -37,15 +37,18 @@ struct PreviewWindow {
   ~PreviewWindow() { DestroyWindow(parent); }
 };
 
-void BM_CanvasFrameAtFit(benchmark::State& state) {
+// A w x h frame shown at the fit of an 800 x 600 canvas, frame after frame.
+void CanvasFrameAtFit(benchmark::State& state, int w, int h) {
   PreviewWindow win(800, 600);
-  cv::Mat frame = Frame(1600, 1200);
+  cv::Mat frame = Frame(w, h);
   win.canvas.SetImage(frame);
   for (auto _ : state) {
     win.canvas.SetImage(frame);
     w32::testing::PumpPending();
   }
 }
+
+void BM_CanvasFrameAtFit(benchmark::State& state) { CanvasFrameAtFit(state, 1600, 1200); }
 BENCHMARK(BM_CanvasFrameAtFit)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasFrameAtHalf(benchmark::State& state) {
@@ -80,15 +83,7 @@ BENCHMARK(BM_OpenCvAreaResize)->Unit(benchmark::kMillisecond);
 
 // A 5 MP camera frame shown in an 800 x 600 window, as the preview does
 // 15 times a second.
-void BM_CanvasCameraFrameAtFit(benchmark::State& state) {
-  PreviewWindow win(800, 600);
-  cv::Mat frame = Frame(2592, 1944);
-  win.canvas.SetImage(frame);
-  for (auto _ : state) {
-    win.canvas.SetImage(frame);
-    w32::testing::PumpPending();
-  }
-}
+void BM_CanvasCameraFrameAtFit(benchmark::State& state) { CanvasFrameAtFit(state, 2592, 1944); }
 BENCHMARK(BM_CanvasCameraFrameAtFit)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The canvas's shrink of that frame to the fitted view, and the same steps
