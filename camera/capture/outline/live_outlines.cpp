@@ -2,8 +2,6 @@
 
 #include "capture/outline/page_outline.h"
 
-#include <opencv2/core/utility.hpp>
-
 #if MVCAM_LIVE_OUTLINE_ARENA
 #include <tbb/task_arena.h>
 #endif
@@ -15,22 +13,15 @@ const std::vector<cv::RotatedRect>& LiveOutlines::Update(const cv::Mat& frame, b
   const bool recent = searched_ && nowMs - searchedAt_ >= 0 && nowMs - searchedAt_ < kSearchIntervalMs;
   if (recent && frame.size() == size_ && several == several_ && areaFraction == areaFraction_)
     return outlines_;
+#if MVCAM_LIVE_OUTLINE_ARENA
   // On the drawing worker's thread alone: the image library's parallel
   // loops would wake a pool of threads for a picture this small, and the
-  // pool keeps spinning for a while after each loop. Inside a loop of one
-  // item the library runs every call serially (it does not nest loops);
-  // the one-thread arena tells our own filters the same. While the search
-  // runs, the library's loops started elsewhere run serially too: a few
-  // milliseconds, a few times a second.
-  auto search = [&] { outlines_ = SearchReducedFrame(frame, several, areaFraction); };
-  cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) {
-#if MVCAM_LIVE_OUTLINE_ARENA
-    tbb::task_arena alone(1);
-    alone.execute(search);
+  // pool keeps spinning for a while after each loop.
+  tbb::task_arena alone(1);
+  alone.execute([&] { outlines_ = SearchReducedFrame(frame, several, areaFraction); });
 #else
-    search();
+  outlines_ = SearchReducedFrame(frame, several, areaFraction);
 #endif
-  });
   if (outlines_.empty()) outlines_.assign(1, WholeFrameOutline(frame.cols, frame.rows));
   searched_ = true;
   searchedAt_ = nowMs;
