@@ -1,6 +1,9 @@
 // A camera frame reaching the preview: the canvas's rendering at the fit
-// and at a zoom level below 1 (halftone), and the bare stretches.
+// and at a zoom level below 1 (halftone), and the bare stretches. The
+// camera-sized cases count the CPU time of the whole process: a resize
+// that wakes the image library's thread pool costs its spinning too.
 #include "imaging/canvas/object_container.h"
+#include "imaging/canvas/view_shrink.h"
 
 #include <w32/gdi.h>
 #include <w32/imaging.h>
@@ -34,15 +37,18 @@ struct PreviewWindow {
   ~PreviewWindow() { DestroyWindow(parent); }
 };
 
-void BM_CanvasFrameAtFit(benchmark::State& state) {
+// A w x h frame shown at the fit of an 800 x 600 canvas, frame after frame.
+void CanvasFrameAtFit(benchmark::State& state, int w, int h) {
   PreviewWindow win(800, 600);
-  cv::Mat frame = Frame(1600, 1200);
+  cv::Mat frame = Frame(w, h);
   win.canvas.SetImage(frame);
   for (auto _ : state) {
     win.canvas.SetImage(frame);
     w32::testing::PumpPending();
   }
 }
+
+void BM_CanvasFrameAtFit(benchmark::State& state) { CanvasFrameAtFit(state, 1600, 1200); }
 BENCHMARK(BM_CanvasFrameAtFit)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasFrameAtHalf(benchmark::State& state) {
@@ -74,6 +80,28 @@ void BM_OpenCvAreaResize(benchmark::State& state) {
   for (auto _ : state) cv::resize(src, dst, cv::Size(800, 600), 0, 0, cv::INTER_AREA);
 }
 BENCHMARK(BM_OpenCvAreaResize)->Unit(benchmark::kMillisecond);
+
+// A 5 MP camera frame shown in an 800 x 600 window, as the preview does
+// 15 times a second.
+void BM_CanvasCameraFrameAtFit(benchmark::State& state) { CanvasFrameAtFit(state, 2592, 1944); }
+BENCHMARK(BM_CanvasCameraFrameAtFit)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The canvas's shrink of that frame to the fitted view, and the same steps
+// through OpenCV's resizers (what the canvas used before).
+void BM_ShrinkCameraFrameToView(benchmark::State& state) {
+  cv::Mat src = Frame(2592, 1944), dst(600, 800, CV_8UC3);
+  for (auto _ : state) mvcam::ShrinkByArea(src, dst);
+}
+BENCHMARK(BM_ShrinkCameraFrameToView)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_OpenCvShrinkCameraFrameToView(benchmark::State& state) {
+  cv::Mat src = Frame(2592, 1944), half, dst(600, 800, CV_8UC3);
+  for (auto _ : state) {
+    cv::resize(src, half, cv::Size(1296, 972), 0, 0, cv::INTER_AREA);
+    cv::resize(half, dst, dst.size(), 0, 0, cv::INTER_LINEAR);
+  }
+}
+BENCHMARK(BM_OpenCvShrinkCameraFrameToView)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "capture/handoff/rotate_point.h"
 #include "capture/weak_link.h"
+#include "imaging/canvas/view_shrink.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -62,15 +63,23 @@ std::vector<cv::RotatedRect> SearchReducedFrame(const cv::Mat& frame, bool sever
   // own resolution, then turned grey; the search reduces the rest.
   cv::Mat small = frame;
   int k = 1;
+  // Three-channel pictures are halved and turned grey on this thread alone
+  // (the preview's drawing worker): the image library's own calls would
+  // wake its whole thread pool a few times a second.
   cv::Mat halved[2];
   for (int i = 0; 2 * k * scale <= 1.0f + 1e-3f && small.cols >= 4 && small.rows >= 4; i ^= 1) {
     const cv::Size half(small.cols / 2, small.rows / 2);
-    cv::resize(small(cv::Rect(0, 0, half.width * 2, half.height * 2)), halved[i], half, 0, 0, cv::INTER_AREA);
+    if (small.type() == CV_8UC3)
+      HalveByAverages(small, halved[i]);
+    else
+      cv::resize(small(cv::Rect(0, 0, half.width * 2, half.height * 2)), halved[i], half, 0, 0, cv::INTER_AREA);
     small = halved[i];
     k *= 2;
   }
   cv::Mat grey;
-  if (small.channels() == 3)
+  if (small.type() == CV_8UC3)
+    BgrToGrey(small, grey);
+  else if (small.channels() == 3)
     cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
   else if (small.channels() == 4)
     cv::cvtColor(small, grey, cv::COLOR_BGRA2GRAY);

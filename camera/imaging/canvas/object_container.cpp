@@ -3,6 +3,7 @@
 
 #include "imaging/canvas/canvas_geometry.h"
 #include "imaging/canvas/image_dc.h"
+#include "imaging/canvas/view_shrink.h"
 
 #include <w32/error.h>
 #include <w32/module.h>
@@ -76,7 +77,7 @@ void CopyRows(const cv::Mat& m, w32::Image* image) {
 // than a factor of two. The general area filter costs many times more.
 // False, with nothing drawn, for a size that is no shrink or does not fit
 // the view, or for pictures that are not 24-bit top-down.
-bool ShrinkByArea(const w32::Image& picture, int w, int h, w32::Image* view) {
+bool ShrinkToView(const w32::Image& picture, int w, int h, w32::Image* view) {
   const int W = picture.GetWidth(), H = picture.GetHeight();
   if (w < 1 || h < 1 || w > W || h > H) return false;
   if (w > view->GetWidth() || h > view->GetHeight()) return false;
@@ -85,15 +86,7 @@ bool ShrinkByArea(const w32::Image& picture, int w, int h, w32::Image* view) {
   cv::Mat source(H, W, CV_8UC3, const_cast<void*>(picture.GetBits()),
                  static_cast<size_t>(picture.GetPitch()));
   cv::Mat target(h, w, CV_8UC3, view->GetBits(), static_cast<size_t>(view->GetPitch()));
-  cv::Mat halved[2];
-  for (int i = 0; source.cols >= 2 * w && source.rows >= 2 * h; i ^= 1) {
-    const cv::Size half(source.cols / 2, source.rows / 2);
-    cv::resize(source(cv::Rect(0, 0, half.width * 2, half.height * 2)), halved[i], half, 0, 0,
-               cv::INTER_AREA);
-    source = halved[i];
-  }
-  cv::resize(source, target, target.size(), 0, 0, cv::INTER_LINEAR);
-  return true;
+  return ShrinkByArea(source, target);
 }
 
 }  // namespace
@@ -295,7 +288,7 @@ void CObjectContainer::StretchToCanvas(float z) {
   if (m_picture.IsNull() || m_viewImage.IsNull() || IsRectEmpty(&m_clientRect)) return;
   const int W = m_picture.GetWidth(), H = m_picture.GetHeight();
   const int w = static_cast<int>(W * z), h = static_cast<int>(z * H);
-  if (ShrinkByArea(m_picture, w, h, &m_viewImage)) {
+  if (ShrinkToView(m_picture, w, h, &m_viewImage)) {
     CopyViewImageToCache(w, h);
     return;
   }

@@ -3,6 +3,7 @@
 #include "canvas_fixture.h"
 
 #include "imaging/canvas/canvas_geometry.h"
+#include "imaging/canvas/view_shrink.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -51,6 +52,25 @@ TEST_F(CanvasTest, AFirstFrameFitsAndTheWheelZoomsAboutTheMouse) {
   for (int i = 0; i < 4; ++i) Mouse(WM_MOUSEWHEEL, 200, 150, -WHEEL_DELTA);
   EXPECT_FLOAT_EQ(canvas_->Zoom(), 0.5f);
   EXPECT_TRUE(canvas_->FitMode());
+}
+
+// A camera frame more than twice the view: what the window shows is the
+// frame halved by 2 x 2 averages and stretched bilinearly to the fit.
+TEST_F(CanvasTest, AFrameAtTheFitShowsItsAreaAverages) {
+  MakeCanvas(400, 300);
+  cv::Mat frame(972, 1296, CV_8UC3);
+  cv::RNG(5).fill(frame, cv::RNG::UNIFORM, 0, 256);
+  canvas_->SetImage(frame);
+  Pump();
+  ASSERT_TRUE(canvas_->FitMode());
+  const RECT d = canvas_->Destination();
+  ASSERT_TRUE(SameRect(d, 0, 0, 400, 300));
+  cv::Mat expected(300, 400, CV_8UC3);
+  ASSERT_TRUE(mvcam::ShrinkByArea(frame, expected));
+  for (const cv::Point p : {cv::Point(0, 0), cv::Point(123, 45), cv::Point(399, 299), cv::Point(200, 150)}) {
+    const cv::Vec3b bgr = expected.at<cv::Vec3b>(p);
+    EXPECT_EQ(Shown(p.x, p.y), RGB(bgr[2], bgr[1], bgr[0])) << p;
+  }
 }
 
 // A hidden preview of no size keeps its frames and draws the newest once
