@@ -5,6 +5,7 @@
 #include "scanner_ids.h"
 #include "scanner_log.h"
 
+#include <w32/error.h>
 #include <w32/sync.h>
 #include <w32/text.h>
 #include <w32/unicode.h>
@@ -76,7 +77,9 @@ CVelmoraScannerCtrl::CVelmoraScannerCtrl() : ActiveControl(Class(), ModuleLife()
 CMyVideo& CVelmoraScannerCtrl::Video() {
   if (!video_) {
     video_ = std::make_unique<CMyVideo>();
-    video_->OnInitDialog();
+    // A child of the control's window once it has one; a hidden popup
+    // for a control that was never placed on a page.
+    if (!video_->Create(window())) VLOG("the picture dialog could not be made: %lu", GetLastError());
   }
   return *video_;
 }

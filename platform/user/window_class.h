@@ -52,5 +52,12 @@ BOOL UnregisterWindowClass(const ClassKey& key, HINSTANCE instance);
 LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 constexpr int kStaticExtraBytes = 2 * sizeof(LONG_PTR);
 
+// The other built-in controls and the dialog class ("Button", "ListBox",
+// "SysListView32", "#32770"); each keeps its state in its first slot.
+LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ListViewWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 }  // namespace user
 }  // namespace w32

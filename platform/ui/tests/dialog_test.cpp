@@ -1,0 +1,152 @@
+// Dialogs from templates: controls in dialog units, WM_INITDIALOG, brushes
+// from WM_CTLCOLOR*, and notifications reflected to their control first.
+#include "ui_test_util.h"
+
+#include <w32/controls.h>
+#include <w32/error.h>
+#include <w32/ui/dialog.h>
+#include <w32/ui/list_controls.h>
+
+#include <gtest/gtest.h>
+
+using namespace w32;
+using namespace w32::ui;
+
+namespace {
+
+DialogTemplate Panel() {
+  DialogTemplate t;
+  t.cx = 200, t.cy = 100;
+  t.style = WS_POPUP | WS_VISIBLE;
+  t.items = {
+      {L"Button", 205, L"auto", BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, 4, 8, 80, 12},
+      {L"ListBox", 203, L"", LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_VISIBLE, 100, 0, 100, 80},
+      {L"Static", 209, L"count", SS_LEFT | WS_VISIBLE, 4, 40, 80, 10},
+  };
+  return t;
+}
+
+// A list box that handles the clicks it reports itself, and draws its
+// lines in the colour of their data word.
+class SelfHandled : public CListBox {
+ public:
+  int selChanges = 0;
+  int measured = 0;
+  void DrawItem(LPDRAWITEMSTRUCT item) override {
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(item->itemData));
+    FillRect(item->hDC, &item->rcItem, brush);
+    DeleteObject(brush);
+  }
+
+ protected:
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (message == WM_COMMAND && HIWORD(wParam) == LBN_SELCHANGE) {
+      ++selChanges;
+      *result = TRUE;
+      return TRUE;
+    }
+    return CListBox::OnChildNotify(message, wParam, lParam, result);
+  }
+};
+
+class Panel1 : public CDialogEx {
+ public:
+  BOOL OnInitDialog() override {
+    ++inits;
+    box.SubclassDlgItem(205, this);
+    list.SubclassDlgItem(203, this);
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM) override {
+    commands.push_back(LOWORD(wParam));
+    return TRUE;
+  }
+  HBRUSH OnCtlColor(HDC, HWND control, UINT message) override {
+    if (message == WM_CTLCOLORSTATIC && ::GetDlgCtrlID(control) == 205) return yellow;
+    return nullptr;
+  }
+  ~Panel1() override { DeleteObject(yellow); }
+  HBRUSH yellow = CreateSolidBrush(RGB(255, 255, 0));
+  int inits = 0;
+  std::vector<int> commands;
+  CButton box;
+  SelfHandled list;
+};
+
+}  // namespace
+
+TEST(Dialog, ControlsSitInDialogUnitsOfTheFont) {
+  Panel1 dialog;
+  ASSERT_TRUE(dialog.Create(Panel(), nullptr));
+  EXPECT_EQ(dialog.inits, 1);
+  RECT client;
+  dialog.GetClientRect(&client);
+  EXPECT_EQ(client.right, 300);  // 200 units of 6/4 pixels
+  EXPECT_EQ(client.bottom, 163);  // 100 units of 13/8 pixels
+  RECT box;
+  GetWindowRect(GetDlgItem(dialog, 205), &box);
+  POINT corner{box.left, box.top};
+  ScreenToClient(dialog, &corner);
+  EXPECT_EQ(corner.x, 6);
+  EXPECT_EQ(corner.y, 13);
+  EXPECT_EQ(box.right - box.left, 120);
+  RECT units{0, 0, 4, 8};
+  ASSERT_TRUE(MapDialogRect(dialog, &units));
+  EXPECT_EQ(units.right, 6);
+  EXPECT_EQ(units.bottom, 13);
+  EXPECT_EQ(dialog.box.GetWindowText(), L"auto");
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 205));
+}
+
+TEST(Dialog, MissingControlClassFailsTheWholeDialog) {
+  DialogTemplate t = Panel();
+  t.items.push_back({L"NoSuchControl", 1, L"", WS_VISIBLE, 0, 0, 10, 10});
+  Panel1 dialog;
+  SetLastError(0);
+  EXPECT_FALSE(dialog.Create(t, nullptr));
+  EXPECT_EQ(dialog.m_hWnd, nullptr);
+  EXPECT_NE(GetLastError(), 0u);
+}
+
+TEST(Dialog, ClicksReachTheDialogAndTheBrushPaintsTheControl) {
+  Panel1 dialog;
+  ASSERT_TRUE(dialog.Create(Panel(), nullptr));
+  uitest::ClickCentre(dialog.box);
+  ASSERT_EQ(dialog.commands.size(), 1u);
+  EXPECT_EQ(dialog.commands[0], 205);
+  EXPECT_EQ(dialog.box.GetCheck(), BST_CHECKED);
+  w32::testing::PumpPending();
+  RECT r;
+  dialog.box.GetClientRect(&r);
+  EXPECT_EQ(w32::testing::WindowPixel(dialog.box, r.right - 2, 1), RGB(255, 255, 0));
+}
+
+TEST(Dialog, ReflectedNotificationsStopAtTheControlThatHandlesThem) {
+  Panel1 dialog;
+  ASSERT_TRUE(dialog.Create(Panel(), nullptr));
+  dialog.list.AddString(L"red");
+  dialog.list.SetItemData(0, RGB(255, 0, 0));
+  dialog.list.AddString(L"blue");
+  dialog.list.SetItemData(1, RGB(0, 0, 255));
+  RECT line;
+  dialog.list.GetItemRect(1, &line);
+  uitest::ClickAt(dialog.list, POINT{line.left + 2, line.top + 2});
+  EXPECT_EQ(dialog.list.GetCurSel(), 1);
+  EXPECT_EQ(dialog.list.selChanges, 1);
+  EXPECT_TRUE(dialog.commands.empty());
+  // Owner draw: each line in the colour of its data word.
+  w32::testing::PumpPending();
+  EXPECT_EQ(w32::testing::WindowPixel(dialog.list, 3, line.top + 2), RGB(0, 0, 255));
+  dialog.list.GetItemRect(0, &line);
+  EXPECT_EQ(w32::testing::WindowPixel(dialog.list, 3, line.top + 2), RGB(255, 0, 0));
+}
+
+TEST(Dialog, DestroyingTheWindowLeavesTheObjectsHandleless) {
+  Panel1 dialog;
+  ASSERT_TRUE(dialog.Create(Panel(), nullptr));
+  HWND box = dialog.box;
+  ::DestroyWindow(dialog);
+  EXPECT_EQ(dialog.m_hWnd, nullptr);
+  EXPECT_EQ(dialog.box.m_hWnd, nullptr);
+  EXPECT_FALSE(IsWindow(box));
+}
