@@ -7,6 +7,7 @@
 #include "scanner_log.h"
 
 #include <w32/imaging.h>
+#include <w32/shell.h>
 #include <w32/user.h>
 
 #include <algorithm>
@@ -122,20 +123,16 @@ void CListCtrlEx::OnLButtonDblClk(POINT point) {
   VLOG("enter OnLButtonDblClk");
   if (HitTest(point)) {
     if (PictureRecord* record = RecordById(Clicks().clickedItem)) {
-      // The file is handed to the opener as one argument; no command line
-      // is built from the path.
-      w32::PromptRequest open;
-      open.kind = L"ShellExecute";
-      open.text = record->path;
-      open.caption = IsPictureFile(record->path) ? L"imageview" : L"open";
-      open.defaultAnswer = 42;
-      int result = w32::AskResponder(open).answer;
+      // The picture viewer and the desktop's opener alike: the file is
+      // handed over as one argument, no command line is built from it.
+      INT_PTR result = reinterpret_cast<INT_PTR>(
+          ShellExecuteW(nullptr, L"open", record->path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
       if (result <= 32) {
         wchar_t text[128];
         swprintf(text, 128,
                  IsPictureFile(record->path) ? L"打开失败，error:[%d]\n"
                                              : L"打开失败，未找到对应软件，error:[%d]\n",
-                 result);
+                 static_cast<int>(result));
         ShowMessage(text);
       }
     }

@@ -8,11 +8,17 @@
 #include "picture_thumbnails.h"
 
 #include <ck_test/test_env.h>
+#include <w32/testing/shell.h>
 #include <w32/testing/ui.h>
+#include <w32/unicode.h>
 #include <w32/user.h>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 
 using namespace velmora;
@@ -341,12 +347,25 @@ TEST_F(PictureDialog, ClicksOnTheList) {
   input::LeftClick(dialog.list208, IconCentre(0));
   EXPECT_EQ(Clicks().m_loadPicName, File(0));
   EXPECT_EQ(dialog.repaints, 1);
+  // A double click hands the file to the desktop's opener (here a
+  // script that answers as told).
+  std::string opener = ck_test::MakeTempDir("opener") + "/opener.sh";
+  std::ofstream(opener) << "#!/bin/sh\nexit \"${OPENER_STATUS:-0}\"\n";
+  chmod(opener.c_str(), 0755);
+  setenv("W32_DESKTOP_OPENER", opener.c_str(), 1);
+  w32::testing::ClearLaunchJournal();
   input::DoubleClick(dialog.list208, IconCentre(0));
-  auto journal = w32::testing::PromptJournal();
+  auto journal = w32::testing::LaunchJournal();
   ASSERT_EQ(journal.size(), 1u);
-  EXPECT_EQ(journal[0].request.kind, L"ShellExecute");
-  EXPECT_EQ(journal[0].request.text, File(0));
-  EXPECT_EQ(journal[0].request.caption, L"imageview");
+  EXPECT_EQ(journal[0].file, File(0));
+  EXPECT_EQ(journal[0].argv, (std::vector<std::string>{opener, w32::WideToUtf8(File(0))}));
+  EXPECT_TRUE(Prompts().empty());
+  // An opener that finds nothing to open the file with: the message says so.
+  setenv("OPENER_STATUS", "3", 1);
+  input::DoubleClick(dialog.list208, IconCentre(0));
+  EXPECT_EQ(Prompts(), std::vector<std::wstring>{L"打开失败，error:[31]\n"});
+  unsetenv("OPENER_STATUS");
+  unsetenv("W32_DESKTOP_OPENER");
 }
 
 // ---------------------------------------------------------------- adding
