@@ -1,5 +1,6 @@
 #include "ctrl.h"
 #include "picture_dialog.h"
+#include "property_page.h"
 
 #include "dispatch_tables.h"
 #include "scanner_ids.h"
@@ -89,6 +90,11 @@ CVelmoraScannerCtrl::~CVelmoraScannerCtrl() {
   cameraOpenCount = 0;
   cameraOpenCounter = 0;
   m_cameraType = -1;
+}
+
+HRESULT CVelmoraScannerCtrl::OnProperties(HWND parent) {
+  CVelmoraScannerPropPage page;
+  return page.DoModal(parent) < 0 ? E_FAIL : S_OK;
 }
 
 LRESULT CVelmoraScannerCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -44,6 +44,8 @@ void ShowMessage(const std::wstring& text) { MessageBoxW(nullptr, text.c_str(), 
 void CListCtrlEx::SetItemColor(int item, COLORREF color) {
   colors_[item] = color;
   RedrawItems(item, item);
+  ::SetFocus(m_hWnd);
+  UpdateWindow();
 }
 
 COLORREF CListCtrlEx::ItemColor(int item) const {
@@ -96,6 +98,7 @@ void CListCtrlEx::OnLButtonDown(POINT point) {
       if (theApp.bShowpicFlag == 1) {
         ++owner_->repaints;
         owner_->Invalidate();
+        owner_->UpdateWindow();
       }
     }
   }
@@ -117,6 +120,7 @@ void CListCtrlEx::OnRButtonDown(POINT point) {
     }
   }
   VLOG("leave OnRButtonDown");
+  Default();
 }
 
 void CListCtrlEx::OnLButtonDblClk(POINT point) {
@@ -137,6 +141,7 @@ void CListCtrlEx::OnLButtonDblClk(POINT point) {
       }
     }
   }
+  Default();
 }
 
 // ---------------------------------------------------------------- setup

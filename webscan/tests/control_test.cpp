@@ -285,6 +285,17 @@ TEST_F(Control, ActivationIntoAHostWindow) {
   DWORD misc = 0;
   ole->GetMiscStatus(DVASPECT_CONTENT, &misc);
   EXPECT_EQ(misc, 0x20191u);
+  // The verb "Properties" opens the "General" page as a modal element
+  // the responder answers; the page is gone again afterwards.
+  w32::testing::ClearPromptJournal();
+  EXPECT_EQ(ole->DoVerb(OLEIVERB_PROPERTIES, nullptr, nullptr, 0, nullptr, nullptr), S_OK);
+  auto journal = w32::testing::PromptJournal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].request.kind, L"PropertyPage");
+  EXPECT_EQ(journal[0].request.caption, L"General");
+  EXPECT_EQ(journal[0].request.text, L"VELMORASCANNER.VelmoraScannerPropPage.1");
+  EXPECT_EQ(journal[0].reply.answer, IDOK);
+  EXPECT_FALSE(IsWindow(journal[0].request.owner));
   EXPECT_EQ(ole->Close(OLECLOSE_NOSAVE), S_OK);
   EXPECT_FALSE(IsWindow(child));
   DestroyWindow(page);

@@ -49,8 +49,10 @@ using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 #define WC_DIALOG L"#32770"
 #define DS_SETFONT 0x40u
 #define DS_CONTROL 0x0400u
+#ifndef IDOK
 #define IDOK 1
 #define IDCANCEL 2
+#endif
 
 // ----------------------------------------------------------------- buttons
 #define BS_PUSHBUTTON 0x0000u
