@@ -7,6 +7,7 @@
 #include "picture_reports.h"
 #include "picture_thumbnails.h"
 
+#include <ck_test/solid_picture.h>
 #include <ck_test/test_env.h>
 #include <w32/testing/shell.h>
 #include <w32/testing/ui.h>
@@ -28,11 +29,7 @@ namespace {
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 void WritePicture(const std::wstring& path, int w, int h, COLORREF color) {
-  w32::Image picture;
-  picture.Create(w, h, 24);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) picture.SetPixel(x, y, color);
-  ASSERT_TRUE(SUCCEEDED(picture.Save(path.c_str())));
+  ASSERT_TRUE(SUCCEEDED(ck_test::SolidPicture(w, h, color).Save(path.c_str())));
 }
 
 struct Seed {

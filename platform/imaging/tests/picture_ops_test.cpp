@@ -1,4 +1,5 @@
 // Bicubic fitting, quarter turns and saving in a file's own format.
+#include <ck_test/solid_picture.h>
 #include <ck_test/test_env.h>
 #include <w32/picture_ops.h>
 #include <w32/unicode.h>
@@ -11,14 +12,6 @@ using namespace w32;
 
 namespace {
 
-Image Solid(int w, int h, COLORREF color) {
-  Image picture;
-  picture.Create(w, h, 24);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) picture.SetPixel(x, y, color);
-  return picture;
-}
-
 ImageFormat FormatOfFile(const std::string& path) {
   char head[16] = {};
   std::ifstream in(path, std::ios::binary);
@@ -30,7 +23,7 @@ ImageFormat FormatOfFile(const std::string& path) {
 
 TEST(PictureOps, FitOnWhiteLetterboxesWithWhiteBands) {
   Image out;
-  ASSERT_TRUE(FitOnWhite(Solid(200, 100, RGB(200, 0, 0)), 100, 90, &out));
+  ASSERT_TRUE(FitOnWhite(ck_test::SolidPicture(200, 100, RGB(200, 0, 0)), 100, 90, &out));
   EXPECT_EQ(out.GetWidth(), 100);
   EXPECT_EQ(out.GetHeight(), 90);
   EXPECT_EQ(out.GetPixel(50, 5), RGB(255, 255, 255));   // band above
@@ -41,14 +34,14 @@ TEST(PictureOps, FitOnWhiteLetterboxesWithWhiteBands) {
 }
 
 TEST(PictureOps, BicubicDrawingIsCutAtTheCanvas) {
-  Image canvas = Solid(10, 10, RGB(255, 255, 255));
-  DrawBicubic(Solid(4, 4, RGB(0, 0, 255)), &canvas, 6, 6, 8, 8);
+  Image canvas = ck_test::SolidPicture(10, 10, RGB(255, 255, 255));
+  DrawBicubic(ck_test::SolidPicture(4, 4, RGB(0, 0, 255)), &canvas, 6, 6, 8, 8);
   EXPECT_EQ(canvas.GetPixel(9, 9), RGB(0, 0, 255));
   EXPECT_EQ(canvas.GetPixel(5, 5), RGB(255, 255, 255));
 }
 
 TEST(PictureOps, QuarterTurnsMoveCornersAndResolution) {
-  Image source = Solid(3, 2, RGB(0, 0, 0));
+  Image source = ck_test::SolidPicture(3, 2, RGB(0, 0, 0));
   source.SetPixel(0, 0, RGB(255, 0, 0));  // top left
   source.SetResolution(100, 200);
   struct Case {
@@ -71,7 +64,7 @@ TEST(PictureOps, QuarterTurnsMoveCornersAndResolution) {
 TEST(PictureOps, SavingKeepsTheFormatTheFileHas) {
   std::string dir = ck_test::MakeTempDir("ops");
   std::string misnamed = dir + "/tiff.jpg", fresh = dir + "/new.png";
-  Image picture = Solid(8, 8, RGB(10, 20, 30));
+  Image picture = ck_test::SolidPicture(8, 8, RGB(10, 20, 30));
   ASSERT_TRUE(SUCCEEDED(picture.Save(Utf8ToWide(misnamed).c_str(), ImageFormat::Tiff)));
   ASSERT_TRUE(SUCCEEDED(SaveInOwnFormat(picture, Utf8ToWide(misnamed).c_str())));
   EXPECT_EQ(FormatOfFile(misnamed), ImageFormat::Tiff);

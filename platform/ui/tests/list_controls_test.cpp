@@ -1,5 +1,6 @@
 #include "ui_test_util.h"
 
+#include <ck_test/solid_picture.h>
 #include <w32/ui/dialog.h>
 #include <w32/ui/list_controls.h>
 
@@ -11,14 +12,6 @@ using namespace w32;
 using namespace w32::ui;
 
 namespace {
-
-Image Solid(int w, int h, COLORREF color) {
-  Image picture;
-  picture.Create(w, h, 24);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) picture.SetPixel(x, y, color);
-  return picture;
-}
 
 // A dialog that records the notifications of its controls.
 class Host : public CDialogEx {
@@ -68,7 +61,7 @@ struct IconList : ::testing::Test {
     list.SetExtendedStyle(LVS_EX_CHECKBOXES);
     for (int i = 0; i < 3; ++i) {
       images.SetImageCount(i + 1);
-      images.Replace(i, Solid(100, 90, RGB(0, 200, 0)));
+      images.Replace(i, ck_test::SolidPicture(100, 90, RGB(0, 200, 0)));
       list.InsertItem(i, L"T[" + std::to_wstring(i + 1) + L"]", i);
     }
     host.changes.clear();
@@ -130,11 +123,11 @@ TEST(ImageListTest, SetCountAddReplaceRemove) {
   ASSERT_TRUE(list.Create(100, 90, ILC_COLOR32 | ILC_MASK, 0, 0));
   EXPECT_TRUE(list.SetImageCount(2));
   EXPECT_EQ(list.GetImage(1)->GetPixel(5, 5), RGB(255, 255, 255));
-  EXPECT_EQ(list.Add(Solid(100, 90, RGB(255, 0, 0))), 2);
+  EXPECT_EQ(list.Add(ck_test::SolidPicture(100, 90, RGB(255, 0, 0))), 2);
   EXPECT_EQ(list.GetImage(2)->GetPixel(50, 45), RGB(255, 0, 0));
-  EXPECT_TRUE(list.Replace(0, Solid(50, 45, RGB(0, 0, 255))));
+  EXPECT_TRUE(list.Replace(0, ck_test::SolidPicture(50, 45, RGB(0, 0, 255))));
   EXPECT_EQ(list.GetImage(0)->GetPixel(99, 89), RGB(0, 0, 255));
-  EXPECT_FALSE(list.Replace(3, Solid(1, 1, 0)));
+  EXPECT_FALSE(list.Replace(3, ck_test::SolidPicture(1, 1, 0)));
   list.RemoveAll();
   EXPECT_EQ(list.GetImageCount(), 0);
 }
