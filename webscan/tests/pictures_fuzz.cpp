@@ -37,6 +37,10 @@ std::wstring Tag(Reader* in) {
 
 }  // namespace
 
+// Fontconfig keeps its caches for the life of the process; the dialog's
+// captions bring it in.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   Pictures() = PictureLists{};
