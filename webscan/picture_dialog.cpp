@@ -111,12 +111,14 @@ void CListCtrlEx::OnRButtonDown(POINT point) {
     PictureRecord* record = RecordById(Clicks().clickedItem);
     if (record && !(theApp.m_globleEditFlag == 0 && record->state == kServerKept)) {
       Clicks().clickedState = record->state;
-      w32::PromptRequest menu;
-      menu.kind = L"PopupMenu";
-      menu.text = L"删除";
-      menu.defaultAnswer = 0;  // dismissed
-      if (w32::AskResponder(menu).answer == static_cast<int>(CMyVideo::kDeleteCommand))
-        owner_->OnDele();
+      // The menu's command reaches the dialog's delete handler as
+      // WM_COMMAND.
+      HMENU menu = CreatePopupMenu();
+      AppendMenuW(menu, MF_STRING, CMyVideo::kDeleteCommand, L"删除");
+      POINT screen = point;
+      ClientToScreen(m_hWnd, &screen);
+      TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, owner_->m_hWnd, nullptr);
+      DestroyMenu(menu);
     }
   }
   VLOG("leave OnRButtonDown");
@@ -218,6 +220,7 @@ BOOL CMyVideo::OnCommand(WPARAM wParam, LPARAM) {
     case 210: if (code == BN_CLICKED) OnBnClickedSelectAll(); return TRUE;
     case 203: if (code == LBN_SELCHANGE) OnLbnSelchangeList1(); return TRUE;
     case 204: if (code == LBN_SELCHANGE) OnLbnSelchangeList2(); return TRUE;
+    case kDeleteCommand: OnDele(); return TRUE;
     default: return FALSE;
   }
 }

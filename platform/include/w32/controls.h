@@ -262,7 +262,30 @@ struct LVHITTESTINFO {
 struct ImageListData;
 using HIMAGELIST = ImageListData*;
 
+// ------------------------------------------------------------------- menus
+#define MF_STRING 0x0000u
+#define MF_GRAYED 0x0001u
+#define MF_DISABLED 0x0002u
+#define MF_SEPARATOR 0x0800u
+#define TPM_LEFTALIGN 0x0000u
+#define TPM_RIGHTBUTTON 0x0002u
+#define TPM_NONOTIFY 0x0080u
+#define TPM_RETURNCMD 0x0100u
+
 extern "C" {
+
+// Popup menus. TrackPopupMenu never blocks: the responder answers the
+// "PopupMenu" prompt (its text: the item texts, one a line) with the
+// command chosen, 0 when the menu is dismissed (the default). The command
+// of an enabled item is posted to `owner` as WM_COMMAND, or returned with
+// TPM_RETURNCMD.
+W32API HMENU CreatePopupMenu();
+W32API BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text);
+W32API BOOL DestroyMenu(HMENU menu);
+W32API BOOL IsMenu(HMENU menu);
+W32API int GetMenuItemCount(HMENU menu);
+W32API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
+                           const RECT* rect);
 
 // Dialogs.
 W32API LRESULT DefDlgProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -150,3 +150,41 @@ TEST(Dialog, DestroyingTheWindowLeavesTheObjectsHandleless) {
   EXPECT_EQ(dialog.box.m_hWnd, nullptr);
   EXPECT_FALSE(IsWindow(box));
 }
+
+TEST(PopupMenu, TheChosenCommandComesToTheOwnerAsWmCommand) {
+  Panel1 dialog;
+  ASSERT_TRUE(dialog.Create(Panel(), nullptr));
+  HMENU menu = CreatePopupMenu();
+  ASSERT_TRUE(AppendMenuW(menu, MF_STRING, 32769, L"删除"));
+  ASSERT_TRUE(AppendMenuW(menu, MF_SEPARATOR, 0, nullptr));
+  ASSERT_TRUE(AppendMenuW(menu, MF_STRING | MF_GRAYED, 32770, L"grey"));
+  EXPECT_EQ(GetMenuItemCount(menu), 3);
+  struct Case {
+    int answer;  // what the user picks; 0 dismisses
+    UINT flags;
+    BOOL result;
+    std::vector<int> commands;
+  } cases[] = {
+      {32769, 0, TRUE, {32769}},
+      {0, 0, TRUE, {}},
+      {32770, 0, TRUE, {}},  // a greyed item does nothing
+      {32769, TPM_RETURNCMD, 32769, {}},
+      {4711, TPM_RETURNCMD, 0, {}},
+  };
+  for (const Case& c : cases) {
+    dialog.commands.clear();
+    w32::testing::ClearPromptJournal();
+    w32::testing::ScriptPromptAnswer({L"PopupMenu", L"删除", c.answer, L""});
+    EXPECT_EQ(TrackPopupMenu(menu, c.flags, 10, 10, 0, dialog, nullptr), c.result) << c.answer;
+    w32::testing::PumpPending();
+    EXPECT_EQ(dialog.commands, c.commands) << c.answer;
+    auto journal = w32::testing::PromptJournal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].request.text, L"删除\ngrey");
+  }
+  w32::testing::ClearPromptScript();
+  EXPECT_TRUE(DestroyMenu(menu));
+  EXPECT_FALSE(IsMenu(menu));
+  EXPECT_FALSE(TrackPopupMenu(menu, 0, 0, 0, 0, dialog, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_MENU_HANDLE));
+}
