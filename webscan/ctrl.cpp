@@ -80,7 +80,7 @@ CMyVideo& CVelmoraScannerCtrl::Video() {
     video_ = std::make_unique<CMyVideo>();
     // A child of the control's window once it has one; a hidden popup
     // for a control that was never placed on a page.
-    if (!video_->Create(window())) VLOG("the picture dialog could not be made: %lu", GetLastError());
+    if (!video_->Create(window())) VLOG("the picture dialog could not be made: %u", static_cast<unsigned>(GetLastError()));
   }
   return *video_;
 }

@@ -53,7 +53,7 @@ COLORREF CListCtrlEx::ItemColor(int item) const {
   return it == colors_.end() ? 0 : it->second;
 }
 
-LRESULT CListCtrlEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CListCtrlEx::WindowProc(UINT message, WPARAM, LPARAM lParam) {
   POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   switch (message) {
     case WM_LBUTTONDOWN: OnLButtonDown(point); return 0;

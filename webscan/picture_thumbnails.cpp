@@ -3,6 +3,7 @@
 #include "file_helpers.h"
 
 #include <w32/picture_ops.h>
+#include <w32/shell.h>
 
 #include <turbojpeg.h>
 
@@ -46,20 +47,6 @@ bool LoadJpegReduced(const std::wstring& file, int width, int height, w32::Image
 
 }  // namespace
 
-void DrawDocumentIcon(w32::Image* out) {
-  out->Create(32, -32, 24);
-  FillWhite(out);
-  const COLORREF edge = RGB(96, 96, 96), line = RGB(64, 96, 192);
-  for (int y = 2; y < 30; ++y)
-    for (int x = 5; x < 27; ++x) {
-      bool corner = x - 19 > y - 2;  // the folded corner is cut away
-      if (corner) continue;
-      bool border = x == 5 || y == 29 || y == 2 || x == 26 || x - 19 == y - 2;
-      if (border) out->SetPixel(x, y, edge);
-      else if (y > 10 && y % 4 == 0 && x > 8 && x < 23) out->SetPixel(x, y, line);
-    }
-}
-
 bool RenderThumbnail(const std::wstring& file, int width, int height, w32::Image* out) {
   if (!out->Create(width, -height, 24)) return false;
   FillWhite(out);
@@ -69,7 +56,7 @@ bool RenderThumbnail(const std::wstring& file, int width, int height, w32::Image
     if (!(jpeg && LoadJpegReduced(file, width, height, &source)) && FAILED(source.Load(file.c_str())))
       return true;
   } else {
-    DrawDocumentIcon(&source);
+    w32::LargeShellIcon(file.c_str(), &source);
   }
   return w32::FitOnWhite(source, width, height, out);
 }

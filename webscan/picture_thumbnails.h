@@ -12,8 +12,5 @@ namespace velmora {
 // centred (bicubic). Files that are not pictures show the document icon; a
 // picture that does not load leaves the canvas white.
 bool RenderThumbnail(const std::wstring& file, int width, int height, w32::Image* out);
-// The large shell icon of a file that is not a picture: a page with a
-// folded corner.
-void DrawDocumentIcon(w32::Image* out);
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 // journalled (<w32/testing/shell.h>).
 #pragma once
 
+#include <w32/imaging.h>
 #include <w32/types.h>
 
 #define SE_ERR_FNF 2
@@ -25,3 +26,12 @@ W32API HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWS
                                LPCWSTR directory, INT show);
 
 }  // extern "C"
+
+namespace w32 {
+
+// The large (32 x 32) icon the shell shows for a file, as a 24-bit picture
+// on white. The layer has one for every file: a document page with a
+// folded corner.
+W32API bool LargeShellIcon(const wchar_t* path, Image* out);
+
+}  // namespace w32
