@@ -188,3 +188,33 @@ TEST(PopupMenu, TheChosenCommandComesToTheOwnerAsWmCommand) {
   EXPECT_FALSE(TrackPopupMenu(menu, 0, 0, 0, 0, dialog, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_MENU_HANDLE));
 }
+
+TEST(Dialog, PictureStaticShowsItsBitmapCentredOnTheBrush) {
+  DialogTemplate t = Panel();
+  t.items.push_back({L"Static", 207, L"", SS_BITMAP | SS_CENTERIMAGE | WS_VISIBLE, 0, 60, 40, 24});
+  class WhiteStatics : public Panel1 {
+    HBRUSH OnCtlColor(HDC, HWND control, UINT) override {
+      return ::GetDlgCtrlID(control) == 207 ? static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)) : nullptr;
+    }
+  } dialog;
+  ASSERT_TRUE(dialog.Create(t, nullptr));
+  HDC screen = GetDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 10, 6);
+  HDC dc = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, 10, 6};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &all, red);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  HWND picture = GetDlgItem(dialog, 207);
+  SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+  w32::testing::PumpPending();
+  RECT client;
+  GetClientRect(picture, &client);
+  EXPECT_EQ(w32::testing::WindowPixel(picture, client.right / 2, client.bottom / 2), RGB(255, 0, 0));
+  EXPECT_EQ(w32::testing::WindowPixel(picture, 1, 1), RGB(255, 255, 255));
+  DeleteObject(red);
+  DeleteObject(bitmap);
+}
