@@ -64,7 +64,20 @@ LRESULT CListCtrlEx::WindowProc(UINT message, WPARAM, LPARAM lParam) {
 }
 
 // Custom draw, reflected from the dialog: each caption in its item's colour.
-BOOL CListCtrlEx::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
+// Reflected measure requests take the row height once one is set, and
+// colour requests a white background.
+BOOL CListCtrlEx::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_MEASUREITEM) {
+    if (rowHeight <= 0) return FALSE;
+    reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)->itemHeight = static_cast<UINT>(rowHeight);
+    *result = TRUE;
+    return TRUE;
+  }
+  if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
+    SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+    *result = reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+    return TRUE;
+  }
   if (message != WM_NOTIFY || reinterpret_cast<NMHDR*>(lParam)->code != NM_CUSTOMDRAW) return FALSE;
   auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
   if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
