@@ -30,16 +30,8 @@ void Clicked(HWND hwnd) {
 void Paint(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
-  RECT client;
-  GetClientRect(hwnd, &client);
-  HWND parent = GetParent(hwnd);
-  UINT colorMessage = IsCheckBox(hwnd) ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN;
-  auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, colorMessage,
-                                                              reinterpret_cast<WPARAM>(dc),
-                                                              reinterpret_cast<LPARAM>(hwnd)))
-                      : nullptr;
-  FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
-  SetBkMode(dc, TRANSPARENT);
+  RECT client = FillControlBackground(hwnd, dc, IsCheckBox(hwnd) ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN,
+                                      COLOR_BTNFACE);
   SetTextColor(dc, IsWindowEnabled(hwnd) ? RGB(0, 0, 0) : RGB(128, 128, 128));
   wchar_t text[256] = {};
   GetWindowTextW(hwnd, text, 256);

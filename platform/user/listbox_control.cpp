@@ -53,15 +53,8 @@ RECT ItemRect(HWND hwnd, const ListBoxState& state, int index) {
 void Paint(HWND hwnd, ListBoxState* state) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
-  RECT client;
-  GetClientRect(hwnd, &client);
+  RECT client = FillControlBackground(hwnd, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW);
   HWND parent = GetParent(hwnd);
-  auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORLISTBOX,
-                                                              reinterpret_cast<WPARAM>(dc),
-                                                              reinterpret_cast<LPARAM>(hwnd)))
-                      : nullptr;
-  FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
-  SetBkMode(dc, TRANSPARENT);
   for (size_t i = 0; i < state->items.size(); ++i) {
     RECT line = ItemRect(hwnd, *state, static_cast<int>(i));
     if (line.top >= client.bottom) break;

@@ -32,14 +32,7 @@ void Notify(HWND hwnd, WORD code) {
 void Paint(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
-  RECT client;
-  GetClientRect(hwnd, &client);
-  HWND parent = GetParent(hwnd);
-  auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC,
-                                                              reinterpret_cast<WPARAM>(dc),
-                                                              reinterpret_cast<LPARAM>(hwnd)))
-                      : nullptr;
-  FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+  RECT client = FillControlBackground(hwnd, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
   auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
   auto bitmap = reinterpret_cast<HBITMAP>(GetWindowLongPtrW(hwnd, kImageSlot));
   BITMAP info{};
@@ -58,7 +51,6 @@ void Paint(HWND hwnd) {
   } else if ((style & 0x1Fu) <= SS_RIGHT) {
     wchar_t text[512] = {};
     GetWindowTextW(hwnd, text, 512);
-    SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     UINT align = (style & 0x1Fu) == SS_CENTER ? DT_CENTER : (style & 0x1Fu) == SS_RIGHT ? DT_RIGHT : DT_LEFT;
     DrawTextW(dc, text, -1, &client, align | DT_WORDBREAK);
@@ -74,6 +66,19 @@ LRESULT SetImage(HWND hwnd, WPARAM type, LPARAM image) {
 }
 
 }  // namespace
+
+RECT FillControlBackground(HWND hwnd, HDC dc, UINT colorMessage, int fallback) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  HWND parent = GetParent(hwnd);
+  auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, colorMessage,
+                                                              reinterpret_cast<WPARAM>(dc),
+                                                              reinterpret_cast<LPARAM>(hwnd)))
+                      : nullptr;
+  FillRect(dc, &client, brush ? brush : GetSysColorBrush(fallback));
+  SetBkMode(dc, TRANSPARENT);
+  return client;
+}
 
 LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

@@ -59,5 +59,10 @@ LRESULT ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ListViewWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Fills a control's client area with the brush its parent answers to
+// `colorMessage` (WM_CTLCOLORSTATIC, ...), else the system colour
+// `fallback`; transparent text follows. Gives the client rectangle.
+RECT FillControlBackground(HWND hwnd, HDC dc, UINT colorMessage, int fallback);
+
 }  // namespace user
 }  // namespace w32
