@@ -76,11 +76,16 @@ CVelmoraScannerCtrl::CVelmoraScannerCtrl() : ActiveControl(Class(), ModuleLife()
 }
 
 CMyVideo& CVelmoraScannerCtrl::Video() {
-  if (!video_) {
-    video_ = std::make_unique<CMyVideo>();
+  if (!video_) video_ = std::make_unique<CMyVideo>();
+  if (!video_->m_hWnd) {
     // A child of the control's window once it has one; a hidden popup
-    // for a control that was never placed on a page.
-    if (!video_->Create(window())) VLOG("the picture dialog could not be made: %u", static_cast<unsigned>(GetLastError()));
+    // for a control that was never placed on a page. A dialog made again
+    // (its window went with the control's) shows the list it had.
+    bool again = video_->images.m_hImageList != nullptr;
+    if (!video_->Create(window()))
+      VLOG("the picture dialog could not be made: %u", static_cast<unsigned>(GetLastError()));
+    else if (again)
+      video_->RebuildThumbnails();
   }
   return *video_;
 }
@@ -98,7 +103,18 @@ HRESULT CVelmoraScannerCtrl::OnProperties(HWND parent) {
 }
 
 LRESULT CVelmoraScannerCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  return ActiveControl::OnMessage(message, wParam, lParam);
+  LRESULT result = ActiveControl::OnMessage(message, wParam, lParam);
+  if (message == WM_CREATE && result != -1) {
+    // The picture dialog becomes the control's child and shows; one made
+    // before the control had a window moves in.
+    CMyVideo& video = Video();
+    if (video.m_hWnd && GetParent(video.m_hWnd) != window()) {
+      video.ModifyStyle(WS_POPUP, WS_CHILD);
+      SetParent(video.m_hWnd, window());
+    }
+    video.ShowWindow(SW_SHOW);
+  }
+  return result;
 }
 
 LONG CVelmoraScannerCtrl::RunWaiting(WorkKind kind, const char* name, DISPID event,
