@@ -1,10 +1,12 @@
 #include "ctrl.h"
 #include "picture_dialog.h"
+#include "property_page.h"
 
 #include "dispatch_tables.h"
 #include "scanner_ids.h"
 #include "scanner_log.h"
 
+#include <w32/error.h>
 #include <w32/sync.h>
 #include <w32/text.h>
 #include <w32/unicode.h>
@@ -74,9 +76,16 @@ CVelmoraScannerCtrl::CVelmoraScannerCtrl() : ActiveControl(Class(), ModuleLife()
 }
 
 CMyVideo& CVelmoraScannerCtrl::Video() {
-  if (!video_) {
-    video_ = std::make_unique<CMyVideo>();
-    video_->OnInitDialog();
+  if (!video_) video_ = std::make_unique<CMyVideo>();
+  if (!video_->m_hWnd) {
+    // A child of the control's window once it has one; a hidden popup
+    // for a control that was never placed on a page. A dialog made again
+    // (its window went with the control's) shows the list it had.
+    bool again = video_->images.m_hImageList != nullptr;
+    if (!video_->Create(window()))
+      VLOG("the picture dialog could not be made: %u", static_cast<unsigned>(GetLastError()));
+    else if (again)
+      video_->RebuildThumbnails();
   }
   return *video_;
 }
@@ -88,8 +97,24 @@ CVelmoraScannerCtrl::~CVelmoraScannerCtrl() {
   m_cameraType = -1;
 }
 
+HRESULT CVelmoraScannerCtrl::OnProperties(HWND parent) {
+  CVelmoraScannerPropPage page;
+  return page.DoModal(parent) < 0 ? E_FAIL : S_OK;
+}
+
 LRESULT CVelmoraScannerCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  return ActiveControl::OnMessage(message, wParam, lParam);
+  LRESULT result = ActiveControl::OnMessage(message, wParam, lParam);
+  if (message == WM_CREATE && result != -1) {
+    // The picture dialog becomes the control's child and shows; one made
+    // before the control had a window moves in.
+    CMyVideo& video = Video();
+    if (video.m_hWnd && GetParent(video.m_hWnd) != window()) {
+      video.ModifyStyle(WS_POPUP, WS_CHILD);
+      SetParent(video.m_hWnd, window());
+    }
+    video.ShowWindow(SW_SHOW);
+  }
+  return result;
 }
 
 LONG CVelmoraScannerCtrl::RunWaiting(WorkKind kind, const char* name, DISPID event,

@@ -44,6 +44,8 @@ class CVelmoraScannerCtrl : public w32::ActiveControl {
   ~CVelmoraScannerCtrl() override;
   HRESULT CallMethod(const w32::DispatchEntry& entry, VARIANT* args, VARIANT* result) override;
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The verb "Properties": the "General" page, modal.
+  HRESULT OnProperties(HWND parent) override;
 
  private:
   std::unique_ptr<CMyVideo> video_;

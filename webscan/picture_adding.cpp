@@ -5,6 +5,8 @@
 #include "picture_reports.h"
 #include "picture_thumbnails.h"
 
+#include <w32/picture_ops.h>
+
 #include "file_helpers.h"
 #include "module_state.h"
 #include "scanner_log.h"
@@ -190,8 +192,8 @@ namespace {
 bool RotateFile(const std::wstring& path, int type) {
   if (!IsPictureFile(path)) return false;
   w32::Image picture, turned;
-  if (FAILED(picture.Load(path.c_str())) || !RotateQuarter(picture, type, &turned)) return false;
-  return SUCCEEDED(turned.Save(path.c_str()));
+  if (FAILED(picture.Load(path.c_str())) || !w32::RotateQuarterTurn(picture, type, &turned)) return false;
+  return SUCCEEDED(w32::SaveInOwnFormat(turned, path.c_str()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "scanner_log.h"
 
 #include <w32/imaging.h>
+#include <w32/shell.h>
 #include <w32/user.h>
 
 #include <algorithm>
@@ -42,13 +43,50 @@ void ShowMessage(const std::wstring& text) { MessageBoxW(nullptr, text.c_str(), 
 
 void CListCtrlEx::SetItemColor(int item, COLORREF color) {
   colors_[item] = color;
-  SetTextColor(item, color);
   RedrawItems(item, item);
+  ::SetFocus(m_hWnd);
+  UpdateWindow();
 }
 
 COLORREF CListCtrlEx::ItemColor(int item) const {
   auto it = colors_.find(item);
   return it == colors_.end() ? 0 : it->second;
+}
+
+LRESULT CListCtrlEx::WindowProc(UINT message, WPARAM, LPARAM lParam) {
+  POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  switch (message) {
+    case WM_LBUTTONDOWN: OnLButtonDown(point); return 0;
+    case WM_RBUTTONDOWN: OnRButtonDown(point); return 0;
+    case WM_LBUTTONDBLCLK: OnLButtonDblClk(point); return 0;
+    default: return Default();
+  }
+}
+
+// Custom draw, reflected from the dialog: each caption in its item's colour.
+// Reflected measure requests take the row height once one is set, and
+// colour requests a white background.
+BOOL CListCtrlEx::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_MEASUREITEM) {
+    if (rowHeight <= 0) return FALSE;
+    reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)->itemHeight = static_cast<UINT>(rowHeight);
+    *result = TRUE;
+    return TRUE;
+  }
+  if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
+    SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+    *result = reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+    return TRUE;
+  }
+  if (message != WM_NOTIFY || reinterpret_cast<NMHDR*>(lParam)->code != NM_CUSTOMDRAW) return FALSE;
+  auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
+  if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
+    *result = CDRF_NOTIFYITEMDRAW;
+  } else {
+    draw->clrText = ItemColor(static_cast<int>(draw->nmcd.dwItemSpec));
+    *result = CDRF_NEWFONT;
+  }
+  return TRUE;
 }
 
 bool CListCtrlEx::HitTest(POINT point) {
@@ -70,10 +108,14 @@ void CListCtrlEx::OnLButtonDown(POINT point) {
         VLOG("theApp.m_loadPicName is empty");
       else
         VLOG("theApp.m_loadPicName is %s", ToAnsi(record->path).c_str());
-      if (theApp.bShowpicFlag == 1) ++owner_->repaints;
+      if (theApp.bShowpicFlag == 1) {
+        ++owner_->repaints;
+        owner_->Invalidate();
+        owner_->UpdateWindow();
+      }
     }
   }
-  DefaultLButtonDown(point);
+  Default();  // selection and check box
 }
 
 void CListCtrlEx::OnRButtonDown(POINT point) {
@@ -82,56 +124,100 @@ void CListCtrlEx::OnRButtonDown(POINT point) {
     PictureRecord* record = RecordById(Clicks().clickedItem);
     if (record && !(theApp.m_globleEditFlag == 0 && record->state == kServerKept)) {
       Clicks().clickedState = record->state;
-      w32::PromptRequest menu;
-      menu.kind = L"PopupMenu";
-      menu.text = L"删除";
-      menu.defaultAnswer = 0;  // dismissed
-      if (w32::AskResponder(menu).answer == static_cast<int>(CMyVideo::kDeleteCommand))
-        owner_->OnDele();
+      // The menu's command reaches the dialog's delete handler as
+      // WM_COMMAND.
+      HMENU menu = CreatePopupMenu();
+      AppendMenuW(menu, MF_STRING, CMyVideo::kDeleteCommand, L"删除");
+      POINT screen = point;
+      ClientToScreen(m_hWnd, &screen);
+      TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, owner_->m_hWnd, nullptr);
+      DestroyMenu(menu);
     }
   }
   VLOG("leave OnRButtonDown");
+  Default();
 }
 
 void CListCtrlEx::OnLButtonDblClk(POINT point) {
   VLOG("enter OnLButtonDblClk");
   if (HitTest(point)) {
     if (PictureRecord* record = RecordById(Clicks().clickedItem)) {
-      // The file is handed to the opener as one argument; no command line
-      // is built from the path.
-      w32::PromptRequest open;
-      open.kind = L"ShellExecute";
-      open.text = record->path;
-      open.caption = IsPictureFile(record->path) ? L"imageview" : L"open";
-      open.defaultAnswer = 42;
-      int result = w32::AskResponder(open).answer;
+      // The picture viewer and the desktop's opener alike: the file is
+      // handed over as one argument, no command line is built from it.
+      INT_PTR result = reinterpret_cast<INT_PTR>(
+          ShellExecuteW(nullptr, L"open", record->path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
       if (result <= 32) {
         wchar_t text[128];
         swprintf(text, 128,
                  IsPictureFile(record->path) ? L"打开失败，error:[%d]\n"
                                              : L"打开失败，未找到对应软件，error:[%d]\n",
-                 result);
+                 static_cast<int>(result));
         ShowMessage(text);
       }
     }
   }
+  Default();
 }
 
 // ---------------------------------------------------------------- setup
 
-CMyVideo::CMyVideo() : list208(this) {
-  check205.SetWindowText(L"自动绑定主材料()");
-  check206.SetWindowText(L"自动绑定附加材料()");
-  check210.SetWindowText(L"全选");
-  counter209.SetWindowText(L"材料总数：0     未绑定：0");
-  check205.onClicked = [this] { OnBnClickedCheck1(); };
-  check206.onClicked = [this] { OnBnClickedCheck2(); };
-  check210.onClicked = [this] { OnBnClickedSelectAll(); };
-  list203.onSelChange = [this] { OnLbnSelchangeList1(); };
-  list204.onSelChange = [this] { OnLbnSelchangeList2(); };
+// ---------------------------------------------------------------- list 203/204
+
+void CColorListBox::DrawItem(LPDRAWITEMSTRUCT item) {
+  if (item->itemID == static_cast<UINT>(-1)) return;
+  bool selected = (item->itemState & ODS_SELECTED) != 0;
+  FillRect(item->hDC, &item->rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  SetBkMode(item->hDC, TRANSPARENT);
+  SetTextColor(item->hDC, selected ? RGB(255, 255, 255) : static_cast<COLORREF>(item->itemData));
+  std::wstring text = GetText(static_cast<int>(item->itemID));
+  RECT line = item->rcItem;
+  line.left += 2;
+  DrawTextW(item->hDC, text.c_str(), -1, &line, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
 }
 
+void CColorListBox::MeasureItem(LPMEASUREITEMSTRUCT item) { item->itemHeight = 16; }
+
+// ---------------------------------------------------------------- setup
+
+CMyVideo::CMyVideo() : list208(this) {}
+
+CMyVideo::~CMyVideo() {
+  DestroyWindow();
+  if (whiteBrush_) DeleteObject(whiteBrush_);
+}
+
+w32::DialogTemplate CMyVideo::Template() {
+  const DWORD list = LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_VSCROLL | WS_HSCROLL |
+                     WS_BORDER | WS_TABSTOP | WS_VISIBLE;
+  const DWORD box = BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE;
+  w32::DialogTemplate t;
+  t.style = WS_CHILD | DS_CONTROL | WS_VISIBLE;
+  t.cx = 480, t.cy = 300;
+  t.items = {
+      {L"Static", 207, L"", SS_BITMAP | SS_CENTERIMAGE | WS_VISIBLE, 0, 0, 110, 90},
+      {L"ListBox", 203, L"", list, 0, 94, 110, 80},
+      {L"ListBox", 204, L"", list, 0, 178, 110, 80},
+      {L"Button", 205, L"自动绑定主材料()", box, 0, 262, 110, 12},
+      {L"Button", 206, L"自动绑定附加材料()", box, 0, 276, 110, 12},
+      {L"SysListView32", 208, L"", LVS_ICON | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
+       114, 0, 366, 260},
+      {L"Button", 210, L"全选", box, 114, 264, 50, 12},
+      {L"Static", 209, L"材料总数：0     未绑定：0", SS_LEFT | WS_VISIBLE, 170, 266, 200, 10},
+  };
+  return t;
+}
+
+BOOL CMyVideo::Create(HWND parent) { return CDialogEx::Create(Template(), parent); }
+
 BOOL CMyVideo::OnInitDialog() {
+  list203.SubclassDlgItem(203, this);
+  list204.SubclassDlgItem(204, this);
+  check205.SubclassDlgItem(205, this);
+  check206.SubclassDlgItem(206, this);
+  preview207.SubclassDlgItem(207, this);
+  list208.SubclassDlgItem(208, this);
+  counter209.SubclassDlgItem(209, this);
+  check210.SubclassDlgItem(210, this);
   list208.SetExtendedStyle(list208.GetExtendedStyle() | LVS_EX_CHECKBOXES);
   images.Create(kThumbWidth, kThumbHeight, ILC_COLOR32 | ILC_MASK, 0, 0);
   list208.SetImageList(&images);
@@ -139,8 +225,21 @@ BOOL CMyVideo::OnInitDialog() {
   return TRUE;
 }
 
-HBRUSH CMyVideo::OnCtlColor(int controlId) {
-  switch (controlId) {
+BOOL CMyVideo::OnCommand(WPARAM wParam, LPARAM) {
+  WORD code = HIWORD(wParam);
+  switch (LOWORD(wParam)) {
+    case 205: if (code == BN_CLICKED) OnBnClickedCheck1(); return TRUE;
+    case 206: if (code == BN_CLICKED) OnBnClickedCheck2(); return TRUE;
+    case 210: if (code == BN_CLICKED) OnBnClickedSelectAll(); return TRUE;
+    case 203: if (code == LBN_SELCHANGE) OnLbnSelchangeList1(); return TRUE;
+    case 204: if (code == LBN_SELCHANGE) OnLbnSelchangeList2(); return TRUE;
+    case kDeleteCommand: OnDele(); return TRUE;
+    default: return FALSE;
+  }
+}
+
+HBRUSH CMyVideo::OnCtlColor(HDC, HWND control, UINT) {
+  switch (::GetDlgCtrlID(control)) {
     case 205: case 206: case 207: case 209: case 210:
       if (!whiteBrush_) whiteBrush_ = CreateSolidBrush(0xFFFFFF);
       return whiteBrush_;

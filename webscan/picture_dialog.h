@@ -6,6 +6,7 @@
 #include "picture_records.h"
 
 #include <w32/gdi.h>
+#include <w32/ui/dialog.h>
 #include <w32/ui/list_controls.h>
 
 #include <string>
@@ -25,7 +26,8 @@ struct PictureClicks {
 };
 PictureClicks& Clicks();
 
-// List 208: thumbnails with per-item text colours and click handling.
+// List 208: thumbnails with per-item text colours (custom draw reflected
+// from the dialog) and its own handling of clicks.
 class CListCtrlEx : public w32::ui::CListCtrl {
  public:
   explicit CListCtrlEx(CMyVideo* owner) : owner_(owner) {}
@@ -39,24 +41,38 @@ class CListCtrlEx : public w32::ui::CListCtrl {
   void OnLButtonDblClk(POINT point);
   int rowHeight = 0;
 
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
  private:
   CMyVideo* owner_;
   std::unordered_map<int, COLORREF> colors_;
 };
 
 // Lists 203 and 204: owner-drawn lines whose data word is the text colour.
-using CColorListBox = w32::ui::CListBox;
+class CColorListBox : public w32::ui::CListBox {
+ public:
+  void DrawItem(LPDRAWITEMSTRUCT item) override;
+  void MeasureItem(LPMEASUREITEMSTRUCT item) override;
+};
 
-class CMyVideo {
+class CMyVideo : public w32::ui::CDialogEx {
  public:
   static constexpr int kThumbWidth = 100, kThumbHeight = 90;
   static constexpr UINT kDeleteCommand = 32769;
   static constexpr COLORREF kBlue = 0xFF0000, kRed = 0x0000FF, kBlack = 0;
 
   CMyVideo();
-  BOOL OnInitDialog();
+  ~CMyVideo() override;
+  // The dialog's controls as its template lays them out.
+  static w32::DialogTemplate Template();
+  // Creates the dialog as a child of `parent` (a popup without one).
+  BOOL Create(HWND parent);
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // White for 205, 206, 207, 209 and 210; null (default) for others.
-  HBRUSH OnCtlColor(int controlId);
+  HBRUSH OnCtlColor(HDC dc, HWND control, UINT message) override;
   // The dialog repaints (the preview follows the chosen picture).
   int repaints = 0;
   bool clearPreview = false;

@@ -1,5 +1,5 @@
 // Thumbnails of picture files: letterboxed into a white canvas, or the
-// document icon for files that are not pictures; quarter-turn rotation.
+// document icon for files that are not pictures.
 #pragma once
 
 #include <w32/imaging.h>
@@ -12,10 +12,5 @@ namespace velmora {
 // centred (bicubic). Files that are not pictures show the document icon; a
 // picture that does not load leaves the canvas white.
 bool RenderThumbnail(const std::wstring& file, int width, int height, w32::Image* out);
-// The large shell icon of a file that is not a picture: a page with a
-// folded corner.
-void DrawDocumentIcon(w32::Image* out);
-// 1: 90 degrees counter-clockwise, 2: clockwise; other types copy.
-bool RotateQuarter(const w32::Image& source, int type, w32::Image* out);
 
 }  // namespace velmora

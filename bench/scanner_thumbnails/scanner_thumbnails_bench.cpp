@@ -57,7 +57,10 @@ void Direct() {
 
 void RebuildThumbnails(benchmark::State& state) {
   velmora::CMyVideo dialog;
-  dialog.OnInitDialog();
+  if (!dialog.Create(nullptr)) {
+    state.SkipWithError("the picture dialog could not be made");
+    return;
+  }
   velmora::Pictures() = velmora::PictureLists{};
   for (int i = 0; i < kCount; ++i) {
     velmora::PictureRecord r;

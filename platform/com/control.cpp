@@ -163,10 +163,14 @@ STDMETHODIMP ActiveControl::DoVerb(LONG verb, MSG*, IOleClientSite* site, LONG, 
     case OLEIVERB_HIDE:
       if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
       return S_OK;
+    case OLEIVERB_PROPERTIES:
+      return OnProperties(parent ? parent : hwnd_);
     default:
       return OLEOBJ_S_INVALIDVERB;
   }
 }
+
+HRESULT ActiveControl::OnProperties(HWND) { return OLEOBJ_S_INVALIDVERB; }
 
 HRESULT ActiveControl::Activate(HWND parent, const RECT* position) {
   if (hwnd_) {

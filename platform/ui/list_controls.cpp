@@ -1,69 +1,17 @@
-// The MFC-shaped controls of the headless layer.
+// The MFC-shaped control wrappers of the headless layer.
 #include <w32/ui/list_controls.h>
 
-#include <w32/gdi.h>
-
-#include <algorithm>
-#include <cstring>
+#include <vector>
 
 namespace w32 {
 namespace ui {
 
-namespace {
-
-bool InRange(int index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
-
-void FillWhite(Image* picture) {
-  for (int y = 0; y < picture->GetHeight(); ++y)
-    std::memset(picture->GetPixelAddress(0, y), 0xFF, picture->GetStride());
-}
-
-// Nearest-neighbour copy of `source` over `target`, scaled to its size.
-void CopyScaled(const Image& source, Image* target, int x0, int y0, int width, int height) {
-  if (width <= 0 || height <= 0 || source.IsNull()) return;
-  for (int y = 0; y < height; ++y) {
-    int sy = y * source.GetHeight() / height;
-    for (int x = 0; x < width; ++x) {
-      int sx = x * source.GetWidth() / width;
-      target->SetPixel(x0 + x, y0 + y, source.GetPixel(sx, sy));
-    }
-  }
-}
-
-}  // namespace
-
-bool CButton::Click() {
-  if (!enabled_) return false;
-  check_ = check_ == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
-  if (onClicked) onClicked();
-  return true;
-}
-
-int CListBox::InsertString(int index, const std::wstring& text) {
-  if (index < 0) index = GetCount();
-  if (index > GetCount()) return LB_ERR;
-  items_.insert(items_.begin() + index, Item{text, 0});
-  if (selection_ >= index) ++selection_;
-  return index;
-}
-
-void CListBox::ResetContent() {
-  items_.clear();
-  selection_ = LB_ERR;
-}
-
-int CListBox::SetCurSel(int index) {
-  if (!InRange(index, items_.size())) {
-    selection_ = LB_ERR;
-    return LB_ERR;
-  }
-  selection_ = index;
-  return index;
-}
-
 int CListBox::GetText(int index, std::wstring* out) const {
-  if (!InRange(index, items_.size())) return LB_ERR;
-  *out = items_[index].text;
+  LRESULT length = SendMessage(LB_GETTEXTLEN, static_cast<WPARAM>(index));
+  if (length < 0) return LB_ERR;
+  std::vector<wchar_t> text(static_cast<size_t>(length) + 1, 0);
+  SendMessage(LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  *out = text.data();
   return static_cast<int>(out->size());
 }
 
@@ -73,135 +21,103 @@ std::wstring CListBox::GetText(int index) const {
   return text;
 }
 
-DWORD_PTR CListBox::GetItemData(int index) const {
-  return InRange(index, items_.size()) ? items_[index].data : static_cast<DWORD_PTR>(LB_ERR);
-}
-
-int CListBox::SetItemData(int index, DWORD_PTR data) {
-  if (!InRange(index, items_.size())) return LB_ERR;
-  items_[index].data = data;
-  return 0;
-}
-
-void CListBox::SelectByUser(int index) {
-  SetCurSel(index);
-  if (onSelChange) onSelChange();
-}
-
-BOOL CImageList::Create(int cx, int cy, UINT, int initial, int) {
-  if (cx <= 0 || cy <= 0 || initial < 0) return FALSE;
-  cx_ = cx, cy_ = cy;
-  images_.clear();
-  return SetImageCount(initial);
-}
-
-BOOL CImageList::SetImageCount(int count) {
-  if (count < 0 || cx_ <= 0) return FALSE;
-  size_t old = images_.size();
-  images_.resize(static_cast<size_t>(count));
-  for (size_t i = old; i < images_.size(); ++i) {
-    if (!images_[i].Create(cx_, -cy_, 32)) return FALSE;
-    FillWhite(&images_[i]);
+BOOL CListBox::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
+  if (message == WM_DRAWITEM) {
+    DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+  } else if (message == WM_MEASUREITEM) {
+    MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+  } else {
+    return FALSE;
   }
+  *result = TRUE;
   return TRUE;
 }
 
-bool CImageList::CopyInto(Image* target, const Image& picture) const {
-  if (!target->Create(cx_, -cy_, 32)) return false;
-  FillWhite(target);
-  CopyScaled(picture, target, 0, 0, cx_, cy_);
-  return true;
+BOOL CImageList::Create(int cx, int cy, UINT flags, int initial, int grow) {
+  DeleteImageList();
+  m_hImageList = ImageList_Create(cx, cy, flags, initial, grow);
+  return m_hImageList != nullptr;
 }
 
-int CImageList::Add(const Image& picture) {
-  Image copy;
-  if (cx_ <= 0 || !CopyInto(&copy, picture)) return -1;
-  images_.push_back(std::move(copy));
-  return GetImageCount() - 1;
-}
-
-BOOL CImageList::Replace(int index, const Image& picture) {
-  if (!InRange(index, images_.size())) return FALSE;
-  return CopyInto(&images_[index], picture) ? TRUE : FALSE;
-}
-
-BOOL CImageList::RemoveAll() {
-  images_.clear();
+BOOL CImageList::DeleteImageList() {
+  if (!m_hImageList) return FALSE;
+  ImageList_Destroy(m_hImageList);
+  m_hImageList = nullptr;
   return TRUE;
 }
 
-const Image* CImageList::GetImage(int index) const {
-  return InRange(index, images_.size()) ? &images_[index] : nullptr;
+int CImageList::Width() const {
+  int cx = 0, cy = 0;
+  ImageList_GetIconSize(m_hImageList, &cx, &cy);
+  return cx;
 }
 
-int CListCtrl::CellWidth() const { return (images_ ? images_->Width() : 32) + kCellGap; }
-int CListCtrl::CellHeight() const { return (images_ ? images_->Height() : 32) + kLabelHeight + kCellGap; }
-int CListCtrl::ColumnsPerRow() const { return std::max(1, width_ / CellWidth()); }
+int CImageList::Height() const {
+  int cx = 0, cy = 0;
+  ImageList_GetIconSize(m_hImageList, &cx, &cy);
+  return cy;
+}
+
+CImageList* CListCtrl::SetImageList(CImageList* images, int which) {
+  CImageList* old = images_;
+  images_ = images;
+  SendMessage(LVM_SETIMAGELIST, static_cast<WPARAM>(which),
+              reinterpret_cast<LPARAM>(images ? images->m_hImageList : nullptr));
+  return old;
+}
 
 int CListCtrl::InsertItem(int index, const std::wstring& text, int image) {
-  index = std::clamp(index, 0, GetItemCount());
-  items_.insert(items_.begin() + index, Item{text, image});
-  return index;
+  LVITEMW item{};
+  item.mask = LVIF_TEXT | LVIF_IMAGE;
+  item.iItem = index;
+  item.pszText = const_cast<LPWSTR>(text.c_str());
+  item.iImage = image;
+  return static_cast<int>(SendMessage(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
 }
 
-BOOL CListCtrl::DeleteItem(int index) {
-  if (!InRange(index, items_.size())) return FALSE;
-  items_.erase(items_.begin() + index);
-  return TRUE;
+std::wstring CListCtrl::GetItemText(int index, int column) const {
+  std::vector<wchar_t> text(1024, 0);
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = text.data();
+  item.cchTextMax = static_cast<int>(text.size());
+  SendMessage(LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  return text.data();
 }
 
-BOOL CListCtrl::DeleteAllItems() {
-  items_.clear();
-  return TRUE;
-}
-
-std::wstring CListCtrl::GetItemText(int index, int) const {
-  return InRange(index, items_.size()) ? items_[index].text : std::wstring();
-}
-
-BOOL CListCtrl::SetItemText(int index, int, const std::wstring& text) {
-  if (!InRange(index, items_.size())) return FALSE;
-  items_[index].text = text;
-  return TRUE;
+BOOL CListCtrl::SetItemText(int index, int column, const std::wstring& text) {
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = const_cast<LPWSTR>(text.c_str());
+  return static_cast<BOOL>(SendMessage(LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
 }
 
 BOOL CListCtrl::GetCheck(int index) const {
-  return InRange(index, items_.size()) && items_[index].checked ? TRUE : FALSE;
+  return GetItemState(index, LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
 }
 
 BOOL CListCtrl::SetCheck(int index, BOOL check) {
-  if (!InRange(index, items_.size())) return FALSE;
-  items_[index].checked = check != FALSE;
-  return TRUE;
+  return SetItemState(index, INDEXTOSTATEIMAGEMASK(check ? 2 : 1), LVIS_STATEIMAGEMASK);
 }
 
-BOOL CListCtrl::IsSelected(int index) const {
-  return InRange(index, items_.size()) && items_[index].selected ? TRUE : FALSE;
-}
-
-void CListCtrl::SetSelected(int index, bool selected) {
-  if (InRange(index, items_.size())) items_[index].selected = selected;
-}
-
-void CListCtrl::SetTextColor(int index, COLORREF color) {
-  if (InRange(index, items_.size())) items_[index].color = color;
-}
-
-COLORREF CListCtrl::GetTextColor(int index) const {
-  return InRange(index, items_.size()) ? items_[index].color : 0;
+BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask) {
+  LVITEMW item{};
+  item.state = state;
+  item.stateMask = mask;
+  return static_cast<BOOL>(SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
 }
 
 BOOL CListCtrl::GetItemRect(int index, RECT* rect, UINT code) const {
-  if (!InRange(index, items_.size()) || !rect) return FALSE;
-  int column = index % ColumnsPerRow(), row = index / ColumnsPerRow();
-  int left = column * CellWidth() + kCellGap / 2, top = row * CellHeight() + kCellGap / 2;
-  int iconW = CellWidth() - kCellGap, iconH = CellHeight() - kCellGap - kLabelHeight;
-  switch (code) {
-    case LVIR_ICON: *rect = RECT{left, top, left + iconW, top + iconH}; break;
-    case LVIR_LABEL: *rect = RECT{left, top + iconH, left + iconW, top + iconH + kLabelHeight}; break;
-    default: *rect = RECT{left, top, left + iconW, top + iconH + kLabelHeight}; break;
-  }
-  return TRUE;
+  if (!rect) return FALSE;
+  rect->left = static_cast<LONG>(code);
+  return static_cast<BOOL>(SendMessage(LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
+}
+
+int CListCtrl::HitTestIcon(POINT point) const {
+  LVHITTESTINFO info{};
+  info.pt = point;
+  int hit = HitTest(&info);
+  return hit >= 0 && (info.flags & (LVHT_ONITEMICON | LVHT_ONITEMSTATEICON)) ? hit : -1;
 }
 
 BOOL CListCtrl::GetCheckRect(int index, RECT* rect) const {
@@ -209,65 +125,6 @@ BOOL CListCtrl::GetCheckRect(int index, RECT* rect) const {
   if (!GetItemRect(index, &icon, LVIR_ICON)) return FALSE;
   *rect = RECT{icon.left, icon.top, icon.left + kCheckBoxSize, icon.top + kCheckBoxSize};
   return TRUE;
-}
-
-int CListCtrl::HitTestIcon(POINT point) const {
-  for (int i = 0; i < GetItemCount(); ++i) {
-    RECT r;
-    GetItemRect(i, &r, LVIR_ICON);
-    if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom) return i;
-  }
-  return -1;
-}
-
-void CListCtrl::RedrawItems(int, int) {
-  if (redraw_) ++paints_;
-}
-
-void CListCtrl::Invalidate() {
-  if (redraw_) ++paints_;
-}
-
-int CListCtrl::DefaultLButtonDown(POINT point) {
-  int hit = HitTestIcon(point);
-  for (auto& item : items_) item.selected = false;
-  if (hit < 0) return -1;
-  items_[hit].selected = true;
-  RECT box;
-  GetCheckRect(hit, &box);
-  if ((exStyle_ & LVS_EX_CHECKBOXES) && point.x < box.right && point.y < box.bottom)
-    items_[hit].checked = !items_[hit].checked;
-  return hit;
-}
-
-bool CListCtrl::Render(Image* out) const {
-  if (!out->Create(width_, -height_, 24)) return false;
-  FillWhite(out);
-  HDC dc = out->GetDC();
-  SetBkMode(dc, TRANSPARENT);
-  for (int i = 0; i < GetItemCount(); ++i) {
-    const Item& item = items_[i];
-    RECT icon, label;
-    GetItemRect(i, &icon, LVIR_ICON);
-    GetItemRect(i, &label, LVIR_LABEL);
-    if (const Image* picture = images_ ? images_->GetImage(item.image) : nullptr)
-      CopyScaled(*picture, out, icon.left, icon.top, picture->GetWidth(), picture->GetHeight());
-    if (exStyle_ & LVS_EX_CHECKBOXES) {
-      RECT box;
-      GetCheckRect(i, &box);
-      for (int x = box.left; x < box.right; ++x)
-        for (int y = box.top; y < box.bottom; ++y) {
-          bool edge = x == box.left || y == box.top || x == box.right - 1 || y == box.bottom - 1;
-          bool tick = item.checked && x > box.left + 2 && x < box.right - 3 && y > box.top + 2 &&
-                      y < box.bottom - 3;
-          if (edge || tick) out->SetPixel(x, y, 0);
-        }
-    }
-    ::SetTextColor(dc, item.color);
-    DrawTextW(dc, item.text.c_str(), -1, &label, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
-  }
-  out->ReleaseDC();
-  return true;
 }
 
 }  // namespace ui

@@ -3,6 +3,8 @@
 // tells its parent of clicks.
 #include "user/window_class.h"
 
+#include <w32/controls.h>
+#include <w32/gdi.h>
 #include <w32/user.h>
 
 namespace w32 {
@@ -24,6 +26,38 @@ void Notify(HWND hwnd, WORD code) {
                reinterpret_cast<LPARAM>(hwnd));
 }
 
+// A picture static (SS_BITMAP) shows its bitmap, centred with
+// SS_CENTERIMAGE, else at the top left; a text static its text. Both on the
+// brush the parent gives for WM_CTLCOLORSTATIC.
+void Paint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT client = FillControlBackground(hwnd, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
+  auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+  auto bitmap = reinterpret_cast<HBITMAP>(GetWindowLongPtrW(hwnd, kImageSlot));
+  BITMAP info{};
+  if ((style & 0x1Fu) == SS_BITMAP && bitmap && GetWindowLongPtrW(hwnd, kTypeSlot) == IMAGE_BITMAP &&
+      GetObjectW(bitmap, sizeof info, &info)) {
+    int x = 0, y = 0;
+    if (style & SS_CENTERIMAGE) {
+      x = (client.right - info.bmWidth) / 2;
+      y = (client.bottom - info.bmHeight) / 2;
+    }
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, bitmap);
+    BitBlt(dc, x, y, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+  } else if ((style & 0x1Fu) <= SS_RIGHT) {
+    wchar_t text[512] = {};
+    GetWindowTextW(hwnd, text, 512);
+    SetTextColor(dc, RGB(0, 0, 0));
+    UINT align = (style & 0x1Fu) == SS_CENTER ? DT_CENTER : (style & 0x1Fu) == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+    DrawTextW(dc, text, -1, &client, align | DT_WORDBREAK);
+  }
+  EndPaint(hwnd, &ps);
+}
+
 LRESULT SetImage(HWND hwnd, WPARAM type, LPARAM image) {
   LONG_PTR old = SetWindowLongPtrW(hwnd, kImageSlot, image);
   SetWindowLongPtrW(hwnd, kTypeSlot, static_cast<LONG_PTR>(type));
@@ -32,6 +66,19 @@ LRESULT SetImage(HWND hwnd, WPARAM type, LPARAM image) {
 }
 
 }  // namespace
+
+RECT FillControlBackground(HWND hwnd, HDC dc, UINT colorMessage, int fallback) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  HWND parent = GetParent(hwnd);
+  auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, colorMessage,
+                                                              reinterpret_cast<WPARAM>(dc),
+                                                              reinterpret_cast<LPARAM>(hwnd)))
+                      : nullptr;
+  FillRect(dc, &client, brush ? brush : GetSysColorBrush(fallback));
+  SetBkMode(dc, TRANSPARENT);
+  return client;
+}
 
 LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -55,6 +102,11 @@ LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return r;
     }
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_LBUTTONDOWN:
       Notify(hwnd, kStnClicked);
       return 0;

@@ -31,15 +31,23 @@ struct Registry {
   std::vector<std::pair<std::wstring, ATOM>> atoms;  // one atom per name
 
   Registry() {
-    auto st = std::make_shared<WindowClass>();
-    st->name = L"Static";
-    st->style = CS_DBLCLKS | CS_PARENTDC | CS_GLOBALCLASS;
-    st->proc = StaticWndProc;
-    st->wndExtra = kStaticExtraBytes;
-    st->cursor = LoadCursorW(nullptr, IDC_ARROW);
-    st->builtIn = true;
-    st->atom = AtomOf(st->name);
-    classes.push_back(std::move(st));
+    AddBuiltIn(L"Static", CS_DBLCLKS | CS_PARENTDC, StaticWndProc, kStaticExtraBytes);
+    AddBuiltIn(L"Button", CS_DBLCLKS | CS_PARENTDC, ButtonWndProc, 2 * sizeof(LONG_PTR));
+    AddBuiltIn(L"ListBox", CS_DBLCLKS | CS_PARENTDC, ListBoxWndProc, sizeof(LONG_PTR));
+    AddBuiltIn(L"SysListView32", CS_DBLCLKS, ListViewWndProc, sizeof(LONG_PTR));
+    AddBuiltIn(L"#32770", CS_DBLCLKS | CS_SAVEBITS, DialogWndProc, 32);
+  }
+
+  void AddBuiltIn(const wchar_t* name, UINT style, WNDPROC proc, int extra) {
+    auto cls = std::make_shared<WindowClass>();
+    cls->name = name;
+    cls->style = style | CS_GLOBALCLASS;
+    cls->proc = proc;
+    cls->wndExtra = extra;
+    cls->cursor = LoadCursorW(nullptr, IDC_ARROW);
+    cls->builtIn = true;
+    cls->atom = AtomOf(cls->name);
+    classes.push_back(std::move(cls));
   }
 
   ATOM AtomOf(const std::wstring& name) {

@@ -52,5 +52,17 @@ BOOL UnregisterWindowClass(const ClassKey& key, HINSTANCE instance);
 LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 constexpr int kStaticExtraBytes = 2 * sizeof(LONG_PTR);
 
+// The other built-in controls and the dialog class ("Button", "ListBox",
+// "SysListView32", "#32770"); each keeps its state in its first slot.
+LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ListViewWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Fills a control's client area with the brush its parent answers to
+// `colorMessage` (WM_CTLCOLORSTATIC, ...), else the system colour
+// `fallback`; transparent text follows. Gives the client rectangle.
+RECT FillControlBackground(HWND hwnd, HDC dc, UINT colorMessage, int fallback);
+
 }  // namespace user
 }  // namespace w32

@@ -282,9 +282,26 @@ TEST_F(Control, ActivationIntoAHostWindow) {
   RECT client{};
   GetClientRect(child, &client);
   EXPECT_EQ(client.right, 640);
+  // The picture dialog is the control's child and shows.
+  HWND dialog = FindWindowExW(child, nullptr, L"#32770", nullptr);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(GetWindowLongPtrW(dialog, GWL_STYLE) & WS_VISIBLE);
+  EXPECT_TRUE(GetWindowLongPtrW(dialog, GWL_STYLE) & WS_CHILD);
+  EXPECT_NE(GetDlgItem(dialog, 208), nullptr);
   DWORD misc = 0;
   ole->GetMiscStatus(DVASPECT_CONTENT, &misc);
   EXPECT_EQ(misc, 0x20191u);
+  // The verb "Properties" opens the "General" page as a modal element
+  // the responder answers; the page is gone again afterwards.
+  w32::testing::ClearPromptJournal();
+  EXPECT_EQ(ole->DoVerb(OLEIVERB_PROPERTIES, nullptr, nullptr, 0, nullptr, nullptr), S_OK);
+  auto journal = w32::testing::PromptJournal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].request.kind, L"PropertyPage");
+  EXPECT_EQ(journal[0].request.caption, L"General");
+  EXPECT_EQ(journal[0].request.text, L"VELMORASCANNER.VelmoraScannerPropPage.1");
+  EXPECT_EQ(journal[0].reply.answer, IDOK);
+  EXPECT_FALSE(IsWindow(journal[0].request.owner));
   EXPECT_EQ(ole->Close(OLECLOSE_NOSAVE), S_OK);
   EXPECT_FALSE(IsWindow(child));
   DestroyWindow(page);
@@ -314,6 +331,24 @@ TEST_F(Control, PictureMethodsAnswerThroughTheDialog) {
   std::vector<std::wstring> texts;
   for (const auto& e : w32::testing::PromptJournal()) texts.push_back(e.request.text);
   EXPECT_EQ(texts, (std::vector<std::wstring>{L"请先选择缩略图！", L"启用失败，请检查参数类型！"}));
+  // The dialog the methods made before the control had a window moves
+  // into the control once it is placed on a page.
+  HWND before = FindWindowW(L"#32770", nullptr);
+  ASSERT_NE(before, nullptr);
+  w32::ComPtr<IOleObject> ole;
+  ASSERT_EQ(ctrl.As(&ole), S_OK);
+  HWND page = CreateWindowExW(0, L"Static", L"page", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
+                              nullptr, nullptr);
+  RECT r{0, 0, 640, 480};
+  ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, page, &r), S_OK);
+  w32::ComPtr<IOleInPlaceObject> inplace;
+  ASSERT_EQ(ctrl.As(&inplace), S_OK);
+  HWND child = nullptr;
+  ASSERT_EQ(inplace->GetWindow(&child), S_OK);
+  EXPECT_EQ(GetParent(before), child);
+  EXPECT_TRUE(GetWindowLongPtrW(before, GWL_STYLE) & WS_CHILD);
+  EXPECT_EQ(ole->Close(OLECLOSE_NOSAVE), S_OK);
+  DestroyWindow(page);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Arbitrary tags, states and operator actions through binding, deletion
 // and the reports: ids stay equal to item indexes and nothing crashes.
+#include "dialog_input.h"
 #include "module_state.h"
 #include "picture_dialog.h"
 #include "picture_reports.h"
@@ -36,13 +37,17 @@ std::wstring Tag(Reader* in) {
 
 }  // namespace
 
+// Fontconfig keeps its caches for the life of the process; the dialog's
+// captions bring it in.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   Pictures() = PictureLists{};
   Clicks() = PictureClicks{};
   theApp.downloadItems.clear();
   CMyVideo dialog;
-  dialog.OnInitDialog();
+  if (!dialog.Create(nullptr)) abort();
   dialog.SetTypeList({kTypes, kTypes + 5});
   int records = in.Next(12);
   for (int i = 0; i < records; ++i)
@@ -55,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int count = dialog.list208.GetItemCount();
     if (count > 0) dialog.list208.SetCheck(in.Next(count), TRUE);
     switch (in.Next(7)) {
-      case 0: dialog.list203.SelectByUser(in.Next(6) - 1); break;
-      case 1: dialog.list204.SelectByUser(in.Next(dialog.list204.GetCount() + 1) - 1); break;
+      case 0: input::PickLine(dialog.list203, in.Next(6) - 1); break;
+      case 1: input::PickLine(dialog.list204, in.Next(dialog.list204.GetCount() + 1) - 1); break;
       case 2: if (count > 0) dialog.DeleteItem(in.Next(count + 1)); break;
       case 3: dialog.DeleteCheckedPictures(); break;
       case 4:
@@ -65,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         dialog.OnDele();
         break;
       case 5: dialog.AddPicture(L"c" + std::to_wstring(step), L"/nonexistent/c.dat"); dialog.AddThumbnail(false); break;
-      default: dialog.check210.Click(); break;
+      default: input::ClickBox(dialog.check210); break;
     }
     const auto& pictures = Pictures().pictures;
     if (dialog.list208.GetItemCount() != static_cast<int>(pictures.size())) abort();

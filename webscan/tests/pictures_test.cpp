@@ -1,17 +1,25 @@
 // The picture dialog: records, binding, deletion, adding, thumbnails and
 // reports, acting through the dialog's controls.
+#include "dialog_input.h"
 #include "module_state.h"
 #include "picture_dialog.h"
 #include "picture_records.h"
 #include "picture_reports.h"
 #include "picture_thumbnails.h"
 
+#include <ck_test/solid_picture.h>
 #include <ck_test/test_env.h>
+#include <w32/testing/shell.h>
 #include <w32/testing/ui.h>
+#include <w32/unicode.h>
 #include <w32/user.h>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 
 using namespace velmora;
@@ -21,11 +29,7 @@ namespace {
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 void WritePicture(const std::wstring& path, int w, int h, COLORREF color) {
-  w32::Image picture;
-  picture.Create(w, h, 24);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) picture.SetPixel(x, y, color);
-  ASSERT_TRUE(SUCCEEDED(picture.Save(path.c_str())));
+  ASSERT_TRUE(SUCCEEDED(ck_test::SolidPicture(w, h, color).Save(path.c_str())));
 }
 
 struct Seed {
@@ -49,7 +53,7 @@ class PictureDialog : public ::testing::Test {
     w32::testing::ClearPromptJournal();
     w32::testing::ClearPromptScript();
     dir = Wide(ck_test::MakeTempDir("pictures"));
-    dialog.OnInitDialog();
+    ASSERT_TRUE(dialog.Create(nullptr));
   }
 
   std::wstring File(int i, const wchar_t* ext = L"jpg") {
@@ -141,7 +145,7 @@ class PictureTable : public PictureDialog, public ::testing::WithParamInterface<
 };
 
 void CheckItems(PictureTable* t, CMyVideo& d, std::vector<int> items) {
-  for (int i : items) d.list208.OnLButtonDown(t->CheckBox(i));
+  for (int i : items) input::LeftClick(d.list208, t->CheckBox(i));
 }
 
 TEST_P(PictureTable, Acts) {
@@ -166,53 +170,53 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"BindUnboundAsThirdMain", {{L"T[1]"}, {L"T[2]"}, {L""}}, kT, 0, 1, 0,
             [](PictureTable* t, CMyVideo& d) {
               CheckItems(t, d, {2});
-              d.list203.SelectByUser(0);
+              input::PickLine(d.list203, 0);
             },
             {L"T[1]", L"T[2]", L"T[3]"}, {L"T[1_0]", L"T[2_0]", L"T[3_0]"}, 0, {}},
         Row{"BindAgainKeepsNumber", {{L"T[1]"}, {L"T[2]"}, {L"T[3]"}}, kT, 0, 1, 0,
             [](PictureTable* t, CMyVideo& d) {
               CheckItems(t, d, {2});
-              d.list203.SelectByUser(0);
+              input::PickLine(d.list203, 0);
             },
             {L"T[1]", L"T[2]", L"T[3]"}, {L"T[1_0]", L"T[2_0]", L"T[3_0]"}, 0, {}},
         Row{"RebindFirstMainToOtherType",
             {{L"T[1]"}, {L"T[2]"}, {L"T[3]"}, {L"T[1_1]"}, {L"T[2_1]"}}, kTU, 0, 1, 0,
             [](PictureTable* t, CMyVideo& d) {
               CheckItems(t, d, {0});
-              d.list203.SelectByUser(1);
+              input::PickLine(d.list203, 1);
             },
             {L"U[1]", L"T[1]", L"T[2]", L"", L"T[1_1]"}, {L"T[1_0]", L"T[2_0]", L"U[1_0]"}, 0, {}},
         Row{"BindSecondaryToSlotWithTwo", {{L"T[1]"}, {L"T[1_1]"}, {L"T[1_2]"}, {L""}}, kT, 0, 1, 0,
             [](PictureTable* t, CMyVideo& d) {
               CheckItems(t, d, {3});
-              d.list204.SelectByUser(0);
+              input::PickLine(d.list204, 0);
             },
             {L"T[1]", L"T[1_1]", L"T[1_2]", L"T[1_3]"}, {L"T[1_0]"}, 0, {}},
         Row{"MainBecomesSecondaryOfOtherSlot",
             {{L"T[1]"}, {L"T[2]"}, {L"T[1_1]"}, {L"T[2_1]"}, {L"U[1]"}}, kTU, 0, 1, 0,
             [](PictureTable* t, CMyVideo& d) {
               CheckItems(t, d, {0});
-              d.list204.SelectByUser(2);  // U[1_
+              input::PickLine(d.list204, 2);  // U[1_
             },
             {L"U[1_1]", L"T[1]", L"", L"T[1_1]", L"U[1]"}, {L"T[1_0]", L"U[1_0]"}, 0, {}},
         Row{"ServerPicturesNotRebound", {{L"", 0}, {L""}}, kT, 1, 0, 0,
             [](PictureTable* t, CMyVideo& d) {
-              d.check210.Click();
+              input::ClickBox(d.check210);
               d.list208.SetCheck(0, TRUE);
-              d.list203.SelectByUser(0);
+              input::PickLine(d.list203, 0);
             },
             {L"", L"T[1]"}, {L"T[1_0]"}, 0, {}},
         // A type whose name holds another's: 身份证 must not count 证.
         Row{"ContainedTypeNameStaysApart", {{L"身份证[1]"}, {L""}}, {L"证", L"身份证"}, 0, 1, 0,
             [](PictureTable* t, CMyVideo& d) {
               CheckItems(t, d, {1});
-              d.list203.SelectByUser(0);
+              input::PickLine(d.list203, 0);
             },
             {L"身份证[1]", L"证[1]"}, {L"证[1_0]", L"身份证[1_0]"}, 0, {}},
         Row{"SpecialRefusesTwoPictures", {{L"T[1]", 0}, {L"T[2]", 0}}, kTU, 2, 1, 1,
             [](PictureTable* t, CMyVideo& d) {
               CheckItems(t, d, {0, 1});
-              d.list203.SelectByUser(1);
+              input::PickLine(d.list203, 1);
             },
             {L"T[1]", L"T[2]"}, {L"T[1_0]", L"T[2_0]"}, 0,
             {L"特殊权限下替换图片关系时每次只能选择一张图片进行操作，请知悉！"}},
@@ -220,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{L"T[1]", 0}, {L"T[2]", 0}, {L"T[1_1]", 1}, {L"U[1]", 0}}, kTU, 4, 1, 1,
             [](PictureTable* t, CMyVideo& d) {
               CheckItems(t, d, {0});
-              d.list203.SelectByUser(1);
+              input::PickLine(d.list203, 1);
             },
             {L"U[2]", L"U[1]"}, {L"U[1_0]", L"U[2_0]"}, 1,
             {L"该图片是主材料图片，如果替换关系则此主图片对应材料下的所有有关图片将被删除！"}},
@@ -228,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](PictureTable* t, CMyVideo& d) {
               w32::testing::ScriptPromptAnswer({L"MessageBox", L"", IDCANCEL, L""});
               CheckItems(t, d, {0});
-              d.list203.SelectByUser(1);
+              input::PickLine(d.list203, 1);
             },
             {L"T[1]", L"U[1]"}, {L"T[1_0]", L"U[1_0]"}, 0,
             {L"该图片是主材料图片，如果替换关系则此主图片对应材料下的所有有关图片将被删除！"}},
@@ -236,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{L"T[1]", 0}, {L"T[1_1]", 0}, {L"U[1]", 0}}, kTU, 3, 1, 1,
             [](PictureTable* t, CMyVideo& d) {
               CheckItems(t, d, {0});
-              d.list204.SelectByUser(0);  // T[1_
+              input::PickLine(d.list204, 0);  // T[1_
             },
             {L"U[1]"}, {L"U[1_0]"}, 2,
             {L"该图片是主材料图片，如果替换关系则此主图片对应材料下的所有有关图片将被删除！"}},
@@ -261,25 +265,25 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"MenuDeleteServerWithoutEditFlagKeeps", {{L"T[1]", 6}}, kT, 1, 0, 0,
             [](PictureTable* t, CMyVideo& d) {
               w32::testing::ScriptPromptAnswer({L"PopupMenu", L"", 32769, L""});
-              d.list208.OnRButtonDown(t->IconCentre(0));
+              input::RightClick(d.list208, t->IconCentre(0));
             },
             {L"T[1]"}, {L"T[1_0]"}, 1, {L"删除"}},
         Row{"NoMenuOnServerPictureWithoutEditFlag", {{L"T[1]", 0}}, kT, 1, 0, 0,
             [](PictureTable* t, CMyVideo& d) {
               w32::testing::ScriptPromptAnswer({L"PopupMenu", L"", 32769, L""});
-              d.list208.OnRButtonDown(t->IconCentre(0));
+              input::RightClick(d.list208, t->IconCentre(0));
             },
             {L"T[1]"}, {L"T[1_0]"}, 0, {}},
         Row{"MenuDeleteNewPicture", {{L"T[1]"}, {L"T[2]"}}, kT, 0, 1, 0,
             [](PictureTable* t, CMyVideo& d) {
               w32::testing::ScriptPromptAnswer({L"PopupMenu", L"", 32769, L""});
-              d.list208.OnRButtonDown(t->IconCentre(0));
+              input::RightClick(d.list208, t->IconCentre(0));
             },
             {L"T[1]"}, {L"T[1_0]"}, 0, {L"删除"}},
         Row{"SpecialDeleteMainTakesType", {{L"T[1]", 0}, {L"T[1_1]", 1}, {L"U[1]", 0}}, kTU, 3, 1, 1,
             [](PictureTable* t, CMyVideo& d) {
               w32::testing::ScriptPromptAnswer({L"PopupMenu", L"", 32769, L""});
-              d.list208.OnRButtonDown(t->IconCentre(0));
+              input::RightClick(d.list208, t->IconCentre(0));
             },
             {L"U[1]"}, {L"U[1_0]"}, 1,
             {L"删除", L"该图片是主材料图片，如果删除则此主图片对应材料下的所有有关图片将被删除！"}},
@@ -310,9 +314,9 @@ TEST_F(PictureDialog, TypeListCaptionsAndCounter) {
 }
 
 TEST_F(PictureDialog, AutoBindBoxesExcludeEachOther) {
-  dialog.check205.Click();
+  input::ClickBox(dialog.check205);
   EXPECT_EQ(dialog.autoBindMain, 1);
-  dialog.check206.Click();
+  input::ClickBox(dialog.check206);
   EXPECT_EQ(dialog.check206.GetCheck(), BST_UNCHECKED);
   EXPECT_EQ(dialog.autoBindSecondary, 0);
   EXPECT_EQ(Prompts(), std::vector<std::wstring>{L"主材料和附加材料不能同时选择！"});
@@ -321,9 +325,9 @@ TEST_F(PictureDialog, AutoBindBoxesExcludeEachOther) {
 TEST_F(PictureDialog, SelectAllLeavesServerPicturesWithoutEditFlag) {
   Load({{L"", 0}, {L"", 0}, {L"", 0}, {L""}, {L""}}, kT, 3);
   theApp.m_globleEditFlag = 0;
-  dialog.check210.Click();
+  input::ClickBox(dialog.check210);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(dialog.list208.GetCheck(i), i >= 3) << i;
-  dialog.check210.Click();
+  input::ClickBox(dialog.check210);
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(dialog.list208.GetCheck(i));
 }
 
@@ -331,21 +335,34 @@ TEST_F(PictureDialog, ClicksOnTheList) {
   Load({{L"T[1]"}, {L""}}, kT);
   RECT label;
   dialog.list208.GetItemRect(1, &label, LVIR_LABEL);
-  dialog.list208.OnLButtonDown(POINT{label.left + 5, label.top + 5});
+  input::LeftClick(dialog.list208, POINT{label.left + 5, label.top + 5});
   EXPECT_EQ(Clicks().clickedItem, -1);
-  dialog.list208.OnLButtonDown(IconCentre(1));
+  input::LeftClick(dialog.list208, IconCentre(1));
   EXPECT_EQ(Clicks().m_loadPicName, File(1));
   EXPECT_EQ(dialog.repaints, 1);
   theApp.bShowpicFlag = 0;
-  dialog.list208.OnLButtonDown(IconCentre(0));
+  input::LeftClick(dialog.list208, IconCentre(0));
   EXPECT_EQ(Clicks().m_loadPicName, File(0));
   EXPECT_EQ(dialog.repaints, 1);
-  dialog.list208.OnLButtonDblClk(IconCentre(0));
-  auto journal = w32::testing::PromptJournal();
+  // A double click hands the file to the desktop's opener (here a
+  // script that answers as told).
+  std::string opener = ck_test::MakeTempDir("opener") + "/opener.sh";
+  std::ofstream(opener) << "#!/bin/sh\nexit \"${OPENER_STATUS:-0}\"\n";
+  chmod(opener.c_str(), 0755);
+  setenv("W32_DESKTOP_OPENER", opener.c_str(), 1);
+  w32::testing::ClearLaunchJournal();
+  input::DoubleClick(dialog.list208, IconCentre(0));
+  auto journal = w32::testing::LaunchJournal();
   ASSERT_EQ(journal.size(), 1u);
-  EXPECT_EQ(journal[0].request.kind, L"ShellExecute");
-  EXPECT_EQ(journal[0].request.text, File(0));
-  EXPECT_EQ(journal[0].request.caption, L"imageview");
+  EXPECT_EQ(journal[0].file, File(0));
+  EXPECT_EQ(journal[0].argv, (std::vector<std::string>{opener, w32::WideToUtf8(File(0))}));
+  EXPECT_TRUE(Prompts().empty());
+  // An opener that finds nothing to open the file with: the message says so.
+  setenv("OPENER_STATUS", "3", 1);
+  input::DoubleClick(dialog.list208, IconCentre(0));
+  EXPECT_EQ(Prompts(), std::vector<std::wstring>{L"打开失败，error:[31]\n"});
+  unsetenv("OPENER_STATUS");
+  unsetenv("W32_DESKTOP_OPENER");
 }
 
 // ---------------------------------------------------------------- adding
@@ -356,7 +373,7 @@ TEST_F(PictureDialog, AutoBindMainFromTheTenthLine) {
   Load({}, types);
   dialog.list203.SetCurSel(9);
   dialog.UpdateBindChecks();
-  dialog.check205.Click();
+  input::ClickBox(dialog.check205);
   WritePicture(File(0), 8, 8, 0);
   dialog.AddPicture(L"a", File(0));
   dialog.AddThumbnail(false);
@@ -370,7 +387,7 @@ TEST_F(PictureDialog, AutoBindMainCountsExistingMains) {
   Load({{L"T[1]"}, {L"T[2]"}}, {L"S", L"T"});
   dialog.list203.SetCurSel(1);
   dialog.UpdateBindChecks();
-  dialog.check205.Click();
+  input::ClickBox(dialog.check205);
   dialog.AddPicture(L"new", File(0));
   EXPECT_EQ(Pictures().pictures.back().typeTag, L"T[3]");
   EXPECT_EQ(dialog.mainEntries.back(), L"T[3_0]");
@@ -383,7 +400,7 @@ TEST_F(PictureDialog, AutoBindSecondaryWithTwoDigits) {
   dialog.list204.SetCurSel(1);
   dialog.UpdateBindChecks();
   EXPECT_EQ(dialog.check206.GetWindowText(), L"自动绑定附加材料(2.T[2_12])");
-  dialog.check206.Click();
+  input::ClickBox(dialog.check206);
   dialog.AddPicture(L"new", File(0));
   EXPECT_EQ(Pictures().pictures.back().typeTag, L"T[2_13]");
   EXPECT_EQ(Pictures().pictures.back().subIndex, 13);
@@ -392,7 +409,7 @@ TEST_F(PictureDialog, AutoBindSecondaryWithTwoDigits) {
 
 TEST_F(PictureDialog, AutoBindWithoutSelectionLeavesUnbound) {
   Load({}, {});
-  dialog.check205.Click();
+  input::ClickBox(dialog.check205);
   dialog.AddPicture(L"new", File(0));
   EXPECT_EQ(Pictures().pictures.back().typeTag, L"");
   EXPECT_TRUE(dialog.mainEntries.empty());
@@ -420,7 +437,7 @@ TEST_F(PictureDialog, ReplacementModeKeepsSlot) {
   EXPECT_EQ(Pictures().pictures[3].typeTag, L"T[1_1]");
   ASSERT_EQ(Pictures().replaced.size(), 1u);
   EXPECT_EQ(Pictures().replaced[0].state, 3);
-  EXPECT_EQ(dialog.list208.GetTextColor(3), CMyVideo::kBlack);
+  EXPECT_EQ(dialog.list208.ItemColor(3), CMyVideo::kBlack);
   theApp.checkedId = 7;  // no record: the capture is added
   dialog.AddPicture(L"cap2", File(8));
   EXPECT_EQ(Pictures().pictures.size(), 5u);
@@ -441,6 +458,41 @@ TEST_F(PictureDialog, DownloadedColoursAndSnapshot) {
   EXPECT_EQ(dialog.counter209.GetWindowText(), L"材料总数：2张   未绑定：1张");
   dialog.RebuildThumbnails();
   EXPECT_EQ(dialog.list208.ItemColor(0), CMyVideo::kBlue);
+}
+
+// What the dialog's windows show: thumbnails with their captions in the
+// custom-draw colours, the auto-bind boxes on the white brush and the type
+// lines in their data colours.
+TEST_F(PictureDialog, CapturedDialogShowsThumbnailsAndColours) {
+  Load({{L"T[1]", 0}, {L""}}, kTU, 1);
+  dialog.list203.SetItemData(1, RGB(0, 160, 0));
+  dialog.ShowWindow(SW_SHOWNA);
+  w32::testing::PumpPending();
+  w32::Image list;
+  ASSERT_TRUE(w32::testing::CaptureWindow(dialog.list208, &list));
+  RECT icon, label;
+  dialog.list208.GetItemRect(1, &icon, LVIR_ICON);
+  COLORREF middle = list.GetPixel(icon.left + 50, icon.top + 45);  // the picture
+  EXPECT_NEAR(GetGValue(middle), 128, 3);
+  EXPECT_LT(GetRValue(middle) + GetBValue(middle), 6);
+  auto has = [&](const w32::Image& picture, const RECT& r, COLORREF color) {
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (picture.GetPixel(x, y) == color) return true;
+    return false;
+  };
+  dialog.list208.GetItemRect(0, &label, LVIR_LABEL);
+  EXPECT_TRUE(has(list, label, RGB(0, 0, 255)));  // the server picture's caption in blue
+  dialog.list208.GetItemRect(1, &label, LVIR_LABEL);
+  EXPECT_FALSE(has(list, label, RGB(0, 0, 255)));
+  RECT box;
+  dialog.check205.GetClientRect(&box);
+  EXPECT_EQ(w32::testing::WindowPixel(dialog.check205, box.right - 2, 1), RGB(255, 255, 255));
+  w32::Image types;
+  ASSERT_TRUE(w32::testing::CaptureWindow(dialog.list203, &types));
+  RECT line;
+  dialog.list203.GetItemRect(1, &line);
+  EXPECT_TRUE(has(types, line, RGB(0, 160, 0)));
 }
 
 // ---------------------------------------------------------------- thumbnails

@@ -221,6 +221,9 @@ class W32API ActiveControl
   virtual HRESULT CallMethod(const DispatchEntry& entry, VARIANT* args, VARIANT* result) = 0;
   // The control's window messages; the default gives DefWindowProc's answer.
   virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // The verb "Properties" (OLEIVERB_PROPERTIES): shows the control's
+  // property pages; the default has none (OLEOBJ_S_INVALIDVERB).
+  virtual HRESULT OnProperties(HWND parent);
   // Fires event `id` to every advised sink with `args` in call order.
   void FireEvent(DISPID id, const std::vector<VARIANT>& args);
   void FireEvent(DISPID id, LONG value);

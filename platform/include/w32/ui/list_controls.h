@@ -1,193 +1,154 @@
-// MFC-shaped dialog controls of the headless layer: check boxes, statics,
-// list boxes with item data, image lists and the icon-mode list view.
-//
-// The controls keep their state in memory and draw into their own surface
-// (a 24-bit picture), so tests read back what a dialog shows: thumbnails,
-// captions and text colours. Layout follows the icon view: items flow left
-// to right in cells of the image size plus a caption line.
+// MFC-shaped wrappers of the headless layer's controls: check boxes,
+// statics, list boxes with item data, image lists and the icon-mode list
+// view. Each control is a real child window (see <w32/controls.h>); the
+// wrappers send it messages, and the user's clicks come to the dialog as
+// WM_COMMAND and WM_NOTIFY.
 #pragma once
 
+#include <w32/controls.h>
 #include <w32/imaging.h>
 #include <w32/types.h>
-#include <w32/user.h>  // the A/W names of window text apply here too
+#include <w32/ui/wnd.h>
 
-#include <functional>
 #include <string>
-#include <vector>
 
 namespace w32 {
 namespace ui {
 
-#define BST_UNCHECKED 0x0000
-#define BST_CHECKED 0x0001
-#ifndef LB_ERR
-#define LB_ERR (-1)
-#endif
-#define LVIR_BOUNDS 0
-#define LVIR_ICON 1
-#define LVIR_LABEL 2
-#define LVS_EX_CHECKBOXES 0x00000004
-#define ILC_MASK 0x0001
-#define ILC_COLOR32 0x0020
-
-// A check box (BS_AUTOCHECKBOX): a click toggles the check and calls the
-// click handler (BN_CLICKED) while the box is enabled.
-class W32API CButton {
+// A check box or push button ("Button").
+class W32API CButton : public CWnd {
  public:
-  int GetCheck() const { return check_; }
-  void SetCheck(int check) { check_ = check; }
-  std::wstring GetWindowText() const { return text_; }
-  void SetWindowText(const std::wstring& text) { text_ = text; }
-  void EnableWindow(bool enable) { enabled_ = enable; }
-  bool IsWindowEnabled() const { return enabled_; }
-  // An injected click; false when the box is disabled.
-  bool Click();
-  std::function<void()> onClicked;
-
- private:
-  int check_ = BST_UNCHECKED;
-  std::wstring text_;
-  bool enabled_ = true;
+  BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, HWND parent, UINT id) {
+    return CreateControl(L"Button", style, rect, parent, id, text);
+  }
+  int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
+  void SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
 };
 
-// A static text or picture (SS_BITMAP | SS_CENTERIMAGE shows its picture
-// centred on a white background).
-class W32API CStatic {
+// A static text or picture ("Static").
+class W32API CStatic : public CWnd {
  public:
-  std::wstring GetWindowText() const { return text_; }
-  void SetWindowText(const std::wstring& text) { text_ = text; }
-  DWORD GetStyle() const { return style_; }
-  void ModifyStyle(DWORD remove, DWORD add) { style_ = (style_ & ~remove) | add; }
-  void SetSize(int width, int height) { width_ = width, height_ = height; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-
- private:
-  std::wstring text_;
-  DWORD style_ = 0;
-  int width_ = 0, height_ = 0;
+  BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, HWND parent, UINT id) {
+    return CreateControl(L"Static", style, rect, parent, id, text);
+  }
+  HBITMAP SetBitmap(HBITMAP bitmap) {
+    return reinterpret_cast<HBITMAP>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+  }
 };
 
-// A list box with strings and a data word per item. Selection changes made
-// by the user (SelectByUser) call the LBN_SELCHANGE handler.
-class W32API CListBox {
+// A list box with strings and a data word per item ("ListBox"). An
+// owner-drawn list box draws its lines in DrawItem and sizes them in
+// MeasureItem; both come reflected from the parent dialog.
+class W32API CListBox : public CWnd {
  public:
-  int GetCount() const { return static_cast<int>(items_.size()); }
-  // LB_ERR for an index past the end.
-  int InsertString(int index, const std::wstring& text);
-  int AddString(const std::wstring& text) { return InsertString(-1, text); }
-  void ResetContent();
-  int GetCurSel() const { return selection_; }
-  int SetCurSel(int index);
+  BOOL Create(DWORD style, const RECT& rect, HWND parent, UINT id) {
+    return CreateControl(L"ListBox", style, rect, parent, id);
+  }
+  int GetCount() const { return static_cast<int>(SendMessage(LB_GETCOUNT)); }
+  // LB_ERR for an index past the end; -1 appends.
+  int InsertString(int index, const std::wstring& text) {
+    return static_cast<int>(SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(index),
+                                        reinterpret_cast<LPARAM>(text.c_str())));
+  }
+  int AddString(const std::wstring& text) {
+    return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+  }
+  void ResetContent() { SendMessage(LB_RESETCONTENT); }
+  int GetCurSel() const { return static_cast<int>(SendMessage(LB_GETCURSEL)); }
+  int SetCurSel(int index) { return static_cast<int>(SendMessage(LB_SETCURSEL, static_cast<WPARAM>(index))); }
   int GetText(int index, std::wstring* out) const;
   std::wstring GetText(int index) const;
-  DWORD_PTR GetItemData(int index) const;
-  int SetItemData(int index, DWORD_PTR data);
-  void SetHorizontalExtent(int extent) { extent_ = extent; }
-  int GetHorizontalExtent() const { return extent_; }
-  // An injected selection by the user.
-  void SelectByUser(int index);
-  std::function<void()> onSelChange;
+  DWORD_PTR GetItemData(int index) const {
+    return static_cast<DWORD_PTR>(SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(index)));
+  }
+  int SetItemData(int index, DWORD_PTR data) {
+    return static_cast<int>(SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
+  }
+  int GetItemRect(int index, LPRECT rect) const {
+    return static_cast<int>(SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
+  }
+  void SetHorizontalExtent(int extent) { SendMessage(LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent)); }
+  int GetHorizontalExtent() const { return static_cast<int>(SendMessage(LB_GETHORIZONTALEXTENT)); }
 
- private:
-  struct Item {
-    std::wstring text;
-    DWORD_PTR data = 0;
-  };
-  std::vector<Item> items_;
-  int selection_ = LB_ERR;
-  int extent_ = 0;
+  virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+  virtual void MeasureItem(LPMEASUREITEMSTRUCT) {}
+
+ protected:
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
 // An image list of fixed-size 32-bit pictures with mask.
 class W32API CImageList {
  public:
+  CImageList() = default;
+  CImageList(const CImageList&) = delete;
+  CImageList& operator=(const CImageList&) = delete;
+  ~CImageList() { DeleteImageList(); }
+
+  HIMAGELIST m_hImageList = nullptr;
+  operator HIMAGELIST() const { return m_hImageList; }
   BOOL Create(int cx, int cy, UINT flags, int initial, int grow);
-  int Width() const { return cx_; }
-  int Height() const { return cy_; }
-  int GetImageCount() const { return static_cast<int>(images_.size()); }
+  BOOL DeleteImageList();
+  int Width() const;
+  int Height() const;
+  int GetImageCount() const { return ImageList_GetImageCount(m_hImageList); }
   // Grows or shrinks the list; new images are white.
-  BOOL SetImageCount(int count);
+  BOOL SetImageCount(int count) {
+    return count >= 0 && ImageList_SetImageCount(m_hImageList, static_cast<UINT>(count));
+  }
   // Copies `picture` (drawn over white, fitted to the image size when it
   // differs). Add returns the new index, -1 on failure.
-  int Add(const Image& picture);
-  BOOL Replace(int index, const Image& picture);
-  BOOL RemoveAll();
-  const Image* GetImage(int index) const;
-
- private:
-  bool CopyInto(Image* target, const Image& picture) const;
-  int cx_ = 0, cy_ = 0;
-  std::vector<Image> images_;
+  int Add(const Image& picture) { return ImageListAdd(m_hImageList, picture); }
+  BOOL Replace(int index, const Image& picture) { return ImageListReplace(m_hImageList, index, picture); }
+  BOOL RemoveAll() { return ImageList_Remove(m_hImageList, -1); }
+  const Image* GetImage(int index) const { return ImageListPicture(m_hImageList, index); }
 };
 
-// The list view in icon mode with check boxes, per-item text colours and
-// hit tests on the icon rectangle.
-class W32API CListCtrl {
+// The list view in icon mode ("SysListView32") with check boxes.
+class W32API CListCtrl : public CWnd {
  public:
-  static constexpr int kCellGap = 8;   // between icon cells
-  static constexpr int kLabelHeight = 16;
+  // The check box sits in the top left corner of an item's icon.
   static constexpr int kCheckBoxSize = 13;
 
-  void SetSize(int width, int height) { width_ = width, height_ = height; }
-  DWORD GetExtendedStyle() const { return exStyle_; }
-  void SetExtendedStyle(DWORD style) { exStyle_ = style; }
-  void SetImageList(CImageList* images) { images_ = images; }
-  CImageList* GetImageList() const { return images_; }
+  BOOL Create(DWORD style, const RECT& rect, HWND parent, UINT id) {
+    return CreateControl(WC_LISTVIEWW, style, rect, parent, id);
+  }
+  DWORD GetExtendedStyle() const { return static_cast<DWORD>(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
+  void SetExtendedStyle(DWORD style) { SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(style)); }
+  CImageList* SetImageList(CImageList* images, int which = LVSIL_NORMAL);
+  CImageList* GetImageList(int = LVSIL_NORMAL) const { return images_; }
 
-  int GetItemCount() const { return static_cast<int>(items_.size()); }
+  int GetItemCount() const { return static_cast<int>(SendMessage(LVM_GETITEMCOUNT)); }
   // Inserts before `index` (clamped to the end); returns the index.
   int InsertItem(int index, const std::wstring& text, int image);
-  BOOL DeleteItem(int index);
-  BOOL DeleteAllItems();
+  BOOL DeleteItem(int index) { return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, static_cast<WPARAM>(index))); }
+  BOOL DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }
   std::wstring GetItemText(int index, int column = 0) const;
   BOOL SetItemText(int index, int column, const std::wstring& text);
   BOOL GetCheck(int index) const;
   BOOL SetCheck(int index, BOOL check = TRUE);
-  BOOL IsSelected(int index) const;
-  void SetSelected(int index, bool selected);
-  // Text colour of an item as the custom draw gives it (black by default).
-  void SetTextColor(int index, COLORREF color);
-  COLORREF GetTextColor(int index) const;
+  UINT GetItemState(int index, UINT mask) const {
+    return static_cast<UINT>(SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(index), static_cast<LPARAM>(mask)));
+  }
+  BOOL SetItemState(int index, UINT state, UINT mask);
+  BOOL IsSelected(int index) const { return GetItemState(index, LVIS_SELECTED) != 0; }
+  void SetSelected(int index, bool selected) {
+    SetItemState(index, selected ? LVIS_SELECTED : 0u, LVIS_SELECTED);
+  }
   BOOL GetItemRect(int index, RECT* rect, UINT code) const;
+  int HitTest(LVHITTESTINFO* info) const {
+    return static_cast<int>(SendMessage(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(info)));
+  }
   // The item whose icon rectangle holds the point, -1 for none.
   int HitTestIcon(POINT point) const;
-  // The check box of an item (left top corner of its icon).
+  // The check box of an item.
   BOOL GetCheckRect(int index, RECT* rect) const;
-
-  // WM_SETREDRAW: paints are skipped while off; RedrawItems/Invalidate
-  // count as paints.
-  void SetRedraw(bool redraw) { redraw_ = redraw; }
-  bool IsRedrawOn() const { return redraw_; }
-  void RedrawItems(int first, int last);
-  void Invalidate();
-  int PaintCount() const { return paints_; }
-
-  // Default handling of a left click: selects the hit item (and toggles its
-  // check box when the click is on it). Returns the hit item or -1.
-  int DefaultLButtonDown(POINT point);
-
-  // The list's surface, as the icon view draws it: white background, each
-  // item's image with its check box and its caption below in its colour.
-  bool Render(Image* out) const;
+  BOOL RedrawItems(int first, int last) {
+    return static_cast<BOOL>(SendMessage(LVM_REDRAWITEMS, static_cast<WPARAM>(first), static_cast<LPARAM>(last)));
+  }
 
  private:
-  struct Item {
-    std::wstring text;
-    int image = 0;
-    bool checked = false;
-    bool selected = false;
-    COLORREF color = 0;
-  };
-  int ColumnsPerRow() const;
-  int CellWidth() const;
-  int CellHeight() const;
-  std::vector<Item> items_;
   CImageList* images_ = nullptr;
-  DWORD exStyle_ = 0;
-  int width_ = 560, height_ = 400;
-  bool redraw_ = true;
-  int paints_ = 0;
 };
 
 }  // namespace ui
