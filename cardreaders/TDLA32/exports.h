@@ -45,3 +45,26 @@ TDLA32_API int ICC_Reader_ReadIDCardInfos(int handle, char* ignored, char* bitma
                                           char* sex, char* nation, char* birth, char* address,
                                           char* idNumber, char* authority, char* validTo,
                                           char* photoText, int* photoTextLength);
+
+// Contact CPU cards.
+TDLA32_API int ICC_Reader_pre_PowerOn(int handle, int slot, unsigned char* atr);
+TDLA32_API int ICC_Reader_hot_PowerOn(int handle, int slot, unsigned char* atr);
+TDLA32_API int ICC_Reader_PowerOn(int handle, int slot, unsigned char* atr);
+TDLA32_API int ICC_Reader_PowerOnHEX(int handle, int slot, char* hex);
+TDLA32_API int ICC_Reader_PowerOff(int handle, int slot);
+TDLA32_API int ICC_Reader_GetStatus(int handle, int slot);
+TDLA32_API int ICC_Reader_Application(int handle, int slot, int length, const unsigned char* apdu,
+                                      unsigned char* response);
+TDLA32_API int ICC_Reader_ApplicationHEX(int handle, int slot, const char* apduHex, char* responseHex);
+TDLA32_API int ICC_SetCpupara(int handle, int slot, unsigned char first, unsigned char second);
+
+// Memory cards.
+TDLA32_API int ICC_Reader_DisCardType(int handle);
+
+// Simplified single-reader API.
+TDLA32_API int SetPowerOffDelay(int delay, int, int);
+TDLA32_API int ICCPowerOn(int);
+TDLA32_API int ICCPowerOff();
+TDLA32_API int ResetCard(unsigned char* atr, int* atrLength);
+TDLA32_API int Transmit(const unsigned char* apdu, int apduLength, unsigned char* response, int* responseLength);
+TDLA32_API int Get_Password(int, int);

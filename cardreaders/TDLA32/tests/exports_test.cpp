@@ -10,7 +10,7 @@
 namespace {
 
 TEST(Tdla32Exports, NmShowsExactlyTheEntryPoints) {
-  const std::set<std::string> want = {
+  std::set<std::string> want = {
       "ICC_Reader_Open",         "ICC_Reader_Close",         "ICC_Reader_Libinfo",
       "StrToHex",                "HexToStr",                 "PICC_Reader_SetTypeA",
       "PICC_Reader_SetTypeB",    "PICC_Reader_FindCard",     "PICC_Reader_Request",
@@ -19,7 +19,20 @@ TEST(Tdla32Exports, NmShowsExactlyTheEntryPoints) {
       "PICC_Reader_ID_Request",  "PICC_Reader_ID_Select",    "PICC_Reader_ID_ReadUID",
       "PICC_Reader_ID_Read",     "PICC_Reader_ReadIDMsg",    "PICC_Reader_ReadIDPhotoInfo",
       "ICC_Reader_GetSFZInfo",   "PICC_Reader_ReadIDInfo",   "ICC_Reader_ReadIDCardInfos",
+      // Contact CPU cards.
+      "ICC_Reader_pre_PowerOn", "ICC_Reader_hot_PowerOn", "ICC_Reader_PowerOn", "ICC_Reader_PowerOnHEX",
+      "ICC_Reader_PowerOff", "ICC_Reader_GetStatus", "ICC_Reader_Application", "ICC_Reader_ApplicationHEX",
+      "ICC_SetCpupara",
+      // Memory cards.
+      "ICC_Reader_24c_PowerOn", "ICC_Reader_24c_PowerOff", "ICC_Reader_24c_Read", "ICC_Reader_24c_Write",
+      "ICC_Reader_DisCardType",
+      // Simplified API.
+      "SetPowerOffDelay", "ICCPowerOn", "ICCPowerOff", "ResetCard", "Transmit", "Get_Password",
   };
+  for (const char* family : {"4442", "4428"})
+    for (const char* op : {"PowerOn", "PowerOnHEX", "PowerOff", "Read", "ReadHEX", "Write", "WriteHEX", "Verify",
+                           "VerifyHEX", "Change", "ChangeHEX", "ReadProtect", "WriteProtect", "ReadCount"})
+      want.insert(std::string("ICC_Reader_") + family + "_" + op);
   EXPECT_EQ(ck_test::DynamicExports(ck_test::BinDir() + "/libTDLA32.so"), want);
 }
 

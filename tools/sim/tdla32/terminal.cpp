@@ -212,7 +212,171 @@ void Terminal::Dispatch(const Request& q) {
       if (!script_.idCardPresent) QueueGeneral(kNoIdCard, {});
       else QueueGeneral(0, script_.idRecord.empty() ? BuildIdRecord(script_.idCard) : script_.idRecord);
       break;
-    default: QueueGeneral(0, {}); break;
+    case 0x74:
+    case 0x75: {
+      auto atr = q.data.empty() ? script_.contactAtr.end() : script_.contactAtr.find(q.data[0] & 0x7F);
+      if (atr == script_.contactAtr.end()) QueueGeneral(kStatusNoCard, {});
+      else QueueShort(0, atr->second);
+      break;
+    }
+    case 0x72: {
+      std::vector<uint8_t> apdu(q.data.begin() + std::min<size_t>(2, q.data.size()), q.data.end());
+      if (apdu.size() == 4 && apdu[0] == 0xFF) QueueGeneral(0, script_.ppsAnswer.empty() ? apdu : script_.ppsAnswer);
+      else QueueGeneral(0, ApduResponse(apdu));
+      break;
+    }
+    case 0x76:
+    case 0x7A: break;  // send-only: no reply
+    case 0x6A:
+    case 0x6B:
+    case 0x6C:
+    case 0x6D:
+    case 0x6E:
+      // Shared command bytes: the 24Cxx commands carry the card kind; the
+      // others without data are send-only.
+      if (!q.data.empty() && q.command != 0x6E) AnswerEeprom(q);
+      else if (q.command != 0x6D && q.command != 0x6E) QueueGeneral(0, {});
+      break;
+    default:
+      if ((q.command >= 0x50 && q.command <= 0x58) || (q.command >= 0x60 && q.command <= 0x68)) AnswerSle(q);
+      else QueueGeneral(0, {});
+      break;
+  }
+}
+
+SleCard MakeSle4442() {
+  SleCard c;
+  c.type = 4442;
+  c.answer = {0xA2, 0x13, 0x10, 0x91};
+  c.memory.resize(256);
+  for (size_t i = 0; i < c.memory.size(); ++i) c.memory[i] = static_cast<uint8_t>(i);
+  c.protection.assign(4, 0xFF);
+  c.code = {0xFF, 0xFF, 0xFF};
+  c.counter = c.maxCounter = 3;
+  return c;
+}
+
+SleCard MakeSle4428() {
+  SleCard c;
+  c.type = 4428;
+  c.answer = {0x92, 0x23, 0x10, 0x91};
+  c.memory.resize(1024);
+  for (size_t i = 0; i < c.memory.size(); ++i) c.memory[i] = static_cast<uint8_t>(i * 5);
+  c.protection.assign(128, 0xFF);
+  c.code = {0xFF, 0xFF};
+  c.counter = c.maxCounter = 8;
+  return c;
+}
+
+void Terminal::AnswerSle(const Request& q) {
+  SleCard& card = script_.sle;
+  const bool is4428 = q.command >= 0x60;
+  const int offset = q.command & 0x0F;
+  if (card.type != (is4428 ? 4428 : 4442)) {
+    QueueGeneral(kStatusNoCard, {});
+    return;
+  }
+  const std::vector<uint8_t>& d = q.data;
+  const size_t wide = is4428 ? 2 : 1;
+  auto field = [&](size_t at, size_t bytes) -> size_t {
+    if (at + bytes > d.size()) return 0;
+    return bytes == 2 ? (d[at] | (d[at + 1] << 8)) : d[at];
+  };
+  auto writable = [&](size_t a) {
+    return a >= card.protection.size() * 8 || ((card.protection[a / 8] >> (a % 8)) & 1);
+  };
+  switch (offset) {
+    case 0: QueueShort(0, card.answer); break;
+    case 1: card.unlocked = false; QueueGeneral(0, {}); break;
+    case 2: {
+      size_t a = field(0, wide), n = field(wide, 2);
+      std::vector<uint8_t> out;
+      for (size_t i = a; i < a + n && i < card.memory.size(); ++i) out.push_back(card.memory[i]);
+      QueueGeneral(0, out);
+      break;
+    }
+    case 3:
+    case 7: {
+      const size_t countBytes = offset == 7 && !is4428 ? 1 : 2;
+      size_t a = field(0, wide), n = field(wide, countBytes), at = wide + countBytes;
+      if (!card.unlocked) {
+        QueueGeneral(kStatusLocked, {});
+        break;
+      }
+      if (at + n != d.size() || a + n > card.memory.size()) {
+        QueueGeneral(0x01, {});
+        break;
+      }
+      uint8_t status = 0;
+      for (size_t i = 0; i < n; ++i) {
+        if (!writable(a + i)) {
+          status = kStatusProtected;
+          continue;
+        }
+        if (offset == 3) {
+          card.memory[a + i] = d[at + i];
+        } else if (card.memory[a + i] == d[at + i]) {
+          card.protection[(a + i) / 8] &= static_cast<uint8_t>(~(1u << ((a + i) % 8)));
+        } else {
+          status = kStatusProtected;
+        }
+      }
+      QueueGeneral(status, {});
+      break;
+    }
+    case 4:
+      if (card.counter <= 0) {
+        QueueGeneral(kStatusCardBlocked, {});
+      } else if (d == card.code) {
+        card.unlocked = true;
+        card.counter = card.maxCounter;
+        QueueGeneral(0, {});
+      } else {
+        --card.counter;
+        QueueGeneral(kStatusWrongCode, {});
+      }
+      break;
+    case 5:
+      if (!card.unlocked || d.size() != card.code.size()) {
+        QueueGeneral(kStatusLocked, {});
+      } else {
+        card.code = d;
+        QueueGeneral(0, {});
+      }
+      break;
+    case 6: QueueGeneral(0, card.protection); break;
+    case 8: QueueShort(0, {static_cast<uint8_t>(card.counter)}); break;
+    default: QueueGeneral(0x01, {}); break;
+  }
+}
+
+void Terminal::AnswerEeprom(const Request& q) {
+  if (!script_.eepromPresent) {
+    QueueGeneral(kStatusNoCard, {});
+    return;
+  }
+  const std::vector<uint8_t>& d = q.data;
+  std::vector<uint8_t>& mem = script_.eeprom;
+  size_t a = d.size() >= 3 ? (d[1] | (d[2] << 8)) : 0;
+  size_t n = d.size() >= 5 ? (d[3] | (d[4] << 8)) : 0;
+  switch (q.command) {
+    case 0x6D: QueueShort(0, {0x24, d[0]}); break;
+    case 0x6A: QueueGeneral(0, {}); break;
+    case 0x6B: {
+      std::vector<uint8_t> out;
+      for (size_t i = a; i < a + n && i < mem.size(); ++i) out.push_back(mem[i]);
+      QueueGeneral(0, out);
+      break;
+    }
+    case 0x6C:
+      if (d.size() != 5 + n || a + n > mem.size()) {
+        QueueGeneral(0x01, {});
+        break;
+      }
+      std::copy(d.begin() + 5, d.end(), mem.begin() + static_cast<long>(a));
+      QueueGeneral(0, {});
+      break;
+    default: QueueGeneral(0x01, {}); break;
   }
 }
 

@@ -32,6 +32,29 @@ using IdCard = idmodule::IdCard;
 // The 1280-byte record of a card: text block, then the encoded photo.
 std::vector<uint8_t> BuildIdRecord(const IdCard& card);
 
+// A synchronous memory card in the contact slot (SLE4442 or SLE4428):
+// main memory, protection bits (1 = still writable; the first 32 or 1024
+// bytes have one each), the security code and its error counter.
+struct SleCard {
+  int type = 0;  // 4442, 4428, or 0 for none
+  std::vector<uint8_t> answer;  // the answer to reset
+  std::vector<uint8_t> memory;
+  std::vector<uint8_t> protection;  // bit per byte, LSB first
+  std::vector<uint8_t> code;
+  int counter = 0;  // attempts left
+  int maxCounter = 0;
+  bool unlocked = false;
+};
+SleCard MakeSle4442();
+SleCard MakeSle4428();
+
+// Status bytes the simulated memory cards answer with.
+constexpr uint8_t kStatusNoCard = 0x04;
+constexpr uint8_t kStatusWrongCode = 0x03;
+constexpr uint8_t kStatusLocked = 0x07;
+constexpr uint8_t kStatusProtected = 0x06;
+constexpr uint8_t kStatusCardBlocked = 0x09;
+
 struct Script {
   bool idCardPresent = true;
   IdCard idCard;
@@ -55,6 +78,16 @@ struct Script {
   // Once its reply queue is empty, the terminal answers no read (each one
   // stalls until its deadline): a chain that stops short.
   bool silentWhenDrained = false;
+
+  // Contact slots: the ATR of the card in each slot, by slot code (the
+  // power-on codes with the high bit set address the same slots). No
+  // entry: no CPU card there.
+  std::map<uint8_t, std::vector<uint8_t>> contactAtr{
+      {0x0C, {0x3B, 0x68, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}}};
+  std::vector<uint8_t> ppsAnswer;  // the answer to a PPS request; empty echoes it
+  SleCard sle;  // the memory card in slot 1
+  std::vector<uint8_t> eeprom = std::vector<uint8_t>(2048, 0xFF);  // a 24Cxx card
+  bool eepromPresent = true;
 };
 
 // A request as the terminal understood it.
@@ -95,6 +128,8 @@ class Terminal : public w32::hid::VirtualDevice {
   void QueueGeneral(uint8_t status, const std::vector<uint8_t>& data);
   void QueueShort(uint8_t status, const std::vector<uint8_t>& data);
   void AnswerApdu();
+  void AnswerSle(const Request& q);
+  void AnswerEeprom(const Request& q);
   std::vector<uint8_t> ApduResponse(const std::vector<uint8_t>& apdu) const;
   void Log(char direction, const uint8_t* report);
   bool StallUntil(std::unique_lock<std::mutex>& lock, int* counter, w32::hid::Deadline deadline);
