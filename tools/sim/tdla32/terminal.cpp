@@ -67,6 +67,9 @@ Status Terminal::SetFeature(const uint8_t* report, size_t length, Deadline deadl
   frame_.clear();
   frameReports_ = 0;
   size_t len = f.size() >= 4 ? (f[2] | (f[3] << 8)) : 0;
+  // Status (0x77) and the ID read mode (0x4F) state length 1 for their
+  // command and one data byte.
+  if (len == 1 && f.size() >= 7 && (f[4] == 0x77 || f[4] == 0x4F)) len = 2;
   if (f.size() < 6 || f[0] != 0x08 || len == 0 || len + 5 > f.size()) {
     request.checkOk = false;
   } else {
