@@ -23,6 +23,12 @@ TEST(Tdla32Exports, NmShowsExactlyTheEntryPoints) {
       "ICC_Reader_pre_PowerOn", "ICC_Reader_hot_PowerOn", "ICC_Reader_PowerOn", "ICC_Reader_PowerOnHEX",
       "ICC_Reader_PowerOff", "ICC_Reader_GetStatus", "ICC_Reader_Application", "ICC_Reader_ApplicationHEX",
       "ICC_SetCpupara",
+      // Contactless memory.
+      "PICC_Reader_Authentication", "PICC_Reader_Authentication_Pass", "PICC_Reader_LoadKey",
+      "PICC_Reader_LoadKeyHEX", "PICC_Reader_Read", "PICC_Reader_ReadHEX", "PICC_Reader_Write",
+      "PICC_Reader_WriteHEX", "PICC_Reader_Readval", "PICC_Reader_Initval", "PICC_Reader_Increment",
+      "PICC_Reader_Decrement", "PICC_Ultralight_Read", "PICC_Ultralight_Write", "PICC_CardEmulation",
+      "PICC_CardEmulation_Read",
       // Memory cards.
       "ICC_Reader_24c_PowerOn", "ICC_Reader_24c_PowerOff", "ICC_Reader_24c_Read", "ICC_Reader_24c_Write",
       "ICC_Reader_DisCardType",

@@ -230,6 +230,43 @@ void Terminal::Dispatch(const Request& q) {
     }
     case 0x76:
     case 0x7A: break;  // send-only: no reply
+    case 0x44:
+    case 0x4C:
+    case 0x46:
+    case 0x47:
+    case 0x48:
+    case 0x49: AnswerMifare(q); break;
+    case 0xE1: {
+      const std::vector<uint8_t>& d = q.data;
+      std::vector<uint8_t>& mem = script_.ultralight;
+      size_t at = d.size() >= 2 ? d[1] * 4u : mem.size();
+      if (d.size() == 2 && d[0] == 0x00 && at < mem.size()) {
+        std::vector<uint8_t> out;
+        for (size_t i = 0; i < 16; ++i) out.push_back(mem[(at + i) % mem.size()]);
+        QueueGeneral(0, out);
+      } else if (d.size() == 6 && d[0] == 0x01 && at + 4 <= mem.size()) {
+        std::copy(d.begin() + 2, d.end(), mem.begin() + static_cast<long>(at));
+        QueueGeneral(0, {});
+      } else {
+        QueueGeneral(0x01, {});
+      }
+      break;
+    }
+    case 0xE2:
+      script_.emulationMode = q.data.empty() ? 0 : q.data[0];
+      QueueGeneral(0, {});
+      break;
+    case 0xE3: {
+      size_t at = q.data.empty() || q.data[0] < 4 ? SIZE_MAX : (q.data[0] - 4u) * 4u;
+      if (at == SIZE_MAX) {
+        QueueGeneral(0x01, {});
+        break;
+      }
+      std::vector<uint8_t> out;
+      for (size_t i = at; i < at + 16 && i < script_.emulated.size(); ++i) out.push_back(script_.emulated[i]);
+      QueueGeneral(0, out);
+      break;
+    }
     case 0x6A:
     case 0x6B:
     case 0x6C:
@@ -244,6 +281,97 @@ void Terminal::Dispatch(const Request& q) {
       if ((q.command >= 0x50 && q.command <= 0x58) || (q.command >= 0x60 && q.command <= 0x68)) AnswerSle(q);
       else QueueGeneral(0, {});
       break;
+  }
+}
+
+int SectorOfBlock(int block) { return block < 128 ? block / 4 : 32 + (block - 128) / 16; }
+
+std::vector<uint8_t> BuildNdefMemory(const std::vector<NdefRecord>& records) {
+  std::vector<uint8_t> message;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const NdefRecord& r = records[i];
+    const bool shortRecord = r.payload.size() < 256;
+    uint8_t header = 0x01;  // well-known type
+    if (i == 0) header |= 0x80;
+    if (i + 1 == records.size()) header |= 0x40;
+    if (shortRecord) header |= 0x10;
+    message.push_back(header);
+    message.push_back(static_cast<uint8_t>(r.type.size()));
+    if (shortRecord) {
+      message.push_back(static_cast<uint8_t>(r.payload.size()));
+    } else {
+      for (int k = 3; k >= 0; --k) message.push_back(static_cast<uint8_t>(r.payload.size() >> (8 * k)));
+    }
+    message.insert(message.end(), r.type.begin(), r.type.end());
+    message.insert(message.end(), r.payload.begin(), r.payload.end());
+  }
+  std::vector<uint8_t> memory{0x03, static_cast<uint8_t>(message.size())};
+  memory.insert(memory.end(), message.begin(), message.end());
+  memory.push_back(0xFE);
+  return memory;
+}
+
+void Terminal::AnswerMifare(const Request& q) {
+  MifareCard& card = script_.mifare;
+  const std::vector<uint8_t>& d = q.data;
+  if (q.command == 0x44 || q.command == 0x4C) {
+    if (d.size() < 2 || d[1] >= card.keys.size() || (q.command == 0x4C && d.size() != 8)) {
+      QueueGeneral(0x01, {});
+      return;
+    }
+    std::array<uint8_t, 6> key{};
+    if (d.size() == 8) std::copy(d.begin() + 2, d.end(), key.begin());
+    if (q.command == 0x4C) {
+      card.loaded[{d[0], d[1]}] = key;
+      QueueGeneral(0, {});
+      return;
+    }
+    if (d.size() != 8) {
+      auto found = card.loaded.find({d[0], d[1]});
+      if (found == card.loaded.end()) {
+        QueueGeneral(kStatusAuthFailed, {});
+        return;
+      }
+      key = found->second;
+    }
+    const bool ok = key == card.keys[d[1]];
+    card.authenticated = ok ? d[1] : -1;
+    QueueGeneral(ok ? 0 : kStatusAuthFailed, {});
+    return;
+  }
+  if (d.empty() || SectorOfBlock(d[0]) != card.authenticated) {
+    QueueGeneral(kStatusNotAuthenticated, {});
+    return;
+  }
+  std::array<uint8_t, 16>& block = card.blocks[d[0]];
+  switch (q.command) {
+    case 0x46: QueueShort(0, std::vector<uint8_t>(block.begin(), block.end())); break;
+    case 0x47:
+      if (d.size() != 17) {
+        QueueGeneral(0x01, {});
+        break;
+      }
+      std::copy(d.begin() + 1, d.end(), block.begin());
+      QueueGeneral(0, {});
+      break;
+    default: {  // 0x48, 0x49 on a value block
+      bool valid = d.size() == 5;
+      for (int i = 0; valid && i < 4; ++i)
+        valid = block[i] == block[8 + i] && block[i] == static_cast<uint8_t>(~block[4 + i]);
+      if (!valid) {
+        QueueGeneral(kStatusValueBlock, {});
+        break;
+      }
+      uint32_t v = block[0] | (block[1] << 8) | (block[2] << 16) | (uint32_t{block[3]} << 24);
+      uint32_t delta = d[1] | (d[2] << 8) | (d[3] << 16) | (uint32_t{d[4]} << 24);
+      v = q.command == 0x48 ? v + delta : v - delta;
+      for (int i = 0; i < 4; ++i) {
+        block[i] = block[8 + i] = static_cast<uint8_t>(v >> (8 * i));
+        block[4 + i] = static_cast<uint8_t>(~block[i]);
+      }
+      QueueGeneral(0, {});
+      break;
+    }
   }
 }
 

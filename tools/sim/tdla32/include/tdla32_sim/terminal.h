@@ -55,6 +55,28 @@ constexpr uint8_t kStatusLocked = 0x07;
 constexpr uint8_t kStatusProtected = 0x06;
 constexpr uint8_t kStatusCardBlocked = 0x09;
 
+// A record of the emulated NDEF message (well-known type "T", "U", ...).
+struct NdefRecord {
+  std::string type;
+  std::vector<uint8_t> payload;
+};
+// The emulated memory from page 4: NDEF TLV (0x03, length), the records
+// (short records when they fit), the terminator TLV 0xFE.
+std::vector<uint8_t> BuildNdefMemory(const std::vector<NdefRecord>& records);
+
+// A Mifare Classic-style card: 40 sectors (32 of 4 blocks, 8 of 16), one
+// key per sector; reads and writes need the block's sector authenticated.
+struct MifareCard {
+  std::vector<std::array<uint8_t, 16>> blocks = std::vector<std::array<uint8_t, 16>>(256);
+  std::vector<std::array<uint8_t, 6>> keys = std::vector<std::array<uint8_t, 6>>(40, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  std::map<std::pair<uint8_t, uint8_t>, std::array<uint8_t, 6>> loaded;  // by selector and sector
+  int authenticated = -1;  // the sector
+};
+int SectorOfBlock(int block);
+constexpr uint8_t kStatusNotAuthenticated = 0x08;
+constexpr uint8_t kStatusAuthFailed = 0x0A;
+constexpr uint8_t kStatusValueBlock = 0x0B;
+
 struct Script {
   bool idCardPresent = true;
   IdCard idCard;
@@ -88,6 +110,11 @@ struct Script {
   SleCard sle;  // the memory card in slot 1
   std::vector<uint8_t> eeprom = std::vector<uint8_t>(2048, 0xFF);  // a 24Cxx card
   bool eepromPresent = true;
+
+  MifareCard mifare;
+  std::vector<uint8_t> ultralight = std::vector<uint8_t>(64 * 4);  // 4-byte pages
+  std::vector<uint8_t> emulated;  // card-emulation memory from page 4
+  uint8_t emulationMode = 0;
 };
 
 // A request as the terminal understood it.
@@ -130,6 +157,7 @@ class Terminal : public w32::hid::VirtualDevice {
   void AnswerApdu();
   void AnswerSle(const Request& q);
   void AnswerEeprom(const Request& q);
+  void AnswerMifare(const Request& q);
   std::vector<uint8_t> ApduResponse(const std::vector<uint8_t>& apdu) const;
   void Log(char direction, const uint8_t* report);
   bool StallUntil(std::unique_lock<std::mutex>& lock, int* counter, w32::hid::Deadline deadline);
