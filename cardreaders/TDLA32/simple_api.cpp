@@ -3,6 +3,7 @@
 #include "contact_cards.h"
 #include "exports.h"
 #include "readers.h"
+#include "stripe.h"
 #include "support.h"
 
 #include <cstring>
@@ -107,3 +108,32 @@ TDLA32_API int Transmit(const unsigned char* apdu, int apduLength, unsigned char
 }
 
 TDLA32_API int Get_Password(int, int) { return 0; }
+
+TDLA32_API int Get_CardNO2_MagCard(int timeoutSeconds, int, int, char* track2, int* track2Length, char* track3,
+                                   int* track3Length) {
+  const int handle = OpenReader("USB1");
+  if (handle <= 0) return -1;
+  ICC_Reader_SetDeviceReadMode(handle, 0);
+  std::vector<uint8_t> reply;
+  StripeTracks tracks;
+  if (ReadStripe(handle, timeoutSeconds, 0, &reply) != 0 || !SplitStripe(reply, &tracks)) {
+    CloseReader(handle);
+    return -1;
+  }
+  if (track2Length) *track2Length = tracks.track2Length;
+  if (tracks.track2Length > 0) {
+    if (track2) memcpy(track2, tracks.track2.data(), tracks.track2.size());
+    if (track3Length) *track3Length = tracks.track3Length;
+    if (track3 && !tracks.track3.empty()) memcpy(track3, tracks.track3.data(), tracks.track3.size());
+  }
+  ICC_Reader_SetDeviceReadMode(handle, 1);
+  CloseReader(handle);
+  return 0;
+}
+
+TDLA32_API int ICC_Reader_DispInfo(const char* text) {
+  const int handle = LastOpenedHandle();
+  ICC_CtlLight(handle);
+  ICC_DispInfo(handle, 1, 0, text);
+  return 0;
+}

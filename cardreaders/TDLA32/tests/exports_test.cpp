@@ -32,8 +32,15 @@ TEST(Tdla32Exports, NmShowsExactlyTheEntryPoints) {
       // Memory cards.
       "ICC_Reader_24c_PowerOn", "ICC_Reader_24c_PowerOff", "ICC_Reader_24c_Read", "ICC_Reader_24c_Write",
       "ICC_Reader_DisCardType",
+      // Device services.
+      "ICC_Reader_GetDeviceVersion", "ICC_Reader_GetDeviceCSN", "ICC_Reader_GetDeviceSN", "ICC_Reader_SetDeviceSN",
+      "ICC_Reader_ReadEEPROM", "ICC_Reader_WriteEEPROM", "ICC_DispInfo", "ICC_CtlLight", "ICC_ChangeLight",
+      "ICC_PosBeep", "ICC_DispSound", "Rcard", "ICC_Reader_GetMagCardMode", "ICC_Reader_SetMagCardMode",
+      "ICC_Reader_SetDeviceReadMode", "ICC_Reader_SetIDReadMode", "ICC_Reader_ChangeSlot", "BWlist_ClearAll",
+      "BWlist_GetListCount", "BWlist_WriteData", "BWlist_DeleteData", "BWlist_FindData", "BWlist_ReadData",
+      "BWlist_IsEmpty",
       // Simplified API.
-      "SetPowerOffDelay", "ICCPowerOn", "ICCPowerOff", "ResetCard", "Transmit", "Get_Password",
+      "SetPowerOffDelay", "ICCPowerOn", "ICCPowerOff", "ResetCard", "Transmit", "Get_Password", "Get_CardNO2_MagCard", "ICC_Reader_DispInfo",
   };
   for (const char* family : {"4442", "4428"})
     for (const char* op : {"PowerOn", "PowerOnHEX", "PowerOff", "Read", "ReadHEX", "Write", "WriteHEX", "Verify",

@@ -274,9 +274,27 @@ void Terminal::Dispatch(const Request& q) {
     case 0x6E:
       // Shared command bytes: the 24Cxx commands carry the card kind; the
       // others without data are send-only.
-      if (!q.data.empty() && q.command != 0x6E) AnswerEeprom(q);
-      else if (q.command != 0x6D && q.command != 0x6E) QueueGeneral(0, {});
+      if (q.command == 0x6B && q.data.size() == 2) QueueGeneral(0, {});  // voice
+      else if (!q.data.empty() && q.command != 0x6E) AnswerEeprom(q);
+      else if (q.command != 0x6D && q.command != 0x6E) QueueGeneral(0, {});  // 0x6A: light
       break;
+    case 0x10:
+    case 0x11:
+    case 0x13:
+    case 0x14:
+    case 0xA3:
+    case 0xA4:
+    case 0x30:
+    case 0x3E:
+    case 0x3F:
+    case 0x7C:
+    case 0xF0:
+    case 0xF1:
+    case 0xF2:
+    case 0xF3:
+    case 0xF4:
+    case 0xF5:
+    case 0xF6: AnswerDevice(q); break;
     default:
       if ((q.command >= 0x50 && q.command <= 0x58) || (q.command >= 0x60 && q.command <= 0x68)) AnswerSle(q);
       else QueueGeneral(0, {});
@@ -370,6 +388,107 @@ void Terminal::AnswerMifare(const Request& q) {
         block[4 + i] = static_cast<uint8_t>(~block[i]);
       }
       QueueGeneral(0, {});
+      break;
+    }
+  }
+}
+
+void Terminal::QueuePollData(const std::vector<uint8_t>& data) {
+  std::deque<Report> saved;
+  saved.swap(replies_);
+  QueueGeneral(0, data);
+  // Poll reports count their length as byte 4 + 16 x byte 5.
+  replies_.front()[4] = static_cast<uint8_t>(data.size() % 16);
+  replies_.front()[5] = static_cast<uint8_t>(data.size() / 16);
+  delayed_.assign(replies_.begin(), replies_.end());
+  replies_.swap(saved);
+}
+
+void Terminal::AnswerDevice(const Request& q) {
+  const std::vector<uint8_t>& d = q.data;
+  auto word = [&](size_t at) -> size_t { return at + 1 < d.size() ? d[at] | (d[at + 1] << 8) : 0; };
+  switch (q.command) {
+    case 0x10: QueueGeneral(0, std::vector<uint8_t>(script_.version.begin(), script_.version.end())); break;
+    case 0x11: QueueGeneral(0, script_.chipSerial); break;
+    case 0x14: QueueGeneral(0, std::vector<uint8_t>(script_.deviceSerial.begin(), script_.deviceSerial.end())); break;
+    case 0x13:
+      if (d.size() < 2 || word(0) != d.size() - 2) {
+        QueueGeneral(0x01, {});
+        break;
+      }
+      script_.deviceSerial.assign(d.begin() + 2, d.end());
+      QueueGeneral(0, {});
+      break;
+    case 0xA3: {
+      size_t a = word(0), n = word(2);
+      std::vector<uint8_t> out;
+      for (size_t i = a; i < a + n && i < script_.userEeprom.size(); ++i) out.push_back(script_.userEeprom[i]);
+      QueueGeneral(0, out);
+      break;
+    }
+    case 0xA4: {
+      size_t a = word(0), n = word(2);
+      if (d.size() != 4 + n || a + n > script_.userEeprom.size()) {
+        QueueGeneral(0x01, {});
+        break;
+      }
+      std::copy(d.begin() + 4, d.end(), script_.userEeprom.begin() + static_cast<long>(a));
+      QueueGeneral(0, {});
+      break;
+    }
+    case 0x30:
+      if (script_.stripeStartStatus == 0) {
+        QueueGeneral(0, script_.stripe);
+      } else {
+        QueueGeneral(script_.stripeStartStatus, {});
+        QueuePollData(script_.stripe);
+        delayedPolls_ = script_.stripePolls;
+      }
+      break;
+    case 0x3E:
+      QueueGeneral(0, {script_.magMode, script_.magParameters[0], script_.magParameters[1], script_.magParameters[2]});
+      break;
+    case 0x3F:
+      if (d.size() == 4) {
+        script_.magMode = d[0];
+        std::copy(d.begin() + 1, d.end(), script_.magParameters.begin());
+      }
+      QueueGeneral(d.size() == 4 ? 0 : 0x01, {});
+      break;
+    case 0x7C:
+      if (!d.empty()) script_.deviceReadMode = d[0];
+      QueueGeneral(0, {});
+      break;
+    default: {  // the black/white list
+      if (d.empty()) {
+        QueueGeneral(0x01, {});
+        break;
+      }
+      auto& list = script_.lists[d[0]];
+      const size_t size = d[0] == 0 ? 10 : 2;
+      const bool record = d.size() == 3 + size && word(1) == size;
+      std::vector<uint8_t> bytes = record ? std::vector<uint8_t>(d.begin() + 3, d.end()) : std::vector<uint8_t>{};
+      auto found = std::find(list.begin(), list.end(), bytes);
+      switch (q.command) {
+        case 0xF0: list.clear(); QueueGeneral(0, {}); break;
+        case 0xF1: QueueGeneral(0, {static_cast<uint8_t>(list.size()), static_cast<uint8_t>(list.size() >> 8)}); break;
+        case 0xF2:
+          if (record) list.push_back(bytes);
+          QueueGeneral(record ? 0 : 0x01, {});
+          break;
+        case 0xF3:
+          if (word(1) < list.size()) QueueGeneral(0, list[word(1)]);
+          else QueueGeneral(0x02, {});
+          break;
+        case 0xF4: QueueGeneral(list.empty() ? 0 : 0x03, {}); break;
+        case 0xF5: QueueGeneral(record ? 0 : 0x01, {static_cast<uint8_t>(found != list.end())}); break;
+        case 0xF6: {
+          const bool present = record && found != list.end();
+          if (present) list.erase(found);
+          QueueGeneral(present ? 0 : 0x02, {});
+          break;
+        }
+      }
       break;
     }
   }

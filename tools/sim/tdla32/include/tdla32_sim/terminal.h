@@ -115,6 +115,22 @@ struct Script {
   std::vector<uint8_t> ultralight = std::vector<uint8_t>(64 * 4);  // 4-byte pages
   std::vector<uint8_t> emulated;  // card-emulation memory from page 4
   uint8_t emulationMode = 0;
+
+  // Device services.
+  std::string version = "QX580 V1.0.3 2024-05-01";
+  std::vector<uint8_t> chipSerial{0x04, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07};
+  std::string deviceSerial = "QX5800000001";
+  std::vector<uint8_t> userEeprom = std::vector<uint8_t>(1025 + 1025, 0x00);
+  uint8_t magMode = 0xA4;
+  std::array<uint8_t, 3> magParameters{};
+  uint8_t deviceReadMode = 1;
+  std::map<uint8_t, std::vector<std::vector<uint8_t>>> lists;  // black/white list records
+  // A swipe: a start status of 0 answers the data at once; any other
+  // status answers that, then `stripePolls` empty polls (-1 never) before
+  // the data comes on a poll.
+  uint8_t stripeStartStatus = 0;
+  std::vector<uint8_t> stripe{0x05, 0x00, 0x3B, 0x31, 0x32, 0x33, 0x3F, 0x41, 0x42, 0xC3};
+  int stripePolls = 0;
 };
 
 // A request as the terminal understood it.
@@ -158,6 +174,8 @@ class Terminal : public w32::hid::VirtualDevice {
   void AnswerSle(const Request& q);
   void AnswerEeprom(const Request& q);
   void AnswerMifare(const Request& q);
+  void AnswerDevice(const Request& q);
+  void QueuePollData(const std::vector<uint8_t>& data);
   std::vector<uint8_t> ApduResponse(const std::vector<uint8_t>& apdu) const;
   void Log(char direction, const uint8_t* report);
   bool StallUntil(std::unique_lock<std::mutex>& lock, int* counter, w32::hid::Deadline deadline);
