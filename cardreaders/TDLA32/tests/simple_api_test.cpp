@@ -189,4 +189,59 @@ TEST_F(SimpleApi, ResetWithoutCardGivesMinusTwo) {
   EXPECT_EQ(ResetCard(atr, &n), -2);
 }
 
+TEST_F(SimpleApi, StripeTracksTwoAndThree) {
+  auto get = lib.Get<int (*)(int, int, int, char*, int*, char*, int*)>("Get_CardNO2_MagCard");
+  struct Case {
+    const char* what;
+    Bytes_ reply;
+    int result, n2, n3;
+    Bytes_ track2, track3;
+  } cases[] = {
+      {"fixture", {0x05, 0x00, 0x3B, 0x31, 0x32, 0x33, 0x3F, 0x41, 0x42, 0xC3}, 0, 5, 2,
+       {0x3B, 0x31, 0x32, 0x33, 0x00}, {0x41, 0x42}},
+      {"no track 2", {0x00, 0x00, 0x41}, 0, 0, -7, {}, {}},
+      {"negative track 2", {0xF0, 0x00, 0x41}, 0, -16, -7, {}, {}},
+      {"track 2 past the reply", {0x09, 0x00, 0x3B, 0x31}, -1, -7, -7, {}, {}},
+      {"negative track 3", {0x03, 0x00, 0x3B, 0x31, 0x32}, -1, -7, -7, {}, {}},
+      {"empty reply", {}, -1, -7, -7, {}, {}},
+  };
+  for (const auto& c : cases) {
+    sim[0].Edit([&](Script& s) { s.stripe = c.reply; });
+    sim[0].ClearJournal();
+    char t2[64], t3[64];
+    int n2 = -7, n3 = -7;
+    EXPECT_EQ(get(3, 0, 0, t2, &n2, t3, &n3), c.result) << c.what;
+    EXPECT_EQ(n2, c.n2) << c.what;
+    EXPECT_EQ(n3, c.n3) << c.what;
+    EXPECT_EQ(Bytes_(t2, t2 + c.track2.size()), c.track2) << c.what;
+    EXPECT_EQ(Bytes_(t3, t3 + c.track3.size()), c.track3) << c.what;
+    auto q = sim[0].Requests();
+    ASSERT_GE(q.size(), 2u);
+    EXPECT_EQ(q[0].command, 0x7C);
+    EXPECT_EQ(q[0].data, Bytes_{0x00});
+    if (c.result == 0) EXPECT_EQ(q.back().data, Bytes_{0x01}) << c.what;
+  }
+  // Each call closes its own handle.
+  const int before = OpenDescriptors();
+  char t2[64], t3[64];
+  int n2, n3;
+  sim[0].Edit([](Script& s) { s.stripe = {0x00}; });
+  for (int i = 0; i < 5; ++i) get(3, 0, 0, t2, &n2, t3, &n3);
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(SimpleApi, DisplayGoesToTheLastOpenedReader) {
+  auto show = lib.Get<int (*)(const char*)>("ICC_Reader_DispInfo");
+  EXPECT_EQ(show("x"), 0);  // no reader yet: nothing sent, still 0
+  EXPECT_TRUE(sim[0].Requests().empty());
+  ASSERT_EQ(ICCPowerOn(0), 0);
+  sim[0].ClearJournal();
+  EXPECT_EQ(show("Welcome"), 0);
+  auto q = sim[0].Requests();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[0].command, 0x6A);
+  EXPECT_EQ(q[1].command, 0x69);
+  EXPECT_EQ(q[1].data, (Bytes_{1, 0, 'W', 'e', 'l', 'c', 'o', 'm', 'e'}));
+}
+
 }  // namespace
