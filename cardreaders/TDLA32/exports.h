@@ -97,3 +97,18 @@ TDLA32_API int BWlist_DeleteData(int handle, unsigned char list, const unsigned 
 TDLA32_API int BWlist_FindData(int handle, unsigned char list, const unsigned char* record);
 TDLA32_API int BWlist_ReadData(int handle, unsigned char list, int index, unsigned char* out);
 TDLA32_API int BWlist_IsEmpty(int handle, int first, int second);
+
+// PIN pad and keys.
+TDLA32_API int ICC_GetInputPass(int handle, int timeoutSeconds, unsigned char* count, int mode, int, char* pin);
+TDLA32_API int ICC_GetInputPassENC(int handle, int timeoutSeconds, unsigned char* length, int, int mode,
+                                   unsigned char* block);
+TDLA32_API int ICC_GetEnPass(int handle, int timeoutSeconds, unsigned char mainKey, unsigned char userKey,
+                             const char* account, unsigned char* length, unsigned char* block);
+TDLA32_API int ICC_SetKeyBoardLength(int handle, int length);
+TDLA32_API int ICC_Reader_GetKeyBoardVersion(int handle, unsigned char* out);
+TDLA32_API int ICC_DownLoadKey(int handle, unsigned char index, const char* keyHex);
+TDLA32_API int ICC_DownLoadMainKey(int handle, int mainKey, const char* keyHex);
+TDLA32_API int ICC_DownLoadUserKey(int handle, int mainKey, int userKey, const char* keyHex);
+TDLA32_API int ICC_ActiveKey(int handle, int mainKey, int userKey);
+TDLA32_API int ICC_GetDESMAC(int handle, int mode, int mainKey, int userKey, const char* dataHex, int,
+                             unsigned char* macLength, unsigned char* mac);

@@ -39,6 +39,10 @@ TEST(Tdla32Exports, NmShowsExactlyTheEntryPoints) {
       "ICC_Reader_SetDeviceReadMode", "ICC_Reader_SetIDReadMode", "ICC_Reader_ChangeSlot", "BWlist_ClearAll",
       "BWlist_GetListCount", "BWlist_WriteData", "BWlist_DeleteData", "BWlist_FindData", "BWlist_ReadData",
       "BWlist_IsEmpty",
+      // PIN pad and keys.
+      "ICC_GetInputPass", "ICC_GetInputPassENC", "ICC_GetEnPass", "ICC_SetKeyBoardLength",
+      "ICC_Reader_GetKeyBoardVersion", "ICC_DownLoadKey", "ICC_DownLoadMainKey", "ICC_DownLoadUserKey",
+      "ICC_ActiveKey", "ICC_GetDESMAC",
       // Simplified API.
       "SetPowerOffDelay", "ICCPowerOn", "ICCPowerOff", "ResetCard", "Transmit", "Get_Password", "Get_CardNO2_MagCard", "ICC_Reader_DispInfo",
   };

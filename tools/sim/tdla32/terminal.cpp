@@ -91,7 +91,14 @@ Status Terminal::GetFeature(uint8_t* report, size_t length, Deadline deadline) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (StallUntil(lock, &script_.stallReads, deadline)) return Status::kTimeout;
   Report r{};
-  if (replies_.empty() && !delayed_.empty()) {
+  if (replies_.empty() && (!polls_.empty() || pollsRepeat_)) {
+    if (!polls_.empty()) {
+      replies_.push_back(polls_.front());
+      polls_.pop_front();
+    } else {
+      replies_.push_back(repeatPoll_);
+    }
+  } else if (replies_.empty() && !delayed_.empty()) {
     if (delayedPolls_ == 0) {
       replies_.insert(replies_.end(), delayed_.begin(), delayed_.end());
       delayed_.clear();
@@ -206,6 +213,8 @@ void Terminal::Dispatch(const Request& q) {
       break;
     case 0xB3:
       delayed_.clear();
+      polls_.clear();
+      pollsRepeat_ = false;
       QueueGeneral(0, {});
       break;
     case 0xB0:
@@ -275,9 +284,16 @@ void Terminal::Dispatch(const Request& q) {
       // Shared command bytes: the 24Cxx commands carry the card kind; the
       // others without data are send-only.
       if (q.command == 0x6B && q.data.size() == 2) QueueGeneral(0, {});  // voice
+      else if ((q.command == 0x6C && q.data.size() == 3) || (q.command == 0x6E && q.data.size() == 2)) AnswerPinPad(q);
       else if (!q.data.empty() && q.command != 0x6E) AnswerEeprom(q);
       else if (q.command != 0x6D && q.command != 0x6E) QueueGeneral(0, {});  // 0x6A: light
       break;
+    case 0x15:
+    case 0xC0:
+    case 0xC2:
+    case 0xC3:
+    case 0xC4:
+    case 0xC5: AnswerPinPad(q); break;
     case 0x10:
     case 0x11:
     case 0x13:
@@ -489,6 +505,80 @@ void Terminal::AnswerDevice(const Request& q) {
           break;
         }
       }
+      break;
+    }
+  }
+}
+
+void Terminal::StartPinPolls(const std::vector<uint8_t>& data) {
+  polls_.clear();  // a new entry replaces a pending one
+  pollsRepeat_ = false;
+  QueueGeneral(script_.pinStartStatus, {});
+  for (uint8_t status : script_.pinPollStatuses) {
+    Report r{};
+    r[3] = status;
+    polls_.push_back(r);
+  }
+  if (script_.pinNeverCompletes) {
+    pollsRepeat_ = true;
+    repeatPoll_ = Report{};
+    repeatPoll_[3] = script_.pinStuckStatus;
+    return;
+  }
+  QueuePollData(data);
+  delayedPolls_ = 0;
+}
+
+void Terminal::AnswerPinPad(const Request& q) {
+  const std::vector<uint8_t>& d = q.data;
+  switch (q.command) {
+    case 0x6C:
+    case 0x6E:
+      if (script_.pinStartStatus == 0) QueueGeneral(0, script_.pinKeys);
+      else StartPinPolls(script_.pinKeys);
+      break;
+    case 0xC5: {
+      // A PIN block: 8 bytes mixed from the keys and the account number.
+      std::vector<uint8_t> block(8, 0);
+      for (size_t i = 0; i < script_.pinKeys.size(); ++i) block[i % 8] ^= script_.pinKeys[i];
+      for (size_t i = 2; i < d.size(); ++i) block[i % 8] ^= d[i];
+      if (script_.pinStartStatus == 0) QueueShort(0, block);
+      else StartPinPolls(block);
+      break;
+    }
+    case 0x15: QueueGeneral(0, std::vector<uint8_t>(script_.keyboardVersion.begin(), script_.keyboardVersion.end())); break;
+    case 0xC0:
+      if (d.size() != 10 && d.size() != 18) {
+        QueueGeneral(0x01, {});
+        break;
+      }
+      script_.keys[{d[0], d[1]}] = std::vector<uint8_t>(d.begin() + 2, d.end());
+      QueueGeneral(0, {});
+      break;
+    case 0xC3:
+      if (d.size() != 2 || !script_.keys.count({static_cast<uint8_t>(d[0] + 1), d[1]})) {
+        QueueGeneral(0x01, {});
+        break;
+      }
+      script_.activeKey = {d[0], d[1]};
+      QueueGeneral(0, {});
+      break;
+    case 0xC4:
+      if (d.size() == 1) script_.pinLength = d[0];
+      QueueGeneral(d.size() == 1 ? 0 : 0x01, {});
+      break;
+    case 0xC2: {
+      auto key = d.size() >= 3 ? script_.keys.find({static_cast<uint8_t>(d[0] + 1), d[1]}) : script_.keys.end();
+      if (key == script_.keys.end()) {
+        QueueGeneral(0xA1, {});
+        break;
+      }
+      std::vector<uint8_t> mac(key->second.begin(), key->second.begin() + 8);
+      for (size_t i = 3; i < d.size(); ++i) mac[(i - 3) % 8] ^= d[i];
+      mac[0] ^= d[2];
+      QueueGeneral(0, mac);
+      replies_.back()[4] = static_cast<uint8_t>(mac.size() % 16);
+      replies_.back()[5] = static_cast<uint8_t>(mac.size() / 16);
       break;
     }
   }

@@ -131,6 +131,20 @@ struct Script {
   uint8_t stripeStartStatus = 0;
   std::vector<uint8_t> stripe{0x05, 0x00, 0x3B, 0x31, 0x32, 0x33, 0x3F, 0x41, 0x42, 0xC3};
   int stripePolls = 0;
+
+  // The PIN pad: a start status of 0 answers the keys at once; any other
+  // status answers that, then one poll per entry of `pinPollStatuses`
+  // (0 = nothing yet), then the keys, or, with `pinNeverCompletes`,
+  // `pinStuckStatus` on every further poll.
+  uint8_t pinStartStatus = 0;
+  std::vector<uint8_t> pinKeys{1, 2, 3, 4};
+  std::vector<uint8_t> pinPollStatuses;
+  bool pinNeverCompletes = false;
+  uint8_t pinStuckStatus = 0;
+  std::string keyboardVersion = "QX-PAD V2.04";
+  std::map<std::pair<uint8_t, uint8_t>, std::vector<uint8_t>> keys;  // by kind and index
+  std::pair<uint8_t, uint8_t> activeKey{0, 0};
+  uint8_t pinLength = 6;
 };
 
 // A request as the terminal understood it.
@@ -176,6 +190,8 @@ class Terminal : public w32::hid::VirtualDevice {
   void AnswerMifare(const Request& q);
   void AnswerDevice(const Request& q);
   void QueuePollData(const std::vector<uint8_t>& data);
+  void AnswerPinPad(const Request& q);
+  void StartPinPolls(const std::vector<uint8_t>& data);
   std::vector<uint8_t> ApduResponse(const std::vector<uint8_t>& apdu) const;
   void Log(char direction, const uint8_t* report);
   bool StallUntil(std::unique_lock<std::mutex>& lock, int* counter, w32::hid::Deadline deadline);
@@ -188,6 +204,9 @@ class Terminal : public w32::hid::VirtualDevice {
   std::deque<Report> replies_;
   std::vector<Report> delayed_;  // a slow APDU's answer
   int delayedPolls_ = 0;
+  std::deque<Report> polls_;  // poll answers before the delayed data
+  bool pollsRepeat_ = false;  // the last poll answer repeats
+  Report repeatPoll_{};
   std::vector<uint8_t> pendingApdu_;
   int wtxLeft_ = 0;
   std::vector<std::string> journal_;
