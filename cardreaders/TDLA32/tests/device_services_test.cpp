@@ -73,12 +73,7 @@ TEST_F(DeviceServices, ModesSlotsAndPeripherals) {
   auto change = Get<int (*)(int, int)>("ICC_ChangeLight");
   auto beep = Get<int (*)(int, unsigned char)>("ICC_PosBeep");
   auto sound = Get<int (*)(int, unsigned char, unsigned char)>("ICC_DispSound");
-  struct Case {
-    const char* what;
-    std::function<int()> call;
-    int result;
-    Bytes_ request;  // command, data; empty: nothing sent
-  } cases[] = {
+  const std::vector<RequestCase> cases = {
       {"read mode 0", [&] { return readMode(handle, 0); }, 0, {0x7C, 0x00}},
       {"read mode 2", [&] { return readMode(handle, 2); }, -14, {}},
       {"slot flag 1", [&] { return slot(handle, 1); }, 0, {0x7B, 0x0C}},
@@ -94,20 +89,7 @@ TEST_F(DeviceServices, ModesSlotsAndPeripherals) {
       {"beep", [&] { return beep(handle, 9); }, 0, {0xB2, 9}},
       {"voice", [&] { return sound(handle, 4, 1); }, 0, {0x6B, 4, 1}},
   };
-  for (const auto& c : cases) {
-    sim[0].ClearJournal();
-    EXPECT_EQ(c.call(), c.result) << c.what;
-    auto q = sim[0].Requests();
-    if (c.request.empty()) {
-      EXPECT_TRUE(q.empty()) << c.what;
-      continue;
-    }
-    ASSERT_EQ(q.size(), 1u) << c.what;
-    Bytes_ got{q[0].command};
-    got.insert(got.end(), q[0].data.begin(), q[0].data.end());
-    EXPECT_EQ(got, c.request) << c.what;
-    EXPECT_TRUE(q[0].checkOk) << c.what;
-  }
+  CheckRequestCases(sim[0], cases);
   // The send-only light switch leaves nothing to read: the next exchange reads its own reply.
   EXPECT_EQ(disp(handle, 1, 0, std::string(252, 'x').c_str()), 0);
   short mode = 0, p1 = 0, p2 = 0, p3 = 0;

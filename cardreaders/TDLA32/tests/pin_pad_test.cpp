@@ -101,12 +101,7 @@ TEST_F(PinPad, KeysLengthsAndIndexes) {
   auto mac = Get<int (*)(int, int, int, int, const char*, int, unsigned char*, unsigned char*)>("ICC_GetDESMAC");
   const std::string k16(16, 'A'), k32(32, 'B'), k24(24, 'C');
   unsigned char out[64], n = 0;
-  struct Case {
-    const char* what;
-    std::function<int()> call;
-    int result;
-    Bytes_ request;  // command and data; empty: nothing sent
-  } cases[] = {
+  const std::vector<RequestCase> cases = {
       {"length 13", [&] { return setLength(handle, 13); }, -14, {}},
       {"length 0", [&] { return setLength(handle, 0); }, -14, {}},
       {"length 12", [&] { return setLength(handle, 12); }, 0, {0xC4, 12}},
@@ -129,19 +124,7 @@ TEST_F(PinPad, KeysLengthsAndIndexes) {
       {"MAC", [&] { return mac(handle, 1, 2, 3, "0102", 0, &n, out); }, 0, {0xC2, 2, 3, 1, 1, 2}},
       {"MAC without key", [&] { return mac(handle, 1, 5, 5, "0102", 0, &n, out); }, -1, {0xC2, 5, 5, 1, 1, 2}},
   };
-  for (const auto& c : cases) {
-    sim[0].ClearJournal();
-    EXPECT_EQ(c.call(), c.result) << c.what;
-    auto q = sim[0].Requests();
-    if (c.request.empty()) {
-      EXPECT_TRUE(q.empty()) << c.what;
-      continue;
-    }
-    ASSERT_EQ(q.size(), 1u) << c.what;
-    Bytes_ got{q[0].command};
-    got.insert(got.end(), q[0].data.begin(), q[0].data.end());
-    EXPECT_EQ(got, c.request) << c.what;
-  }
+  CheckRequestCases(sim[0], cases);
   EXPECT_EQ(mac(handle, 0, 2, 3, std::string(502, '1').c_str(), 0, &n, out), 0);  // 251 bytes, chained
   EXPECT_EQ(n, 8);
   EXPECT_EQ(sim[0].Requests().back().reports, 9u);
