@@ -45,3 +45,70 @@ TDLA32_API int ICC_Reader_ReadIDCardInfos(int handle, char* ignored, char* bitma
                                           char* sex, char* nation, char* birth, char* address,
                                           char* idNumber, char* authority, char* validTo,
                                           char* photoText, int* photoTextLength);
+
+// Contact CPU cards.
+TDLA32_API int ICC_Reader_pre_PowerOn(int handle, int slot, unsigned char* atr);
+TDLA32_API int ICC_Reader_hot_PowerOn(int handle, int slot, unsigned char* atr);
+TDLA32_API int ICC_Reader_PowerOn(int handle, int slot, unsigned char* atr);
+TDLA32_API int ICC_Reader_PowerOnHEX(int handle, int slot, char* hex);
+TDLA32_API int ICC_Reader_PowerOff(int handle, int slot);
+TDLA32_API int ICC_Reader_GetStatus(int handle, int slot);
+TDLA32_API int ICC_Reader_Application(int handle, int slot, int length, const unsigned char* apdu,
+                                      unsigned char* response);
+TDLA32_API int ICC_Reader_ApplicationHEX(int handle, int slot, const char* apduHex, char* responseHex);
+TDLA32_API int ICC_SetCpupara(int handle, int slot, unsigned char first, unsigned char second);
+
+// Memory cards.
+TDLA32_API int ICC_Reader_DisCardType(int handle);
+
+// Simplified single-reader API.
+TDLA32_API int SetPowerOffDelay(int delay, int, int);
+TDLA32_API int ICCPowerOn(int);
+TDLA32_API int ICCPowerOff();
+TDLA32_API int ResetCard(unsigned char* atr, int* atrLength);
+TDLA32_API int Transmit(const unsigned char* apdu, int apduLength, unsigned char* response, int* responseLength);
+TDLA32_API int Get_Password(int, int);
+TDLA32_API int Get_CardNO2_MagCard(int timeoutSeconds, int, int, char* track2, int* track2Length, char* track3,
+                                   int* track3Length);
+TDLA32_API int ICC_Reader_DispInfo(const char* text);
+
+// Device services.
+TDLA32_API int ICC_Reader_GetDeviceVersion(int handle, unsigned char* out);
+TDLA32_API int ICC_Reader_GetDeviceCSN(int handle, char* hex);
+TDLA32_API int ICC_Reader_GetDeviceSN(int handle, unsigned char* out);
+TDLA32_API int ICC_Reader_SetDeviceSN(int handle, const char* text);
+TDLA32_API int ICC_Reader_ReadEEPROM(int handle, int address, int count, unsigned char* out);
+TDLA32_API int ICC_Reader_WriteEEPROM(int handle, int address, int count, const unsigned char* data);
+TDLA32_API int ICC_DispInfo(int handle, unsigned char line, unsigned char column, const char* text);
+TDLA32_API int ICC_CtlLight(int handle);
+TDLA32_API int ICC_ChangeLight(int handle, int on);
+TDLA32_API int ICC_PosBeep(int handle, unsigned char duration);
+TDLA32_API int ICC_DispSound(int handle, unsigned char voice, unsigned char flag);
+TDLA32_API int Rcard(int handle, int timeoutSeconds, int selector, unsigned char* length, unsigned char* out);
+TDLA32_API int ICC_Reader_GetMagCardMode(int handle, short* mode, short* p1, short* p2, short* p3);
+TDLA32_API int ICC_Reader_SetMagCardMode(int handle, int mode, int p1, int p2, int p3);
+TDLA32_API int ICC_Reader_SetDeviceReadMode(int handle, int mode);
+TDLA32_API int ICC_Reader_SetIDReadMode(int handle, unsigned char mode);
+TDLA32_API int ICC_Reader_ChangeSlot(int handle, int flag);
+TDLA32_API int BWlist_ClearAll(int handle, unsigned char list);
+TDLA32_API int BWlist_GetListCount(int handle, unsigned char list);
+TDLA32_API int BWlist_WriteData(int handle, unsigned char list, const unsigned char* record);
+TDLA32_API int BWlist_DeleteData(int handle, unsigned char list, const unsigned char* record);
+TDLA32_API int BWlist_FindData(int handle, unsigned char list, const unsigned char* record);
+TDLA32_API int BWlist_ReadData(int handle, unsigned char list, int index, unsigned char* out);
+TDLA32_API int BWlist_IsEmpty(int handle, int first, int second);
+
+// PIN pad and keys.
+TDLA32_API int ICC_GetInputPass(int handle, int timeoutSeconds, unsigned char* count, int mode, int, char* pin);
+TDLA32_API int ICC_GetInputPassENC(int handle, int timeoutSeconds, unsigned char* length, int, int mode,
+                                   unsigned char* block);
+TDLA32_API int ICC_GetEnPass(int handle, int timeoutSeconds, unsigned char mainKey, unsigned char userKey,
+                             const char* account, unsigned char* length, unsigned char* block);
+TDLA32_API int ICC_SetKeyBoardLength(int handle, int length);
+TDLA32_API int ICC_Reader_GetKeyBoardVersion(int handle, unsigned char* out);
+TDLA32_API int ICC_DownLoadKey(int handle, unsigned char index, const char* keyHex);
+TDLA32_API int ICC_DownLoadMainKey(int handle, int mainKey, const char* keyHex);
+TDLA32_API int ICC_DownLoadUserKey(int handle, int mainKey, int userKey, const char* keyHex);
+TDLA32_API int ICC_ActiveKey(int handle, int mainKey, int userKey);
+TDLA32_API int ICC_GetDESMAC(int handle, int mode, int mainKey, int userKey, const char* dataHex, int,
+                             unsigned char* macLength, unsigned char* mac);

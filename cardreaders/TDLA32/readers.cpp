@@ -124,4 +124,6 @@ int CloseReader(int handle) {
 
 int LastOpenedHandle() { return g_lastOpened; }
 
+void SetLastOpenedHandle(int handle) { g_lastOpened = handle; }
+
 }  // namespace tdla32

@@ -18,6 +18,8 @@ int CloseReader(int handle);
 bool HandleIsValid(int handle);
 // The handle of the latest successful open (0 when none).
 int LastOpenedHandle();
+// The simplified API records its own opens here, failed ones included.
+void SetLastOpenedHandle(int handle);
 
 // Result codes shared by the exports.
 constexpr int kBadHandle = -12;

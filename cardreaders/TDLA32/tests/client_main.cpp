@@ -8,6 +8,10 @@
 //                                                       kills it meanwhile)
 //   tdla32_client <libTDLA32.so> photo <count>          ID card photo texts;
 //                                                       "ok <hash>" or "bad"
+//   tdla32_client <libTDLA32.so> pin <timeout>          one PIN entry; "pin <digits>"
+//                                                       or "failed <code>"
+//   tdla32_client <libTDLA32.so> version <count>        device versions; "ok" or
+//                                                       "crossed"
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -20,6 +24,8 @@ namespace {
 
 using OpenFn = int (*)(const char*);
 using ApduFn = int (*)(int, int, const unsigned char*, unsigned char*);
+using PinFn = int (*)(int, int, unsigned char*, int, int, char*);
+using VersionFn = int (*)(int, unsigned char*);
 using PhotoFn = int (*)(int, char*, char*, char*, char*, char*, char*, char*, char*, char*, char*, char*);
 
 uint64_t Hash(const char* text) {
@@ -87,6 +93,31 @@ int main(int argc, char** argv) {
       }
     }
     printf("ok %016llx\n", static_cast<unsigned long long>(first));
+    return 0;
+  }
+  if (mode == "pin") {
+    auto pin = reinterpret_cast<PinFn>(dlsym(lib, "ICC_GetInputPass"));
+    unsigned char n = 0;
+    char digits[64] = {0};
+    int rc = pin(handle, count, &n, 1, 0, digits);
+    if (rc != 0) printf("failed %d\n", rc);
+    else printf("pin %s\n", digits);
+    return rc == 0 ? 0 : 1;
+  }
+  if (mode == "version") {
+    auto version = reinterpret_cast<VersionFn>(dlsym(lib, "ICC_Reader_GetDeviceVersion"));
+    unsigned char text[256];
+    std::string first;
+    for (int i = 0; i < count; ++i) {
+      memset(text, 0, sizeof(text));
+      int rc = version(handle, text);
+      if (rc != 0 || (i > 0 && first != reinterpret_cast<char*>(text))) {
+        printf("crossed at %d (%d)\n", i, rc);
+        return 1;
+      }
+      if (i == 0) first = reinterpret_cast<char*>(text);
+    }
+    printf("ok\n");
     return 0;
   }
   return 2;

@@ -76,4 +76,25 @@ TEST_F(TwoProcesses, TwoReadingIdCardsAtOnceEachGetTheirOwnPhoto) {
   EXPECT_EQ(b->Finish(), 0);
 }
 
+TEST_F(TwoProcesses, APinEntryPollsWhileTheOtherReadsVersions) {
+  StartTerminal("pin_start_status = 32\npin_empty_polls = 8\n");
+  auto a = Client({"pin", "10"});
+  auto b = Client({"version", "60"});
+  std::string ra = a->ReadLine(), rb = b->ReadLine();
+  EXPECT_EQ(ra, "pin 1234");
+  EXPECT_EQ(rb, "ok");
+  EXPECT_EQ(a->Finish(), 0);
+  EXPECT_EQ(b->Finish(), 0);
+  // The version requests went out between the polls.
+  std::ifstream journal(dir_ + "/journal.txt");
+  std::string line;
+  int requestsAfterStart = 0;
+  bool started = false;
+  while (std::getline(journal, line)) {
+    if (line.size() > 20 && line[0] == '>' && line.substr(20, 2) == "6C") started = true;
+    else if (started && line[0] == '>') ++requestsAfterStart;
+  }
+  EXPECT_GT(requestsAfterStart, 0);
+}
+
 }  // namespace

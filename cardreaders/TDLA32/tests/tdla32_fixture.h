@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +140,32 @@ inline std::vector<std::vector<uint8_t>> Reports(const Terminal& t, char directi
   for (const auto& line : t.Journal())
     if (line[0] == direction) out.push_back(ReportOf(line));
   return out;
+}
+
+// One call and the single request it should send (command, then data), or
+// none when `request` is empty; for tables of cases.
+struct RequestCase {
+  const char* what;
+  std::function<int()> call;
+  int result;
+  std::vector<uint8_t> request;
+};
+
+inline void CheckRequestCases(Terminal& t, const std::vector<RequestCase>& cases) {
+  for (const auto& c : cases) {
+    t.ClearJournal();
+    EXPECT_EQ(c.call(), c.result) << c.what;
+    auto q = t.Requests();
+    if (c.request.empty()) {
+      EXPECT_TRUE(q.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(q.size(), 1u) << c.what;
+    std::vector<uint8_t> got{q[0].command};
+    got.insert(got.end(), q[0].data.begin(), q[0].data.end());
+    EXPECT_EQ(got, c.request) << c.what;
+    EXPECT_TRUE(q[0].checkOk) << c.what;
+  }
 }
 
 }  // namespace tdla32test

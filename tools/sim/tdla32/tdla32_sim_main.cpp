@@ -61,6 +61,8 @@ tdla32sim::Script ScriptFrom(const std::string& path) {
   s.slowPolls = static_cast<int>(k.Int("slow_polls", 0));
   s.stallWrites = static_cast<int>(k.Int("stall_writes", 0));
   s.stallReads = static_cast<int>(k.Int("stall_reads", 0));
+  s.pinStartStatus = static_cast<uint8_t>(k.Int("pin_start_status", 0));
+  s.pinPollStatuses.assign(static_cast<size_t>(k.Int("pin_empty_polls", 0)), 0x00);
   return s;
 }
 

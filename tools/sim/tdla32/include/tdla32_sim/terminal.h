@@ -32,6 +32,51 @@ using IdCard = idmodule::IdCard;
 // The 1280-byte record of a card: text block, then the encoded photo.
 std::vector<uint8_t> BuildIdRecord(const IdCard& card);
 
+// A synchronous memory card in the contact slot (SLE4442 or SLE4428):
+// main memory, protection bits (1 = still writable; the first 32 or 1024
+// bytes have one each), the security code and its error counter.
+struct SleCard {
+  int type = 0;  // 4442, 4428, or 0 for none
+  std::vector<uint8_t> answer;  // the answer to reset
+  std::vector<uint8_t> memory;
+  std::vector<uint8_t> protection;  // bit per byte, LSB first
+  std::vector<uint8_t> code;
+  int counter = 0;  // attempts left
+  int maxCounter = 0;
+  bool unlocked = false;
+};
+SleCard MakeSle4442();
+SleCard MakeSle4428();
+
+// Status bytes the simulated memory cards answer with.
+constexpr uint8_t kStatusNoCard = 0x04;
+constexpr uint8_t kStatusWrongCode = 0x03;
+constexpr uint8_t kStatusLocked = 0x07;
+constexpr uint8_t kStatusProtected = 0x06;
+constexpr uint8_t kStatusCardBlocked = 0x09;
+
+// A record of the emulated NDEF message (well-known type "T", "U", ...).
+struct NdefRecord {
+  std::string type;
+  std::vector<uint8_t> payload;
+};
+// The emulated memory from page 4: NDEF TLV (0x03, length), the records
+// (short records when they fit), the terminator TLV 0xFE.
+std::vector<uint8_t> BuildNdefMemory(const std::vector<NdefRecord>& records);
+
+// A Mifare Classic-style card: 40 sectors (32 of 4 blocks, 8 of 16), one
+// key per sector; reads and writes need the block's sector authenticated.
+struct MifareCard {
+  std::vector<std::array<uint8_t, 16>> blocks = std::vector<std::array<uint8_t, 16>>(256);
+  std::vector<std::array<uint8_t, 6>> keys = std::vector<std::array<uint8_t, 6>>(40, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  std::map<std::pair<uint8_t, uint8_t>, std::array<uint8_t, 6>> loaded;  // by selector and sector
+  int authenticated = -1;  // the sector
+};
+int SectorOfBlock(int block);
+constexpr uint8_t kStatusNotAuthenticated = 0x08;
+constexpr uint8_t kStatusAuthFailed = 0x0A;
+constexpr uint8_t kStatusValueBlock = 0x0B;
+
 struct Script {
   bool idCardPresent = true;
   IdCard idCard;
@@ -55,6 +100,51 @@ struct Script {
   // Once its reply queue is empty, the terminal answers no read (each one
   // stalls until its deadline): a chain that stops short.
   bool silentWhenDrained = false;
+
+  // Contact slots: the ATR of the card in each slot, by slot code (the
+  // power-on codes with the high bit set address the same slots). No
+  // entry: no CPU card there.
+  std::map<uint8_t, std::vector<uint8_t>> contactAtr{
+      {0x0C, {0x3B, 0x68, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}}};
+  std::vector<uint8_t> ppsAnswer;  // the answer to a PPS request; empty echoes it
+  SleCard sle;  // the memory card in slot 1
+  std::vector<uint8_t> eeprom = std::vector<uint8_t>(2048, 0xFF);  // a 24Cxx card
+  bool eepromPresent = true;
+
+  MifareCard mifare;
+  std::vector<uint8_t> ultralight = std::vector<uint8_t>(64 * 4);  // 4-byte pages
+  std::vector<uint8_t> emulated;  // card-emulation memory from page 4
+  uint8_t emulationMode = 0;
+
+  // Device services.
+  std::string version = "QX580 V1.0.3 2024-05-01";
+  std::vector<uint8_t> chipSerial{0x04, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07};
+  std::string deviceSerial = "QX5800000001";
+  std::vector<uint8_t> userEeprom = std::vector<uint8_t>(1025 + 1025, 0x00);
+  uint8_t magMode = 0xA4;
+  std::array<uint8_t, 3> magParameters{};
+  uint8_t deviceReadMode = 1;
+  std::map<uint8_t, std::vector<std::vector<uint8_t>>> lists;  // black/white list records
+  // A swipe: a start status of 0 answers the data at once; any other
+  // status answers that, then `stripePolls` empty polls (-1 never) before
+  // the data comes on a poll.
+  uint8_t stripeStartStatus = 0;
+  std::vector<uint8_t> stripe{0x05, 0x00, 0x3B, 0x31, 0x32, 0x33, 0x3F, 0x41, 0x42, 0xC3};
+  int stripePolls = 0;
+
+  // The PIN pad: a start status of 0 answers the keys at once; any other
+  // status answers that, then one poll per entry of `pinPollStatuses`
+  // (0 = nothing yet), then the keys, or, with `pinNeverCompletes`,
+  // `pinStuckStatus` on every further poll.
+  uint8_t pinStartStatus = 0;
+  std::vector<uint8_t> pinKeys{1, 2, 3, 4};
+  std::vector<uint8_t> pinPollStatuses;
+  bool pinNeverCompletes = false;
+  uint8_t pinStuckStatus = 0;
+  std::string keyboardVersion = "QX-PAD V2.04";
+  std::map<std::pair<uint8_t, uint8_t>, std::vector<uint8_t>> keys;  // by kind and index
+  std::pair<uint8_t, uint8_t> activeKey{0, 0};
+  uint8_t pinLength = 6;
 };
 
 // A request as the terminal understood it.
@@ -95,6 +185,13 @@ class Terminal : public w32::hid::VirtualDevice {
   void QueueGeneral(uint8_t status, const std::vector<uint8_t>& data);
   void QueueShort(uint8_t status, const std::vector<uint8_t>& data);
   void AnswerApdu();
+  void AnswerSle(const Request& q);
+  void AnswerEeprom(const Request& q);
+  void AnswerMifare(const Request& q);
+  void AnswerDevice(const Request& q);
+  void QueuePollData(const std::vector<uint8_t>& data);
+  void AnswerPinPad(const Request& q);
+  void StartPinPolls(const std::vector<uint8_t>& data);
   std::vector<uint8_t> ApduResponse(const std::vector<uint8_t>& apdu) const;
   void Log(char direction, const uint8_t* report);
   bool StallUntil(std::unique_lock<std::mutex>& lock, int* counter, w32::hid::Deadline deadline);
@@ -107,6 +204,9 @@ class Terminal : public w32::hid::VirtualDevice {
   std::deque<Report> replies_;
   std::vector<Report> delayed_;  // a slow APDU's answer
   int delayedPolls_ = 0;
+  std::deque<Report> polls_;  // poll answers before the delayed data
+  bool pollsRepeat_ = false;  // the last poll answer repeats
+  Report repeatPoll_{};
   std::vector<uint8_t> pendingApdu_;
   int wtxLeft_ = 0;
   std::vector<std::string> journal_;
