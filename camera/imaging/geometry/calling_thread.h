@@ -32,4 +32,13 @@ void ForEachIndex(int count, const Body& body) {
 // rows small enough that the library does not split them.
 double ThresholdOnCaller(const cv::Mat& src, cv::Mat& dst, double thresh, double maxval, int type);
 
+// cv::resize(src, dst, cv::Size(), scale, scale, cv::INTER_LINEAR), the same
+// pixels. On a confined thread it runs in bands of rows when the scale is a
+// ratio p / q of small whole numbers with p a power of two (the preview's
+// 0.8 = 4 / 5): each band then starts a whole number of source rows down,
+// its interpolation weights are those of the whole call, and a margin of
+// rows around it keeps the band's own edges out of the rows it gives.
+// Other scales fall back to one whole call.
+void ResizeLinearOnCaller(const cv::Mat& src, cv::Mat& dst, double scale);
+
 }  // namespace mvcam

@@ -99,3 +99,32 @@ TEST(CallingThread, ConfinedSearchFindsTheSameOutlines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CallingThread, BandedLinearResizeGivesTheWholeCallsPixels) {
+  const struct {
+    cv::Size size;
+    int type;
+    double scale;
+  } cases[] = {
+      {{648, 486}, CV_8U, 0.8f},   {{648, 486}, CV_8U, 0.8},     {{1296, 972}, CV_8U, 0.8f},
+      {{324, 243}, CV_8U, 0.8f},   {{2592, 1944}, CV_8U, 0.5},   {{640, 481}, CV_8UC3, 0.8f},
+      {{1001, 777}, CV_8U, 0.25},  {{700, 500}, CV_8U, 0.7},     {{10, 7}, CV_8U, 0.8f},
+      {{700, 500}, CV_32F, 0.8f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " scale " << c.scale);
+    cv::Mat src(c.size, c.type);
+    cv::randu(src, 0, 255);
+    cv::GaussianBlur(src, src, cv::Size(0, 0), 1.5);  // ramps as well as noise
+    cv::Mat whole, banded;
+    cv::resize(src, whole, cv::Size(), c.scale, c.scale, cv::INTER_LINEAR);
+    OnOneThread([&] { mvcam::ResizeLinearOnCaller(src, banded, c.scale); });
+    ASSERT_EQ(banded.size(), whole.size());
+    ASSERT_EQ(banded.type(), whole.type());
+    EXPECT_EQ(cv::norm(banded, whole, cv::NORM_INF), 0);
+  }
+}
+
+}  // namespace
