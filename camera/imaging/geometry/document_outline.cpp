@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/geometry/calling_thread.h"
 #include "imaging/geometry/corner_region.h"
 #include "imaging/geometry/edge_mask.h"
 #include "imaging/geometry/legacy_min_area_rect.h"
@@ -152,7 +153,7 @@ bool SearchDocumentRegions(std::vector<cv::RotatedRect>& regions, int medianAper
   if (double(scale) < 0.1) scale = 0.1f;
 
   cv::Mat reduced;
-  cv::resize(frame, reduced, cv::Size(), scale, scale, cv::INTER_LINEAR);
+  ResizeLinearOnCaller(frame, reduced, scale);
   if (reduced.empty()) return false;
   cv::Mat edges = BuildEdgeMask(reduced, medianAperture, gradientAperture, thresholdFactor);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "imaging/geometry/calling_thread.h"
 #include "imaging/geometry/median_filter.h"
 
 namespace mvcam {
@@ -56,16 +57,14 @@ EdgeEvidence CollectEdgeEvidence(const cv::Mat& reduced, int medianAperture,
   // Each channel's gradients on a thread of their own; the sums are then
   // taken channel by channel, in the same order as one after the other.
   std::vector<AbsoluteGradients> plain(channels.size()), fine(channels.size());
-  cv::parallel_for_(cv::Range(0, int(channels.size())), [&](const cv::Range& range) {
+  ForEachIndex(int(channels.size()), [&](int c) {
     cv::Mat smooth, detail;
-    for (int c = range.start; c < range.end; ++c) {
-      plain[size_t(c)] = SobelMagnitudes(channels[size_t(c)], gradientAperture);
-      channels[size_t(c)].convertTo(detail, CV_32F);
-      cv::GaussianBlur(detail, smooth, cv::Size(0, 0), kDetailSigma);
-      detail -= smooth;
-      fine[size_t(c)] = SobelMagnitudes(detail, gradientAperture);
-    }
-  }, double(channels.size()));
+    plain[size_t(c)] = SobelMagnitudes(channels[size_t(c)], gradientAperture);
+    channels[size_t(c)].convertTo(detail, CV_32F);
+    cv::GaussianBlur(detail, smooth, cv::Size(0, 0), kDetailSigma);
+    detail -= smooth;
+    fine[size_t(c)] = SobelMagnitudes(detail, gradientAperture);
+  });
   for (size_t c = 0; c < channels.size(); ++c) {
     e.gradient += plain[c].x;
     e.gradient += plain[c].y;
@@ -83,7 +82,7 @@ double EdgeThreshold(const cv::Mat& gradient, double thresholdFactor) {
 
 cv::Mat ThresholdGradient(const cv::Mat& gradient, double threshold) {
   cv::Mat mask;
-  cv::threshold(gradient, mask, threshold, 255, cv::THRESH_BINARY);
+  ThresholdOnCaller(gradient, mask, threshold, 255, cv::THRESH_BINARY);
   mask.convertTo(mask, CV_8U);
   return mask;
 }

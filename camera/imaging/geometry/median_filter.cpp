@@ -1,11 +1,9 @@
 #include "imaging/geometry/median_filter.h"
 
+#include "imaging/geometry/calling_thread.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
-
-#if MVCAM_GEOMETRY_TBB
-#include <tbb/task_arena.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -15,18 +13,6 @@
 namespace mvcam {
 
 namespace {
-
-// Whether the caller keeps its work on its own thread (a one-thread TBB
-// arena, as the live preview's outline search does). The image library
-// runs its parallel loops in an arena of its own, which would pass by the
-// caller's and wake every core.
-bool ConfinedToOneThread() {
-#if MVCAM_GEOMETRY_TBB
-  return tbb::this_task_arena::max_concurrency() == 1;
-#else
-  return false;
-#endif
-}
 
 // Below this many rows per stripe the stripes are not worth a task each.
 constexpr int kMinStripeRows = 32;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "imaging/geometry/calling_thread.h"
 #include "imaging/geometry/edge_fit.h"
 #include "imaging/geometry/legacy_min_area_rect.h"
 
@@ -45,12 +46,10 @@ SideFits FitSides(const cv::Mat& frame, const cv::RotatedRect& r, const RegionRe
   }};
   SideFits sides;
   // The four sides side by side: each writes only its own entry.
-  cv::parallel_for_(cv::Range(0, 4), [&](const cv::Range& range) {
-    for (int k = range.start; k < range.end; ++k) {
-      sides.fits[size_t(k)] = FitEdgeNear(frame, searches[size_t(k)]);
-      sides.lengths[size_t(k)] = cv::norm(searches[size_t(k)].to - searches[size_t(k)].from);
-    }
-  }, 4);
+  ForEachIndex(4, [&](int k) {
+    sides.fits[size_t(k)] = FitEdgeNear(frame, searches[size_t(k)]);
+    sides.lengths[size_t(k)] = cv::norm(searches[size_t(k)].to - searches[size_t(k)].from);
+  });
   return sides;
 }
 
