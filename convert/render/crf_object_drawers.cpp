@@ -1,0 +1,184 @@
+// Drawers of path, image and video objects, and the borders of images.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "base/cca_dib.h"
+#include "base/cca_path.h"
+#include "base/raster/cca_device.h"
+#include "base/raster/cca_graph_state.h"
+#include "ofd/cofd_color.h"
+#include "ofd/cofd_page.h"
+#include "ofd/cofd_page_object.h"
+#include "ofd/cofd_resource.h"
+#include "render/crf_render_context.h"
+
+namespace {
+
+CCA_Matrix ObjectMatrix(const COFD_PageObject* object, const CCA_Matrix& render) {
+  CCA_Matrix m = object->m_CTM;
+  m.Concat(1, 0, 0, 1, object->m_Boundary.left, object->m_Boundary.top);
+  m.Concat(render);
+  return m;
+}
+
+CCA_GraphState LineState(float width, int cap, int join, float miter, float dashOffset,
+                         const CCA_ArrayTemplate<float>& dash) {
+  CCA_GraphState state;
+  state.m_LineWidth = width;
+  state.m_LineCap = cap == 1 || cap == 2 ? cap : 0;
+  state.m_LineJoin = join == 1 || join == 2 ? join : 0;
+  state.m_MiterLimit = miter;
+  state.m_DashOffset = dashOffset;
+  state.m_DashArray.Copy(dash);
+  return state;
+}
+
+COFD_Document* DocumentOf(CRF_ProgressiveRender* render, COFD_PageObject* object) {
+  COFD_Page* page = object->GetPage() ? object->GetPage() : render->GetPage();
+  return page ? page->GetDocument() : nullptr;
+}
+
+}  // namespace
+
+uint32_t ApplyObjectAlpha(uint32_t argb, int alpha) {
+  const uint32_t a = argb >> 24;
+  const uint32_t product = (a * static_cast<uint32_t>(alpha & 0xFF) + 127) / 255;
+  return (product << 24) | (argb & 0x00FFFFFF);
+}
+
+void DrawPathObject(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix) {
+  auto* path = static_cast<COFD_PathObject*>(object);
+  if ((!path->m_Fill && !path->m_Stroke) || path->m_path.IsEmpty()) return;
+  CCA_Device* device = render->GetDevice();
+  // Pattern and shading colours are not drawn yet: such a fill or stroke
+  // is left out rather than drawn in a wrong solid colour.
+  COFD_Color* fill = path->m_Fill ? path->GetFillColor() : nullptr;
+  COFD_Color* stroke = path->m_Stroke ? path->GetStrokeColor() : nullptr;
+  uint32_t fillArgb = 0, strokeArgb = 0;
+  if (fill && !fill->GetPattern() && !fill->GetShading())
+    fillArgb = ApplyObjectAlpha(fill->GetARGB(), path->m_Alpha);
+  if (stroke && !stroke->GetPattern() && !stroke->GetShading())
+    strokeArgb = ApplyObjectAlpha(stroke->GetARGB(), path->m_Alpha);
+  const CCA_Matrix m = ObjectMatrix(path, matrix);
+  const CCA_GraphState state = LineState(path->m_LineWidth, path->m_Cap, path->m_Join, path->m_MiterLimit,
+                                         path->m_DashOffset, path->m_DashPattern);
+  device->DrawPath(&path->m_path, &m, &state, fillArgb, strokeArgb, path->m_Rule == 1 ? 1 : 0,
+                   path->GetBlendMode(), 0);
+}
+
+void BuildBorderPath(const COFD_Border& border, const CCA_RectF& rect, CCA_Path& path) {
+  const float l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
+  float rx = border.m_HorizonalCornerRadius, ry = border.m_VerticalCornerRadius;
+  path.Clear();
+  if (rx > 0 && ry > 0) {
+    rx = std::min(rx, std::fabs(r - l) / 2);
+    ry = std::min(ry, std::fabs(b - t) / 2);
+    path.MoveTo(l + rx, t);
+    path.LineTo(r - rx, t);
+    path.ArcTo(rx, ry, 0, 0, 1, r, t + ry);
+    path.LineTo(r, b - ry);
+    path.ArcTo(rx, ry, 0, 0, 1, r - rx, b);
+    path.LineTo(l + rx, b);
+    path.ArcTo(rx, ry, 0, 0, 1, l, b - ry);
+    path.LineTo(l, t + ry);
+    path.ArcTo(rx, ry, 0, 0, 1, l + rx, t);
+    path.ClosePath();
+  } else {
+    path.AppendRect(rect);
+  }
+}
+
+void DrawObjectBorder(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix) {
+  auto* image = static_cast<COFD_ImageObject*>(object);
+  COFD_Border* border = image->GetBorder();
+  if (!border || !border->m_BorderColor) return;
+  if (border->m_BorderColor->GetPattern() || border->m_BorderColor->GetShading()) return;
+  const uint32_t argb = ApplyObjectAlpha(border->m_BorderColor->GetARGB(), object->m_Alpha);
+  if ((argb >> 24) == 0) return;
+  CCA_Path path;
+  BuildBorderPath(*border, object->m_Boundary, path);
+  const CCA_GraphState state = LineState(border->m_LineWidth, 0, 0, 3.528f, border->m_DashOffset,
+                                         border->m_DashPattern);
+  render->GetDevice()->DrawPath(&path, &matrix, &state, 0, argb, 0, 0, 0);
+}
+
+void DrawImageObject(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix) {
+  auto* image = static_cast<COFD_ImageObject*>(object);
+  CCA_Device* device = render->GetDevice();
+  CCA_Path borderPath;
+  if (image->GetBorder()) {
+    BuildBorderPath(*image->GetBorder(), image->m_Boundary, borderPath);
+    device->ClipPath(&borderPath, &matrix, 0);
+  }
+  COFD_MultiMedia* media = image->GetResource() ? image->GetResource() : image->m_Substitution;
+  if (!media) return;
+  // Seal pictures need a seal plug-in, which this library does not carry.
+  if (media->GetFormat() == "esl") return;
+  COFD_Document* document = DocumentOf(render, object);
+  const CCA_Dib* cached = media->GetBitmap(document);
+  if (!cached || cached->GetWidth() <= 0 || cached->GetHeight() <= 0) return;
+  std::unique_ptr<CCA_Dib> owned;
+  const CCA_Dib* bitmap = cached;
+  const int h = cached->GetHeight();
+  // Very fine strips of 2 to 10 rows show their top half only.
+  if (h >= 2 && h <= 10 && image->m_Boundary.Height() / h < 0.1322916665f) {
+    const CCA_Rect top(0, 0, cached->GetWidth(), static_cast<int>(h * 0.5));
+    owned.reset(cached->Clone(&top));
+    if (!owned) return;
+    bitmap = owned.get();
+  }
+  if (image->m_Alpha != 255 || image->m_ImageMask) {
+    std::unique_ptr<CCA_Dib> faded(bitmap->CloneConvert(7));
+    if (!faded) return;
+    if (image->m_Alpha != 255) faded->MultiplyAlpha(image->m_Alpha);
+    if (image->m_ImageMask) {
+      CCA_Dib* mask = image->m_ImageMask->GetBitmap(document);
+      if (mask) {
+        std::unique_ptr<CCA_Dib> grey;
+        if (mask->GetBPP() > 8) grey.reset(mask->CloneConvert(3));
+        faded->MultiplyAlphaByMask(grey ? grey.get() : mask);
+      }
+    }
+    owned = std::move(faded);
+    bitmap = owned.get();
+  }
+  CCA_Matrix m(1.0f / bitmap->GetWidth(), 0, 0, 1.0f / bitmap->GetHeight(), 0, 0);
+  m.Concat(ObjectMatrix(image, matrix));
+  device->TransformDIBits(bitmap, &m, render->GetSealIndex() >= 0 ? 30 : 0);
+  DrawObjectBorder(render, object, matrix);
+}
+
+void DrawVideoObject(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix) {
+  auto* video = static_cast<COFD_VideoObject*>(object);
+  CCA_Device* device = render->GetDevice();
+  CCA_Path borderPath;
+  if (video->m_hasVideoBorder) {
+    BuildBorderPath(video->m_videoBorder, video->m_Boundary, borderPath);
+    device->ClipPath(&borderPath, &matrix, 0);
+  }
+  COFD_MultiMedia* media = video->GetResource();
+  const CCA_Dib* bitmap = media ? media->GetBitmap(DocumentOf(render, object)) : nullptr;
+  if (bitmap && bitmap->GetWidth() > 0 && bitmap->GetHeight() > 0) {
+    CCA_Matrix m(1.0f / bitmap->GetWidth(), 0, 0, 1.0f / bitmap->GetHeight(), 0, 0);
+    if (video->m_CTM.IsIdentity())
+      m.Concat(video->m_Boundary.Width(), 0, 0, video->m_Boundary.Height(), 0, 0);
+    else
+      m.Concat(video->m_CTM);
+    m.Concat(1, 0, 0, 1, video->m_Boundary.left, video->m_Boundary.top);
+    m.Concat(matrix);
+    device->TransformDIBits(bitmap, &m, 0);
+  }
+  if (video->m_hasVideoBorder) {
+    const COFD_Border& border = video->m_videoBorder;
+    const uint32_t colour = border.m_BorderColor && !border.m_BorderColor->GetPattern() &&
+                                    !border.m_BorderColor->GetShading()
+                                ? border.m_BorderColor->GetARGB()
+                                : 0xFF000000;
+    const uint32_t argb = ApplyObjectAlpha(colour, video->m_Alpha);
+    if ((argb >> 24) == 0) return;
+    const CCA_GraphState state = LineState(border.m_LineWidth, 0, 0, 3.528f, border.m_DashOffset,
+                                           border.m_DashPattern);
+    device->DrawPath(&borderPath, &matrix, &state, 0, argb, 0, 0, 0);
+  }
+}

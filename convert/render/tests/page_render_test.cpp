@@ -1,0 +1,185 @@
+// Page renderer probes: small pages built in the test, rendered at one
+// pixel per millimetre, checked by the colour of single pixels.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/cca_dib.h"
+#include "base/raster/cca_device.h"
+#include "ofd/cofd_page.h"
+#include "ofd/cofd_page_object.h"
+#include "render/crf_render_context.h"
+#include "../../ofd/tests/ofd_page_util.h"
+
+namespace {
+
+using namespace ofdtest;
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+class PageRender : public PageFixture {
+ protected:
+  // The page (100 x 100 mm, content as given) drawn at 100 x 100 pixels.
+  // tweak, when given, edits the loaded page before it is drawn.
+  std::unique_ptr<CCA_Dib> Render(const std::string& content, const Files& extra = {},
+                                  const std::string& res = "",
+                                  const std::function<void(COFD_Page*)>& tweak = nullptr) {
+    std::string common = res.empty() ? "" : "<ofd:DocumentRes>Res.xml</ofd:DocumentRes>";
+    Files files = extra;
+    if (!res.empty()) files.push_back({"Doc_0/Res.xml", ResXml(res)});
+    Open(common, {"<ofd:Area><ofd:PhysicalBox>0 0 100 100</ofd:PhysicalBox></ofd:Area><ofd:Content>" + content +
+                  "</ofd:Content>"},
+         files);
+    COFD_Page* page = Load(0);
+    if (!page) return nullptr;
+    if (tweak) tweak(page);
+    std::unique_ptr<CCA_Dib> dib(new CCA_Dib());
+    if (!dib->Create(100, 100, 7)) return nullptr;
+    dib->Clear(kWhite);
+    CCA_Device device;
+    device.Attach(dib.get());
+    const CCA_Matrix matrix = page->GetDisplayMatrix(0, 0, 100, 100, 0);
+    CRF_RenderContext context;
+    context.AppendPage(page, &matrix, true);
+    CRF_ProgressiveRender render(page);
+    render.Start(&context, &device);
+    while (render.Continue()) {
+    }
+    return dib;
+  }
+};
+
+std::string Rect(const std::string& id, const std::string& boundary, const std::string& attrs,
+                 const std::string& inner) {
+  return "<ofd:PathObject ID=\"" + id + "\" Boundary=\"" + boundary + "\" " + attrs + ">" + inner +
+         "<ofd:AbbreviatedData>M 0 0 L 20 0 L 20 20 L 0 20 C</ofd:AbbreviatedData></ofd:PathObject>";
+}
+
+const char* kRedFill = "<ofd:FillColor Value=\"255 0 0\"/>";
+const char* kBlueFill = "<ofd:FillColor Value=\"0 0 255\"/>";
+
+TEST_F(PageRender, FillColourAndEmptyPage) {
+  auto dib = Render("<ofd:Layer ID=\"11\">" + Rect("20", "10 10 20 20", "Fill=\"true\" Stroke=\"false\"", kRedFill) +
+                    "</ofd:Layer>");
+  ASSERT_NE(nullptr, dib);
+  EXPECT_EQ(0xFFFF0000u, dib->GetPixel(20, 20));
+  EXPECT_EQ(kWhite, dib->GetPixel(5, 5));
+  EXPECT_EQ(kWhite, dib->GetPixel(35, 35));
+}
+
+TEST_F(PageRender, LayerOrderBackgroundBodyForeground) {
+  // Listed Foreground, Body, Background: Background draws first.
+  const std::string content =
+      "<ofd:Layer ID=\"11\" Type=\"Foreground\">" +
+      Rect("21", "10 10 20 20", "Fill=\"true\" Stroke=\"false\"", "<ofd:FillColor Value=\"0 255 0\"/>") +
+      "</ofd:Layer><ofd:Layer ID=\"12\">" + Rect("22", "10 10 20 20", "Fill=\"true\" Stroke=\"false\"", kBlueFill) +
+      Rect("23", "40 40 20 20", "Fill=\"true\" Stroke=\"false\"", kBlueFill) +
+      "</ofd:Layer><ofd:Layer ID=\"13\" Type=\"Background\">" +
+      Rect("24", "40 40 20 20", "Fill=\"true\" Stroke=\"false\"", kRedFill) + "</ofd:Layer>";
+  auto dib = Render(content);
+  ASSERT_NE(nullptr, dib);
+  EXPECT_EQ(0xFF00FF00u, dib->GetPixel(20, 20));
+  EXPECT_EQ(0xFF0000FFu, dib->GetPixel(50, 50));
+}
+
+TEST_F(PageRender, HiddenAndTransparentObjectsLeaveTheDeviceUntouched) {
+  for (const char* attrs : {"Alpha=\"0\"", "Visible=\"false\""}) {
+    SCOPED_TRACE(attrs);
+    auto dib = Render("<ofd:Layer ID=\"11\">" +
+                      Rect("20", "10 10 20 20", std::string("Fill=\"true\" ") + attrs, kRedFill) + "</ofd:Layer>");
+    ASSERT_NE(nullptr, dib);
+    EXPECT_EQ(kWhite, dib->GetPixel(20, 20));
+    EXPECT_EQ(kWhite, dib->GetPixel(10, 10));
+  }
+}
+
+uint8_t Red(uint32_t argb) { return static_cast<uint8_t>(argb >> 16); }
+uint8_t Green(uint32_t argb) { return static_cast<uint8_t>(argb >> 8); }
+
+TEST_F(PageRender, AlphaCombinesByProduct) {
+  // Red over white at alpha a leaves green at 255 - a (within rounding).
+  struct Case {
+    const char* layerAlpha;
+    const char* objectAlpha;
+    const char* colourAlpha;
+    int expected;
+  } cases[] = {
+      {"255", "128", "255", 128},
+      {"255", "255", "128", 128},
+      {"128", "200", "255", 100},
+      {"255", "100", "200", 78},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.layerAlpha) + "/" + c.objectAlpha + "/" + c.colourAlpha);
+    const std::string fill = std::string("<ofd:FillColor Value=\"255 0 0\" Alpha=\"") + c.colourAlpha + "\"/>";
+    const int blockAlpha = std::stoi(c.layerAlpha);
+    auto dib = Render(std::string("<ofd:Layer ID=\"11\"><ofd:PageBlock ID=\"12\">") +
+                      Rect("20", "10 10 20 20", std::string("Fill=\"true\" Stroke=\"false\" Alpha=\"") +
+                                                    c.objectAlpha + "\"",
+                           fill) +
+                      "</ofd:PageBlock></ofd:Layer>",
+                      {}, "", [&](COFD_Page* page) {
+                        page->GetLayer(0)->GetObjectAt(0)->m_Alpha = static_cast<uint8_t>(blockAlpha);
+                      });
+    ASSERT_NE(nullptr, dib);
+    const uint32_t p = dib->GetPixel(20, 20);
+    EXPECT_EQ(255, Red(p));
+    EXPECT_NEAR(255 - c.expected, Green(p), 2);
+  }
+}
+
+TEST_F(PageRender, StrokeNeedsAStrokeColour) {
+  // A path read without StrokeColor strokes in black; one whose stroke
+  // colour is taken away strokes nothing.
+  const std::string plain =
+      "<ofd:Layer ID=\"11\">" + Rect("20", "10 10 20 20", "Stroke=\"true\" LineWidth=\"2\"", "") + "</ofd:Layer>";
+  auto black = Render(plain);
+  ASSERT_NE(nullptr, black);
+  EXPECT_EQ(0xFF000000u, black->GetPixel(10, 20));
+  auto none = Render(plain, {}, "", [](COFD_Page* page) { page->GetLayer(0)->GetObjectAt(0)->SetStrokeColor(nullptr); });
+  ASSERT_NE(nullptr, none);
+  EXPECT_EQ(kWhite, none->GetPixel(10, 20));
+  auto red = Render("<ofd:Layer ID=\"11\">" +
+                    Rect("20", "10 10 20 20", "Stroke=\"true\" LineWidth=\"2\"",
+                         "<ofd:StrokeColor Value=\"255 0 0\"/>") +
+                    "</ofd:Layer>");
+  ASSERT_NE(nullptr, red);
+  EXPECT_EQ(0xFFFF0000u, red->GetPixel(10, 20));
+  EXPECT_EQ(kWhite, red->GetPixel(20, 20));
+}
+
+TEST_F(PageRender, Clips) {
+  auto area = [](const std::string& box) {
+    return "<ofd:Area><ofd:Path Boundary=\"" + box +
+           "\" Fill=\"true\"><ofd:AbbreviatedData>M 0 0 L 5 0 L 5 5 L 0 5 C</ofd:AbbreviatedData></ofd:Path>"
+           "</ofd:Area>";
+  };
+  // Areas of one Clip unite; Clips intersect.
+  const std::string oneClipTwoAreas = "<ofd:Clips><ofd:Clip>" + area("0 0 5 5") + area("15 15 5 5") +
+                                      "</ofd:Clip></ofd:Clips>";
+  const std::string twoClips = "<ofd:Clips><ofd:Clip>" + area("0 0 5 5") + "</ofd:Clip><ofd:Clip>" +
+                               area("15 15 5 5") + "</ofd:Clip></ofd:Clips>";
+  auto united = Render("<ofd:Layer ID=\"11\">" +
+                       Rect("20", "10 10 20 20", "Fill=\"true\" Stroke=\"false\"", kRedFill + oneClipTwoAreas) +
+                       "</ofd:Layer>");
+  ASSERT_NE(nullptr, united);
+  EXPECT_EQ(0xFFFF0000u, united->GetPixel(12, 12));
+  EXPECT_EQ(0xFFFF0000u, united->GetPixel(27, 27));
+  EXPECT_EQ(kWhite, united->GetPixel(20, 20));
+  auto none = Render("<ofd:Layer ID=\"11\">" +
+                     Rect("20", "10 10 20 20", "Fill=\"true\" Stroke=\"false\"", kRedFill + twoClips) +
+                     "</ofd:Layer>");
+  ASSERT_NE(nullptr, none);
+  EXPECT_EQ(kWhite, none->GetPixel(12, 12));
+  EXPECT_EQ(kWhite, none->GetPixel(27, 27));
+}
+
+TEST_F(PageRender, BlockContainingManyLevelsStillDraws) {
+  std::string nested = Rect("20", "10 10 20 20", "Fill=\"true\" Stroke=\"false\"", kRedFill);
+  for (int i = 0; i < 5; ++i) nested = "<ofd:PageBlock ID=\"" + std::to_string(30 + i) + "\">" + nested + "</ofd:PageBlock>";
+  auto dib = Render("<ofd:Layer ID=\"11\">" + nested + "</ofd:Layer>");
+  ASSERT_NE(nullptr, dib);
+  EXPECT_EQ(0xFFFF0000u, dib->GetPixel(20, 20));
+}
+
+}  // namespace
