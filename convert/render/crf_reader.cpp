@@ -16,6 +16,7 @@
 #include "ofd/cofd_package.h"
 #include "ofd/cofd_page.h"
 #include "ofd/cofd_page_object.h"
+#include "ofd/cofd_resource.h"
 #include "render/crf_render_context.h"
 
 namespace {
@@ -23,6 +24,24 @@ namespace {
 CRF_App* g_app = nullptr;
 
 void IgnoreTrace(const char*) {}
+
+// Seal pictures held as OFD packages: the page clipped to its box and
+// drawn in full.
+void DrawPicturePage(COFD_Page* page, CCA_Dib* bitmap, const CCA_Matrix& matrix) {
+  CCA_Device device;
+  if (!page || !device.Attach(bitmap)) return;
+  ClipDeviceToPageBox(&device, page, &matrix);
+  CRF_RenderContext context(0);
+  context.AppendPage(page, &matrix, true);
+  CRF_ProgressiveRender render(page, 0);
+  render.Start(&context, &device);
+  while (render.Continue()) {
+  }
+}
+
+// The model's picture renderer is this one whenever the renderer is part
+// of the program.
+const bool g_pictureRendererSet = (COFD_MultiMedia::SetPictureRenderer(&DrawPicturePage), true);
 
 }  // namespace
 
@@ -53,7 +72,7 @@ void CRF_Page::Init(CRF_Document* document, int index) {
   ICA_XMLNode* entry = doc ? doc->GetPageNode(index) : nullptr;
   if (!entry) return;
   std::unique_ptr<COFD_Page> page(new COFD_Page());
-  if (page->LoadPage(doc, entry, -1) != 0) return;
+  if (!page->LoadPage(doc, entry, -1)) return;
   m_page = page.release();
 }
 

@@ -1,0 +1,125 @@
+// The reader framework over package files, and seal pictures held as OFD
+// drawn through the page renderer.
+#include <memory>
+#include <string>
+
+#include "base/cca_context.h"
+#include "base/cca_dib.h"
+#include "ofd/cofd_resource.h"
+#include "render/crf_reader.h"
+#include "../../ofd/tests/ofd_page_util.h"
+
+namespace {
+
+using namespace ofdtest;
+
+const char* kRedLeftHalf =
+    "<ofd:Area><ofd:PhysicalBox>0 0 20 10</ofd:PhysicalBox></ofd:Area><ofd:Content><ofd:Layer ID=\"11\">"
+    "<ofd:PathObject ID=\"20\" Boundary=\"0 0 10 10\" Fill=\"true\" Stroke=\"false\">"
+    "<ofd:FillColor Value=\"255 0 0\"/><ofd:AbbreviatedData>M 0 0 L 10 0 L 10 10 L 0 10 C</ofd:AbbreviatedData>"
+    "</ofd:PathObject></ofd:Layer></ofd:Content>";
+
+// A package of pages (page k holds pages[k]) with the common PhysicalBox.
+std::string Package(const std::string& box, const std::vector<std::string>& pages) {
+  std::string list;
+  Files files;
+  for (size_t k = 0; k < pages.size(); ++k) {
+    const std::string path = "Pages/Page_" + std::to_string(k) + "/Content.xml";
+    list += "<ofd:Page ID=\"" + std::to_string(100 + k) + "\" BaseLoc=\"" + path + "\"/>";
+    files.push_back({"Doc_0/" + path, PageXml(pages[k])});
+  }
+  files.push_back({"OFD.xml", OfdXml(DocBody("Doc_0/Document.xml"))});
+  files.push_back({"Doc_0/Document.xml",
+                   DocumentXml("<ofd:CommonData><ofd:MaxUnitID>200</ofd:MaxUnitID><ofd:PageArea><ofd:PhysicalBox>" +
+                               box + "</ofd:PhysicalBox></ofd:PageArea></ofd:CommonData><ofd:Pages>" + list +
+                               "</ofd:Pages>")});
+  return MakeZip(files);
+}
+
+class Reader : public PackageTest {
+ protected:
+  // Writes the package, then hands the context over to the reader
+  // application (which makes its own).
+  std::string Write(const std::string& name, const std::string& zip) {
+    WriteFile(Path(name), zip);
+    return Path(name);
+  }
+  void StartApp() {
+    CCA_Context::Destroy();
+    CRF_App::Create(u"C:\\kit\\bin");
+    ASSERT_NE(nullptr, CRF_App::Get());
+  }
+  void TearDown() override {
+    CRF_App::Release();
+    PackageTest::TearDown();
+  }
+};
+
+TEST_F(Reader, OpenCloseAndPageSize) {
+  const std::string path = Write("a.ofd", Package("0 0 210 297", {"<ofd:Content/>", "<ofd:Content/>"}));
+  StartApp();
+  CRF_App* app = CRF_App::Get();
+  EXPECT_EQ(u"C:/kit/bin", std::u16string(app->GetFolder().GetCStr()));
+  EXPECT_EQ(nullptr, app->OpenDocument(u""));
+  EXPECT_EQ(nullptr, app->OpenDocument(static_cast<const char*>(nullptr)));
+  EXPECT_EQ(nullptr, app->OpenDocument((path + ".missing").c_str()));
+  EXPECT_EQ(0, app->GetDocumentCount());
+
+  CRF_Document* first = app->OpenDocument(path.c_str());
+  CRF_Document* second = app->OpenDocument(path.c_str());
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(2, app->GetDocumentCount());
+  EXPECT_EQ(2, first->GetPageCount());
+  EXPECT_EQ(1, app->CloseDocument(first));
+  EXPECT_EQ(1, app->GetDocumentCount());
+
+  int height = 5;
+  std::unique_ptr<CCA_Dib> dib(RenderPageToBitmap(second, 1, 1000, &height));
+  ASSERT_NE(nullptr, dib);
+  EXPECT_EQ(1414, height);
+  EXPECT_EQ(1000, dib->GetWidth());
+  EXPECT_EQ(1414, dib->GetHeight());
+  EXPECT_EQ(0xFFFFFFFFu, dib->GetPixel(500, 700));
+  EXPECT_EQ(nullptr, RenderPageToBitmap(second, 2, 1000, &height));
+  EXPECT_EQ(nullptr, RenderPageToBitmap(second, 0, 0, &height));
+  EXPECT_EQ(nullptr, RenderPageToBitmap(nullptr, 0, 100, &height));
+  second->ReleasePage(1);
+  second->ReleasePage(7);
+  EXPECT_EQ(0, app->CloseDocument(nullptr));
+}
+
+TEST_F(Reader, CreateTwiceReleaseOnce) {
+  StartApp();
+  CRF_App* app = CRF_App::Get();
+  CRF_App::Create(u"/other");
+  EXPECT_EQ(app, CRF_App::Get());
+  CRF_App::Release();
+  EXPECT_EQ(nullptr, CRF_App::Get());
+  EXPECT_EQ(nullptr, CCA_Context::Get());
+}
+
+TEST_F(Reader, PageContentIsDrawn) {
+  const std::string path = Write("b.ofd", Package("0 0 20 10", {kRedLeftHalf}));
+  StartApp();
+  CRF_Document* doc = CRF_App::Get()->OpenDocument(path.c_str());
+  ASSERT_NE(nullptr, doc);
+  PreparePageForRender(doc, 0);
+  int height = 0;
+  std::unique_ptr<CCA_Dib> dib(RenderPageToBitmap(doc, 0, 40, &height));
+  ASSERT_NE(nullptr, dib);
+  EXPECT_EQ(20, height);
+  EXPECT_EQ(0xFFFF0000u, dib->GetPixel(10, 10));
+  EXPECT_EQ(0xFFFFFFFFu, dib->GetPixel(30, 10));
+}
+
+TEST_F(Reader, OfdSealPictureIsDrawn) {
+  const std::string zip = Package("0 0 20 10", {kRedLeftHalf});
+  std::unique_ptr<CCA_Dib> dib(COFD_MultiMedia::RenderOfdPicture(reinterpret_cast<const uint8_t*>(zip.data()),
+                                                                 static_cast<int>(zip.size()), 40, 20));
+  ASSERT_NE(nullptr, dib);
+  EXPECT_EQ(0xFF0000u, dib->GetPixel(10, 10) & 0xFFFFFF);
+  EXPECT_EQ(0xFFFFFFu, dib->GetPixel(30, 10) & 0xFFFFFF);
+}
+
+}  // namespace
