@@ -13,6 +13,7 @@
 #include "ofd/cofd_page.h"
 #include "ofd/cofd_page_object.h"
 #include "ofd/cofd_resource.h"
+#include "ofd/cofd_text_object.h"
 
 namespace {
 
@@ -167,8 +168,13 @@ bool CRF_ProgressiveRender::PassesVisibilityAndClip(COFD_PageObject* object, con
       COFD_ClipArea* area = clip->GetArea(a);
       if (!area) continue;
       const CCA_Matrix areaMatrix = Product(area->m_CTM, base);
-      if (area->GetPath()) AddClipPath(area->GetPath(), areaMatrix, region, limit);
-      // Text areas join once text drawing is part of the renderer.
+      if (area->GetPath()) {
+        AddClipPath(area->GetPath(), areaMatrix, region, limit);
+      } else if (COFD_PageObject* text = area->GetText()) {
+        CCA_RectF textBox = areaMatrix.TransformRect(text->m_Boundary);
+        textBox.Normalize();
+        if (textBox.Intersect(limit)) DrawTextRun(this, text, areaMatrix, true, &region, &textBox);
+      }
     }
     running.IntersectRgn(region);
   }
@@ -180,10 +186,11 @@ void CRF_ProgressiveRender::Dispatch(COFD_PageObject* object, const CCA_Matrix& 
   switch (object->GetType()) {
     case OFD_OBJ_IMAGE: DrawImageObject(this, object, matrix); break;
     case OFD_OBJ_PATH: DrawPathObject(this, object, matrix); break;
+    case OFD_OBJ_TEXT: DrawTextObject(this, object, matrix); break;
     case OFD_OBJ_VIDEO: DrawVideoObject(this, object, matrix); break;
     case OFD_OBJ_COMPOSITE: DrawComposite(object, matrix); break;
     case OFD_OBJ_BLOCK: DrawPageBlock(static_cast<COFD_PageBlock*>(object), matrix); break;
-    default: break;  // text is not drawn yet; SVG never
+    default: break;  // SVG objects are not drawn
   }
 }
 

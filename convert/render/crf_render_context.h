@@ -84,6 +84,12 @@ void DrawPathObject(CRF_ProgressiveRender* render, COFD_PageObject* object, cons
 void DrawImageObject(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix);
 void DrawVideoObject(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix);
 void DrawObjectBorder(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix);
+void DrawTextObject(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix);
+class CCA_ClipRgn;
+// The text drawn, or with asClip its glyph outlines joined to the region
+// (cut to the limit).
+void DrawTextRun(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix, bool asClip,
+                 CCA_ClipRgn* region, const CCA_RectF* limit);
 class CCA_Path;
 class COFD_Border;
 void BuildBorderPath(const COFD_Border& border, const CCA_RectF& rect, CCA_Path& path);

@@ -1,6 +1,8 @@
 // Page renderer probes: small pages built in the test, rendered at one
 // pixel per millimetre, checked by the colour of single pixels.
+#include <algorithm>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 
@@ -180,6 +182,61 @@ TEST_F(PageRender, BlockContainingManyLevelsStillDraws) {
   auto dib = Render("<ofd:Layer ID=\"11\">" + nested + "</ofd:Layer>");
   ASSERT_NE(nullptr, dib);
   EXPECT_EQ(0xFFFF0000u, dib->GetPixel(20, 20));
+}
+
+// The box of pixels darker than mid grey, as {width, height}.
+std::pair<int, int> InkSize(const CCA_Dib& dib) {
+  int l = dib.GetWidth(), t = dib.GetHeight(), r = -1, b = -1;
+  for (int y = 0; y < dib.GetHeight(); ++y)
+    for (int x = 0; x < dib.GetWidth(); ++x)
+      if ((dib.GetPixel(x, y) & 0xFF) < 128) {
+        l = std::min(l, x);
+        r = std::max(r, x);
+        t = std::min(t, y);
+        b = std::max(b, y);
+      }
+  return r < 0 ? std::make_pair(0, 0) : std::make_pair(r - l + 1, b - t + 1);
+}
+
+TEST_F(PageRender, TextAndCharDirection) {
+  const std::string res = "<ofd:Fonts><ofd:Font ID=\"7\" FontName=\"DejaVu Sans\" FamilyName=\"DejaVu Sans\"/></ofd:Fonts>";
+  auto text = [&](const char* direction) {
+    return Render(std::string("<ofd:Layer ID=\"11\"><ofd:TextObject ID=\"20\" Boundary=\"0 0 100 100\" Font=\"7\" "
+                              "Size=\"40\" CharDirection=\"") +
+                      direction + "\"><ofd:TextCode X=\"50\" Y=\"50\">I</ofd:TextCode></ofd:TextObject></ofd:Layer>",
+                  {}, res);
+  };
+  auto upright = text("0");
+  ASSERT_NE(nullptr, upright);
+  const auto size = InkSize(*upright);
+  EXPECT_GT(size.second, 20);
+  EXPECT_GT(size.second, 2 * size.first);
+  auto turned = text("90");
+  ASSERT_NE(nullptr, turned);
+  const auto turnedSize = InkSize(*turned);
+  EXPECT_GT(turnedSize.first, 2 * turnedSize.second);
+  auto odd = text("45");
+  ASSERT_NE(nullptr, odd);
+  EXPECT_EQ(size, InkSize(*odd));
+}
+
+TEST_F(PageRender, TextClipShowsThroughGlyphs) {
+  const std::string res = "<ofd:Fonts><ofd:Font ID=\"7\" FontName=\"DejaVu Sans\" FamilyName=\"DejaVu Sans\"/></ofd:Fonts>";
+  const std::string clip =
+      "<ofd:Clips><ofd:Clip><ofd:Area><ofd:Text ID=\"21\" Boundary=\"0 0 100 100\" Font=\"7\" Size=\"40\">"
+      "<ofd:TextCode X=\"10\" Y=\"50\">I</ofd:TextCode></ofd:Text></ofd:Area></ofd:Clip></ofd:Clips>";
+  auto dib = Render("<ofd:Layer ID=\"11\"><ofd:PathObject ID=\"20\" Boundary=\"0 0 100 100\" Fill=\"true\" "
+                    "Stroke=\"false\">" + std::string(kRedFill) + clip +
+                    "<ofd:AbbreviatedData>M 0 0 L 100 0 L 100 100 L 0 100 C</ofd:AbbreviatedData></ofd:PathObject>"
+                    "</ofd:Layer>",
+                    {}, res);
+  ASSERT_NE(nullptr, dib);
+  int red = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) red += dib->GetPixel(x, y) == 0xFFFF0000u;
+  EXPECT_GT(red, 50);
+  EXPECT_LT(red, 1000);
+  EXPECT_EQ(kWhite, dib->GetPixel(80, 80));
 }
 
 }  // namespace
