@@ -51,20 +51,31 @@ void DrawPathObject(CRF_ProgressiveRender* render, COFD_PageObject* object, cons
   auto* path = static_cast<COFD_PathObject*>(object);
   if ((!path->m_Fill && !path->m_Stroke) || path->m_path.IsEmpty()) return;
   CCA_Device* device = render->GetDevice();
-  // Pattern and shading colours are not drawn yet: such a fill or stroke
-  // is left out rather than drawn in a wrong solid colour.
   COFD_Color* fill = path->m_Fill ? path->GetFillColor() : nullptr;
   COFD_Color* stroke = path->m_Stroke ? path->GetStrokeColor() : nullptr;
-  uint32_t fillArgb = 0, strokeArgb = 0;
-  if (fill && !fill->GetPattern() && !fill->GetShading())
-    fillArgb = ApplyObjectAlpha(fill->GetARGB(), path->m_Alpha);
-  if (stroke && !stroke->GetPattern() && !stroke->GetShading())
-    strokeArgb = ApplyObjectAlpha(stroke->GetARGB(), path->m_Alpha);
+  bool fillPending = path->m_Fill;
+  if (fill && fill->GetPattern()) {
+    DrawTilingPattern(render, object, matrix, false);
+    fillPending = false;
+  } else if (fill && fill->GetShading()) {
+    DrawShading(render, object, matrix, false);
+    fillPending = false;
+  }
+  const uint32_t fillArgb = fillPending && fill ? ApplyObjectAlpha(fill->GetARGB(), path->m_Alpha) : 0;
   const CCA_Matrix m = ObjectMatrix(path, matrix);
   const CCA_GraphState state = LineState(path->m_LineWidth, path->m_Cap, path->m_Join, path->m_MiterLimit,
                                          path->m_DashOffset, path->m_DashPattern);
-  device->DrawPath(&path->m_path, &m, &state, fillArgb, strokeArgb, path->m_Rule == 1 ? 1 : 0,
-                   path->GetBlendMode(), 0);
+  const int evenOdd = path->m_Rule == 1 ? 1 : 0;
+  if (stroke && (stroke->GetPattern() || stroke->GetShading())) {
+    if (fillArgb >> 24) device->DrawPath(&path->m_path, &m, &state, fillArgb, 0, evenOdd, path->GetBlendMode(), 0);
+    if (stroke->GetPattern())
+      DrawTilingPattern(render, object, matrix, true);
+    else
+      DrawShading(render, object, matrix, true);
+    return;
+  }
+  const uint32_t strokeArgb = stroke ? ApplyObjectAlpha(stroke->GetARGB(), path->m_Alpha) : 0;
+  device->DrawPath(&path->m_path, &m, &state, fillArgb, strokeArgb, evenOdd, path->GetBlendMode(), 0);
 }
 
 void BuildBorderPath(const COFD_Border& border, const CCA_RectF& rect, CCA_Path& path) {

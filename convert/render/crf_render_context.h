@@ -93,5 +93,11 @@ void DrawTextRun(CRF_ProgressiveRender* render, COFD_PageObject* object, const C
 class CCA_Path;
 class COFD_Border;
 void BuildBorderPath(const COFD_Border& border, const CCA_RectF& rect, CCA_Path& path);
+// Pattern and shading paints of a path's fill (or, with stroke, of its
+// stroke), painted inside the path's area.
+void ClipDeviceToPathArea(CCA_Device* device, COFD_PageObject* object, const CCA_Matrix& matrix, bool stroke);
+void DrawShading(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix, bool stroke);
+void DrawTilingPattern(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix,
+                       bool stroke);
 // The object's Alpha applied to a colour: the product of both alphas.
 uint32_t ApplyObjectAlpha(uint32_t argb, int alpha);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <utility>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -237,6 +238,125 @@ TEST_F(PageRender, TextClipShowsThroughGlyphs) {
   EXPECT_GT(red, 50);
   EXPECT_LT(red, 1000);
   EXPECT_EQ(kWhite, dib->GetPixel(80, 80));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ofdtest;
+
+// A path covering (0, 0)-(100, 20) painted with the fill given.
+std::string PaintedBand(const std::string& fill, const std::string& height = "20") {
+  return "<ofd:Layer ID=\"11\"><ofd:PathObject ID=\"20\" Boundary=\"0 0 100 " + height +
+         "\" Fill=\"true\" Stroke=\"false\"><ofd:FillColor>" + fill +
+         "</ofd:FillColor><ofd:AbbreviatedData>M 0 0 L 100 0 L 100 " + height + " L 0 " + height +
+         " C</ofd:AbbreviatedData></ofd:PathObject></ofd:Layer>";
+}
+
+std::string Axial(const std::string& attrs) {
+  return "<ofd:AxialShd " + attrs +
+         "><ofd:Segment Position=\"0\"><ofd:Color Value=\"255 0 0\"/></ofd:Segment>"
+         "<ofd:Segment Position=\"1\"><ofd:Color Value=\"0 0 255\"/></ofd:Segment></ofd:AxialShd>";
+}
+
+uint8_t Blue(uint32_t argb) { return static_cast<uint8_t>(argb); }
+uint8_t R(uint32_t argb) { return static_cast<uint8_t>(argb >> 16); }
+
+TEST_F(PageRender, AxialExtendAndRepeat) {
+  struct Probe {
+    int x;
+    uint32_t colour;  // 0: a mix of red and blue
+  };
+  struct Case {
+    const char* attrs;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"StartPoint=\"10 0\" EndPoint=\"90 0\"", {{5, kWhite}, {95, kWhite}, {50, 0}}},
+      {"StartPoint=\"10 0\" EndPoint=\"90 0\" Extend=\"3\"", {{5, 0xFFFF0000u}, {95, 0xFF0000FFu}, {50, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    auto dib = Render(PaintedBand(Axial(c.attrs)));
+    ASSERT_NE(nullptr, dib);
+    for (const Probe& p : c.probes) {
+      const uint32_t got = dib->GetPixel(p.x, 10);
+      if (p.colour) {
+        EXPECT_EQ(p.colour, got) << p.x;
+      } else {
+        EXPECT_GT(R(got), 60) << p.x;
+        EXPECT_GT(Blue(got), 60) << p.x;
+      }
+    }
+  }
+  // MapUnit 25 on a 100 mm axis: four red-to-blue runs.
+  auto repeat = Render(PaintedBand(Axial("StartPoint=\"0 0\" EndPoint=\"100 0\" MapType=\"Repeat\" MapUnit=\"25\"")));
+  ASSERT_NE(nullptr, repeat);
+  for (int period = 0; period < 4; ++period) {
+    SCOPED_TRACE(period);
+    EXPECT_GT(R(repeat->GetPixel(period * 25 + 1, 10)), 200);
+    EXPECT_GT(Blue(repeat->GetPixel(period * 25 + 23, 10)), 200);
+  }
+}
+
+TEST_F(PageRender, RadialShading) {
+  auto dib = Render(PaintedBand(
+      "<ofd:RadialShd StartPoint=\"50 50\" EndPoint=\"50 50\" StartRadius=\"0\" EndRadius=\"40\">"
+      "<ofd:Segment Position=\"0\"><ofd:Color Value=\"255 0 0\"/></ofd:Segment>"
+      "<ofd:Segment Position=\"1\"><ofd:Color Value=\"0 0 255\"/></ofd:Segment></ofd:RadialShd>",
+      "100"));
+  ASSERT_NE(nullptr, dib);
+  EXPECT_GT(R(dib->GetPixel(50, 50)), 240);
+  EXPECT_GT(Blue(dib->GetPixel(50, 11)), 230);
+  EXPECT_EQ(kWhite, dib->GetPixel(2, 2));
+}
+
+TEST_F(PageRender, GouraudShadings) {
+  const std::string points =
+      "<ofd:Point X=\"0\" Y=\"0\"><ofd:Color Value=\"255 0 0\"/></ofd:Point>"
+      "<ofd:Point X=\"50\" Y=\"0\"><ofd:Color Value=\"0 255 0\"/></ofd:Point>"
+      "<ofd:Point X=\"0\" Y=\"50\"><ofd:Color Value=\"0 0 255\"/></ofd:Point>"
+      "<ofd:Point X=\"50\" Y=\"50\" EdgeFlag=\"1\"><ofd:Color Value=\"0 0 0\"/></ofd:Point>";
+  auto plain = Render(PaintedBand("<ofd:GouraudShd>" + points + "</ofd:GouraudShd>", "100"));
+  ASSERT_NE(nullptr, plain);
+  EXPECT_NE(kWhite, plain->GetPixel(10, 10));
+  EXPECT_NE(kWhite, plain->GetPixel(45, 45));  // the second triangle
+  EXPECT_EQ(kWhite, plain->GetPixel(80, 80));
+  auto extended = Render(PaintedBand(
+      "<ofd:GouraudShd Extend=\"1\">" + points + "<ofd:BackColor Value=\"255 255 0\"/></ofd:GouraudShd>", "100"));
+  ASSERT_NE(nullptr, extended);
+  EXPECT_EQ(0xFFFFFF00u, extended->GetPixel(80, 80));
+  auto lattice = Render(PaintedBand("<ofd:LaGouraudShd VerticesPerRow=\"2\">" + points + "</ofd:LaGouraudShd>", "100"));
+  ASSERT_NE(nullptr, lattice);
+  EXPECT_NE(kWhite, lattice->GetPixel(10, 10));
+  EXPECT_NE(kWhite, lattice->GetPixel(45, 45));
+  EXPECT_EQ(kWhite, lattice->GetPixel(80, 80));
+}
+
+TEST_F(PageRender, TilingPatterns) {
+  // The cell's left half is red.
+  auto pattern = [](const std::string& attrs) {
+    return "<ofd:Pattern Width=\"10\" Height=\"10\" " + attrs +
+           "><ofd:CellContent><ofd:PathObject ID=\"30\" Boundary=\"0 0 5 10\" Fill=\"true\" Stroke=\"false\">"
+           "<ofd:FillColor Value=\"255 0 0\"/><ofd:AbbreviatedData>M 0 0 L 5 0 L 5 10 L 0 10 C"
+           "</ofd:AbbreviatedData></ofd:PathObject></ofd:CellContent></ofd:Pattern>";
+  };
+  struct Case {
+    const char* attrs;
+    uint32_t at2, at7, at12, at17;
+  } cases[] = {
+      {"XStep=\"5\"", 0xFFFF0000u, kWhite, 0xFFFF0000u, kWhite},
+      {"ReflectMethod=\"Column\"", 0xFFFF0000u, kWhite, kWhite, 0xFFFF0000u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    auto dib = Render(PaintedBand(pattern(c.attrs)));
+    ASSERT_NE(nullptr, dib);
+    EXPECT_EQ(c.at2, dib->GetPixel(2, 5));
+    EXPECT_EQ(c.at7, dib->GetPixel(7, 5));
+    EXPECT_EQ(c.at12, dib->GetPixel(12, 5));
+    EXPECT_EQ(c.at17, dib->GetPixel(17, 5));
+  }
 }
 
 }  // namespace
