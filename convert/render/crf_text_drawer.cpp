@@ -9,7 +9,9 @@
 #include "base/raster/cca_device.h"
 #include "base/raster/cca_glyph_pos.h"
 #include "base/raster/cca_graph_state.h"
+#include "ofd/cofd_clips.h"
 #include "ofd/cofd_color.h"
+#include "ofd/cofd_page_object.h"
 #include "ofd/cofd_resource.h"
 #include "ofd/cofd_text_object.h"
 #include "render/crf_render_context.h"
@@ -104,10 +106,42 @@ void DrawTextRun(CRF_ProgressiveRender* render, COFD_PageObject* object, const C
                                 &objectMatrix, weight, italic, &state, fillArgb, strokeArgb, 0);
 }
 
+// A pattern or shading fill seen through the glyphs: a rectangle over the
+// text's Boundary painted with the fill, clipped by a copy of the text.
+void DrawTextAsPaths(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix) {
+  auto* text = static_cast<COFD_TextObject*>(object);
+  // Stroking glyph outlines with a paint is not done; such text draws only
+  // its fill.
+  if (!text->m_Fill || !IsPaint(text->GetFillColor())) return;
+  COFD_PathObject window;
+  window.m_Boundary = text->m_Boundary;
+  window.m_path.AppendRect(CCA_RectF(0, 0, text->m_Boundary.Width(), text->m_Boundary.Height()));
+  window.SetFillColor(text->GetFillColor()->Clone());
+  window.SetStrokeColor(nullptr);
+  window.m_Fill = true;
+  window.m_Stroke = false;
+  window.m_Rule = 1;
+  window.m_Alpha = text->m_Alpha;
+  auto* copy = static_cast<COFD_TextObject*>(text->Clone());
+  if (!copy) return;
+  // The area already stands at the Boundary's corner.
+  copy->m_Boundary.Offset(-text->m_Boundary.left, -text->m_Boundary.top);
+  auto* area = new COFD_ClipArea();
+  area->SetText(copy);
+  auto* clip = new COFD_Clip();
+  clip->AddArea(area);
+  auto* clips = new COFD_Clips();
+  clips->AddClip(clip);
+  window.SetClips(clips);
+  render->DrawObject(&window, matrix);
+}
+
 void DrawTextObject(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix) {
   auto* text = static_cast<COFD_TextObject*>(object);
   if (!text->m_Fill && !text->m_Stroke) return;
-  // Pattern and shading paints through glyphs are not drawn yet.
-  if (IsPaint(text->GetFillColor()) || IsPaint(text->GetStrokeColor())) return;
+  if (IsPaint(text->GetFillColor()) || IsPaint(text->GetStrokeColor())) {
+    DrawTextAsPaths(render, object, matrix);
+    return;
+  }
   DrawTextRun(render, object, matrix, false, nullptr, nullptr);
 }

@@ -359,4 +359,22 @@ TEST_F(PageRender, TilingPatterns) {
   }
 }
 
+TEST_F(PageRender, TextFilledWithAShading) {
+  const std::string res = "<ofd:Fonts><ofd:Font ID=\"7\" FontName=\"DejaVu Sans\" FamilyName=\"DejaVu Sans\"/></ofd:Fonts>";
+  auto dib = Render("<ofd:Layer ID=\"11\"><ofd:TextObject ID=\"20\" Boundary=\"10 10 80 60\" Font=\"7\" Size=\"40\">"
+                    "<ofd:FillColor>" + Axial("StartPoint=\"0 0\" EndPoint=\"80 0\" Extend=\"3\"") +
+                    "</ofd:FillColor><ofd:TextCode X=\"5\" Y=\"45\">II</ofd:TextCode></ofd:TextObject></ofd:Layer>",
+                    {}, res);
+  ASSERT_NE(nullptr, dib);
+  int coloured = 0, white = 0;
+  for (int y = 10; y < 70; ++y)
+    for (int x = 10; x < 90; ++x) {
+      const uint32_t p = dib->GetPixel(x, y);
+      if (p == kWhite) ++white;
+      else if (R(p) > 100 || Blue(p) > 100) ++coloured;
+    }
+  EXPECT_GT(coloured, 50);
+  EXPECT_GT(white, coloured);  // only glyph-shaped windows are painted
+}
+
 }  // namespace
