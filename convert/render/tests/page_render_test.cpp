@@ -26,7 +26,7 @@ class PageRender : public PageFixture {
   // tweak, when given, edits the loaded page before it is drawn.
   std::unique_ptr<CCA_Dib> Render(const std::string& content, const Files& extra = {},
                                   const std::string& res = "",
-                                  const std::function<void(COFD_Page*)>& tweak = nullptr) {
+                                  const std::function<void(COFD_Page*)>& tweak = nullptr, int pixels = 100) {
     std::string common = res.empty() ? "" : "<ofd:DocumentRes>Res.xml</ofd:DocumentRes>";
     Files files = extra;
     if (!res.empty()) files.push_back({"Doc_0/Res.xml", ResXml(res)});
@@ -37,11 +37,11 @@ class PageRender : public PageFixture {
     if (!page) return nullptr;
     if (tweak) tweak(page);
     std::unique_ptr<CCA_Dib> dib(new CCA_Dib());
-    if (!dib->Create(100, 100, 7)) return nullptr;
+    if (!dib->Create(pixels, pixels, 7)) return nullptr;
     dib->Clear(kWhite);
     CCA_Device device;
     device.Attach(dib.get());
-    const CCA_Matrix matrix = page->GetDisplayMatrix(0, 0, 100, 100, 0);
+    const CCA_Matrix matrix = page->GetDisplayMatrix(0, 0, pixels, pixels, 0);
     CRF_RenderContext context;
     context.AppendPage(page, &matrix, true);
     CRF_ProgressiveRender render(page);
@@ -375,6 +375,83 @@ TEST_F(PageRender, TextFilledWithAShading) {
     }
   EXPECT_GT(coloured, 50);
   EXPECT_GT(white, coloured);  // only glyph-shaped windows are painted
+}
+
+class ImageRender : public PageRender {
+ protected:
+  // PNGs by Pillow: red.png 4 x 4 red; strip.png red top half, blue
+  // bottom half; mask.png black left half, white right half.
+  Files Images() {
+    EXPECT_TRUE(Python(dir_,
+                       "from PIL import Image\n"
+                       "Image.new('RGB', (4, 4), (255, 0, 0)).save('red.png')\n"
+                       "s = Image.new('RGB', (4, 4), (0, 0, 255))\n"
+                       "s.paste((255, 0, 0), (0, 0, 4, 2))\n"
+                       "s.save('strip.png')\n"
+                       "m = Image.new('L', (4, 4), 255)\n"
+                       "m.paste(0, (0, 0, 2, 4))\n"
+                       "m.save('mask.png')\n"));
+    Files files;
+    for (const char* name : {"red.png", "strip.png", "mask.png"})
+      files.push_back({std::string("Doc_0/Res/") + name, ReadFile(Path(name))});
+    return files;
+  }
+  static std::string Media() {
+    return "<ofd:MultiMedias>"
+           "<ofd:MultiMedia ID=\"8\" Type=\"Image\" Format=\"PNG\"><ofd:MediaFile>red.png</ofd:MediaFile></ofd:MultiMedia>"
+           "<ofd:MultiMedia ID=\"9\" Type=\"Image\" Format=\"PNG\"><ofd:MediaFile>strip.png</ofd:MediaFile></ofd:MultiMedia>"
+           "<ofd:MultiMedia ID=\"10\" Type=\"Image\" Format=\"PNG\"><ofd:MediaFile>mask.png</ofd:MediaFile></ofd:MultiMedia>"
+           "<ofd:MultiMedia ID=\"12\" Type=\"Image\" Format=\"esl\"><ofd:MediaFile>red.png</ofd:MediaFile></ofd:MultiMedia>"
+           "</ofd:MultiMedias>";
+  }
+  std::unique_ptr<CCA_Dib> Image(const std::string& attrs, const std::string& inner = "", int pixels = 100) {
+    return Render("<ofd:Layer ID=\"11\"><ofd:ImageObject ID=\"20\" " + attrs + ">" + inner +
+                      "</ofd:ImageObject></ofd:Layer>",
+                  Images(), Media(), nullptr, pixels);
+  }
+};
+
+TEST_F(ImageRender, PlacedMaskedAndBordered) {
+  auto plain = Image("Boundary=\"10 10 40 40\" CTM=\"40 0 0 40 0 0\" ResourceID=\"8\"");
+  ASSERT_NE(nullptr, plain);
+  EXPECT_EQ(0xFFFF0000u, plain->GetPixel(30, 30));
+  EXPECT_EQ(kWhite, plain->GetPixel(5, 5));
+  EXPECT_EQ(kWhite, plain->GetPixel(55, 55));
+
+  auto masked = Image("Boundary=\"10 10 40 40\" CTM=\"40 0 0 40 0 0\" ResourceID=\"8\" ImageMask=\"10\"");
+  ASSERT_NE(nullptr, masked);
+  EXPECT_EQ(kWhite, masked->GetPixel(15, 30));
+  EXPECT_EQ(0xFFFF0000u, masked->GetPixel(45, 30));
+
+  auto bordered = Image("Boundary=\"10 10 40 40\" CTM=\"40 0 0 40 0 0\" ResourceID=\"8\"",
+                        "<ofd:Border LineWidth=\"1\" HorizonalCornerRadius=\"10\" VerticalCornerRadius=\"10\">"
+                        "<ofd:BorderColor Value=\"0 0 0\"/></ofd:Border>");
+  ASSERT_NE(nullptr, bordered);
+  EXPECT_EQ(kWhite, bordered->GetPixel(11, 11));  // cut by the rounded corner
+  EXPECT_EQ(0xFFFF0000u, bordered->GetPixel(30, 30));
+  // The border line, its inner half inside the clip: red darkened.
+  EXPECT_LT(R(bordered->GetPixel(30, 10)), 160);
+  EXPECT_EQ(0u, bordered->GetPixel(30, 10) & 0xFFFF);
+
+  // Seal images need a seal plug-in: neither image nor border draws.
+  auto seal = Image("Boundary=\"10 10 40 40\" CTM=\"40 0 0 40 0 0\" ResourceID=\"12\"",
+                    "<ofd:Border LineWidth=\"1\"><ofd:BorderColor Value=\"0 0 0\"/></ofd:Border>");
+  ASSERT_NE(nullptr, seal);
+  for (int x : {10, 30, 49}) EXPECT_EQ(kWhite, seal->GetPixel(x, 10)) << x;
+  EXPECT_EQ(kWhite, seal->GetPixel(30, 30));
+}
+
+TEST_F(ImageRender, FineStripKeepsItsTopRows) {
+  // 4 pixel rows placed 0.4 mm high: only the red top half is drawn. At
+  // 1000 pixels for 100 mm the strip covers 4 device rows.
+  auto dib = Image("Boundary=\"10 10 40 0.4\" CTM=\"40 0 0 0.4 0 0\" ResourceID=\"9\"", "", 1000);
+  ASSERT_NE(nullptr, dib);
+  for (int y = 100; y < 104; ++y) EXPECT_EQ(0xFFFF0000u, dib->GetPixel(300, y)) << y;
+  // At 0.4 mm per pixel it is drawn whole.
+  auto whole = Image("Boundary=\"10 10 40 1.6\" CTM=\"40 0 0 1.6 0 0\" ResourceID=\"9\"", "", 1000);
+  ASSERT_NE(nullptr, whole);
+  EXPECT_EQ(0xFFFF0000u, whole->GetPixel(300, 102));
+  EXPECT_EQ(0xFF0000FFu, whole->GetPixel(300, 113));
 }
 
 }  // namespace
