@@ -20,7 +20,8 @@ const char* kRedLeftHalf =
     "</ofd:PathObject></ofd:Layer></ofd:Content>";
 
 // A package of pages (page k holds pages[k]) with the common PhysicalBox.
-std::string Package(const std::string& box, const std::vector<std::string>& pages) {
+std::string Package(const std::string& box, const std::vector<std::string>& pages, const std::string& docExtra = "",
+                    const Files& extra = {}) {
   std::string list;
   Files files;
   for (size_t k = 0; k < pages.size(); ++k) {
@@ -32,7 +33,8 @@ std::string Package(const std::string& box, const std::vector<std::string>& page
   files.push_back({"Doc_0/Document.xml",
                    DocumentXml("<ofd:CommonData><ofd:MaxUnitID>200</ofd:MaxUnitID><ofd:PageArea><ofd:PhysicalBox>" +
                                box + "</ofd:PhysicalBox></ofd:PageArea></ofd:CommonData><ofd:Pages>" + list +
-                               "</ofd:Pages>")});
+                               "</ofd:Pages>" + docExtra)});
+  for (const auto& f : extra) files.push_back(f);
   return MakeZip(files);
 }
 
@@ -120,6 +122,31 @@ TEST_F(Reader, OfdSealPictureIsDrawn) {
   ASSERT_NE(nullptr, dib);
   EXPECT_EQ(0xFF0000u, dib->GetPixel(10, 10) & 0xFFFFFF);
   EXPECT_EQ(0xFFFFFFu, dib->GetPixel(30, 10) & 0xFFFFFF);
+}
+
+TEST_F(Reader, HighlightDrawnLastWithDarkenInsideItsBoundary) {
+  const std::string ns = std::string(" xmlns:ofd=\"") + kNs + "\"";
+  const std::string annots =
+      "<ofd:PageAnnot" + ns + "><ofd:Annot Type=\"Highlight\"><ofd:Appearance Boundary=\"0 0 20 5\">"
+      "<ofd:PathObject ID=\"50\" Boundary=\"0 0 40 40\" Fill=\"true\" Stroke=\"false\">"
+      "<ofd:FillColor Value=\"255 255 0\"/><ofd:AbbreviatedData>M 0 0 L 40 0 L 40 40 L 0 40 C</ofd:AbbreviatedData>"
+      "</ofd:PathObject></ofd:Appearance></ofd:Annot></ofd:PageAnnot>";
+  const std::string path = Write(
+      "h.ofd", Package("0 0 20 10", {kRedLeftHalf}, "<ofd:Annotations>Annotations.xml</ofd:Annotations>",
+                       {{"Doc_0/Annotations.xml", "<ofd:Annotations" + ns +
+                                                      "><ofd:Page PageID=\"100\"><ofd:FileLoc>Pages/Page_0/Annotation.xml"
+                                                      "</ofd:FileLoc></ofd:Page></ofd:Annotations>"},
+                        {"Doc_0/Pages/Page_0/Annotation.xml", annots}}));
+  StartApp();
+  CRF_Document* doc = CRF_App::Get()->OpenDocument(path.c_str());
+  ASSERT_NE(nullptr, doc);
+  int height = 0;
+  std::unique_ptr<CCA_Dib> dib(RenderPageToBitmap(doc, 0, 40, &height));
+  ASSERT_NE(nullptr, dib);
+  EXPECT_EQ(0xFF0000u, dib->GetPixel(10, 4) & 0xFFFFFF);    // darken keeps red over red
+  EXPECT_EQ(0xFFFF00u, dib->GetPixel(30, 4) & 0xFFFFFF);    // yellow over white
+  EXPECT_EQ(0xFFFFFFu, dib->GetPixel(30, 15) & 0xFFFFFF);   // outside the Boundary
+  EXPECT_EQ(0xFF0000u, dib->GetPixel(10, 15) & 0xFFFFFF);
 }
 
 }  // namespace
