@@ -390,9 +390,10 @@ class ImageRender : public PageRender {
                        "s.save('strip.png')\n"
                        "m = Image.new('L', (4, 4), 255)\n"
                        "m.paste(0, (0, 0, 2, 4))\n"
-                       "m.save('mask.png')\n"));
+                       "m.save('mask.png')\n"
+                       "Image.new('RGB', (100, 100), (255, 0, 0)).save('thumb.png')\n"));
     Files files;
-    for (const char* name : {"red.png", "strip.png", "mask.png"})
+    for (const char* name : {"red.png", "strip.png", "mask.png", "thumb.png"})
       files.push_back({std::string("Doc_0/Res/") + name, ReadFile(Path(name))});
     return files;
   }
@@ -402,7 +403,13 @@ class ImageRender : public PageRender {
            "<ofd:MultiMedia ID=\"9\" Type=\"Image\" Format=\"PNG\"><ofd:MediaFile>strip.png</ofd:MediaFile></ofd:MultiMedia>"
            "<ofd:MultiMedia ID=\"10\" Type=\"Image\" Format=\"PNG\"><ofd:MediaFile>mask.png</ofd:MediaFile></ofd:MultiMedia>"
            "<ofd:MultiMedia ID=\"12\" Type=\"Image\" Format=\"esl\"><ofd:MediaFile>red.png</ofd:MediaFile></ofd:MultiMedia>"
-           "</ofd:MultiMedias>";
+           "<ofd:MultiMedia ID=\"14\" Type=\"Image\" Format=\"PNG\"><ofd:MediaFile>thumb.png</ofd:MediaFile></ofd:MultiMedia>"
+           "</ofd:MultiMedias>"
+           "<ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"13\" Width=\"100\" Height=\"100\">"
+           "<ofd:Thumbnail>14</ofd:Thumbnail><ofd:Content><ofd:PathObject ID=\"15\" Boundary=\"0 0 100 100\" "
+           "Fill=\"true\" Stroke=\"false\"><ofd:FillColor Value=\"0 0 255\"/><ofd:AbbreviatedData>"
+           "M 0 0 L 100 0 L 100 100 L 0 100 C</ofd:AbbreviatedData></ofd:PathObject></ofd:Content>"
+           "</ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits>";
   }
   std::unique_ptr<CCA_Dib> Image(const std::string& attrs, const std::string& inner = "", int pixels = 100) {
     return Render("<ofd:Layer ID=\"11\"><ofd:ImageObject ID=\"20\" " + attrs + ">" + inner +
@@ -452,6 +459,19 @@ TEST_F(ImageRender, FineStripKeepsItsTopRows) {
   ASSERT_NE(nullptr, whole);
   EXPECT_EQ(0xFFFF0000u, whole->GetPixel(300, 102));
   EXPECT_EQ(0xFF0000FFu, whole->GetPixel(300, 113));
+}
+
+TEST_F(ImageRender, CompositeUnitThumbnailOrContent) {
+  // A 100 x 100 pixel thumbnail serves up to 100 device pixels; beyond,
+  // the vector content is drawn.
+  for (const auto& c : {std::make_pair(80, 0xFFFF0000u), std::make_pair(150, 0xFF0000FFu)}) {
+    SCOPED_TRACE(c.first);
+    auto dib = Render("<ofd:Layer ID=\"11\"><ofd:CompositeObject ID=\"20\" Boundary=\"0 0 100 100\" ResourceID=\"13\"/>"
+                      "</ofd:Layer>",
+                      Images(), Media(), nullptr, c.first);
+    ASSERT_NE(nullptr, dib);
+    EXPECT_EQ(c.second, dib->GetPixel(c.first / 2, c.first / 2));
+  }
 }
 
 }  // namespace
