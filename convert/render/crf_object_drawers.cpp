@@ -22,15 +22,12 @@ CCA_Matrix ObjectMatrix(const COFD_PageObject* object, const CCA_Matrix& render)
   return m;
 }
 
-CCA_GraphState LineState(float width, int cap, int join, float miter, float dashOffset,
-                         const CCA_ArrayTemplate<float>& dash) {
+// A border's line: its width and dash, butt caps, miter joins.
+CCA_GraphState BorderLineState(const COFD_Border& border) {
   CCA_GraphState state;
-  state.m_LineWidth = width;
-  state.m_LineCap = cap == 1 || cap == 2 ? cap : 0;
-  state.m_LineJoin = join == 1 || join == 2 ? join : 0;
-  state.m_MiterLimit = miter;
-  state.m_DashOffset = dashOffset;
-  state.m_DashArray.Copy(dash);
+  state.m_LineWidth = border.m_LineWidth;
+  state.m_DashOffset = border.m_DashOffset;
+  state.m_DashArray.Copy(border.m_DashPattern);
   return state;
 }
 
@@ -63,8 +60,7 @@ void DrawPathObject(CRF_ProgressiveRender* render, COFD_PageObject* object, cons
   }
   const uint32_t fillArgb = fillPending && fill ? ApplyObjectAlpha(fill->GetARGB(), path->m_Alpha) : 0;
   const CCA_Matrix m = ObjectMatrix(path, matrix);
-  const CCA_GraphState state = LineState(path->m_LineWidth, path->m_Cap, path->m_Join, path->m_MiterLimit,
-                                         path->m_DashOffset, path->m_DashPattern);
+  const CCA_GraphState state = ObjectGraphState(path, path->m_LineWidth);
   const int evenOdd = path->m_Rule == 1 ? 1 : 0;
   if (stroke && (stroke->GetPattern() || stroke->GetShading())) {
     if (fillArgb >> 24) device->DrawPath(&path->m_path, &m, &state, fillArgb, 0, evenOdd, path->GetBlendMode(), 0);
@@ -109,8 +105,7 @@ void DrawObjectBorder(CRF_ProgressiveRender* render, COFD_PageObject* object, co
   if ((argb >> 24) == 0) return;
   CCA_Path path;
   BuildBorderPath(*border, object->m_Boundary, path);
-  const CCA_GraphState state = LineState(border->m_LineWidth, 0, 0, 3.528f, border->m_DashOffset,
-                                         border->m_DashPattern);
+  const CCA_GraphState state = BorderLineState(*border);
   render->GetDevice()->DrawPath(&path, &matrix, &state, 0, argb, 0, 0, 0);
 }
 
@@ -188,8 +183,7 @@ void DrawVideoObject(CRF_ProgressiveRender* render, COFD_PageObject* object, con
                                 : 0xFF000000;
     const uint32_t argb = ApplyObjectAlpha(colour, video->m_Alpha);
     if ((argb >> 24) == 0) return;
-    const CCA_GraphState state = LineState(border.m_LineWidth, 0, 0, 3.528f, border.m_DashOffset,
-                                           border.m_DashPattern);
+    const CCA_GraphState state = BorderLineState(border);
     device->DrawPath(&borderPath, &matrix, &state, 0, argb, 0, 0, 0);
   }
 }

@@ -34,17 +34,6 @@ CCA_Matrix ObjectPlacement(const COFD_PageObject* object, const CCA_Matrix& rend
   return m;
 }
 
-CCA_GraphState GraphStateOf(const COFD_PageObject* object) {
-  CCA_GraphState state;
-  state.m_LineWidth = object->m_LineWidth;
-  state.m_LineCap = object->m_Cap == 1 || object->m_Cap == 2 ? object->m_Cap : 0;
-  state.m_LineJoin = object->m_Join == 1 || object->m_Join == 2 ? object->m_Join : 0;
-  state.m_MiterLimit = object->m_MiterLimit;
-  state.m_DashOffset = object->m_DashOffset;
-  state.m_DashArray.Copy(object->m_DashPattern);
-  return state;
-}
-
 // A clip path (path object in an Area) joins the region.
 void AddClipPath(COFD_PathObject* path, const CCA_Matrix& area, CCA_ClipRgn& region, const CCA_RectF& limit) {
   if (!path || path->m_path.IsEmpty()) return;
@@ -54,13 +43,24 @@ void AddClipPath(COFD_PathObject* path, const CCA_Matrix& area, CCA_ClipRgn& reg
   mapped.Normalize();
   if (!mapped.IsEmpty() && !cut.Intersect(mapped)) return;
   if (path->m_Stroke) {
-    const CCA_GraphState state = GraphStateOf(path);
+    const CCA_GraphState state = ObjectGraphState(path, path->m_LineWidth);
     region.UnionPathStroke(&path->m_path, &matrix, &state, &cut);
   }
   if (path->m_Fill) region.UnionPath(&path->m_path, &matrix, &cut, path->m_Rule == 1);
 }
 
 }  // namespace
+
+CCA_GraphState ObjectGraphState(const COFD_PageObject* object, float lineWidth) {
+  CCA_GraphState state;
+  state.m_LineWidth = lineWidth;
+  state.m_LineCap = object->m_Cap == 1 || object->m_Cap == 2 ? object->m_Cap : 0;
+  state.m_LineJoin = object->m_Join == 1 || object->m_Join == 2 ? object->m_Join : 0;
+  state.m_MiterLimit = object->m_MiterLimit;
+  state.m_DashOffset = object->m_DashOffset;
+  state.m_DashArray.Copy(object->m_DashPattern);
+  return state;
+}
 
 void CRF_RenderContext::AppendPage(COFD_Page* page, const CCA_Matrix* matrix, bool withTemplates) {
   AppendPageGuarded(page, matrix, withTemplates, 0);

@@ -99,5 +99,9 @@ void ClipDeviceToPathArea(CCA_Device* device, COFD_PageObject* object, const CCA
 void DrawShading(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix, bool stroke);
 void DrawTilingPattern(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix,
                        bool stroke);
+class CCA_GraphState;
+// The object's line attributes (width as given: callers map it when they
+// stroke in device space).
+CCA_GraphState ObjectGraphState(const COFD_PageObject* object, float lineWidth);
 // The object's Alpha applied to a colour: the product of both alphas.
 uint32_t ApplyObjectAlpha(uint32_t argb, int alpha);

@@ -220,13 +220,7 @@ void ClipDeviceToPathArea(CCA_Device* device, COFD_PageObject* object, const CCA
   m.Concat(1, 0, 0, 1, path->m_Boundary.left, path->m_Boundary.top);
   m.Concat(matrix);
   if (stroke) {
-    CCA_GraphState state;
-    state.m_LineWidth = path->m_LineWidth;
-    state.m_LineCap = path->m_Cap == 1 || path->m_Cap == 2 ? path->m_Cap : 0;
-    state.m_LineJoin = path->m_Join == 1 || path->m_Join == 2 ? path->m_Join : 0;
-    state.m_MiterLimit = path->m_MiterLimit;
-    state.m_DashOffset = path->m_DashOffset;
-    state.m_DashArray.Copy(path->m_DashPattern);
+    const CCA_GraphState state = ObjectGraphState(path, path->m_LineWidth);
     device->ClipPathStroke(&path->m_path, &m, &state);
   } else {
     device->ClipPath(&path->m_path, &m, path->m_Rule == 1 ? 1 : 0);

@@ -35,17 +35,6 @@ CCA_Matrix GlyphMatrix(const COFD_TextObject* text) {
   return m;
 }
 
-CCA_GraphState TextGraphState(const COFD_TextObject* text, float width) {
-  CCA_GraphState state;
-  state.m_LineWidth = width;
-  state.m_LineCap = text->m_Cap == 1 || text->m_Cap == 2 ? text->m_Cap : 0;
-  state.m_LineJoin = text->m_Join == 1 || text->m_Join == 2 ? text->m_Join : 0;
-  state.m_MiterLimit = text->m_MiterLimit;
-  state.m_DashOffset = text->m_DashOffset;
-  state.m_DashArray.Copy(text->m_DashPattern);
-  return state;
-}
-
 bool IsPaint(const COFD_Color* color) { return color && (color->GetPattern() || color->GetShading()); }
 
 }  // namespace
@@ -89,7 +78,7 @@ void DrawTextRun(CRF_ProgressiveRender* render, COFD_PageObject* object, const C
     if (outline.IsEmpty()) return;
     if (text->m_Fill) region->UnionPath(&outline, &objectMatrix, limit, false);
     if (text->m_Stroke) {
-      const CCA_GraphState state = TextGraphState(text, matrix.TransformDistance(text->m_LineWidth));
+      const CCA_GraphState state = ObjectGraphState(text, matrix.TransformDistance(text->m_LineWidth));
       region->UnionPathStroke(&outline, &objectMatrix, &state, limit);
     }
     return;
@@ -101,7 +90,7 @@ void DrawTextRun(CRF_ProgressiveRender* render, COFD_PageObject* object, const C
   }
   if (text->m_Stroke && text->GetStrokeColor())
     strokeArgb = ApplyObjectAlpha(text->GetStrokeColor()->GetARGB(), text->m_Alpha);
-  const CCA_GraphState state = TextGraphState(text, text->m_LineWidth);
+  const CCA_GraphState state = ObjectGraphState(text, text->m_LineWidth);
   render->GetDevice()->DrawText(static_cast<int>(positions.size()), positions.data(), font, text->m_Size,
                                 &objectMatrix, weight, italic, &state, fillArgb, strokeArgb, 0);
 }

@@ -22,20 +22,8 @@ const char* kRedLeftHalf =
 // A package of pages (page k holds pages[k]) with the common PhysicalBox.
 std::string Package(const std::string& box, const std::vector<std::string>& pages, const std::string& docExtra = "",
                     const Files& extra = {}) {
-  std::string list;
-  Files files;
-  for (size_t k = 0; k < pages.size(); ++k) {
-    const std::string path = "Pages/Page_" + std::to_string(k) + "/Content.xml";
-    list += "<ofd:Page ID=\"" + std::to_string(100 + k) + "\" BaseLoc=\"" + path + "\"/>";
-    files.push_back({"Doc_0/" + path, PageXml(pages[k])});
-  }
-  files.push_back({"OFD.xml", OfdXml(DocBody("Doc_0/Document.xml"))});
-  files.push_back({"Doc_0/Document.xml",
-                   DocumentXml("<ofd:CommonData><ofd:MaxUnitID>200</ofd:MaxUnitID><ofd:PageArea><ofd:PhysicalBox>" +
-                               box + "</ofd:PhysicalBox></ofd:PageArea></ofd:CommonData><ofd:Pages>" + list +
-                               "</ofd:Pages>" + docExtra)});
-  for (const auto& f : extra) files.push_back(f);
-  return MakeZip(files);
+  return MakeZip(PageFiles("<ofd:PageArea><ofd:PhysicalBox>" + box + "</ofd:PhysicalBox></ofd:PageArea>", pages,
+                           extra, docExtra));
 }
 
 class Reader : public PackageTest {
