@@ -3,7 +3,10 @@
 #include <cmath>
 #include <memory>
 
+#include "base/ca_image_type.h"
+#include "base/ca_stream.h"
 #include "base/cca_dib.h"
+#include "base/codec/ca_image_codec.h"
 #include "base/cca_path.h"
 #include "base/raster/cca_device.h"
 #include "base/raster/cca_graph_state.h"
@@ -36,7 +39,54 @@ COFD_Document* DocumentOf(CRF_ProgressiveRender* render, COFD_PageObject* object
   return page ? page->GetDocument() : nullptr;
 }
 
+// The seal's picture through the render's seal plug-in: a picture held
+// as OFD rendered at its mapped size, any other type decoded; null
+// without a plug-in or a picture.
+CCA_Dib* SealPicture(CRF_ProgressiveRender* render, COFD_MultiMedia* media, const CCA_Matrix& matrix) {
+  uint8_t* data = nullptr;
+  int size = 0, typeLength = 0;
+  char* type = nullptr;
+  LONG width = 0, height = 0;
+  const int index = render->GetSealIndex() < 0 ? 0 : render->GetSealIndex();
+  if (!media->GetSealPicture(render->GetSealPlugin(), index, &data, &size, &type, &typeLength, &width, &height) ||
+      !data || size <= 0)
+    return nullptr;
+  const std::string kind = type ? std::string(type, typeLength > 0 ? static_cast<size_t>(typeLength) : 0) : "";
+  if (kind == "ofd") {
+    const float w = width * matrix.a, h = height * matrix.d;
+    const int pw = static_cast<int>(w < 0 ? w - 0.5f : w + 0.5f), ph = static_cast<int>(h < 0 ? h - 0.5f : h + 0.5f);
+    if (pw <= 0 || ph <= 0 || pw > 16384 || ph > 16384) return nullptr;
+    return COFD_MultiMedia::RenderOfdPicture(data, size, pw, ph);
+  }
+  std::unique_ptr<ICA_StreamReader> reader(CA_CreateMemoryStreamReader(data, size, false));
+  if (!reader) return nullptr;
+  const int imageType = CA_DetectImageType(reader.get());
+  reader->SetPosition(0);
+  return CA_DecodeImage(reader.get(), imageType);
+}
+
 }  // namespace
+
+void TransformWithBlend(CCA_Device* device, const CCA_Dib* bitmap, const CCA_Matrix& matrix, int blend) {
+  if (blend == 0) {
+    device->TransformDIBits(bitmap, &matrix, 0);
+    return;
+  }
+  // The device blends placed bitmaps only: the image is placed on a clear
+  // layer over the clip box first.
+  CCA_Rect box;
+  device->GetClipBox(&box);
+  if (box.IsEmpty()) return;
+  CCA_Dib layer;
+  if (!layer.Create(box.Width(), box.Height(), 7)) return;
+  layer.Clear(0);
+  CCA_Device onLayer;
+  if (!onLayer.Attach(&layer)) return;
+  CCA_Matrix m = matrix;
+  m.Concat(1, 0, 0, 1, static_cast<float>(-box.left), static_cast<float>(-box.top));
+  onLayer.TransformDIBits(bitmap, &m, 0);
+  device->SetDIBits(&layer, box.left, box.top, blend);
+}
 
 uint32_t ApplyObjectAlpha(uint32_t argb, int alpha) {
   const uint32_t a = argb >> 24;
@@ -119,19 +169,27 @@ void DrawImageObject(CRF_ProgressiveRender* render, COFD_PageObject* object, con
   }
   COFD_MultiMedia* media = image->GetResource() ? image->GetResource() : image->m_Substitution;
   if (!media) return;
-  // Seal pictures need a seal plug-in, which this library does not carry.
-  if (media->GetFormat() == "esl") return;
+  // Seal pictures come from the seal plug-in; without one (or without a
+  // picture) neither the image nor its border is drawn.
+  const bool seal = media->GetFormat() == "esl";
   COFD_Document* document = DocumentOf(render, object);
-  const CCA_Dib* cached = media->GetBitmap(document);
-  if (!cached || cached->GetWidth() <= 0 || cached->GetHeight() <= 0) return;
   std::unique_ptr<CCA_Dib> owned;
+  const CCA_Dib* cached = nullptr;
+  if (seal) {
+    owned.reset(SealPicture(render, media, matrix));
+    cached = owned.get();
+  } else {
+    cached = media->GetBitmap(document);
+  }
+  if (!cached || cached->GetWidth() <= 0 || cached->GetHeight() <= 0) return;
   const CCA_Dib* bitmap = cached;
   const int h = cached->GetHeight();
   // Very fine strips of 2 to 10 rows show their top half only.
   if (h >= 2 && h <= 10 && image->m_Boundary.Height() / h < 0.1322916665f) {
     const CCA_Rect top(0, 0, cached->GetWidth(), static_cast<int>(h * 0.5));
-    owned.reset(cached->Clone(&top));
-    if (!owned) return;
+    std::unique_ptr<CCA_Dib> strip(cached->Clone(&top));
+    if (!strip) return;
+    owned = std::move(strip);
     bitmap = owned.get();
   }
   if (image->m_Alpha != 255 || image->m_ImageMask) {
@@ -151,7 +209,7 @@ void DrawImageObject(CRF_ProgressiveRender* render, COFD_PageObject* object, con
   }
   CCA_Matrix m(1.0f / bitmap->GetWidth(), 0, 0, 1.0f / bitmap->GetHeight(), 0, 0);
   m.Concat(ObjectMatrix(image, matrix));
-  device->TransformDIBits(bitmap, &m, render->GetSealIndex() >= 0 ? 30 : 0);
+  TransformWithBlend(device, bitmap, m, seal || render->GetSealIndex() >= 0 ? 30 : 0);
   DrawObjectBorder(render, object, matrix);
 }
 

@@ -236,7 +236,7 @@ void CRF_ProgressiveRender::DrawComposite(COFD_PageObject* object, const CCA_Mat
     m.Concat(unit->GetWidth(), 0, 0, unit->GetHeight(), 0, 0);
     m.Concat(1, 0, 0, 1, b.left, b.top);
     m.Concat(matrix);
-    m_device->TransformDIBits(source, &m, m_sealIndex >= 0 ? 30 : 0);
+    TransformWithBlend(m_device, source, m, m_sealIndex >= 0 ? 30 : 0);
     return;
   }
   COFD_PageBlock* content = unit->GetContent();

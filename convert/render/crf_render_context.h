@@ -99,6 +99,8 @@ void ClipDeviceToPathArea(CCA_Device* device, COFD_PageObject* object, const CCA
 void DrawShading(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix, bool stroke);
 void DrawTilingPattern(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix,
                        bool stroke);
+// Places the bitmap by the matrix with the blend code (0: plain).
+void TransformWithBlend(CCA_Device* device, const CCA_Dib* bitmap, const CCA_Matrix& matrix, int blend);
 class CCA_GraphState;
 // The object's line attributes (width as given: callers map it when they
 // stroke in device space).

@@ -12,6 +12,7 @@
 #include "ofd/cofd_page.h"
 #include "ofd/cofd_page_object.h"
 #include "render/crf_render_context.h"
+#include "reader_plugin.h"
 #include "../../ofd/tests/ofd_page_util.h"
 
 namespace {
@@ -45,11 +46,13 @@ class PageRender : public PageFixture {
     CRF_RenderContext context;
     context.AppendPage(page, &matrix, true);
     CRF_ProgressiveRender render(page);
+    render.SetSealPlugin(plugin_);
     render.Start(&context, &device);
     while (render.Continue()) {
     }
     return dib;
   }
+  COFD_OESPlugin* plugin_ = nullptr;
 };
 
 std::string Rect(const std::string& id, const std::string& boundary, const std::string& attrs,
@@ -472,6 +475,56 @@ TEST_F(ImageRender, CompositeUnitThumbnailOrContent) {
     ASSERT_NE(nullptr, dib);
     EXPECT_EQ(c.second, dib->GetPixel(c.first / 2, c.first / 2));
   }
+}
+
+// Hands over one picture of the given type for every seal.
+class PicturePlugin : public ReaderPlugin {
+ public:
+  PicturePlugin(std::string bytes, std::string type, LONG width, LONG height)
+      : bytes_(std::move(bytes)), type_(std::move(type)), width_(width), height_(height) {}
+  int GetPictureFromSeal(const uint8_t*, int, int, uint8_t** picture, int* length, char** type, int* typeLength,
+                         LONG* width, LONG* height) override {
+    *picture = reinterpret_cast<uint8_t*>(&bytes_[0]);
+    *length = static_cast<int>(bytes_.size());
+    if (type) *type = &type_[0];
+    if (typeLength) *typeLength = static_cast<int>(type_.size());
+    if (width) *width = width_;
+    if (height) *height = height_;
+    return 0;
+  }
+
+ private:
+  std::string bytes_, type_;
+  LONG width_, height_;
+};
+
+TEST_F(ImageRender, SealPicturesThroughAPlugin) {
+  // A blue square under the seal image shows the multiply blend: red over
+  // blue gives black, white over blue stays blue.
+  const std::string under =
+      "<ofd:PathObject ID=\"19\" Boundary=\"0 0 100 100\" Fill=\"true\" Stroke=\"false\">" + std::string(kBlueFill) +
+      "<ofd:AbbreviatedData>M 0 0 L 100 0 L 100 100 L 0 100 C</ofd:AbbreviatedData></ofd:PathObject>";
+  const std::string sealImage =
+      "<ofd:ImageObject ID=\"20\" Boundary=\"10 10 40 40\" CTM=\"40 0 0 40 0 0\" ResourceID=\"12\"/>";
+  Files files = Images();
+  PicturePlugin png(ReadFile(Path("red.png")), "png", 4, 4);
+  plugin_ = &png;
+  auto dib = Render("<ofd:Layer ID=\"11\">" + under + sealImage + "</ofd:Layer>", files, Media());
+  ASSERT_NE(nullptr, dib);
+  EXPECT_EQ(0u, dib->GetPixel(30, 30) & 0xFFFFFF);
+  EXPECT_EQ(0xFF0000FFu, dib->GetPixel(5, 5));
+
+  const std::string picture = MakeZip(PageFiles(
+      "<ofd:PageArea><ofd:PhysicalBox>0 0 20 10</ofd:PhysicalBox></ofd:PageArea>",
+      {"<ofd:Content><ofd:Layer ID=\"11\">" + Rect("20", "0 0 10 10", "Fill=\"true\" Stroke=\"false\"", kRedFill) +
+       "</ofd:Layer></ofd:Content>"}));
+  PicturePlugin ofd(picture, "ofd", 40, 20);
+  plugin_ = &ofd;
+  auto drawn = Render("<ofd:Layer ID=\"11\">" + under + sealImage + "</ofd:Layer>", files, Media());
+  ASSERT_NE(nullptr, drawn);
+  EXPECT_EQ(0u, drawn->GetPixel(20, 30) & 0xFFFFFF);       // red half of the picture page
+  EXPECT_EQ(0xFF0000FFu, drawn->GetPixel(40, 30));          // its white half
+  plugin_ = nullptr;
 }
 
 }  // namespace
