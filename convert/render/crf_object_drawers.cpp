@@ -150,7 +150,25 @@ void DrawObjectBorder(CRF_ProgressiveRender* render, COFD_PageObject* object, co
   auto* image = static_cast<COFD_ImageObject*>(object);
   COFD_Border* border = image->GetBorder();
   if (!border || !border->m_BorderColor) return;
-  if (border->m_BorderColor->GetPattern() || border->m_BorderColor->GetShading()) return;
+  if (border->m_BorderColor->GetPattern() || border->m_BorderColor->GetShading()) {
+    // The border path in the block's space, stroked with the paint.
+    COFD_PathObject line;
+    BuildBorderPath(*border, object->m_Boundary, line.m_path);
+    line.m_Stroke = true;
+    line.m_Fill = false;
+    line.SetStrokeColor(border->m_BorderColor->Clone());
+    line.m_Boundary = object->m_Boundary;
+    line.m_LineWidth = border->m_LineWidth;
+    line.m_DashOffset = border->m_DashOffset;
+    line.m_DashPattern.Copy(border->m_DashPattern);
+    line.m_Alpha = object->m_Alpha;
+    line.m_CTM = CCA_Matrix(1, 0, 0, 1, -object->m_Boundary.left, -object->m_Boundary.top);
+    if (border->m_BorderColor->GetPattern())
+      DrawTilingPattern(render, &line, matrix, true);
+    else
+      DrawShading(render, &line, matrix, true);
+    return;
+  }
   const uint32_t argb = ApplyObjectAlpha(border->m_BorderColor->GetARGB(), object->m_Alpha);
   if ((argb >> 24) == 0) return;
   CCA_Path path;

@@ -95,13 +95,39 @@ void DrawTextRun(CRF_ProgressiveRender* render, COFD_PageObject* object, const C
                                 &objectMatrix, weight, italic, &state, fillArgb, strokeArgb, 0);
 }
 
-// A pattern or shading fill seen through the glyphs: a rectangle over the
-// text's Boundary painted with the fill, clipped by a copy of the text.
+// Text whose fill or stroke is a pattern or shading, drawn as paths.
 void DrawTextAsPaths(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix) {
   auto* text = static_cast<COFD_TextObject*>(object);
-  // Stroking glyph outlines with a paint is not done; such text draws only
-  // its fill.
+  if (text->m_Stroke) {
+    // Each glyph's outline becomes a path object with the text's
+    // attributes, filled and stroked as the text is.
+    if (!text->m_font) return;
+    CCA_Font* font = text->m_font->GetFont() ? text->m_font->GetFont() : text->m_font->LoadFont();
+    if (!font) return;
+    const CCA_Matrix glyphMatrix = GlyphMatrix(text);
+    const CCA_ArrayTemplate<COFD_TextGlyph>& glyphs = text->GetGlyphs();
+    for (int i = 0; i < glyphs.GetSize(); ++i) {
+      if (glyphs[i].glyph == kNoGlyph) continue;
+      const CCA_Path* outline = CA_GlyphOutline(font, static_cast<int>(glyphs[i].glyph & 0x7FFFFFFFu), text->m_Weight,
+                                                text->m_Italic ? 1 : 0);
+      if (!outline || outline->IsEmpty()) continue;
+      COFD_PathObject glyph;
+      glyph.CopyFrom(*text);
+      glyph.SetClips(nullptr);
+      glyph.SetBlendMode(text->GetBlendMode());
+      CCA_Matrix place = glyphMatrix;
+      place.Concat(text->m_Size, 0, 0, text->m_Size, glyphs[i].x, glyphs[i].y);
+      glyph.m_path.AppendPath(outline, &place);
+      glyph.m_Fill = text->m_Fill;
+      glyph.m_Stroke = true;
+      DrawPathObject(render, &glyph, matrix);
+    }
+    return;
+  }
   if (!text->m_Fill || !IsPaint(text->GetFillColor())) return;
+  // A pattern or shading fill seen through the glyphs: a rectangle over
+  // the text's Boundary painted with the fill, clipped by a copy of the
+  // text.
   COFD_PathObject window;
   window.m_Boundary = text->m_Boundary;
   window.m_path.AppendRect(CCA_RectF(0, 0, text->m_Boundary.Width(), text->m_Boundary.Height()));

@@ -527,4 +527,27 @@ TEST_F(ImageRender, SealPicturesThroughAPlugin) {
   plugin_ = nullptr;
 }
 
+TEST_F(ImageRender, BorderAndTextStrokedWithAShading) {
+  const std::string shading = Axial("StartPoint=\"0 0\" EndPoint=\"40 0\" Extend=\"3\"");
+  auto bordered = Image("Boundary=\"10 10 40 40\" CTM=\"40 0 0 40 0 0\" ResourceID=\"8\"",
+                        "<ofd:Border LineWidth=\"2\"><ofd:BorderColor>" + shading + "</ofd:BorderColor></ofd:Border>");
+  ASSERT_NE(nullptr, bordered);
+  EXPECT_EQ(0xFFFF0000u, bordered->GetPixel(30, 30));
+  // The top edge runs red to blue; inside it the image stays red.
+  EXPECT_GT(Blue(bordered->GetPixel(47, 10)), 150);
+  EXPECT_GT(Blue(bordered->GetPixel(47, 49)), 150);
+
+  const std::string res = "<ofd:Fonts><ofd:Font ID=\"7\" FontName=\"DejaVu Sans\" FamilyName=\"DejaVu Sans\"/></ofd:Fonts>";
+  auto text = Render("<ofd:Layer ID=\"11\"><ofd:TextObject ID=\"20\" Boundary=\"10 10 80 60\" Font=\"7\" Size=\"40\" "
+                     "Fill=\"false\" Stroke=\"true\" LineWidth=\"1\"><ofd:StrokeColor>" + shading +
+                     "</ofd:StrokeColor><ofd:TextCode X=\"5\" Y=\"45\">O</ofd:TextCode></ofd:TextObject></ofd:Layer>",
+                     {}, res);
+  ASSERT_NE(nullptr, text);
+  int painted = 0;
+  for (int y = 10; y < 70; ++y)
+    for (int x = 10; x < 90; ++x) painted += text->GetPixel(x, y) != kWhite;
+  EXPECT_GT(painted, 30);
+  EXPECT_LT(painted, 1500);  // outlines only, not the whole Boundary
+}
+
 }  // namespace
