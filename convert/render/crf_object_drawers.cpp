@@ -75,17 +75,20 @@ void TransformWithBlend(CCA_Device* device, const CCA_Dib* bitmap, const CCA_Mat
   // The device blends placed bitmaps only: the image is placed on a clear
   // layer over the clip box first.
   CCA_Rect box;
-  device->GetClipBox(&box);
-  if (box.IsEmpty()) return;
   CCA_Dib layer;
-  if (!layer.Create(box.Width(), box.Height(), 7)) return;
-  layer.Clear(0);
   CCA_Device onLayer;
-  if (!onLayer.Attach(&layer)) return;
+  if (!CreateClipLayer(device, 0, &box, &layer, &onLayer)) return;
   CCA_Matrix m = matrix;
   m.Concat(1, 0, 0, 1, static_cast<float>(-box.left), static_cast<float>(-box.top));
   onLayer.TransformDIBits(bitmap, &m, 0);
   device->SetDIBits(&layer, box.left, box.top, blend);
+}
+
+bool CreateClipLayer(CCA_Device* device, uint32_t clear, CCA_Rect* box, CCA_Dib* layer, CCA_Device* onLayer) {
+  device->GetClipBox(box);
+  if (box->IsEmpty() || !layer->Create(box->Width(), box->Height(), 7)) return false;
+  layer->Clear(clear);
+  return onLayer->Attach(layer) != 0;
 }
 
 uint32_t ApplyObjectAlpha(uint32_t argb, int alpha) {

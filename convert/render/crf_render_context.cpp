@@ -251,13 +251,9 @@ void CRF_ProgressiveRender::DrawComposite(COFD_PageObject* object, const CCA_Mat
 
 void CRF_ProgressiveRender::DrawBlended(COFD_PageObject* object, const CCA_Matrix& matrix) {
   CCA_Rect box;
-  m_device->GetClipBox(&box);
-  if (box.IsEmpty()) return;
   CCA_Dib layer;
-  if (!layer.Create(box.Width(), box.Height(), 7)) return;
-  layer.Clear(0x00FFFFFF);
   CCA_Device device;
-  if (!device.Attach(&layer)) return;
+  if (!CreateClipLayer(m_device, 0x00FFFFFF, &box, &layer, &device)) return;
   CRF_ProgressiveRender nested(m_page, m_option);
   nested.m_sealIndex = m_sealIndex;
   nested.m_plugin = m_plugin;

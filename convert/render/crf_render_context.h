@@ -99,6 +99,11 @@ void ClipDeviceToPathArea(CCA_Device* device, COFD_PageObject* object, const CCA
 void DrawShading(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix, bool stroke);
 void DrawTilingPattern(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix,
                        bool stroke);
+class CCA_Rect;
+// A 32-bit layer the size of the device's clip box (whole pixels, box
+// set), cleared to `clear`, with onLayer drawing on it; false when the box
+// is empty or no memory.
+bool CreateClipLayer(CCA_Device* device, uint32_t clear, CCA_Rect* box, CCA_Dib* layer, CCA_Device* onLayer);
 // Places the bitmap by the matrix with the blend code (0: plain).
 void TransformWithBlend(CCA_Device* device, const CCA_Dib* bitmap, const CCA_Matrix& matrix, int blend);
 class CCA_GraphState;
