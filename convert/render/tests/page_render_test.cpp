@@ -31,7 +31,8 @@ class PageRender : public PageFixture {
     std::string common = res.empty() ? "" : "<ofd:DocumentRes>Res.xml</ofd:DocumentRes>";
     Files files = extra;
     if (!res.empty()) files.push_back({"Doc_0/Res.xml", ResXml(res)});
-    Open(common, {"<ofd:Area><ofd:PhysicalBox>0 0 100 100</ofd:PhysicalBox></ofd:Area><ofd:Content>" + content +
+    common += templates_;
+    Open(common, {pagePrefix_ + "<ofd:Area><ofd:PhysicalBox>0 0 100 100</ofd:PhysicalBox></ofd:Area><ofd:Content>" + content +
                   "</ofd:Content>"},
          files);
     COFD_Page* page = Load(0);
@@ -53,6 +54,8 @@ class PageRender : public PageFixture {
     return dib;
   }
   COFD_OESPlugin* plugin_ = nullptr;
+  std::string templates_;   // CommonData children
+  std::string pagePrefix_;  // page children before Area
 };
 
 std::string Rect(const std::string& id, const std::string& boundary, const std::string& attrs,
@@ -548,6 +551,28 @@ TEST_F(ImageRender, BorderAndTextStrokedWithAShading) {
     for (int x = 10; x < 90; ++x) painted += text->GetPixel(x, y) != kWhite;
   EXPECT_GT(painted, 30);
   EXPECT_LT(painted, 1500);  // outlines only, not the whole Boundary
+}
+
+TEST_F(PageRender, BodyTemplateBetweenBackgroundAndBodyLayers) {
+  auto square = [](const char* id, const char* box, const char* rgb) {
+    return std::string("<ofd:PathObject ID=\"") + id + "\" Boundary=\"" + box +
+           "\" Fill=\"true\" Stroke=\"false\"><ofd:FillColor Value=\"" + rgb +
+           "\"/><ofd:AbbreviatedData>M 0 0 L 20 0 L 20 20 L 0 20 C</ofd:AbbreviatedData></ofd:PathObject>";
+  };
+  templates_ = "<ofd:TemplatePage ID=\"1\" BaseLoc=\"Tpls/Tpl_0/Content.xml\"/>";
+  pagePrefix_ = "<ofd:Template TemplateID=\"1\" ZOrder=\"Body\"/>";
+  const Files tpl = {{"Doc_0/Tpls/Tpl_0/Content.xml",
+                      PageXml("<ofd:Content><ofd:Layer ID=\"31\">" + square("32", "10 10 20 20", "0 0 255") +
+                              "</ofd:Layer></ofd:Content>")}};
+  auto dib = Render("<ofd:Layer ID=\"11\">" + square("12", "10 10 10 10", "0 255 0") +
+                        "</ofd:Layer><ofd:Layer ID=\"13\" Type=\"Background\">" + square("14", "10 10 20 20", "255 0 0") +
+                        "</ofd:Layer>",
+                    tpl);
+  ASSERT_NE(nullptr, dib);
+  EXPECT_EQ(0xFF00FF00u, dib->GetPixel(15, 15));  // Body layer over the template
+  EXPECT_EQ(0xFF0000FFu, dib->GetPixel(25, 25));  // template over the Background layer
+  templates_.clear();
+  pagePrefix_.clear();
 }
 
 }  // namespace
