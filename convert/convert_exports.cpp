@@ -14,6 +14,7 @@
 #include "convert_log.h"
 #include "convert_qt.h"
 #include "image_to_ofd.h"
+#include "ofd_to_image.h"
 #include "ofd/cofd_doc_info.h"
 #include "ofd/cofd_package.h"
 #include "ofd/ofd_xml.h"
@@ -110,4 +111,9 @@ extern "C" W32_EXPORT bool ImagetoOfd(const char* srcImagePath, const char* dest
   return RunOnConverterThread([&] { return ImageToOfdLocked(srcImagePath, destOfdPath, compressionRatio); });
 }
 
-W32_ORDINAL_TABLE({1, "ImagetoOfd"});
+extern "C" W32_EXPORT bool OfdtoImage(const char* srcOfdPath, const char* destDir, const char* imageSuffix, int dpi) {
+  std::lock_guard<std::mutex> lock(ConverterLock());
+  return RunOnConverterThread([&] { return OfdToImageLocked(srcOfdPath, destDir, imageSuffix, dpi); });
+}
+
+W32_ORDINAL_TABLE({1, "ImagetoOfd"}, {2, "OfdtoImage"});

@@ -73,6 +73,19 @@ bool Image::SaveScaled(int width, int height, int dpi, const std::string& hostPa
   return true;
 }
 
+bool SavePixels(const unsigned char* pixels, int width, int height, int pitch, int dotsPerMetre,
+                const std::string& hostPath) {
+  if (!pixels || width <= 0 || height <= 0) return false;
+  QImage image(pixels, width, height, pitch, QImage::Format_RGB32);
+  image.setDotsPerMeterX(dotsPerMetre);
+  image.setDotsPerMeterY(dotsPerMetre);
+  return image.save(FromHost(hostPath));
+}
+
+bool MakePath(const std::string& hostPath) { return QDir().mkpath(FromHost(hostPath)); }
+
+std::string BaseName(const std::string& hostPath) { return ToStd(QFileInfo(FromHost(hostPath)).baseName()); }
+
 bool CanReadImage(const std::string& hostPath) {
   QImageReader reader(FromHost(hostPath));
   return reader.canRead();

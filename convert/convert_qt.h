@@ -41,6 +41,16 @@ class Image {
   std::unique_ptr<Impl> d_;
 };
 
+// Saves 32-bit pixels (rows of pitch bytes, B, G, R and an ignored fourth
+// byte), wrapped without copying, at hostPath in the format its suffix
+// names at the default quality, stamped with dotsPerMetre on both axes.
+bool SavePixels(const unsigned char* pixels, int width, int height, int pitch, int dotsPerMetre,
+                const std::string& hostPath);
+// Makes the folder with every missing parent; true when it exists after.
+bool MakePath(const std::string& hostPath);
+// The file name up to its first dot, as QFileInfo::baseName gives it.
+std::string BaseName(const std::string& hostPath);
+
 // True when Qt reads an image from the file.
 bool CanReadImage(const std::string& hostPath);
 // The format Qt's reader finds in the file's content ("png", "jpeg" ...),

@@ -18,6 +18,8 @@ class COFD_OESPlugin;
 class COFD_Document;
 class CCA_Dib;
 class COFD_PageBlock;
+class COFD_Page;
+class CCA_Matrix;
 class COFD_Color;
 class CCA_Font;
 
@@ -83,6 +85,11 @@ class COFD_MultiMedia : public COFD_Resource {
   // A new white bitmap of the first page of the OFD package in the bytes;
   // null for a negative size or bytes without a package and a page.
   static CCA_Dib* RenderOfdPicture(const uint8_t* data, int size, int width, int height);
+  // The page renderer that draws those pictures (page with its content,
+  // bitmap, display matrix); without one the picture stays white. The
+  // renderer installs itself when it is part of the program.
+  using PictureRenderer = void (*)(COFD_Page* page, CCA_Dib* bitmap, const CCA_Matrix& matrix);
+  static void SetPictureRenderer(PictureRenderer renderer);
 
  private:
   COFD_MultiMedia(COFD_ResourceContainer* owner, ICA_XMLNode* element)

@@ -21,7 +21,11 @@ void ReadAll(ICA_StreamReader* reader, CCA_ByteArray& out) {
   if (!reader->ReadBlock(out.GetData(), size)) out.SetSize(0);
 }
 
+COFD_MultiMedia::PictureRenderer g_pictureRenderer = nullptr;
+
 }  // namespace
+
+void COFD_MultiMedia::SetPictureRenderer(PictureRenderer renderer) { g_pictureRenderer = renderer; }
 
 int COFD_MultiMedia::GetSealPicture(COFD_OESPlugin* plugin, int index, uint8_t** data, int* size, char** type,
                                     int* typeLength, LONG* width, LONG* height) {
@@ -67,8 +71,9 @@ CCA_Dib* COFD_MultiMedia::RenderOfdPicture(const uint8_t* data, int size, int wi
   std::unique_ptr<COFD_Page> page(document->LoadPage(0));
   if (!page) return nullptr;
   const CCA_Matrix matrix = page->GetDisplayMatrix(0, 0, width, height, 0);
-  (void)matrix;
-  // The page is drawn here by the page renderer once it is part of the
-  // library; until then the picture stays white.
+  if (g_pictureRenderer) {
+    if (!page->IsLoaded()) page->LoadContent();
+    g_pictureRenderer(page.get(), bitmap.get(), matrix);
+  }
   return bitmap.release();
 }

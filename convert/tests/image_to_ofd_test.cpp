@@ -308,13 +308,14 @@ TEST_F(ImagetoOfdTest, LoaderFindsTheExportByNameAndOrdinal) {
   FARPROC byName = GetProcAddress(module, "ImagetoOfd");
   EXPECT_NE(byName, nullptr);
   EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(1)), byName);
-  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(2)), nullptr);
+  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(2)), GetProcAddress(module, "OfdtoImage"));
+  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(3)), nullptr);
   FreeLibrary(module);
 }
 
-TEST_F(ImagetoOfdTest, ExportsOnlyImagetoOfdWithOrdinalOne) {
+TEST_F(ImagetoOfdTest, ExportsOnlyTheConvertersWithTheirOrdinals) {
   EXPECT_EQ(ck_test::DynamicExports(ck_test::BinDir() + "/libPemdarConvert.so"),
-            (std::set<std::string>{"ImagetoOfd", "w32_ordinal_table"}));
+            (std::set<std::string>{"ImagetoOfd", "OfdtoImage", "w32_ordinal_table"}));
   struct Entry {
     unsigned short ordinal;
     const char* name;
@@ -323,6 +324,8 @@ TEST_F(ImagetoOfdTest, ExportsOnlyImagetoOfdWithOrdinalOne) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table[0].ordinal, 1);
   EXPECT_STREQ(table[0].name, "ImagetoOfd");
+  EXPECT_EQ(table[1].ordinal, 2);
+  EXPECT_STREQ(table[1].name, "OfdtoImage");
 }
 
 }  // namespace

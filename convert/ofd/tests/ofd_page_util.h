@@ -21,6 +21,26 @@ inline std::string ResXml(const std::string& body, const std::string& baseLoc = 
          baseLoc + "\">" + body + "</ofd:Res>";
 }
 
+// The files of a package whose document has the common data and pages
+// (page k at Pages/Page_k/Content.xml with ID 100 + k), further Document.xml
+// children after Pages, and extra files.
+inline Files PageFiles(const std::string& common, const std::vector<std::string>& pages, const Files& extra = {},
+                       const std::string& documentExtra = "") {
+  std::string list;
+  Files files;
+  for (size_t k = 0; k < pages.size(); ++k) {
+    const std::string path = "Pages/Page_" + std::to_string(k) + "/Content.xml";
+    list += "<ofd:Page ID=\"" + std::to_string(100 + k) + "\" BaseLoc=\"" + path + "\"/>";
+    files.push_back({"Doc_0/" + path, PageXml(pages[k])});
+  }
+  files.push_back({"OFD.xml", OfdXml(DocBody("Doc_0/Document.xml"))});
+  files.push_back({"Doc_0/Document.xml", DocumentXml("<ofd:CommonData><ofd:MaxUnitID>10</ofd:MaxUnitID>" + common +
+                                                     "</ofd:CommonData><ofd:Pages>" + list + "</ofd:Pages>" +
+                                                     documentExtra)});
+  for (const auto& f : extra) files.push_back(f);
+  return files;
+}
+
 class PageFixture : public PackageTest {
  protected:
   void TearDown() override {
@@ -32,19 +52,7 @@ class PageFixture : public PackageTest {
   // A package whose document has the common data and pages (page k at
   // Pages/Page_k/Content.xml with ID 100 + k), plus extra files.
   void Open(const std::string& common, const std::vector<std::string>& pages, const Files& extra = {}) {
-    std::string list;
-    Files files;
-    for (size_t k = 0; k < pages.size(); ++k) {
-      const std::string path = "Pages/Page_" + std::to_string(k) + "/Content.xml";
-      list += "<ofd:Page ID=\"" + std::to_string(100 + k) + "\" BaseLoc=\"" + path + "\"/>";
-      files.push_back({"Doc_0/" + path, PageXml(pages[k])});
-    }
-    files.push_back({"OFD.xml", OfdXml(DocBody("Doc_0/Document.xml"))});
-    files.push_back({"Doc_0/Document.xml",
-                     DocumentXml("<ofd:CommonData><ofd:MaxUnitID>10</ofd:MaxUnitID>" + common +
-                                 "</ofd:CommonData><ofd:Pages>" + list + "</ofd:Pages>")});
-    for (const auto& f : extra) files.push_back(f);
-    OpenBytes(MakeZip(files));
+    OpenBytes(MakeZip(PageFiles(common, pages, extra)));
   }
   void OpenBytes(const std::string& zip) {
     page_.reset();

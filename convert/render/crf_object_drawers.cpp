@@ -1,0 +1,268 @@
+// Drawers of path, image and video objects, and the borders of images.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "base/ca_image_type.h"
+#include "base/ca_stream.h"
+#include "base/cca_dib.h"
+#include "base/codec/ca_image_codec.h"
+#include "base/cca_path.h"
+#include "base/raster/cca_device.h"
+#include "base/raster/cca_graph_state.h"
+#include "ofd/cofd_color.h"
+#include "ofd/cofd_page.h"
+#include "ofd/cofd_page_object.h"
+#include "ofd/cofd_resource.h"
+#include "render/crf_render_context.h"
+
+namespace {
+
+CCA_Matrix ObjectMatrix(const COFD_PageObject* object, const CCA_Matrix& render) {
+  CCA_Matrix m = object->m_CTM;
+  m.Concat(1, 0, 0, 1, object->m_Boundary.left, object->m_Boundary.top);
+  m.Concat(render);
+  return m;
+}
+
+// A border's line: its width and dash, butt caps, miter joins.
+CCA_GraphState BorderLineState(const COFD_Border& border) {
+  CCA_GraphState state;
+  state.m_LineWidth = border.m_LineWidth;
+  state.m_DashOffset = border.m_DashOffset;
+  state.m_DashArray.Copy(border.m_DashPattern);
+  return state;
+}
+
+COFD_Document* DocumentOf(CRF_ProgressiveRender* render, COFD_PageObject* object) {
+  COFD_Page* page = object->GetPage() ? object->GetPage() : render->GetPage();
+  return page ? page->GetDocument() : nullptr;
+}
+
+// The seal's picture through the render's seal plug-in: a picture held
+// as OFD rendered at its mapped size, any other type decoded; null
+// without a plug-in or a picture.
+CCA_Dib* SealPicture(CRF_ProgressiveRender* render, COFD_MultiMedia* media, const CCA_Matrix& matrix) {
+  uint8_t* data = nullptr;
+  int size = 0, typeLength = 0;
+  char* type = nullptr;
+  LONG width = 0, height = 0;
+  const int index = render->GetSealIndex() < 0 ? 0 : render->GetSealIndex();
+  if (!media->GetSealPicture(render->GetSealPlugin(), index, &data, &size, &type, &typeLength, &width, &height) ||
+      !data || size <= 0)
+    return nullptr;
+  const std::string kind = type ? std::string(type, typeLength > 0 ? static_cast<size_t>(typeLength) : 0) : "";
+  if (kind == "ofd") {
+    const float w = width * matrix.a, h = height * matrix.d;
+    const int pw = static_cast<int>(w < 0 ? w - 0.5f : w + 0.5f), ph = static_cast<int>(h < 0 ? h - 0.5f : h + 0.5f);
+    if (pw <= 0 || ph <= 0 || pw > 16384 || ph > 16384) return nullptr;
+    return COFD_MultiMedia::RenderOfdPicture(data, size, pw, ph);
+  }
+  std::unique_ptr<ICA_StreamReader> reader(CA_CreateMemoryStreamReader(data, size, false));
+  if (!reader) return nullptr;
+  const int imageType = CA_DetectImageType(reader.get());
+  reader->SetPosition(0);
+  return CA_DecodeImage(reader.get(), imageType);
+}
+
+}  // namespace
+
+void TransformWithBlend(CCA_Device* device, const CCA_Dib* bitmap, const CCA_Matrix& matrix, int blend) {
+  if (blend == 0) {
+    device->TransformDIBits(bitmap, &matrix, 0);
+    return;
+  }
+  // The device blends placed bitmaps only: the image is placed on a clear
+  // layer over the clip box first.
+  CCA_Rect box;
+  CCA_Dib layer;
+  CCA_Device onLayer;
+  if (!CreateClipLayer(device, 0, &box, &layer, &onLayer)) return;
+  CCA_Matrix m = matrix;
+  m.Concat(1, 0, 0, 1, static_cast<float>(-box.left), static_cast<float>(-box.top));
+  onLayer.TransformDIBits(bitmap, &m, 0);
+  device->SetDIBits(&layer, box.left, box.top, blend);
+}
+
+bool CreateClipLayer(CCA_Device* device, uint32_t clear, CCA_Rect* box, CCA_Dib* layer, CCA_Device* onLayer) {
+  device->GetClipBox(box);
+  if (box->IsEmpty() || !layer->Create(box->Width(), box->Height(), 7)) return false;
+  layer->Clear(clear);
+  return onLayer->Attach(layer) != 0;
+}
+
+uint32_t ApplyObjectAlpha(uint32_t argb, int alpha) {
+  const uint32_t a = argb >> 24;
+  const uint32_t product = (a * static_cast<uint32_t>(alpha & 0xFF) + 127) / 255;
+  return (product << 24) | (argb & 0x00FFFFFF);
+}
+
+void DrawPathObject(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix) {
+  auto* path = static_cast<COFD_PathObject*>(object);
+  if ((!path->m_Fill && !path->m_Stroke) || path->m_path.IsEmpty()) return;
+  CCA_Device* device = render->GetDevice();
+  COFD_Color* fill = path->m_Fill ? path->GetFillColor() : nullptr;
+  COFD_Color* stroke = path->m_Stroke ? path->GetStrokeColor() : nullptr;
+  bool fillPending = path->m_Fill;
+  if (fill && fill->GetPattern()) {
+    DrawTilingPattern(render, object, matrix, false);
+    fillPending = false;
+  } else if (fill && fill->GetShading()) {
+    DrawShading(render, object, matrix, false);
+    fillPending = false;
+  }
+  const uint32_t fillArgb = fillPending && fill ? ApplyObjectAlpha(fill->GetARGB(), path->m_Alpha) : 0;
+  const CCA_Matrix m = ObjectMatrix(path, matrix);
+  const CCA_GraphState state = ObjectGraphState(path, path->m_LineWidth);
+  const int evenOdd = path->m_Rule == 1 ? 1 : 0;
+  if (stroke && (stroke->GetPattern() || stroke->GetShading())) {
+    if (fillArgb >> 24) device->DrawPath(&path->m_path, &m, &state, fillArgb, 0, evenOdd, path->GetBlendMode(), 0);
+    if (stroke->GetPattern())
+      DrawTilingPattern(render, object, matrix, true);
+    else
+      DrawShading(render, object, matrix, true);
+    return;
+  }
+  const uint32_t strokeArgb = stroke ? ApplyObjectAlpha(stroke->GetARGB(), path->m_Alpha) : 0;
+  device->DrawPath(&path->m_path, &m, &state, fillArgb, strokeArgb, evenOdd, path->GetBlendMode(), 0);
+}
+
+void BuildBorderPath(const COFD_Border& border, const CCA_RectF& rect, CCA_Path& path) {
+  const float l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
+  float rx = border.m_HorizonalCornerRadius, ry = border.m_VerticalCornerRadius;
+  path.Clear();
+  if (rx > 0 && ry > 0) {
+    rx = std::min(rx, std::fabs(r - l) / 2);
+    ry = std::min(ry, std::fabs(b - t) / 2);
+    path.MoveTo(l + rx, t);
+    path.LineTo(r - rx, t);
+    path.ArcTo(rx, ry, 0, 0, 1, r, t + ry);
+    path.LineTo(r, b - ry);
+    path.ArcTo(rx, ry, 0, 0, 1, r - rx, b);
+    path.LineTo(l + rx, b);
+    path.ArcTo(rx, ry, 0, 0, 1, l, b - ry);
+    path.LineTo(l, t + ry);
+    path.ArcTo(rx, ry, 0, 0, 1, l + rx, t);
+    path.ClosePath();
+  } else {
+    path.AppendRect(rect);
+  }
+}
+
+void DrawObjectBorder(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix) {
+  auto* image = static_cast<COFD_ImageObject*>(object);
+  COFD_Border* border = image->GetBorder();
+  if (!border || !border->m_BorderColor) return;
+  if (border->m_BorderColor->GetPattern() || border->m_BorderColor->GetShading()) {
+    // The border path in the block's space, stroked with the paint.
+    COFD_PathObject line;
+    BuildBorderPath(*border, object->m_Boundary, line.m_path);
+    line.m_Stroke = true;
+    line.m_Fill = false;
+    line.SetStrokeColor(border->m_BorderColor->Clone());
+    line.m_Boundary = object->m_Boundary;
+    line.m_LineWidth = border->m_LineWidth;
+    line.m_DashOffset = border->m_DashOffset;
+    line.m_DashPattern.Copy(border->m_DashPattern);
+    line.m_Alpha = object->m_Alpha;
+    line.m_CTM = CCA_Matrix(1, 0, 0, 1, -object->m_Boundary.left, -object->m_Boundary.top);
+    if (border->m_BorderColor->GetPattern())
+      DrawTilingPattern(render, &line, matrix, true);
+    else
+      DrawShading(render, &line, matrix, true);
+    return;
+  }
+  const uint32_t argb = ApplyObjectAlpha(border->m_BorderColor->GetARGB(), object->m_Alpha);
+  if ((argb >> 24) == 0) return;
+  CCA_Path path;
+  BuildBorderPath(*border, object->m_Boundary, path);
+  const CCA_GraphState state = BorderLineState(*border);
+  render->GetDevice()->DrawPath(&path, &matrix, &state, 0, argb, 0, 0, 0);
+}
+
+void DrawImageObject(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix) {
+  auto* image = static_cast<COFD_ImageObject*>(object);
+  CCA_Device* device = render->GetDevice();
+  CCA_Path borderPath;
+  if (image->GetBorder()) {
+    BuildBorderPath(*image->GetBorder(), image->m_Boundary, borderPath);
+    device->ClipPath(&borderPath, &matrix, 0);
+  }
+  COFD_MultiMedia* media = image->GetResource() ? image->GetResource() : image->m_Substitution;
+  if (!media) return;
+  // Seal pictures come from the seal plug-in; without one (or without a
+  // picture) neither the image nor its border is drawn.
+  const bool seal = media->GetFormat() == "esl";
+  COFD_Document* document = DocumentOf(render, object);
+  std::unique_ptr<CCA_Dib> owned;
+  const CCA_Dib* cached = nullptr;
+  if (seal) {
+    owned.reset(SealPicture(render, media, matrix));
+    cached = owned.get();
+  } else {
+    cached = media->GetBitmap(document);
+  }
+  if (!cached || cached->GetWidth() <= 0 || cached->GetHeight() <= 0) return;
+  const CCA_Dib* bitmap = cached;
+  const int h = cached->GetHeight();
+  // Very fine strips of 2 to 10 rows show their top half only.
+  if (h >= 2 && h <= 10 && image->m_Boundary.Height() / h < 0.1322916665f) {
+    const CCA_Rect top(0, 0, cached->GetWidth(), static_cast<int>(h * 0.5));
+    std::unique_ptr<CCA_Dib> strip(cached->Clone(&top));
+    if (!strip) return;
+    owned = std::move(strip);
+    bitmap = owned.get();
+  }
+  if (image->m_Alpha != 255 || image->m_ImageMask) {
+    std::unique_ptr<CCA_Dib> faded(bitmap->CloneConvert(7));
+    if (!faded) return;
+    if (image->m_Alpha != 255) faded->MultiplyAlpha(image->m_Alpha);
+    if (image->m_ImageMask) {
+      CCA_Dib* mask = image->m_ImageMask->GetBitmap(document);
+      if (mask) {
+        std::unique_ptr<CCA_Dib> grey;
+        if (mask->GetBPP() > 8) grey.reset(mask->CloneConvert(3));
+        faded->MultiplyAlphaByMask(grey ? grey.get() : mask);
+      }
+    }
+    owned = std::move(faded);
+    bitmap = owned.get();
+  }
+  CCA_Matrix m(1.0f / bitmap->GetWidth(), 0, 0, 1.0f / bitmap->GetHeight(), 0, 0);
+  m.Concat(ObjectMatrix(image, matrix));
+  TransformWithBlend(device, bitmap, m, seal || render->GetSealIndex() >= 0 ? 30 : 0);
+  DrawObjectBorder(render, object, matrix);
+}
+
+void DrawVideoObject(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix) {
+  auto* video = static_cast<COFD_VideoObject*>(object);
+  CCA_Device* device = render->GetDevice();
+  CCA_Path borderPath;
+  if (video->m_hasVideoBorder) {
+    BuildBorderPath(video->m_videoBorder, video->m_Boundary, borderPath);
+    device->ClipPath(&borderPath, &matrix, 0);
+  }
+  COFD_MultiMedia* media = video->GetResource();
+  const CCA_Dib* bitmap = media ? media->GetBitmap(DocumentOf(render, object)) : nullptr;
+  if (bitmap && bitmap->GetWidth() > 0 && bitmap->GetHeight() > 0) {
+    CCA_Matrix m(1.0f / bitmap->GetWidth(), 0, 0, 1.0f / bitmap->GetHeight(), 0, 0);
+    if (video->m_CTM.IsIdentity())
+      m.Concat(video->m_Boundary.Width(), 0, 0, video->m_Boundary.Height(), 0, 0);
+    else
+      m.Concat(video->m_CTM);
+    m.Concat(1, 0, 0, 1, video->m_Boundary.left, video->m_Boundary.top);
+    m.Concat(matrix);
+    device->TransformDIBits(bitmap, &m, 0);
+  }
+  if (video->m_hasVideoBorder) {
+    const COFD_Border& border = video->m_videoBorder;
+    const uint32_t colour = border.m_BorderColor && !border.m_BorderColor->GetPattern() &&
+                                    !border.m_BorderColor->GetShading()
+                                ? border.m_BorderColor->GetARGB()
+                                : 0xFF000000;
+    const uint32_t argb = ApplyObjectAlpha(colour, video->m_Alpha);
+    if ((argb >> 24) == 0) return;
+    const CCA_GraphState state = BorderLineState(border);
+    device->DrawPath(&borderPath, &matrix, &state, 0, argb, 0, 0, 0);
+  }
+}

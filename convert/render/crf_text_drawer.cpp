@@ -1,0 +1,162 @@
+// Text objects: glyphs drawn through the device's text drawing, or their
+// outlines joined to a clip region when the text is a clip Area.
+#include <vector>
+
+#include "base/cca_clip_rgn.h"
+#include "base/cca_path.h"
+#include "base/font/cca_font.h"
+#include "base/raster/ca_glyph_source.h"
+#include "base/raster/cca_device.h"
+#include "base/raster/cca_glyph_pos.h"
+#include "base/raster/cca_graph_state.h"
+#include "ofd/cofd_clips.h"
+#include "ofd/cofd_color.h"
+#include "ofd/cofd_page_object.h"
+#include "ofd/cofd_resource.h"
+#include "ofd/cofd_text_object.h"
+#include "render/crf_render_context.h"
+
+namespace {
+
+constexpr uint32_t kNoGlyph = 0xFFFFFFFFu;
+
+// (HScale, 0, 0, 1) followed by the quarter turn of CharDirection; other
+// angles leave glyphs upright.
+CCA_Matrix GlyphMatrix(const COFD_TextObject* text) {
+  CCA_Matrix m(text->m_HScale, 0, 0, 1, 0, 0);
+  int angle = text->m_CharDirection;
+  if (angle < 0) angle = 0;
+  switch (angle % 360) {
+    case 90: m.Concat(0, 1, -1, 0, 0, 0); break;
+    case 180: m.Concat(-1, 0, 0, -1, 0, 0); break;
+    case 270: m.Concat(0, -1, 1, 0, 0, 0); break;
+    default: break;
+  }
+  return m;
+}
+
+bool IsPaint(const COFD_Color* color) { return color && (color->GetPattern() || color->GetShading()); }
+
+}  // namespace
+
+void DrawTextRun(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix, bool asClip,
+                 CCA_ClipRgn* region, const CCA_RectF* limit) {
+  auto* text = static_cast<COFD_TextObject*>(object);
+  if (!text->m_font) return;
+  CCA_Font* font = text->m_font->GetFont() ? text->m_font->GetFont() : text->m_font->LoadFont();
+  const CCA_ArrayTemplate<COFD_TextGlyph>& glyphs = text->GetGlyphs();
+  if (!font || glyphs.GetSize() == 0) return;
+  const CCA_Matrix glyphMatrix = GlyphMatrix(text);
+  std::vector<CCA_GlyphPos> positions(static_cast<size_t>(glyphs.GetSize()));
+  for (int i = 0; i < glyphs.GetSize(); ++i) {
+    CCA_GlyphPos& pos = positions[static_cast<size_t>(i)];
+    pos.m_CharCode = static_cast<int32_t>(glyphs[i].code);
+    pos.m_GlyphIndex = static_cast<int32_t>(glyphs[i].glyph);
+    pos.m_OriginX = glyphs[i].x;
+    pos.m_OriginY = glyphs[i].y;
+    pos.m_a = glyphMatrix.a;
+    pos.m_b = glyphMatrix.b;
+    pos.m_c = glyphMatrix.c;
+    pos.m_d = glyphMatrix.d;
+  }
+  CCA_Matrix objectMatrix = text->m_CTM;
+  objectMatrix.Concat(1, 0, 0, 1, text->m_Boundary.left, text->m_Boundary.top);
+  objectMatrix.Concat(matrix);
+  const int weight = text->m_Weight, italic = text->m_Italic ? 1 : 0;
+
+  if (asClip) {
+    if (!region) return;
+    CCA_Path outline;
+    for (const CCA_GlyphPos& pos : positions) {
+      if (static_cast<uint32_t>(pos.m_GlyphIndex) == kNoGlyph) continue;
+      const CCA_Path* glyph = CA_GlyphOutline(font, pos.Glyph(), weight, italic);
+      if (!glyph) continue;
+      CCA_Matrix place(pos.m_a, pos.m_b, pos.m_c, pos.m_d, 0, 0);
+      place.Concat(text->m_Size, 0, 0, text->m_Size, pos.m_OriginX, pos.m_OriginY);
+      outline.AppendPath(glyph, &place);
+    }
+    if (outline.IsEmpty()) return;
+    if (text->m_Fill) region->UnionPath(&outline, &objectMatrix, limit, false);
+    if (text->m_Stroke) {
+      const CCA_GraphState state = ObjectGraphState(text, matrix.TransformDistance(text->m_LineWidth));
+      region->UnionPathStroke(&outline, &objectMatrix, &state, limit);
+    }
+    return;
+  }
+  uint32_t fillArgb = 0, strokeArgb = 0;
+  if (text->m_Fill) {
+    const COFD_Color* fill = text->GetFillColor();
+    fillArgb = ApplyObjectAlpha(fill ? fill->GetARGB() : 0xFF000000u, text->m_Alpha);
+  }
+  if (text->m_Stroke && text->GetStrokeColor())
+    strokeArgb = ApplyObjectAlpha(text->GetStrokeColor()->GetARGB(), text->m_Alpha);
+  const CCA_GraphState state = ObjectGraphState(text, text->m_LineWidth);
+  render->GetDevice()->DrawText(static_cast<int>(positions.size()), positions.data(), font, text->m_Size,
+                                &objectMatrix, weight, italic, &state, fillArgb, strokeArgb, 0);
+}
+
+// Text whose fill or stroke is a pattern or shading, drawn as paths.
+void DrawTextAsPaths(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix) {
+  auto* text = static_cast<COFD_TextObject*>(object);
+  if (text->m_Stroke) {
+    // Each glyph's outline becomes a path object with the text's
+    // attributes, filled and stroked as the text is.
+    if (!text->m_font) return;
+    CCA_Font* font = text->m_font->GetFont() ? text->m_font->GetFont() : text->m_font->LoadFont();
+    if (!font) return;
+    const CCA_Matrix glyphMatrix = GlyphMatrix(text);
+    const CCA_ArrayTemplate<COFD_TextGlyph>& glyphs = text->GetGlyphs();
+    for (int i = 0; i < glyphs.GetSize(); ++i) {
+      if (glyphs[i].glyph == kNoGlyph) continue;
+      const CCA_Path* outline = CA_GlyphOutline(font, static_cast<int>(glyphs[i].glyph & 0x7FFFFFFFu), text->m_Weight,
+                                                text->m_Italic ? 1 : 0);
+      if (!outline || outline->IsEmpty()) continue;
+      COFD_PathObject glyph;
+      glyph.CopyFrom(*text);
+      glyph.SetClips(nullptr);
+      glyph.SetBlendMode(text->GetBlendMode());
+      CCA_Matrix place = glyphMatrix;
+      place.Concat(text->m_Size, 0, 0, text->m_Size, glyphs[i].x, glyphs[i].y);
+      glyph.m_path.AppendPath(outline, &place);
+      glyph.m_Fill = text->m_Fill;
+      glyph.m_Stroke = true;
+      DrawPathObject(render, &glyph, matrix);
+    }
+    return;
+  }
+  if (!text->m_Fill || !IsPaint(text->GetFillColor())) return;
+  // A pattern or shading fill seen through the glyphs: a rectangle over
+  // the text's Boundary painted with the fill, clipped by a copy of the
+  // text.
+  COFD_PathObject window;
+  window.m_Boundary = text->m_Boundary;
+  window.m_path.AppendRect(CCA_RectF(0, 0, text->m_Boundary.Width(), text->m_Boundary.Height()));
+  window.SetFillColor(text->GetFillColor()->Clone());
+  window.SetStrokeColor(nullptr);
+  window.m_Fill = true;
+  window.m_Stroke = false;
+  window.m_Rule = 1;
+  window.m_Alpha = text->m_Alpha;
+  auto* copy = static_cast<COFD_TextObject*>(text->Clone());
+  if (!copy) return;
+  // The area already stands at the Boundary's corner.
+  copy->m_Boundary.Offset(-text->m_Boundary.left, -text->m_Boundary.top);
+  auto* area = new COFD_ClipArea();
+  area->SetText(copy);
+  auto* clip = new COFD_Clip();
+  clip->AddArea(area);
+  auto* clips = new COFD_Clips();
+  clips->AddClip(clip);
+  window.SetClips(clips);
+  render->DrawObject(&window, matrix);
+}
+
+void DrawTextObject(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix) {
+  auto* text = static_cast<COFD_TextObject*>(object);
+  if (!text->m_Fill && !text->m_Stroke) return;
+  if (IsPaint(text->GetFillColor()) || IsPaint(text->GetStrokeColor())) {
+    DrawTextAsPaths(render, object, matrix);
+    return;
+  }
+  DrawTextRun(render, object, matrix, false, nullptr, nullptr);
+}
