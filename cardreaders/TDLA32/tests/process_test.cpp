@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -36,6 +37,14 @@ class TwoProcesses : public ::testing::Test {
   void TearDown() override {
     if (sim_) sim_->Finish();
     unsetenv("W32_VIRTUAL_HID");
+  }
+  // The terminal's journal holds a request opening a PIN entry (0x6C).
+  bool JournalHasPinStart() const {
+    std::ifstream journal(dir_ + "/journal.txt");
+    std::string line;
+    while (std::getline(journal, line))
+      if (line.size() > 20 && line[0] == '>' && line.substr(20, 2) == "6C") return true;
+    return false;
   }
   std::string dir_;
   std::unique_ptr<ChildProcess> sim_;
@@ -79,6 +88,10 @@ TEST_F(TwoProcesses, TwoReadingIdCardsAtOnceEachGetTheirOwnPhoto) {
 TEST_F(TwoProcesses, APinEntryPollsWhileTheOtherReadsVersions) {
   StartTerminal("pin_start_status = 32\npin_empty_polls = 8\n");
   auto a = Client({"pin", "10"});
+  // The version reads start once the entry has: on a loaded machine the
+  // second client could otherwise be done before the first one begins.
+  for (int i = 0; i < 500 && !JournalHasPinStart(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   auto b = Client({"version", "60"});
   std::string ra = a->ReadLine(), rb = b->ReadLine();
   EXPECT_EQ(ra, "pin 1234");
