@@ -415,7 +415,12 @@ class ImageRender : public PageRender {
            "<ofd:Thumbnail>14</ofd:Thumbnail><ofd:Content><ofd:PathObject ID=\"15\" Boundary=\"0 0 100 100\" "
            "Fill=\"true\" Stroke=\"false\"><ofd:FillColor Value=\"0 0 255\"/><ofd:AbbreviatedData>"
            "M 0 0 L 100 0 L 100 100 L 0 100 C</ofd:AbbreviatedData></ofd:PathObject></ofd:Content>"
-           "</ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits>";
+           "</ofd:CompositeGraphicUnit>"
+           "<ofd:CompositeGraphicUnit ID=\"16\" Width=\"100\" Height=\"100\"><ofd:Thumbnail>12</ofd:Thumbnail>"
+           "<ofd:Content><ofd:PathObject ID=\"17\" Boundary=\"0 0 100 100\" Fill=\"true\" Stroke=\"false\">"
+           "<ofd:FillColor Value=\"0 0 255\"/><ofd:AbbreviatedData>M 0 0 L 100 0 L 100 100 L 0 100 C"
+           "</ofd:AbbreviatedData></ofd:PathObject></ofd:Content></ofd:CompositeGraphicUnit>"
+           "</ofd:CompositeGraphicUnits>";
   }
   std::unique_ptr<CCA_Dib> Image(const std::string& attrs, const std::string& inner = "", int pixels = 100) {
     return Render("<ofd:Layer ID=\"11\"><ofd:ImageObject ID=\"20\" " + attrs + ">" + inner +
@@ -527,6 +532,24 @@ TEST_F(ImageRender, SealPicturesThroughAPlugin) {
   ASSERT_NE(nullptr, drawn);
   EXPECT_EQ(0u, drawn->GetPixel(20, 30) & 0xFFFFFF);       // red half of the picture page
   EXPECT_EQ(0xFF0000FFu, drawn->GetPixel(40, 30));          // its white half
+  plugin_ = nullptr;
+}
+
+TEST_F(ImageRender, CompositeUnitWithASealThumbnail) {
+  // Unit 16's thumbnail is an "esl" seal: without a picture from the
+  // plug-in the unit draws nothing, not even its vector content; with one,
+  // the picture is drawn.
+  const std::string composite =
+      "<ofd:Layer ID=\"11\"><ofd:CompositeObject ID=\"20\" Boundary=\"0 0 100 100\" ResourceID=\"16\"/></ofd:Layer>";
+  Files files = Images();
+  auto bare = Render(composite, files, Media(), nullptr, 80);
+  ASSERT_NE(nullptr, bare);
+  EXPECT_EQ(kWhite, bare->GetPixel(40, 40));
+  PicturePlugin png(ReadFile(Path("thumb.png")), "png", 100, 100);
+  plugin_ = &png;
+  auto sealed = Render(composite, files, Media(), nullptr, 80);
+  ASSERT_NE(nullptr, sealed);
+  EXPECT_EQ(0xFFFF0000u, sealed->GetPixel(40, 40));
   plugin_ = nullptr;
 }
 
