@@ -576,6 +576,42 @@ TEST_F(ImageRender, BorderAndTextStrokedWithAShading) {
   EXPECT_LT(painted, 1500);  // outlines only, not the whole Boundary
 }
 
+TEST_F(PageRender, TextStrokedWithAShadingTurnsByReadDirection) {
+  const std::string res = "<ofd:Fonts><ofd:Font ID=\"7\" FontName=\"DejaVu Sans\" FamilyName=\"DejaVu Sans\"/></ofd:Fonts>";
+  // A dark shading, so InkSize sees the stroked outline.
+  const std::string shading =
+      "<ofd:AxialShd StartPoint=\"0 0\" EndPoint=\"100 0\" Extend=\"3\"><ofd:Segment Position=\"0\">"
+      "<ofd:Color Value=\"0 0 0\"/></ofd:Segment><ofd:Segment Position=\"1\"><ofd:Color Value=\"0 0 60\"/>"
+      "</ofd:Segment></ofd:AxialShd>";
+  auto text = [&](const std::string& directions) {
+    return Render("<ofd:Layer ID=\"11\"><ofd:TextObject ID=\"20\" Boundary=\"0 0 100 100\" Font=\"7\" Size=\"40\" "
+                  "Fill=\"false\" Stroke=\"true\" LineWidth=\"1\" " + directions + "><ofd:StrokeColor>" + shading +
+                  "</ofd:StrokeColor><ofd:TextCode X=\"50\" Y=\"50\">I</ofd:TextCode></ofd:TextObject></ofd:Layer>",
+                  {}, res);
+  };
+  struct Case {
+    const char* directions;
+    bool tall;
+  } cases[] = {
+      {"", true},
+      {"ReadDirection=\"90\"", false},
+      {"CharDirection=\"90\"", false},
+      {"CharDirection=\"90\" ReadDirection=\"270\"", true},
+      {"ReadDirection=\"45\"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directions);
+    auto dib = text(c.directions);
+    ASSERT_NE(nullptr, dib);
+    const auto size = InkSize(*dib);
+    ASSERT_GT(size.first + size.second, 20);
+    if (c.tall)
+      EXPECT_GT(size.second, 2 * size.first);
+    else
+      EXPECT_GT(size.first, 2 * size.second);
+  }
+}
+
 TEST_F(PageRender, BodyTemplateBetweenBackgroundAndBodyLayers) {
   auto square = [](const char* id, const char* box, const char* rgb) {
     return std::string("<ofd:PathObject ID=\"") + id + "\" Boundary=\"" + box +
