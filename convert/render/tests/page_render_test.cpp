@@ -365,6 +365,73 @@ TEST_F(PageRender, TilingPatterns) {
   }
 }
 
+TEST_F(PageRender, TilingPatternMirrors) {
+  // A 10 mm cell with one red part; probes in the first two columns and rows.
+  auto pattern = [](const char* method, const char* red) {
+    return std::string("<ofd:Pattern Width=\"10\" Height=\"10\" ReflectMethod=\"") + method +
+           "\"><ofd:CellContent><ofd:PathObject ID=\"30\" Boundary=\"" + red +
+           "\" Fill=\"true\" Stroke=\"false\"><ofd:FillColor Value=\"255 0 0\"/><ofd:AbbreviatedData>"
+           "M 0 0 L 5 0 L 5 5 L 0 5 C</ofd:AbbreviatedData></ofd:PathObject></ofd:CellContent></ofd:Pattern>";
+  };
+  constexpr uint32_t kRed = 0xFFFF0000u;
+  struct Probe {
+    int x, y;
+    uint32_t colour;
+  };
+  struct Case {
+    const char* method;
+    const char* red;  // the red part of the cell
+    std::vector<Probe> probes;
+  } cases[] = {
+      // Odd rows turn upside down: the top-left part shows at the bottom.
+      {"Row", "0 0 5 5", {{2, 2, kRed}, {2, 7, kWhite}, {2, 12, kWhite}, {2, 17, kRed}, {12, 2, kRed}, {17, 2, kWhite}}},
+      // Odd columns mirror left to right, odd rows top to bottom.
+      {"RowAndColumn",
+       "0 0 5 5",
+       {{2, 2, kRed}, {12, 2, kWhite}, {17, 2, kRed}, {2, 12, kWhite}, {2, 17, kRed}, {17, 17, kRed}, {12, 12, kWhite}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    auto dib = Render(PaintedBand(pattern(c.method, c.red)));
+    ASSERT_NE(nullptr, dib);
+    for (const Probe& p : c.probes) EXPECT_EQ(p.colour, dib->GetPixel(p.x, p.y)) << p.x << "," << p.y;
+  }
+}
+
+TEST_F(PageRender, AxialReflect) {
+  // MapUnit 25 on a 100 mm axis: red to blue, blue to red, and again.
+  auto dib = Render(PaintedBand(Axial("StartPoint=\"0 0\" EndPoint=\"100 0\" MapType=\"Reflect\" MapUnit=\"25\"")));
+  ASSERT_NE(nullptr, dib);
+  for (int x : {1, 49, 51, 98}) EXPECT_GT(R(dib->GetPixel(x, 10)), 200) << x;
+  for (int x : {24, 26, 74, 76}) EXPECT_GT(Blue(dib->GetPixel(x, 10)), 200) << x;
+}
+
+TEST_F(PageRender, GouraudEdgeFlags) {
+  // After the first triangle (0,0) (50,0) (50,50), the point (0,50) makes
+  // with EdgeFlag 2 the triangle sharing the first point, which covers
+  // (5,40); with EdgeFlag 1 the one sharing the last edge, which does not.
+  auto shading = [](const char* flag) {
+    return std::string("<ofd:GouraudShd>"
+                       "<ofd:Point X=\"0\" Y=\"0\"><ofd:Color Value=\"255 0 0\"/></ofd:Point>"
+                       "<ofd:Point X=\"50\" Y=\"0\"><ofd:Color Value=\"0 255 0\"/></ofd:Point>"
+                       "<ofd:Point X=\"50\" Y=\"50\"><ofd:Color Value=\"0 0 255\"/></ofd:Point>"
+                       "<ofd:Point X=\"0\" Y=\"50\" EdgeFlag=\"") +
+           flag + "\"><ofd:Color Value=\"0 0 0\"/></ofd:Point></ofd:GouraudShd>";
+  };
+  struct Case {
+    const char* flag;
+    bool fillsLowerLeft;
+  } cases[] = {{"2", true}, {"1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag);
+    auto dib = Render(PaintedBand(shading(c.flag), "100"));
+    ASSERT_NE(nullptr, dib);
+    EXPECT_NE(kWhite, dib->GetPixel(45, 20));  // the first triangle
+    EXPECT_EQ(c.fillsLowerLeft, dib->GetPixel(5, 40) != kWhite);
+    EXPECT_EQ(kWhite, dib->GetPixel(80, 80));
+  }
+}
+
 TEST_F(PageRender, TextFilledWithAShading) {
   const std::string res = "<ofd:Fonts><ofd:Font ID=\"7\" FontName=\"DejaVu Sans\" FamilyName=\"DejaVu Sans\"/></ofd:Fonts>";
   auto dib = Render("<ofd:Layer ID=\"11\"><ofd:TextObject ID=\"20\" Boundary=\"10 10 80 60\" Font=\"7\" Size=\"40\">"
