@@ -5,6 +5,7 @@
 // the share of blocks more than 48 levels apart (aim at most 1%) and the
 // mean absolute difference (aim at most 3).
 #include <benchmark/benchmark.h>
+#include <ck_bench/scratch_main.h>
 #include <ck_bench/side_by_side.h>
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -128,13 +129,4 @@ BENCHMARK(BM_A4PageAt96DpiMatchesPdftoppm)->Iterations(1)->Unit(benchmark::kMill
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The log and the temporary files go to the scratch folder.
-  const std::string scratch = std::filesystem::path(ck_bench::ScratchPath("x")).parent_path().string();
-  setenv("HOME", scratch.c_str(), 1);
-  setenv("TMPDIR", scratch.c_str(), 1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return ck_bench::RunInScratch(argc, argv); }
