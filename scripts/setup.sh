@@ -12,6 +12,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev libtiff-tools zlib1g-dev
   libminizip-dev libgif-dev libwebp-dev libopenjp2-7-dev liblcms2-dev libjbig2dec0-dev
   libleptonica-dev libagg-dev libfreeimage-dev
+  libcairo2-dev
   # text, documents and fonts
   libxml2-dev libtinyxml-dev libfreetype-dev libbz2-dev libfontconfig-dev fontconfig
   fonts-liberation2 fonts-wqy-zenhei asn1c libssl-dev openssl qt6-base-dev qt6-image-formats-plugins

@@ -4,6 +4,7 @@
 // package's entries raw into a new zip and adds the image file. Both sides
 // start from a fresh copy of the package. Aim: ours / bare within 1.3.
 #include <benchmark/benchmark.h>
+#include <ck_bench/scratch_main.h>
 #include <ck_bench/side_by_side.h>
 #include <ck_bench/zip_raw_copy.h>
 #include <dlfcn.h>
@@ -118,13 +119,4 @@ BENCHMARK(BM_ImagetoOfdAddsAScan)->Arg(100)->Arg(50)->UseManualTime()->Unit(benc
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The log and the temporary copies go to the scratch folder.
-  const std::string scratch = std::filesystem::path(ck_bench::ScratchPath("x")).parent_path().string();
-  setenv("HOME", scratch.c_str(), 1);
-  setenv("TMPDIR", scratch.c_str(), 1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return ck_bench::RunInScratch(argc, argv); }

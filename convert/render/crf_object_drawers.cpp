@@ -39,6 +39,8 @@ COFD_Document* DocumentOf(CRF_ProgressiveRender* render, COFD_PageObject* object
   return page ? page->GetDocument() : nullptr;
 }
 
+}  // namespace
+
 // The seal's picture through the render's seal plug-in: a picture held
 // as OFD rendered at its mapped size, any other type decoded; null
 // without a plug-in or a picture.
@@ -64,8 +66,6 @@ CCA_Dib* SealPicture(CRF_ProgressiveRender* render, COFD_MultiMedia* media, cons
   reader->SetPosition(0);
   return CA_DecodeImage(reader.get(), imageType);
 }
-
-}  // namespace
 
 void TransformWithBlend(CCA_Device* device, const CCA_Dib* bitmap, const CCA_Matrix& matrix, int blend) {
   if (blend == 0) {

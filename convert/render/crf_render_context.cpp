@@ -219,8 +219,18 @@ void CRF_ProgressiveRender::DrawComposite(COFD_PageObject* object, const CCA_Mat
   if (rect.IsEmpty()) return;
   m_device->IntersectClipRect(rect);
   COFD_MultiMedia* thumb = unit->GetThumbnail();
+  // A seal thumbnail comes from the seal plug-in; without a picture the
+  // unit draws nothing.
+  const bool seal = thumb && thumb->GetFormat() == "esl";
+  std::unique_ptr<CCA_Dib> sealPicture;
   CCA_Dib* bitmap = nullptr;
-  if (thumb && thumb->GetFormat() != "esl" && m_page) bitmap = thumb->GetBitmap(m_page->GetDocument());
+  if (seal) {
+    sealPicture.reset(SealPicture(this, thumb, matrix));
+    if (!sealPicture) return;
+    bitmap = sealPicture.get();
+  } else if (thumb && m_page) {
+    bitmap = thumb->GetBitmap(m_page->GetDocument());
+  }
   if (bitmap && bitmap->GetWidth() > 0 && bitmap->GetHeight() > 0 &&
       unit->GetWidth() * matrix.a <= bitmap->GetWidth() && unit->GetHeight() * matrix.d <= bitmap->GetHeight()) {
     std::unique_ptr<CCA_Dib> faded;
@@ -236,7 +246,7 @@ void CRF_ProgressiveRender::DrawComposite(COFD_PageObject* object, const CCA_Mat
     m.Concat(unit->GetWidth(), 0, 0, unit->GetHeight(), 0, 0);
     m.Concat(1, 0, 0, 1, b.left, b.top);
     m.Concat(matrix);
-    TransformWithBlend(m_device, source, m, m_sealIndex >= 0 ? 30 : 0);
+    TransformWithBlend(m_device, source, m, seal || m_sealIndex >= 0 ? 30 : 0);
     return;
   }
   COFD_PageBlock* content = unit->GetContent();

@@ -106,6 +106,10 @@ class CCA_Rect;
 bool CreateClipLayer(CCA_Device* device, uint32_t clear, CCA_Rect* box, CCA_Dib* layer, CCA_Device* onLayer);
 // Places the bitmap by the matrix with the blend code (0: plain).
 void TransformWithBlend(CCA_Device* device, const CCA_Dib* bitmap, const CCA_Matrix& matrix, int blend);
+// The picture of an "esl" seal through the render's seal plug-in (a picture
+// held as OFD rendered at its mapped size); null without a plug-in or a
+// picture. The caller owns the bitmap.
+CCA_Dib* SealPicture(CRF_ProgressiveRender* render, COFD_MultiMedia* media, const CCA_Matrix& matrix);
 class CCA_GraphState;
 // The object's line attributes (width as given: callers map it when they
 // stroke in device space).

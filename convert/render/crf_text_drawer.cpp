@@ -20,18 +20,22 @@ namespace {
 
 constexpr uint32_t kNoGlyph = 0xFFFFFFFFu;
 
-// (HScale, 0, 0, 1) followed by the quarter turn of CharDirection; other
-// angles leave glyphs upright.
-CCA_Matrix GlyphMatrix(const COFD_TextObject* text) {
-  CCA_Matrix m(text->m_HScale, 0, 0, 1, 0, 0);
-  int angle = text->m_CharDirection;
+// The quarter turn of a CharDirection or ReadDirection angle; other
+// angles (negative ones included) turn nothing.
+CCA_Matrix QuarterTurn(int angle) {
   if (angle < 0) angle = 0;
   switch (angle % 360) {
-    case 90: m.Concat(0, 1, -1, 0, 0, 0); break;
-    case 180: m.Concat(-1, 0, 0, -1, 0, 0); break;
-    case 270: m.Concat(0, -1, 1, 0, 0, 0); break;
-    default: break;
+    case 90: return CCA_Matrix(0, 1, -1, 0, 0, 0);
+    case 180: return CCA_Matrix(-1, 0, 0, -1, 0, 0);
+    case 270: return CCA_Matrix(0, -1, 1, 0, 0, 0);
+    default: return CCA_Matrix(1, 0, 0, 1, 0, 0);
   }
+}
+
+// (HScale, 0, 0, 1) followed by the quarter turn of CharDirection.
+CCA_Matrix GlyphMatrix(const COFD_TextObject* text) {
+  CCA_Matrix m(text->m_HScale, 0, 0, 1, 0, 0);
+  m.Concat(QuarterTurn(text->m_CharDirection));
   return m;
 }
 
@@ -104,7 +108,9 @@ void DrawTextAsPaths(CRF_ProgressiveRender* render, COFD_PageObject* object, con
     if (!text->m_font) return;
     CCA_Font* font = text->m_font->GetFont() ? text->m_font->GetFont() : text->m_font->LoadFont();
     if (!font) return;
-    const CCA_Matrix glyphMatrix = GlyphMatrix(text);
+    // Outlines turn by CharDirection, then by ReadDirection.
+    CCA_Matrix glyphMatrix = GlyphMatrix(text);
+    glyphMatrix.Concat(QuarterTurn(text->m_ReadDirection));
     const CCA_ArrayTemplate<COFD_TextGlyph>& glyphs = text->GetGlyphs();
     for (int i = 0; i < glyphs.GetSize(); ++i) {
       if (glyphs[i].glyph == kNoGlyph) continue;

@@ -365,6 +365,73 @@ TEST_F(PageRender, TilingPatterns) {
   }
 }
 
+TEST_F(PageRender, TilingPatternMirrors) {
+  // A 10 mm cell with one red part; probes in the first two columns and rows.
+  auto pattern = [](const char* method, const char* red) {
+    return std::string("<ofd:Pattern Width=\"10\" Height=\"10\" ReflectMethod=\"") + method +
+           "\"><ofd:CellContent><ofd:PathObject ID=\"30\" Boundary=\"" + red +
+           "\" Fill=\"true\" Stroke=\"false\"><ofd:FillColor Value=\"255 0 0\"/><ofd:AbbreviatedData>"
+           "M 0 0 L 5 0 L 5 5 L 0 5 C</ofd:AbbreviatedData></ofd:PathObject></ofd:CellContent></ofd:Pattern>";
+  };
+  constexpr uint32_t kRed = 0xFFFF0000u;
+  struct Probe {
+    int x, y;
+    uint32_t colour;
+  };
+  struct Case {
+    const char* method;
+    const char* red;  // the red part of the cell
+    std::vector<Probe> probes;
+  } cases[] = {
+      // Odd rows turn upside down: the top-left part shows at the bottom.
+      {"Row", "0 0 5 5", {{2, 2, kRed}, {2, 7, kWhite}, {2, 12, kWhite}, {2, 17, kRed}, {12, 2, kRed}, {17, 2, kWhite}}},
+      // Odd columns mirror left to right, odd rows top to bottom.
+      {"RowAndColumn",
+       "0 0 5 5",
+       {{2, 2, kRed}, {12, 2, kWhite}, {17, 2, kRed}, {2, 12, kWhite}, {2, 17, kRed}, {17, 17, kRed}, {12, 12, kWhite}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    auto dib = Render(PaintedBand(pattern(c.method, c.red)));
+    ASSERT_NE(nullptr, dib);
+    for (const Probe& p : c.probes) EXPECT_EQ(p.colour, dib->GetPixel(p.x, p.y)) << p.x << "," << p.y;
+  }
+}
+
+TEST_F(PageRender, AxialReflect) {
+  // MapUnit 25 on a 100 mm axis: red to blue, blue to red, and again.
+  auto dib = Render(PaintedBand(Axial("StartPoint=\"0 0\" EndPoint=\"100 0\" MapType=\"Reflect\" MapUnit=\"25\"")));
+  ASSERT_NE(nullptr, dib);
+  for (int x : {1, 49, 51, 98}) EXPECT_GT(R(dib->GetPixel(x, 10)), 200) << x;
+  for (int x : {24, 26, 74, 76}) EXPECT_GT(Blue(dib->GetPixel(x, 10)), 200) << x;
+}
+
+TEST_F(PageRender, GouraudEdgeFlags) {
+  // After the first triangle (0,0) (50,0) (50,50), the point (0,50) makes
+  // with EdgeFlag 2 the triangle sharing the first point, which covers
+  // (5,40); with EdgeFlag 1 the one sharing the last edge, which does not.
+  auto shading = [](const char* flag) {
+    return std::string("<ofd:GouraudShd>"
+                       "<ofd:Point X=\"0\" Y=\"0\"><ofd:Color Value=\"255 0 0\"/></ofd:Point>"
+                       "<ofd:Point X=\"50\" Y=\"0\"><ofd:Color Value=\"0 255 0\"/></ofd:Point>"
+                       "<ofd:Point X=\"50\" Y=\"50\"><ofd:Color Value=\"0 0 255\"/></ofd:Point>"
+                       "<ofd:Point X=\"0\" Y=\"50\" EdgeFlag=\"") +
+           flag + "\"><ofd:Color Value=\"0 0 0\"/></ofd:Point></ofd:GouraudShd>";
+  };
+  struct Case {
+    const char* flag;
+    bool fillsLowerLeft;
+  } cases[] = {{"2", true}, {"1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag);
+    auto dib = Render(PaintedBand(shading(c.flag), "100"));
+    ASSERT_NE(nullptr, dib);
+    EXPECT_NE(kWhite, dib->GetPixel(45, 20));  // the first triangle
+    EXPECT_EQ(c.fillsLowerLeft, dib->GetPixel(5, 40) != kWhite);
+    EXPECT_EQ(kWhite, dib->GetPixel(80, 80));
+  }
+}
+
 TEST_F(PageRender, TextFilledWithAShading) {
   const std::string res = "<ofd:Fonts><ofd:Font ID=\"7\" FontName=\"DejaVu Sans\" FamilyName=\"DejaVu Sans\"/></ofd:Fonts>";
   auto dib = Render("<ofd:Layer ID=\"11\"><ofd:TextObject ID=\"20\" Boundary=\"10 10 80 60\" Font=\"7\" Size=\"40\">"
@@ -415,7 +482,12 @@ class ImageRender : public PageRender {
            "<ofd:Thumbnail>14</ofd:Thumbnail><ofd:Content><ofd:PathObject ID=\"15\" Boundary=\"0 0 100 100\" "
            "Fill=\"true\" Stroke=\"false\"><ofd:FillColor Value=\"0 0 255\"/><ofd:AbbreviatedData>"
            "M 0 0 L 100 0 L 100 100 L 0 100 C</ofd:AbbreviatedData></ofd:PathObject></ofd:Content>"
-           "</ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits>";
+           "</ofd:CompositeGraphicUnit>"
+           "<ofd:CompositeGraphicUnit ID=\"16\" Width=\"100\" Height=\"100\"><ofd:Thumbnail>12</ofd:Thumbnail>"
+           "<ofd:Content><ofd:PathObject ID=\"17\" Boundary=\"0 0 100 100\" Fill=\"true\" Stroke=\"false\">"
+           "<ofd:FillColor Value=\"0 0 255\"/><ofd:AbbreviatedData>M 0 0 L 100 0 L 100 100 L 0 100 C"
+           "</ofd:AbbreviatedData></ofd:PathObject></ofd:Content></ofd:CompositeGraphicUnit>"
+           "</ofd:CompositeGraphicUnits>";
   }
   std::unique_ptr<CCA_Dib> Image(const std::string& attrs, const std::string& inner = "", int pixels = 100) {
     return Render("<ofd:Layer ID=\"11\"><ofd:ImageObject ID=\"20\" " + attrs + ">" + inner +
@@ -530,6 +602,24 @@ TEST_F(ImageRender, SealPicturesThroughAPlugin) {
   plugin_ = nullptr;
 }
 
+TEST_F(ImageRender, CompositeUnitWithASealThumbnail) {
+  // Unit 16's thumbnail is an "esl" seal: without a picture from the
+  // plug-in the unit draws nothing, not even its vector content; with one,
+  // the picture is drawn.
+  const std::string composite =
+      "<ofd:Layer ID=\"11\"><ofd:CompositeObject ID=\"20\" Boundary=\"0 0 100 100\" ResourceID=\"16\"/></ofd:Layer>";
+  Files files = Images();
+  auto bare = Render(composite, files, Media(), nullptr, 80);
+  ASSERT_NE(nullptr, bare);
+  EXPECT_EQ(kWhite, bare->GetPixel(40, 40));
+  PicturePlugin png(ReadFile(Path("thumb.png")), "png", 100, 100);
+  plugin_ = &png;
+  auto sealed = Render(composite, files, Media(), nullptr, 80);
+  ASSERT_NE(nullptr, sealed);
+  EXPECT_EQ(0xFFFF0000u, sealed->GetPixel(40, 40));
+  plugin_ = nullptr;
+}
+
 TEST_F(ImageRender, BorderAndTextStrokedWithAShading) {
   const std::string shading = Axial("StartPoint=\"0 0\" EndPoint=\"40 0\" Extend=\"3\"");
   auto bordered = Image("Boundary=\"10 10 40 40\" CTM=\"40 0 0 40 0 0\" ResourceID=\"8\"",
@@ -551,6 +641,42 @@ TEST_F(ImageRender, BorderAndTextStrokedWithAShading) {
     for (int x = 10; x < 90; ++x) painted += text->GetPixel(x, y) != kWhite;
   EXPECT_GT(painted, 30);
   EXPECT_LT(painted, 1500);  // outlines only, not the whole Boundary
+}
+
+TEST_F(PageRender, TextStrokedWithAShadingTurnsByReadDirection) {
+  const std::string res = "<ofd:Fonts><ofd:Font ID=\"7\" FontName=\"DejaVu Sans\" FamilyName=\"DejaVu Sans\"/></ofd:Fonts>";
+  // A dark shading, so InkSize sees the stroked outline.
+  const std::string shading =
+      "<ofd:AxialShd StartPoint=\"0 0\" EndPoint=\"100 0\" Extend=\"3\"><ofd:Segment Position=\"0\">"
+      "<ofd:Color Value=\"0 0 0\"/></ofd:Segment><ofd:Segment Position=\"1\"><ofd:Color Value=\"0 0 60\"/>"
+      "</ofd:Segment></ofd:AxialShd>";
+  auto text = [&](const std::string& directions) {
+    return Render("<ofd:Layer ID=\"11\"><ofd:TextObject ID=\"20\" Boundary=\"0 0 100 100\" Font=\"7\" Size=\"40\" "
+                  "Fill=\"false\" Stroke=\"true\" LineWidth=\"1\" " + directions + "><ofd:StrokeColor>" + shading +
+                  "</ofd:StrokeColor><ofd:TextCode X=\"50\" Y=\"50\">I</ofd:TextCode></ofd:TextObject></ofd:Layer>",
+                  {}, res);
+  };
+  struct Case {
+    const char* directions;
+    bool tall;
+  } cases[] = {
+      {"", true},
+      {"ReadDirection=\"90\"", false},
+      {"CharDirection=\"90\"", false},
+      {"CharDirection=\"90\" ReadDirection=\"270\"", true},
+      {"ReadDirection=\"45\"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directions);
+    auto dib = text(c.directions);
+    ASSERT_NE(nullptr, dib);
+    const auto size = InkSize(*dib);
+    ASSERT_GT(size.first + size.second, 20);
+    if (c.tall)
+      EXPECT_GT(size.second, 2 * size.first);
+    else
+      EXPECT_GT(size.first, 2 * size.second);
+  }
 }
 
 TEST_F(PageRender, BodyTemplateBetweenBackgroundAndBodyLayers) {
