@@ -42,15 +42,7 @@ class PinPrompt : public ReaderTest {
     });
     sim[0].ClearJournal();
   }
-  std::vector<Bytes_> Sent() {
-    std::vector<Bytes_> out;
-    for (const auto& q : sim[0].Requests()) {
-      Bytes_ b{q.command};
-      b.insert(b.end(), q.data.begin(), q.data.end());
-      out.push_back(b);
-    }
-    return out;
-  }
+  std::vector<Bytes_> Sent() { return SentRequests(sim[0]); }
   int (*GetInputPassEx)(int, int, int*, char*, int, int) =
       lib.Get<int (*)(int, int, int*, char*, int, int)>("ICC_GetInputPassEx");
   int (*GetPass)(int, int, const char*, int, int*, char*) =
