@@ -69,12 +69,17 @@ TEST_F(EditDialogTest, PasswordBoxesMaskWhatTheyDrawButNotTheirText) {
 struct Seen {
   std::wstring text;
   bool initialised = false;
+  RECT frame{};
+  bool endAtOnce = false;
 };
 
 INT_PTR CALLBACK PinProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-    reinterpret_cast<Seen*>(lParam)->initialised = true;
+    auto* seen = reinterpret_cast<Seen*>(lParam);
+    seen->initialised = true;
+    GetWindowRect(dialog, &seen->frame);
+    if (seen->endAtOnce) EndDialog(dialog, 3);
     SendDlgItemMessageW(dialog, kEditId, EM_LIMITTEXT, 6, 0);
     return TRUE;
   }
@@ -124,6 +129,23 @@ TEST_F(EditDialogTest, UnattendedModalDialogsAreCancelled) {
   EXPECT_TRUE(seen.text.empty());
   ASSERT_EQ(wt::PromptJournal().size(), 1u);
   EXPECT_EQ(wt::PromptJournal()[0].reply.answer, IDCANCEL);
+}
+
+TEST_F(EditDialogTest, ModalDialogsAreCentredOnTheVirtualScreen) {
+  Seen seen;
+  w32::DialogBoxFromTemplate(nullptr, PinTemplate(), nullptr, PinProc, reinterpret_cast<LPARAM>(&seen));
+  const int cx = GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN) / 2;
+  const int cy = GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN) / 2;
+  EXPECT_NEAR((seen.frame.left + seen.frame.right) / 2, cx, 1);
+  EXPECT_NEAR((seen.frame.top + seen.frame.bottom) / 2, cy, 1);
+  EXPECT_GT(seen.frame.right - seen.frame.left, 0);
+}
+
+TEST_F(EditDialogTest, ADialogEndedInItsInitialisationAsksNobody) {
+  Seen seen;
+  seen.endAtOnce = true;
+  EXPECT_EQ(w32::DialogBoxFromTemplate(nullptr, PinTemplate(), nullptr, PinProc, reinterpret_cast<LPARAM>(&seen)), 3);
+  EXPECT_TRUE(wt::PromptJournal().empty());
 }
 
 TEST_F(EditDialogTest, DialogsThatCannotBeMadeGiveMinusOne) {
