@@ -100,6 +100,10 @@ TDLA32_API int BWlist_IsEmpty(int handle, int first, int second);
 
 // PIN pad and keys.
 TDLA32_API int ICC_GetInputPass(int handle, int timeoutSeconds, unsigned char* count, int mode, int, char* pin);
+TDLA32_API int ICC_GetInputPassEx(int handle, int timeoutSeconds, int* length, char* pin, int, int promptType);
+TDLA32_API int ICC_Reader_GetPass(int handle, int timeoutSeconds, const char* lcdText, int promptType, int* length,
+                                  char* pin);
+TDLA32_API int ICC_Reader_GetPIN(int promptType, int* length, char* pin, int timeoutSeconds);
 TDLA32_API int ICC_GetInputPassENC(int handle, int timeoutSeconds, unsigned char* length, int, int mode,
                                    unsigned char* block);
 TDLA32_API int ICC_GetEnPass(int handle, int timeoutSeconds, unsigned char mainKey, unsigned char userKey,

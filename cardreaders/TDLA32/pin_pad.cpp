@@ -3,11 +3,13 @@
 #include "contactless.h"
 #include "exports.h"
 #include "pacer.h"
+#include "pin_pad.h"
 #include "readers.h"
 #include "transport.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace tdla32;
@@ -126,6 +128,16 @@ int StatusToMinusTwo(int handle, uint8_t command, const std::vector<uint8_t>& da
 }
 
 }  // namespace
+
+int tdla32::RunPinEntry(int handle, int timeoutSeconds, int mode, bool vSeries, std::string* digits) {
+  std::vector<uint8_t> keys;
+  int rc = Entry_(handle, 0x6C, {static_cast<uint8_t>(timeoutSeconds), static_cast<uint8_t>(mode), 0x01},
+                  timeoutSeconds, vSeries ? Entry::kVSeries : Entry::kPlain, &keys);
+  if (rc != 0) return rc;
+  digits->clear();
+  for (uint8_t key : keys) digits->push_back(static_cast<char>('0' + key));
+  return 0;
+}
 
 TDLA32_API int ICC_GetInputPass(int handle, int timeoutSeconds, unsigned char* count, int mode, int, char* pin) {
   if (!HandleIsValid(handle)) return kBadHandle;

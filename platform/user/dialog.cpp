@@ -187,7 +187,8 @@ BOOL MapDialogRect(HWND dialog, LPRECT rect) {
 
 LONG GetDialogBaseUnits() { return MAKELONG(8, 16); }  // the system font
 
-BOOL EndDialog(HWND dialog, INT_PTR) {
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+  if (IsWindow(dialog) && w32::user::EndModalDialog(dialog, result)) return TRUE;
   // Modeless dialogs of this layer end by being hidden; their owner
   // destroys them.
   return IsWindow(dialog) ? ShowWindow(dialog, SW_HIDE) || TRUE : FALSE;

@@ -35,6 +35,7 @@ struct Registry {
     AddBuiltIn(L"Button", CS_DBLCLKS | CS_PARENTDC, ButtonWndProc, 2 * sizeof(LONG_PTR));
     AddBuiltIn(L"ListBox", CS_DBLCLKS | CS_PARENTDC, ListBoxWndProc, sizeof(LONG_PTR));
     AddBuiltIn(L"SysListView32", CS_DBLCLKS, ListViewWndProc, sizeof(LONG_PTR));
+    AddBuiltIn(L"Edit", CS_DBLCLKS | CS_PARENTDC, EditWndProc, kEditExtraBytes);
     AddBuiltIn(L"#32770", CS_DBLCLKS | CS_SAVEBITS, DialogWndProc, 32);
   }
 

@@ -58,6 +58,10 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ListViewWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+constexpr int kEditExtraBytes = 2 * sizeof(LONG_PTR);
+// Records the result of a modal dialog that ends; false for a modeless one.
+bool EndModalDialog(HWND dialog, INT_PTR result);
 
 // Fills a control's client area with the brush its parent answers to
 // `colorMessage` (WM_CTLCOLORSTATIC, ...), else the system colour

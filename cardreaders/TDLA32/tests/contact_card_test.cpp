@@ -43,15 +43,7 @@ class ContactCards : public ReaderTest {
     sim[0].ClearJournal();
   }
   // The requests as command + data.
-  std::vector<Bytes_> Sent() {
-    std::vector<Bytes_> out;
-    for (const auto& q : sim[0].Requests()) {
-      Bytes_ b{q.command};
-      b.insert(b.end(), q.data.begin(), q.data.end());
-      out.push_back(b);
-    }
-    return out;
-  }
+  std::vector<Bytes_> Sent() { return SentRequests(sim[0]); }
   Contact c{lib};
 };
 

@@ -42,7 +42,7 @@ TEST(Tdla32Exports, NmShowsExactlyTheEntryPoints) {
       // PIN pad and keys.
       "ICC_GetInputPass", "ICC_GetInputPassENC", "ICC_GetEnPass", "ICC_SetKeyBoardLength",
       "ICC_Reader_GetKeyBoardVersion", "ICC_DownLoadKey", "ICC_DownLoadMainKey", "ICC_DownLoadUserKey",
-      "ICC_ActiveKey", "ICC_GetDESMAC",
+      "ICC_ActiveKey", "ICC_GetDESMAC", "ICC_GetInputPassEx", "ICC_Reader_GetPass", "ICC_Reader_GetPIN",
       // Simplified API.
       "SetPowerOffDelay", "ICCPowerOn", "ICCPowerOff", "ResetCard", "Transmit", "Get_Password", "Get_CardNO2_MagCard", "ICC_Reader_DispInfo",
   };

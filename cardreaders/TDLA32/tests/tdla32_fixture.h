@@ -142,6 +142,17 @@ inline std::vector<std::vector<uint8_t>> Reports(const Terminal& t, char directi
   return out;
 }
 
+// The requests a terminal got, each as command + data.
+inline std::vector<std::vector<uint8_t>> SentRequests(const Terminal& t) {
+  std::vector<std::vector<uint8_t>> out;
+  for (const auto& q : t.Requests()) {
+    std::vector<uint8_t> b{q.command};
+    b.insert(b.end(), q.data.begin(), q.data.end());
+    out.push_back(b);
+  }
+  return out;
+}
+
 // One call and the single request it should send (command, then data), or
 // none when `request` is empty; for tables of cases.
 struct RequestCase {

@@ -49,6 +49,8 @@ using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 #define WC_DIALOG L"#32770"
 #define DS_SETFONT 0x40u
 #define DS_CONTROL 0x0400u
+#define DS_MODALFRAME 0x80u
+#define DS_CENTER 0x0800u
 #ifndef IDOK
 #define IDOK 1
 #define IDCANCEL 2
@@ -69,6 +71,23 @@ using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 #ifndef BST_UNCHECKED
 #define BST_UNCHECKED 0x0000
 #define BST_CHECKED 0x0001
+#endif
+
+// -------------------------------------------------------------- edit boxes
+#define WC_EDITW L"Edit"
+#define ES_LEFT 0x0000u
+#define ES_PASSWORD 0x0020u
+#define ES_AUTOHSCROLL 0x0080u
+#define EM_SETLIMITTEXT 0x00C5
+#define EM_LIMITTEXT EM_SETLIMITTEXT
+#define EM_SETPASSWORDCHAR 0x00CC
+#define EM_GETPASSWORDCHAR 0x00D2
+#define EM_GETLIMITTEXT 0x00D5
+#define EN_CHANGE 0x0300
+#define EN_MAXTEXT 0x0501
+#ifndef DLGC_WANTCHARS
+#define DLGC_HASSETSEL 0x0008
+#define DLGC_WANTCHARS 0x0080
 #endif
 
 // --------------------------------------------------------------- list boxes
@@ -342,6 +361,17 @@ struct DialogTemplate {
 // last error set) when the dialog or one of its controls cannot be made.
 W32API HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& dialogTemplate,
                                      HWND parent, DLGPROC proc, LPARAM param);
+
+// Runs the dialog modally, as far as a headless desktop can: the dialog is
+// made hidden from the template, WM_INITDIALOG runs, then the responder
+// answers the "Dialog" prompt (its caption: the template's). The answer's
+// text is typed into the focused edit box (else the first edit box), then
+// the answer is pressed as a button (WM_COMMAND, BN_CLICKED); the default
+// answer is IDCANCEL. Returns what the dialog procedure handed to EndDialog
+// (IDCANCEL when it did not end), or -1 when the dialog cannot be made.
+// DS_CENTER centres the dialog on the screen.
+W32API INT_PTR DialogBoxFromTemplate(HINSTANCE instance, const DialogTemplate& dialogTemplate,
+                                     HWND owner, DLGPROC proc, LPARAM param);
 
 // An image list's picture (null for a bad index); Add and Replace copy.
 W32API const Image* ImageListPicture(HIMAGELIST list, int index);

@@ -283,7 +283,10 @@ void Terminal::Dispatch(const Request& q) {
     case 0x6E:
       // Shared command bytes: the 24Cxx commands carry the card kind; the
       // others without data are send-only.
-      if (q.command == 0x6B && q.data.size() == 2) QueueGeneral(0, {});  // voice
+      if (q.command == 0x6B && q.data.size() == 2) {  // voice
+        QueueGeneral(script_.voiceRefused ? 0x01 : 0x00, {});
+        if (script_.voiceRefused) replies_.back()[1] = 0x00;
+      }
       else if ((q.command == 0x6C && q.data.size() == 3) || (q.command == 0x6E && q.data.size() == 2)) AnswerPinPad(q);
       else if (!q.data.empty() && q.command != 0x6E) AnswerEeprom(q);
       else if (q.command != 0x6D && q.command != 0x6E) QueueGeneral(0, {});  // 0x6A: light
@@ -424,7 +427,15 @@ void Terminal::AnswerDevice(const Request& q) {
   const std::vector<uint8_t>& d = q.data;
   auto word = [&](size_t at) -> size_t { return at + 1 < d.size() ? d[at] | (d[at + 1] << 8) : 0; };
   switch (q.command) {
-    case 0x10: QueueGeneral(0, std::vector<uint8_t>(script_.version.begin(), script_.version.end())); break;
+    case 0x10:
+      if (script_.keypadType.empty()) {
+        QueueGeneral(0, std::vector<uint8_t>(script_.version.begin(), script_.version.end()));
+        break;
+      }
+      QueueGeneral(0, {});
+      std::copy_n(script_.keypadType.begin(), std::min<size_t>(21, script_.keypadType.size()),
+                  replies_.back().begin() + 5);
+      break;
     case 0x11: QueueGeneral(0, script_.chipSerial); break;
     case 0x14: QueueGeneral(0, std::vector<uint8_t>(script_.deviceSerial.begin(), script_.deviceSerial.end())); break;
     case 0x13:

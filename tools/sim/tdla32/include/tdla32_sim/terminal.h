@@ -141,6 +141,11 @@ struct Script {
   std::vector<uint8_t> pinPollStatuses;
   bool pinNeverCompletes = false;
   uint8_t pinStuckStatus = 0;
+  // The keypad type the 0x10 query reports: when set, its bytes stand at
+  // reply bytes 5..25 (field 1 from 5, 2 from 9, 3 from 13, 4 from 18),
+  // else the query answers the version text.
+  std::string keypadType;
+  bool voiceRefused = false;  // the voice prompt answers status 0x01, byte 1 0x00
   std::string keyboardVersion = "QX-PAD V2.04";
   std::map<std::pair<uint8_t, uint8_t>, std::vector<uint8_t>> keys;  // by kind and index
   std::pair<uint8_t, uint8_t> activeKey{0, 0};
