@@ -69,6 +69,20 @@ struct RecordedRequest {
   std::vector<std::string> HeaderNames() const;
 };
 
+// One part of a multipart/form-data body.
+struct MultipartPart {
+  std::vector<std::pair<std::string, std::string>> headers;  // in order, values trimmed
+  std::string name;      // from Content-Disposition
+  std::string filename;  // from Content-Disposition; empty for text parts
+  bool hasFilename = false;
+  std::string contentType;
+  std::string data;      // exact bytes between the part's head and the next boundary
+};
+// Splits a recorded multipart body by the boundary of its Content-Type
+// header value; empty when the body is not in that form.
+std::vector<MultipartPart> SplitMultipart(const std::string& contentType,
+                                          const std::string& body);
+
 class HttpSimServer {
  public:
   struct Options {
@@ -88,6 +102,9 @@ class HttpSimServer {
   // Responses for the next requests, in order; then the default one.
   void Enqueue(HttpResponseScript response);
   void SetDefault(HttpResponseScript response);
+  // The answer to every request whose target, without its query, is `path`;
+  // it wins over the queue and the default.
+  void SetPathResponse(std::string path, HttpResponseScript response);
 
   std::vector<RecordedRequest> Requests() const;
   // Waits until `count` requests are recorded; false on time-out.
@@ -98,7 +115,7 @@ class HttpSimServer {
   class Connection;
   void Accept(int fd);
   void Serve(std::unique_ptr<Connection> connection);
-  HttpResponseScript NextResponse();
+  HttpResponseScript NextResponse(const std::string& target);
   void Record(RecordedRequest request);
   bool Stopping() const;
 
@@ -110,6 +127,7 @@ class HttpSimServer {
   mutable std::condition_variable changed_;
   std::deque<HttpResponseScript> queue_;
   HttpResponseScript default_;
+  std::vector<std::pair<std::string, HttpResponseScript>> byPath_;
   std::vector<RecordedRequest> requests_;
   size_t connections_ = 0;
 
