@@ -3,6 +3,7 @@
 // missing (an unbound library, an empty list).
 #include "ctrl.h"
 #include "file_helpers.h"
+#include "file_transfer.h"
 #include "page_paths.h"
 #include "picture_dialog.h"
 #include "picture_reports.h"
@@ -65,7 +66,7 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
 
     case 19:  // VM_GetErrorMsg
       VLOG("enter VM_GetErrorMsg");
-      MakeStringArray({g_lastErrorText}, result);
+      MakeStringArray({ErrorText()}, result);
       VLOG("leave VM_GetErrorMsg");
       return S_OK;
 
