@@ -10,6 +10,7 @@
 #include "scanner_ids.h"
 #include "scanner_log.h"
 #include "script_arrays.h"
+#include "transfer_methods.h"
 #include "workers.h"
 
 #include <w32/fs.h>
@@ -95,7 +96,7 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
         Long(result, -1);
         return S_OK;
       }
-      DeleteFolderTree("C:\\VMTempDown\\");
+      ClearUnusedDownloads();
       theApp.downloadItems.clear();
       LONG count = args[1].lVal;
       for (LONG i = 0; i < count; ++i) {
@@ -130,7 +131,25 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
     case 25:  // VM_UploadPic_Multi_thread
       VLOG("enter VM_UploadPic_Multi_thread");
       Long(result, RunWaiting(WorkKind::kUpload, "VM_UploadPic_Multi_thread", kEndUpload,
-                              [] { WaitUpload(); }));
+                              [paths = NewPicturePaths()] { WaitUpload(paths); }));
+      return S_OK;
+
+    case 16:  // VM_SetUploadParam
+      Long(result, SetUploadParam(args[0].pdispVal, args[1].lVal));
+      return S_OK;
+
+    case 17:  // VM_UploadPic_Multi
+      Long(result, UploadPicMulti());
+      return S_OK;
+
+    case 18:  // VM_ReturnFileInfo
+      return MakeStringArray(ReturnFileInfo(), result);
+
+    case 45:  // VM_ReturnFileType
+      return MakeStringArray(ReturnFileType(), result);
+
+    case 24:  // VM_ShowDownloadPic
+      Long(result, ShowDownloadPic(Video()));
       return S_OK;
 
     case 32:  // VM_FormatPic
