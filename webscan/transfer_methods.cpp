@@ -36,9 +36,26 @@ std::vector<std::wstring> PathsWhere(bool (*keep)(const PictureRecord&)) {
 
 bool IsNew(const PictureRecord& r) { return r.state == kNewPicture || r.state == kReplacingCapture; }
 bool IsKept(const PictureRecord& r) { return r.state == kServerKept || r.state == kServerRebound; }
-bool IsDeleted(const PictureRecord& r) { return r.state == kServerDeleted; }
-bool IsReplaced(const PictureRecord& r) {
-  return r.state == kBeforeReplacement || r.state == kBeforeRebinding;
+
+// The files behind the deleted and replaced entries, in the order their
+// builders list them.
+std::vector<std::wstring> DeletedPaths() {
+  std::vector<std::wstring> paths;
+  for (const auto& d : Pictures().deleted) paths.push_back(d.path);
+  return paths;
+}
+
+std::vector<std::wstring> ReplacedPaths() {
+  std::vector<std::wstring> paths;
+  const auto& deleted = Pictures().deleted;
+  for (const auto& p : Pictures().replaced) {
+    bool alsoDeleted = false;
+    for (const auto& d : deleted) alsoDeleted = alsoDeleted || d.path == p.path;
+    if (alsoDeleted || p.path.empty()) continue;
+    if (p.state != kBeforeReplacement && p.state != kBeforeRebinding) continue;
+    paths.push_back(p.path);
+  }
+  return paths;
 }
 
 }  // namespace
@@ -104,11 +121,11 @@ std::vector<std::wstring> ReturnFileInfo() {
     if (theApp.bSpecialEditFlag) {
       for (const auto& e : deleted) VLOG("添加删除的旧文件(2):%s", ToAnsi(e).c_str());
       info.insert(info.end(), deleted.begin(), deleted.end());
-      auto p = PathsWhere(&IsDeleted);
+      auto p = DeletedPaths();
       paths.insert(paths.end(), p.begin(), p.end());
       for (const auto& e : replaced) VLOG("添加替换关系替换图片前的信息(3、5):%s", ToAnsi(e).c_str());
       info.insert(info.end(), replaced.begin(), replaced.end());
-      p = PathsWhere(&IsReplaced);
+      p = ReplacedPaths();
       paths.insert(paths.end(), p.begin(), p.end());
     }
   }
