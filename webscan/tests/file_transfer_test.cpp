@@ -52,7 +52,7 @@ HttpResponseScript Answer(std::string body, int status = 200,
 
 const std::string kId = "0123456789abcdef0123456789ABCDEF";
 
-class Transfer : public ::testing::Test {
+class WebTransfer : public ::testing::Test {
  protected:
   void SetUp() override {
     mkdir(Host("C:\\up").c_str(), 0755);
@@ -68,7 +68,7 @@ class Transfer : public ::testing::Test {
   HttpSimServer server_;
 };
 
-TEST_F(Transfer, MultipartPartsInOrderWithGbkValues) {
+TEST_F(WebTransfer, MultipartPartsInOrderWithGbkValues) {
   server_.SetPathResponse("/upload", Answer("{\"success\":true,\"data\":[{\"filename\":\"a.jpg\",\"fileid\":\"" +
                                             kId + "\"}]}"));
   ASSERT_EQ(upload_multi({L"C:\\up\\a.jpg", L"C:\\up\\b.png"}), 0);
@@ -103,7 +103,7 @@ TEST_F(Transfer, MultipartPartsInOrderWithGbkValues) {
   EXPECT_EQ(pairs[0].second, w32::Utf8ToWide(kId));
 }
 
-TEST_F(Transfer, BaseNameEndsBeforeQueryAndFollowsRedirects) {
+TEST_F(WebTransfer, BaseNameEndsBeforeQueryAndFollowsRedirects) {
   Write("C:\\up\\a.jpg?x=1", "q");
   HttpResponseScript moved = Answer("", 302, {{"Location", "/real"}});
   server_.SetPathResponse("/upload", moved);
@@ -120,7 +120,7 @@ TEST_F(Transfer, BaseNameEndsBeforeQueryAndFollowsRedirects) {
   EXPECT_TRUE(NewFileIdInfo().empty());
 }
 
-TEST_F(Transfer, AnswersAreClassified) {
+TEST_F(WebTransfer, AnswersAreClassified) {
   struct Case {
     std::string body;
     int status;
@@ -151,7 +151,7 @@ TEST_F(Transfer, AnswersAreClassified) {
   }
 }
 
-TEST_F(Transfer, ParametersAndListCheckedFirst) {
+TEST_F(WebTransfer, ParametersAndListCheckedFirst) {
   theApp.m_uploadParam = {L"x"};
   EXPECT_EQ(upload_multi({L"C:\\up\\a.jpg"}), -1);
   SetParams(server_.Url("/upload"));
@@ -159,7 +159,7 @@ TEST_F(Transfer, ParametersAndListCheckedFirst) {
   EXPECT_TRUE(server_.Requests().empty());
 }
 
-TEST_F(Transfer, NetworkFailuresAndStalls) {
+TEST_F(WebTransfer, NetworkFailuresAndStalls) {
   uint16_t closedPort;
   {
     HttpSimServer gone;
@@ -220,7 +220,7 @@ TEST(WriteFileNames, ByContentTypeAndDisposition) {
   EXPECT_EQ(WriteFile("C:\\missing\\x.jpg", "image/png", "", "B", nullptr), -1);
 }
 
-TEST_F(Transfer, DownloadsOnlyHttpAndNothingOnErrors) {
+TEST_F(WebTransfer, DownloadsOnlyHttpAndNothingOnErrors) {
   server_.SetPathResponse("/doc", Answer("%PDF", 200, {{"Content-Type", "application/pdf"}}));
   HttpResponseScript moved = Answer("", 302, {{"Location", "/doc"}});
   server_.SetPathResponse("/moved", moved);
@@ -252,6 +252,45 @@ TEST(CutGbk, NeverSplitsACharacter) {
   EXPECT_EQ(CutGbk("\xD6\xD0\xCE\xC4", 3), "\xD6\xD0");
   EXPECT_EQ(CutGbk("ab\xD6\xD0", 3), "ab");
   EXPECT_EQ(CutGbk("abc", 127), "abc");
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(TransferTls, TrustsOnlyTheCaNamedByW32CaFile) {
+  const std::string caFile = w32::ToHostPath(std::string("C:\\test-ca.pem"));
+  HttpSimServer::Options options;
+  options.tls = true;
+  options.caFile = caFile;
+  HttpSimServer server(options);
+  server.SetPathResponse("/upload", {.body = "{\"success\":true}"});
+  server.SetPathResponse("/doc", {.headers = {{"Content-Type", "application/pdf"}}, .body = "%PDF"});
+  mkdir(Host("C:\\up").c_str(), 0755);
+  Write("C:\\up\\a.jpg", "jpeg");
+  theApp.m_uploadParam = {w32::Utf8ToWide(server.Url("/upload")), L"1", L"2", L"3", L"4", L"5"};
+
+  unsetenv("W32_CA_FILE");
+  EXPECT_EQ(upload_multi({L"C:\\up\\a.jpg"}), 60);  // the peer's certificate is not trusted
+  EXPECT_EQ(ErrorText(), L"网络异常");
+
+  setenv("W32_CA_FILE", caFile.c_str(), 1);
+  EXPECT_EQ(upload_multi({L"C:\\up\\a.jpg"}), 0);
+  theApp.m_uploadParam[0] = L"https://localhost:" + std::to_wstring(server.port()) + L"/upload";
+  EXPECT_EQ(upload_multi({L"C:\\up\\a.jpg"}), 0);
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  auto parts = ck_sim::SplitMultipart(requests[1].Header("Content-Type"), requests[1].body);
+  ASSERT_EQ(parts.size(), 8u);
+  EXPECT_EQ(parts[5].data, "jpeg");
+
+  mkdir(Host("C:\\down").c_str(), 0755);
+  std::string final;
+  EXPECT_EQ(download2("C:\\down\\t.jpg", server.Url("/doc"), &final), 0);
+  EXPECT_EQ(final, "C:\\down\\t.pdf");
+  unsetenv("W32_CA_FILE");
 }
 
 }  // namespace

@@ -153,7 +153,8 @@ HttpSimServer::HttpSimServer() : HttpSimServer(Options{}) {}
 HttpSimServer::HttpSimServer(Options options) : options_(options) {
   if (options_.tls) {
     tls_ = std::make_unique<TlsContext>();
-    tls_->ctx = NewSelfSignedServerContext();
+    tls_->ctx = options_.caFile.empty() ? NewSelfSignedServerContext()
+                                        : NewCaIssuedServerContext(options_.caFile);
     if (!tls_->ctx) throw std::runtime_error("http sim: no TLS context");
   }
   acceptor_ = std::make_unique<LoopbackAcceptor>("http sim", 0, [this](int fd) { Accept(fd); });

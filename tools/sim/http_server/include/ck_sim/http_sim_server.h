@@ -6,7 +6,8 @@
 // order, a sized, chunked or close-delimited body, raw bytes, a stall before
 // or inside the response, or a connection closed mid-response. With
 // Options::tls it speaks HTTPS with a fresh self-signed certificate, which a
-// verifying client must refuse.
+// verifying client must refuse, or with one issued by a test CA that a
+// client may trust (Options::caFile).
 //
 //   ck_sim::HttpSimServer server;
 //   server.Enqueue({.status = 201, .body = "made"});
@@ -87,6 +88,9 @@ class HttpSimServer {
  public:
   struct Options {
     bool tls = false;
+    // With tls: when set, the certificate is issued for 127.0.0.1 and
+    // localhost by a fresh test CA whose certificate is written here.
+    std::string caFile;
   };
 
   HttpSimServer();
