@@ -110,8 +110,9 @@ int AddTextPart(curl_mime* form, const std::string& name, const std::string& val
   return rc;
 }
 
-// Classifies the body of a 2xx answer or of a failed status.
-int ClassifyAnswer(long status, const std::string& body) {
+}  // namespace
+
+int ClassifyUploadAnswer(long status, const std::string& body) {
   if (status < 200 || status > 299) {
     SetErrorText(L"");
     size_t at = body.find("error");
@@ -143,8 +144,6 @@ int ClassifyAnswer(long status, const std::string& body) {
   SetErrorText(L"后台返回信息不符合格式要求");
   return -19;
 }
-
-}  // namespace
 
 void SetTransferStallSeconds(long seconds) { g_stallSeconds = seconds; }
 
@@ -308,7 +307,7 @@ int upload_multi(const std::vector<std::wstring>& paths) {
       curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
       std::string received = MaskSecrets(head) + body;
       VLOG("recv host data is %s", ToAnsi(w32::MultiByteToWide(received)).c_str());
-      result = ClassifyAnswer(status, body);
+      result = ClassifyUploadAnswer(status, body);
     }
   }
   if (result != 0 && result != -18 && result != -19) SetErrorText(L"网络异常");

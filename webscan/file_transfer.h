@@ -29,6 +29,11 @@ int download2(const std::string& targetPath, const std::string& url, std::string
 int WriteFile(const std::string& targetPath, const std::string& contentType,
               const std::string& headers, const std::string& body, std::string* finalPath);
 
+// Reads the server's answer to an upload: a status other than 2xx or a
+// body with "success": false gives -18 with its message, else the body's
+// words decide (success 0, error -18, neither -19).
+int ClassifyUploadAnswer(long status, const std::string& body);
+
 // Collects the (file name, file id) pairs of an upload answer.
 void TransJson(const std::string& answer);
 // Takes the error message of an upload answer as the error text.
