@@ -12,6 +12,7 @@
 #include <ck_test/client_folder.h>
 #include <ck_test/event_sink.h>
 #include <ck_test/forked_check.h>
+#include "script_array_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,38 @@ TEST_F(Control, WaitingMethodsFireTheirEventOnceWithTheStoredResult) {
   EXPECT_STREQ(first.bstrVal, L"NULL");
   VariantClear(&first);
   VariantClear(&result);
+  point->Unadvise(cookie);
+}
+
+TEST_F(Control, MalformedDownloadItemsAnswerWithoutAnEvent) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  w32::ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(ctrl.As(&container), S_OK);
+  w32::ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(DIID_Events, point.GetAddressOf()), S_OK);
+  auto sink = w32::MakeComObject<ck_test::RecordingSink>();
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+  const std::pair<const wchar_t*, LONG> cases[] = {
+      {L"http://127.0.0.1:1/a|-|T[1]", -2}, {L"http://127.0.0.1:1/a|~|K17", -1},
+      {L"|-|T[1]|~|K17", -1}, {L"http://127.0.0.1:1/a|-|T[1]|~|K17|~|x", 0}};
+  for (const auto& [text, expected] : cases) {
+    auto array = w32::MakeComObject<velmora::ScriptArray>();
+    array->Put(0, text);
+    VARIANT arrayArg;
+    VariantInit(&arrayArg);
+    arrayArg.vt = VT_DISPATCH;
+    arrayArg.pdispVal = array.Get();
+    VARIANT result;
+    VariantInit(&result);
+    sink->events.clear();
+    ASSERT_EQ(Call(ctrl.Get(), L"VM_AnanlysisAndDownload", {arrayArg, Long(1)}, &result), S_OK);
+    EXPECT_EQ(result.lVal, expected) << text;
+    // A well-formed item downloads; the closed port ends it with a libcurl code.
+    EXPECT_EQ(sink->events.size(), expected == 0 ? 1u : 0u) << text;
+    if (expected == 0) EXPECT_EQ(sink->events[0].value, 7) << text;  // could not connect
+  }
   point->Unadvise(cookie);
 }
 
