@@ -16,6 +16,8 @@
 #include <w32/fs.h>
 #include <w32/user.h>
 
+#include <algorithm>
+#include <climits>
 #include <thread>
 
 namespace velmora {
@@ -133,6 +135,62 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
       Long(result, RunWaiting(WorkKind::kUpload, "VM_UploadPic_Multi_thread", kEndUpload,
                               [paths = NewPicturePaths()] { WaitUpload(paths); }));
       return S_OK;
+
+    case 27:  // VM_SetPicMaxSize: kilobytes
+      nPicMaxSize = theApp.picLimitCopy = args[0].lVal;
+      nAllPicSize = args[1].lVal;
+      VLOG("nPicMaxSize size is %d", nPicMaxSize);
+      VLOG("nAllPicSize size is %d", nAllPicSize);
+      Long(result, 0);
+      return S_OK;
+
+    case 43: {  // VM_SetFileMaxSize: megabytes of 1000 KB
+      int value = static_cast<int>(std::clamp<long long>(args[1].lVal * 1000LL, INT_MIN, INT_MAX));
+      if (args[0].lVal == 1) {
+        nPicMaxSize = theApp.picLimitCopy = value;
+        VLOG("nPicMaxSize size is:[%d]", nPicMaxSize);
+      } else {
+        nFileMaxSize = theApp.fileLimitCopy = value;
+        VLOG("nFileMaxSize size is:[%d]", nFileMaxSize);
+      }
+      Long(result, 0);
+      return S_OK;
+    }
+
+    case 44:  // VM_SetAllFileMaxSize: megabytes of 1000 KB
+      VLOG("old nAllPicSize is %d", nAllPicSize);
+      nAllPicSize = static_cast<int>(std::clamp<long long>(args[0].lVal * 1000LL, INT_MIN, INT_MAX));
+      Long(result, 0);
+      return S_OK;
+
+    case 29:  // VM_CheckAllFile
+      VLOG("enter VM_CheckAllFile");
+      if (CheckAllPic(nAllPicSize)) {
+        VLOG("m_videoDlg.CheckAllPic() is true");
+        Long(result, 1);
+      } else {
+        Long(result, 0);
+      }
+      return S_OK;
+
+    case 28: {  // VM_RetTooMaxFileInfo
+      VLOG("enter VM_RetTooMaxFileInfo");
+      std::wstring tag;
+      if (!FindOversizedPicture(nPicMaxSize, nFileMaxSize, &tag)) {
+        tag = L"NULL";
+        VLOG("no too max pic");
+      }
+      VLOG("size is %d", 1);
+      return MakeStringArray({tag}, result);
+    }
+
+    case 34: {  // VM_CheckCurrentPic
+      VLOG("enter VM_CheckCurrentPic");
+      const std::wstring& last = theApp.lastPicture;
+      int limit = IsPictureFile(last) ? theApp.picLimitCopy : theApp.fileLimitCopy;
+      Long(result, !last.empty() && GetFileSizeKB(last) > limit ? 1 : 0);
+      return S_OK;
+    }
 
     case 16:  // VM_SetUploadParam
       Long(result, SetUploadParam(args[0].pdispVal, args[1].lVal));

@@ -287,6 +287,31 @@ TEST_F(Control, MalformedDownloadItemsAnswerWithoutAnEvent) {
   point->Unadvise(cookie);
 }
 
+TEST_F(Control, LimitMethodsWithNoPictures) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_SetPicMaxSize", {Long(500), Long(1000)}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_SetFileMaxSize", {Long(1), Long(2)}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_SetAllFileMaxSize", {Long(60)}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_CheckAllFile", {}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_CheckCurrentPic", {}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_RetTooMaxFileInfo", {}, &result), S_OK);
+  LONG zero = 0;
+  VARIANT first;
+  VariantInit(&first);
+  ASSERT_EQ(SafeArrayGetElement(result.parray, &zero, &first), S_OK);
+  EXPECT_STREQ(first.bstrVal, L"NULL");
+  VariantClear(&first);
+  VariantClear(&result);
+}
+
 TEST_F(Control, UnloadingWaitsForTheLastObject) {
   ASSERT_EQ(reg(), S_OK);
   auto ctrl = Create();
