@@ -6,6 +6,7 @@
 #include "file_transfer.h"
 #include "page_paths.h"
 #include "picture_dialog.h"
+#include "picture_intake.h"
 #include "picture_reports.h"
 #include "scanner_ids.h"
 #include "scanner_log.h"
@@ -135,6 +136,17 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
       Long(result, RunWaiting(WorkKind::kUpload, "VM_UploadPic_Multi_thread", kEndUpload,
                               [paths = NewPicturePaths()] { WaitUpload(paths); }));
       return S_OK;
+
+    case 12: {  // VM_ShowPic
+      std::wstring folder;
+      if (!ConfinePagePath(Text(args[0]), &folder)) {
+        VLOG("path refused");
+        Long(result, -1);
+        return S_OK;
+      }
+      Long(result, ShowPic(Video(), folder));
+      return S_OK;
+    }
 
     case 27:  // VM_SetPicMaxSize: kilobytes
       nPicMaxSize = theApp.picLimitCopy = args[0].lVal;
