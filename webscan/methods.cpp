@@ -7,6 +7,7 @@
 #include "page_paths.h"
 #include "picture_dialog.h"
 #include "picture_intake.h"
+#include "picture_records.h"
 #include "picture_reports.h"
 #include "scanner_ids.h"
 #include "scanner_log.h"
@@ -83,6 +84,21 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
         return S_OK;
       }
       int rc = DeleteFolderTree(ToAnsi(path).c_str());
+      lastResult = rc;
+      if (rc == 0) {
+        // The pictures went with the folder; list 208 is emptied too, so
+        // item indexes stay equal to record ids. The snapshot stays.
+        auto& lists = Pictures();
+        lists.pictures.clear();
+        lists.deleted.clear();
+        lists.replaced.clear();
+        CMyVideo& dialog = Video();
+        dialog.list204.ResetContent();
+        dialog.mainEntries.clear();
+        dialog.RebuildThumbnails();
+        dialog.UpdateCounter();
+      }
+      VLOG("leave VM_DeletePath");
       Long(result, rc);
       return S_OK;
     }

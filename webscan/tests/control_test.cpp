@@ -312,6 +312,44 @@ TEST_F(Control, LimitMethodsWithNoPictures) {
   VariantClear(&result);
 }
 
+TEST_F(Control, DeletePathEmptiesTheListOfTheFolderItTook) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  const std::string folder = w32::ToHostPath(std::string("C:\\scan2"));
+  mkdir(folder.c_str(), 0755);
+  std::ofstream(folder + "/a.txt") << "text";
+  auto text = [](const wchar_t* t) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(t);
+    return v;
+  };
+  auto entries = [&] {
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(Call(ctrl.Get(), L"VM_ReturnFileInfo", {}, &r), S_OK);
+    LONG upper = -1;
+    SafeArrayGetUBound(r.parray, 1, &upper);
+    VariantClear(&r);
+    return upper + 1;
+  };
+  VARIANT result;
+  VariantInit(&result);
+  VARIANT missing = text(L"C:\\no-such-folder");
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_DeletePath", {missing}, &result), S_OK);
+  EXPECT_EQ(result.lVal, -1);
+  VARIANT path = text(L"C:\\scan2");
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_ShowPic", {path}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(entries(), 1);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_DeletePath", {path}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(entries(), 0);
+  VariantClear(&missing);
+  VariantClear(&path);
+}
+
 TEST_F(Control, UnloadingWaitsForTheLastObject) {
   ASSERT_EQ(reg(), S_OK);
   auto ctrl = Create();
