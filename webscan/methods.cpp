@@ -277,10 +277,29 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
     }
 
     case 42: {  // VM_SelectFile: the file dialog runs on a worker of its own
+      int checked = 0;
+      Video().CountCheckedPictures(&checked);
+      theApp.checkedCount = checked;
+      if (checked > 1) {
+        MessageBoxW(window(), L"图片替换时只能单张操作，请重新操作！", L"温馨提示", MB_OK);
+        Long(result, -10);
+        return S_OK;
+      }
       VLOG("enter VM_SelectFile");
       try {
+        SelectFileRequest request;
+        request.owner = window();
+        request.picMaxKB = nPicMaxSize;
+        request.fileMaxKB = nFileMaxSize;
+        request.replaceMode = theApp.bSpecialEditFlag && checked == 1;
+        CMyVideo* dialog = &Video();
+        // The worker holds the control (and with it the dialog) and the module.
+        w32::ComPtr<IDispatch> self(static_cast<IDispatch*>(this));
         auto hold = std::make_shared<w32::ModuleHold>(moduleLife());
-        std::thread([hold] { VLOG("enter SelectFileWorker"); }).detach();
+        std::thread([self, hold, dialog, request]() mutable {
+          SelectFileWorker(*dialog, request);
+          self = nullptr;
+        }).detach();
         Long(result, 0);
       } catch (...) {
         VLOG("VM_SelectFile failed");

@@ -9,13 +9,16 @@
 #include "picture_records.h"
 
 #include <w32/path.h>
+#include <w32/testing/ui.h>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 namespace velmora {
 namespace {
@@ -73,6 +76,70 @@ TEST(ShowPic, RenamesInPlaceThenTakesOnlyNewFiles) {
   std::ofstream(Host(L"C:\\scan\\d.jpeg2")) << "x";
   EXPECT_EQ(ShowPic(dialog, L"C:\\scan"), -1);
   EXPECT_EQ(pictures.size(), 3u);
+}
+
+// Runs the worker on a thread of its own while this (the page's) thread
+// pumps, as the control does.
+int RunSelectWorker(CMyVideo& dialog, const SelectFileRequest& request) {
+  int rc = 1;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    rc = SelectFileWorker(dialog, request);
+    done = true;
+  });
+  w32::testing::PumpUntil([&] { return done.load(); }, 10000);
+  worker.join();
+  return rc;
+}
+
+TEST(SelectFile, CopiesUnderUuidNamesAndAddsOnThePageThread) {
+  Pictures() = PictureLists{};
+  theApp.bSpecialEditFlag = 0;
+  CMyVideo dialog;
+  ASSERT_TRUE(dialog.Create(nullptr));
+  mkdir(Host(L"C:\\pick").c_str(), 0755);
+  WriteJpegWithDpm(Host(L"C:\\pick\\a.jpg"), 3780, 3780);
+  std::ofstream(Host(L"C:\\pick\\b.pdf")) << "%PDF";
+  // Without a script the dialog is cancelled: nothing is taken.
+  w32::testing::ClearPromptScript();
+  EXPECT_EQ(RunSelectWorker(dialog, {}), 0);
+  EXPECT_TRUE(Pictures().pictures.empty());
+
+  w32::testing::ScriptPromptAnswer({L"FileOpen", L"", IDOK, L"C:\\pick\\a.jpg|C:\\pick\\b.pdf"});
+  EXPECT_EQ(RunSelectWorker(dialog, {}), 0);
+  auto& pictures = Pictures().pictures;
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_EQ(pictures[0].name, L"C:\\pick\\a.jpg");
+  EXPECT_EQ(pictures[1].name, L"C:\\pick\\b.pdf");
+  const std::wregex uuid(LR"(C:\\VMTemp\\[0-9A-Fa-f-]{36}\.(jpg|pdf))");
+  for (const auto& r : pictures) EXPECT_TRUE(std::regex_match(r.path, uuid)) << r.path;
+  struct stat st;
+  EXPECT_EQ(stat(Host(L"C:\\pick\\a.jpg").c_str(), &st), 0);  // the original stays
+
+  // Chosen again: the names are known and passed over.
+  w32::testing::ScriptPromptAnswer({L"FileOpen", L"", IDOK, L"C:\\pick\\a.jpg"});
+  EXPECT_EQ(RunSelectWorker(dialog, {}), 0);
+  EXPECT_EQ(pictures.size(), 2u);
+}
+
+TEST(SelectFile, AnOversizedPictureShowsItsLimitAndTakesNothing) {
+  Pictures() = PictureLists{};
+  CMyVideo dialog;
+  ASSERT_TRUE(dialog.Create(nullptr));
+  mkdir(Host(L"C:\\big").c_str(), 0755);
+  {
+    std::ofstream big(Host(L"C:\\big\\big.jpg"), std::ios::binary);
+    big.seekp(3072 * 1024 - 1);
+    big.put('x');
+  }
+  w32::testing::ClearPromptJournal();
+  w32::testing::ScriptPromptAnswer({L"FileOpen", L"", IDOK, L"C:\\big\\big.jpg"});
+  EXPECT_EQ(RunSelectWorker(dialog, {}), 0);
+  EXPECT_TRUE(Pictures().pictures.empty());
+  std::vector<std::wstring> texts;
+  for (const auto& e : w32::testing::PromptJournal()) texts.push_back(e.request.text);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], L"温馨提示：该图片大小超过[2]MB，请重新选择！\n");
 }
 
 }  // namespace
