@@ -84,6 +84,27 @@ class Control : public ::testing::Test {
     return x;
   }
 
+  // Connects `sink` to the control's events.
+  void Advise(IDispatch* ctrl, IDispatch* sink, w32::ComPtr<IConnectionPoint>* point, DWORD* cookie) {
+    w32::ComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(ctrl->QueryInterface(IID_IConnectionPointContainer,
+                                   reinterpret_cast<void**>(container.GetAddressOf())), S_OK);
+    ASSERT_EQ(container->FindConnectionPoint(DIID_Events, point->GetAddressOf()), S_OK);
+    ASSERT_EQ((*point)->Advise(sink, cookie), S_OK);
+  }
+  // The first text of a returned string array; the array is cleared.
+  static std::wstring FirstText(VARIANT* array) {
+    LONG zero = 0;
+    VARIANT first;
+    VariantInit(&first);
+    std::wstring text;
+    if (SafeArrayGetElement(array->parray, &zero, &first) == S_OK && first.vt == VT_BSTR)
+      text = first.bstrVal;
+    VariantClear(&first);
+    VariantClear(array);
+    return text;
+  }
+
   HMODULE module = nullptr;
   Fn reg = nullptr, unreg = nullptr, canUnload = nullptr;
 };
@@ -227,13 +248,10 @@ TEST_F(Control, ArgumentCountsBoolsAndEmptyArrays) {
 TEST_F(Control, WaitingMethodsFireTheirEventOnceWithTheStoredResult) {
   ASSERT_EQ(reg(), S_OK);
   auto ctrl = Create();
-  w32::ComPtr<IConnectionPointContainer> container;
-  ASSERT_EQ(ctrl.As(&container), S_OK);
   w32::ComPtr<IConnectionPoint> point;
-  ASSERT_EQ(container->FindConnectionPoint(DIID_Events, point.GetAddressOf()), S_OK);
   auto sink = w32::MakeComObject<ck_test::RecordingSink>();
   DWORD cookie = 0;
-  ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+  ASSERT_NO_FATAL_FAILURE(Advise(ctrl.Get(), sink.Get(), &point, &cookie));
   VARIANT result;
   VariantInit(&result);
   EXPECT_EQ(Call(ctrl.Get(), L"VM_AnanlysisAndDownload", {Null(), Long(0)}, &result), S_OK);
@@ -245,26 +263,17 @@ TEST_F(Control, WaitingMethodsFireTheirEventOnceWithTheStoredResult) {
   using Event = ck_test::RecordingSink::Event;
   EXPECT_EQ(sink->events, (std::vector<Event>{{2, 0, 0}, {1, 0, 0}, {3, 0, 0}}));
   EXPECT_EQ(Call(ctrl.Get(), L"VM_GetCheckInfo", {}, &result), S_OK);
-  LONG zero = 0;
-  VARIANT first;
-  VariantInit(&first);
-  ASSERT_EQ(SafeArrayGetElement(result.parray, &zero, &first), S_OK);
-  EXPECT_STREQ(first.bstrVal, L"NULL");
-  VariantClear(&first);
-  VariantClear(&result);
+  EXPECT_EQ(FirstText(&result), L"NULL");
   point->Unadvise(cookie);
 }
 
 TEST_F(Control, MalformedDownloadItemsAnswerWithoutAnEvent) {
   ASSERT_EQ(reg(), S_OK);
   auto ctrl = Create();
-  w32::ComPtr<IConnectionPointContainer> container;
-  ASSERT_EQ(ctrl.As(&container), S_OK);
   w32::ComPtr<IConnectionPoint> point;
-  ASSERT_EQ(container->FindConnectionPoint(DIID_Events, point.GetAddressOf()), S_OK);
   auto sink = w32::MakeComObject<ck_test::RecordingSink>();
   DWORD cookie = 0;
-  ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+  ASSERT_NO_FATAL_FAILURE(Advise(ctrl.Get(), sink.Get(), &point, &cookie));
   const std::pair<const wchar_t*, LONG> cases[] = {
       {L"http://127.0.0.1:1/a|-|T[1]", -2}, {L"http://127.0.0.1:1/a|~|K17", -1},
       {L"|-|T[1]|~|K17", -1}, {L"http://127.0.0.1:1/a|-|T[1]|~|K17|~|x", 0}};
@@ -303,13 +312,7 @@ TEST_F(Control, LimitMethodsWithNoPictures) {
   EXPECT_EQ(Call(ctrl.Get(), L"VM_CheckCurrentPic", {}, &result), S_OK);
   EXPECT_EQ(result.lVal, 0);
   EXPECT_EQ(Call(ctrl.Get(), L"VM_RetTooMaxFileInfo", {}, &result), S_OK);
-  LONG zero = 0;
-  VARIANT first;
-  VariantInit(&first);
-  ASSERT_EQ(SafeArrayGetElement(result.parray, &zero, &first), S_OK);
-  EXPECT_STREQ(first.bstrVal, L"NULL");
-  VariantClear(&first);
-  VariantClear(&result);
+  EXPECT_EQ(FirstText(&result), L"NULL");
 }
 
 TEST_F(Control, DeletePathEmptiesTheListOfTheFolderItTook) {

@@ -43,11 +43,18 @@ TEST(EnsureMinimumDpi, RaisesOnlyEqualLowResolutions) {
   EXPECT_FALSE(EnsureMinimumDpi(Host(L"C:\\dpi\\p.png")));
 }
 
-TEST(ShowPic, RenamesInPlaceThenTakesOnlyNewFiles) {
-  Pictures() = PictureLists{};
-  theApp.bSpecialEditFlag = 0;
+// A fresh picture list and its dialog.
+class Intake : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Pictures() = PictureLists{};
+    theApp.bSpecialEditFlag = 0;
+    ASSERT_TRUE(dialog.Create(nullptr));
+  }
   CMyVideo dialog;
-  ASSERT_TRUE(dialog.Create(nullptr));
+};
+
+TEST_F(Intake, ShowPicRenamesInPlaceThenTakesOnlyNewFiles) {
   mkdir(Host(L"C:\\scan").c_str(), 0755);
   WriteJpegWithDpm(Host(L"C:\\scan\\a.jpg"), 3780, 3780);
   WriteJpegWithDpm(Host(L"C:\\scan\\b.png"), 3780, 3780);
@@ -92,11 +99,7 @@ int RunSelectWorker(CMyVideo& dialog, const SelectFileRequest& request) {
   return rc;
 }
 
-TEST(SelectFile, CopiesUnderUuidNamesAndAddsOnThePageThread) {
-  Pictures() = PictureLists{};
-  theApp.bSpecialEditFlag = 0;
-  CMyVideo dialog;
-  ASSERT_TRUE(dialog.Create(nullptr));
+TEST_F(Intake, SelectFileCopiesUnderUuidNamesAndAddsOnThePageThread) {
   mkdir(Host(L"C:\\pick").c_str(), 0755);
   WriteJpegWithDpm(Host(L"C:\\pick\\a.jpg"), 3780, 3780);
   std::ofstream(Host(L"C:\\pick\\b.pdf")) << "%PDF";
@@ -122,10 +125,7 @@ TEST(SelectFile, CopiesUnderUuidNamesAndAddsOnThePageThread) {
   EXPECT_EQ(pictures.size(), 2u);
 }
 
-TEST(SelectFile, AnOversizedPictureShowsItsLimitAndTakesNothing) {
-  Pictures() = PictureLists{};
-  CMyVideo dialog;
-  ASSERT_TRUE(dialog.Create(nullptr));
+TEST_F(Intake, SelectFileOversizedPictureShowsItsLimitAndTakesNothing) {
   mkdir(Host(L"C:\\big").c_str(), 0755);
   {
     std::ofstream big(Host(L"C:\\big\\big.jpg"), std::ios::binary);
