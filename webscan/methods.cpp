@@ -3,17 +3,23 @@
 // missing (an unbound library, an empty list).
 #include "ctrl.h"
 #include "file_helpers.h"
+#include "file_transfer.h"
 #include "page_paths.h"
 #include "picture_dialog.h"
+#include "picture_intake.h"
+#include "picture_records.h"
 #include "picture_reports.h"
 #include "scanner_ids.h"
 #include "scanner_log.h"
 #include "script_arrays.h"
+#include "transfer_methods.h"
 #include "workers.h"
 
 #include <w32/fs.h>
 #include <w32/user.h>
 
+#include <algorithm>
+#include <climits>
 #include <thread>
 
 namespace velmora {
@@ -65,7 +71,7 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
 
     case 19:  // VM_GetErrorMsg
       VLOG("enter VM_GetErrorMsg");
-      MakeStringArray({g_lastErrorText}, result);
+      MakeStringArray({ErrorText()}, result);
       VLOG("leave VM_GetErrorMsg");
       return S_OK;
 
@@ -78,6 +84,21 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
         return S_OK;
       }
       int rc = DeleteFolderTree(ToAnsi(path).c_str());
+      lastResult = rc;
+      if (rc == 0) {
+        // The pictures went with the folder; list 208 is emptied too, so
+        // item indexes stay equal to record ids. The snapshot stays.
+        auto& lists = Pictures();
+        lists.pictures.clear();
+        lists.deleted.clear();
+        lists.replaced.clear();
+        CMyVideo& dialog = Video();
+        dialog.list204.ResetContent();
+        dialog.mainEntries.clear();
+        dialog.RebuildThumbnails();
+        dialog.UpdateCounter();
+      }
+      VLOG("leave VM_DeletePath");
       Long(result, rc);
       return S_OK;
     }
@@ -94,7 +115,7 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
         Long(result, -1);
         return S_OK;
       }
-      DeleteFolderTree("C:\\VMTempDown\\");
+      ClearUnusedDownloads();
       theApp.downloadItems.clear();
       LONG count = args[1].lVal;
       for (LONG i = 0; i < count; ++i) {
@@ -129,7 +150,92 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
     case 25:  // VM_UploadPic_Multi_thread
       VLOG("enter VM_UploadPic_Multi_thread");
       Long(result, RunWaiting(WorkKind::kUpload, "VM_UploadPic_Multi_thread", kEndUpload,
-                              [] { WaitUpload(); }));
+                              [paths = NewPicturePaths()] { WaitUpload(paths); }));
+      return S_OK;
+
+    case 12: {  // VM_ShowPic
+      std::wstring folder;
+      if (!ConfinePagePath(Text(args[0]), &folder)) {
+        VLOG("path refused");
+        Long(result, -1);
+        return S_OK;
+      }
+      Long(result, ShowPic(Video(), folder));
+      return S_OK;
+    }
+
+    case 27:  // VM_SetPicMaxSize: kilobytes
+      nPicMaxSize = theApp.picLimitCopy = args[0].lVal;
+      nAllPicSize = args[1].lVal;
+      VLOG("nPicMaxSize size is %d", nPicMaxSize);
+      VLOG("nAllPicSize size is %d", nAllPicSize);
+      Long(result, 0);
+      return S_OK;
+
+    case 43: {  // VM_SetFileMaxSize: megabytes of 1000 KB
+      int value = static_cast<int>(std::clamp<long long>(args[1].lVal * 1000LL, INT_MIN, INT_MAX));
+      if (args[0].lVal == 1) {
+        nPicMaxSize = theApp.picLimitCopy = value;
+        VLOG("nPicMaxSize size is:[%d]", nPicMaxSize);
+      } else {
+        nFileMaxSize = theApp.fileLimitCopy = value;
+        VLOG("nFileMaxSize size is:[%d]", nFileMaxSize);
+      }
+      Long(result, 0);
+      return S_OK;
+    }
+
+    case 44:  // VM_SetAllFileMaxSize: megabytes of 1000 KB
+      VLOG("old nAllPicSize is %d", nAllPicSize);
+      nAllPicSize = static_cast<int>(std::clamp<long long>(args[0].lVal * 1000LL, INT_MIN, INT_MAX));
+      Long(result, 0);
+      return S_OK;
+
+    case 29:  // VM_CheckAllFile
+      VLOG("enter VM_CheckAllFile");
+      if (CheckAllPic(nAllPicSize)) {
+        VLOG("m_videoDlg.CheckAllPic() is true");
+        Long(result, 1);
+      } else {
+        Long(result, 0);
+      }
+      return S_OK;
+
+    case 28: {  // VM_RetTooMaxFileInfo
+      VLOG("enter VM_RetTooMaxFileInfo");
+      std::wstring tag;
+      if (!FindOversizedPicture(nPicMaxSize, nFileMaxSize, &tag)) {
+        tag = L"NULL";
+        VLOG("no too max pic");
+      }
+      VLOG("size is %d", 1);
+      return MakeStringArray({tag}, result);
+    }
+
+    case 34: {  // VM_CheckCurrentPic
+      VLOG("enter VM_CheckCurrentPic");
+      const std::wstring& last = theApp.lastPicture;
+      int limit = IsPictureFile(last) ? theApp.picLimitCopy : theApp.fileLimitCopy;
+      Long(result, !last.empty() && GetFileSizeKB(last) > limit ? 1 : 0);
+      return S_OK;
+    }
+
+    case 16:  // VM_SetUploadParam
+      Long(result, SetUploadParam(args[0].pdispVal, args[1].lVal));
+      return S_OK;
+
+    case 17:  // VM_UploadPic_Multi
+      Long(result, UploadPicMulti());
+      return S_OK;
+
+    case 18:  // VM_ReturnFileInfo
+      return MakeStringArray(ReturnFileInfo(), result);
+
+    case 45:  // VM_ReturnFileType
+      return MakeStringArray(ReturnFileType(), result);
+
+    case 24:  // VM_ShowDownloadPic
+      Long(result, ShowDownloadPic(Video()));
       return S_OK;
 
     case 32:  // VM_FormatPic
@@ -171,10 +277,29 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
     }
 
     case 42: {  // VM_SelectFile: the file dialog runs on a worker of its own
+      int checked = 0;
+      Video().CountCheckedPictures(&checked);
+      theApp.checkedCount = checked;
+      if (checked > 1) {
+        MessageBoxW(window(), L"图片替换时只能单张操作，请重新操作！", L"温馨提示", MB_OK);
+        Long(result, -10);
+        return S_OK;
+      }
       VLOG("enter VM_SelectFile");
       try {
+        SelectFileRequest request;
+        request.owner = window();
+        request.picMaxKB = nPicMaxSize;
+        request.fileMaxKB = nFileMaxSize;
+        request.replaceMode = theApp.bSpecialEditFlag && checked == 1;
+        CMyVideo* dialog = &Video();
+        // The worker holds the control (and with it the dialog) and the module.
+        w32::ComPtr<IDispatch> self(static_cast<IDispatch*>(this));
         auto hold = std::make_shared<w32::ModuleHold>(moduleLife());
-        std::thread([hold] { VLOG("enter SelectFileWorker"); }).detach();
+        std::thread([self, hold, dialog, request]() mutable {
+          SelectFileWorker(*dialog, request);
+          self = nullptr;
+        }).detach();
         Long(result, 0);
       } catch (...) {
         VLOG("VM_SelectFile failed");

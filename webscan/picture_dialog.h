@@ -9,6 +9,7 @@
 #include <w32/ui/dialog.h>
 #include <w32/ui/list_controls.h>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,6 +71,7 @@ class CMyVideo : public w32::ui::CDialogEx {
   // Creates the dialog as a child of `parent` (a popup without one).
   BOOL Create(HWND parent);
   BOOL OnInitDialog() override;
+  BOOL OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // White for 205, 206, 207, 209 and 210; null (default) for others.
   HBRUSH OnCtlColor(HDC dc, HWND control, UINT message) override;
@@ -92,6 +94,9 @@ class CMyVideo : public w32::ui::CDialogEx {
 
   // ---- Adding and thumbnails.
   void AddPicture(const std::wstring& name, const std::wstring& path);
+  // Runs `task` on the dialog's (the page's) thread and waits for it; false
+  // when the dialog is gone.
+  bool RunOnPageThread(const std::function<void()>& task);
   void AddThumbnail(bool highlight);
   int AddDownloadedPicture(const std::wstring& name, const std::wstring& typeTag,
                            const std::wstring& path, int state, const std::wstring& fileId);

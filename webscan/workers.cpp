@@ -2,6 +2,7 @@
 
 #include "ctrl.h"
 #include "file_helpers.h"
+#include "file_transfer.h"
 #include "module_state.h"
 #include "scanner_log.h"
 
@@ -19,25 +20,19 @@ const char kLogSource[] = "VelmoraScannerCtrl_thread";
 
 void Finish(WorkKind kind, int result) { CompletionOf(kind).result = result; }
 
-// The HTTP transfer is wired in by its own unit; until then a download
-// cannot run and answers this failure.
-constexpr int kTransferUnavailable = -1;
-
 }  // namespace
 
-void WaitUpload() {
+void WaitUpload(const std::vector<std::wstring>& paths) {
   VLOG("enter WaitUpload");
-  // The picture records are kept by the picture list; without it there are
-  // no new pictures to send.
-  std::vector<std::wstring> paths;
   if (paths.empty()) {
     theApp.uploadHadFiles = 0;
     Finish(WorkKind::kUpload, 0);
     return;
   }
   theApp.uploadHadFiles = 1;
-  VLOG("upload_multi result is %d", kTransferUnavailable);
-  Finish(WorkKind::kUpload, kTransferUnavailable);
+  int result = upload_multi(paths);
+  VLOG("upload_multi result is %d", result);
+  Finish(WorkKind::kUpload, result);
 }
 
 void WaitDownloadPic() {
@@ -45,14 +40,21 @@ void WaitDownloadPic() {
   int n = 0;
   for (auto& item : theApp.downloadItems) {
     ++n;
-    std::wstring target = L"C:\\VMTempDown\\" + std::to_wstring(n) + L".tif";
-    (void)item;
-    (void)target;
-    int result = kTransferUnavailable;
+    std::string target = CutGbk("C:\\VMTempDown\\" + std::to_string(n) + ".tif", 1023);
+    std::string address = w32::WideToMultiByte(item.address);
+    std::string name;
+    int result = download2(target, address, &name);
     if (result != 0) {
       Finish(WorkKind::kDownload, result);
       VLOG("download2 failed, result is %d", result);
       return;
+    }
+    if (name.empty()) {
+      item.m_picName = FromAnsi(target);
+      VLOG("iter->m_picName = strPath");
+    } else {
+      item.m_picName = FromAnsi(name);
+      VLOG("iter->m_picName = strName");
     }
   }
   Finish(WorkKind::kDownload, 0);

@@ -4,13 +4,16 @@
 #include <w32/types.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace velmora {
 
 class CVelmoraScannerCtrl;
 
-// Upload worker: sends the new pictures (states 1 and 4) of the list.
-void WaitUpload();
+// Upload worker: sends the new pictures (states 1 and 4) of the list,
+// collected on the page's thread.
+void WaitUpload(const std::vector<std::wstring>& paths);
 // Download worker: fetches the download items into C:\VMTempDown\.
 void WaitDownloadPic();
 // Device-check worker over the device items.

@@ -12,6 +12,7 @@
 #include <ck_test/client_folder.h>
 #include <ck_test/event_sink.h>
 #include <ck_test/forked_check.h>
+#include "script_array_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,27 @@ class Control : public ::testing::Test {
     x.vt = VT_DISPATCH;
     x.pdispVal = nullptr;
     return x;
+  }
+
+  // Connects `sink` to the control's events.
+  void Advise(IDispatch* ctrl, IDispatch* sink, w32::ComPtr<IConnectionPoint>* point, DWORD* cookie) {
+    w32::ComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(ctrl->QueryInterface(IID_IConnectionPointContainer,
+                                   reinterpret_cast<void**>(container.GetAddressOf())), S_OK);
+    ASSERT_EQ(container->FindConnectionPoint(DIID_Events, point->GetAddressOf()), S_OK);
+    ASSERT_EQ((*point)->Advise(sink, cookie), S_OK);
+  }
+  // The first text of a returned string array; the array is cleared.
+  static std::wstring FirstText(VARIANT* array) {
+    LONG zero = 0;
+    VARIANT first;
+    VariantInit(&first);
+    std::wstring text;
+    if (SafeArrayGetElement(array->parray, &zero, &first) == S_OK && first.vt == VT_BSTR)
+      text = first.bstrVal;
+    VariantClear(&first);
+    VariantClear(array);
+    return text;
   }
 
   HMODULE module = nullptr;
@@ -226,13 +248,10 @@ TEST_F(Control, ArgumentCountsBoolsAndEmptyArrays) {
 TEST_F(Control, WaitingMethodsFireTheirEventOnceWithTheStoredResult) {
   ASSERT_EQ(reg(), S_OK);
   auto ctrl = Create();
-  w32::ComPtr<IConnectionPointContainer> container;
-  ASSERT_EQ(ctrl.As(&container), S_OK);
   w32::ComPtr<IConnectionPoint> point;
-  ASSERT_EQ(container->FindConnectionPoint(DIID_Events, point.GetAddressOf()), S_OK);
   auto sink = w32::MakeComObject<ck_test::RecordingSink>();
   DWORD cookie = 0;
-  ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+  ASSERT_NO_FATAL_FAILURE(Advise(ctrl.Get(), sink.Get(), &point, &cookie));
   VARIANT result;
   VariantInit(&result);
   EXPECT_EQ(Call(ctrl.Get(), L"VM_AnanlysisAndDownload", {Null(), Long(0)}, &result), S_OK);
@@ -244,14 +263,94 @@ TEST_F(Control, WaitingMethodsFireTheirEventOnceWithTheStoredResult) {
   using Event = ck_test::RecordingSink::Event;
   EXPECT_EQ(sink->events, (std::vector<Event>{{2, 0, 0}, {1, 0, 0}, {3, 0, 0}}));
   EXPECT_EQ(Call(ctrl.Get(), L"VM_GetCheckInfo", {}, &result), S_OK);
-  LONG zero = 0;
-  VARIANT first;
-  VariantInit(&first);
-  ASSERT_EQ(SafeArrayGetElement(result.parray, &zero, &first), S_OK);
-  EXPECT_STREQ(first.bstrVal, L"NULL");
-  VariantClear(&first);
-  VariantClear(&result);
+  EXPECT_EQ(FirstText(&result), L"NULL");
   point->Unadvise(cookie);
+}
+
+TEST_F(Control, MalformedDownloadItemsAnswerWithoutAnEvent) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  w32::ComPtr<IConnectionPoint> point;
+  auto sink = w32::MakeComObject<ck_test::RecordingSink>();
+  DWORD cookie = 0;
+  ASSERT_NO_FATAL_FAILURE(Advise(ctrl.Get(), sink.Get(), &point, &cookie));
+  const std::pair<const wchar_t*, LONG> cases[] = {
+      {L"http://127.0.0.1:1/a|-|T[1]", -2}, {L"http://127.0.0.1:1/a|~|K17", -1},
+      {L"|-|T[1]|~|K17", -1}, {L"http://127.0.0.1:1/a|-|T[1]|~|K17|~|x", 0}};
+  for (const auto& [text, expected] : cases) {
+    auto array = w32::MakeComObject<velmora::ScriptArray>();
+    array->Put(0, text);
+    VARIANT arrayArg;
+    VariantInit(&arrayArg);
+    arrayArg.vt = VT_DISPATCH;
+    arrayArg.pdispVal = array.Get();
+    VARIANT result;
+    VariantInit(&result);
+    sink->events.clear();
+    ASSERT_EQ(Call(ctrl.Get(), L"VM_AnanlysisAndDownload", {arrayArg, Long(1)}, &result), S_OK);
+    EXPECT_EQ(result.lVal, expected) << text;
+    // A well-formed item downloads; the closed port ends it with a libcurl code.
+    EXPECT_EQ(sink->events.size(), expected == 0 ? 1u : 0u) << text;
+    if (expected == 0) EXPECT_EQ(sink->events[0].value, 7) << text;  // could not connect
+  }
+  point->Unadvise(cookie);
+}
+
+TEST_F(Control, LimitMethodsWithNoPictures) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_SetPicMaxSize", {Long(500), Long(1000)}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_SetFileMaxSize", {Long(1), Long(2)}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_SetAllFileMaxSize", {Long(60)}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_CheckAllFile", {}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_CheckCurrentPic", {}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_RetTooMaxFileInfo", {}, &result), S_OK);
+  EXPECT_EQ(FirstText(&result), L"NULL");
+}
+
+TEST_F(Control, DeletePathEmptiesTheListOfTheFolderItTook) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  const std::string folder = w32::ToHostPath(std::string("C:\\scan2"));
+  mkdir(folder.c_str(), 0755);
+  std::ofstream(folder + "/a.txt") << "text";
+  auto text = [](const wchar_t* t) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(t);
+    return v;
+  };
+  auto entries = [&] {
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(Call(ctrl.Get(), L"VM_ReturnFileInfo", {}, &r), S_OK);
+    LONG upper = -1;
+    SafeArrayGetUBound(r.parray, 1, &upper);
+    VariantClear(&r);
+    return upper + 1;
+  };
+  VARIANT result;
+  VariantInit(&result);
+  VARIANT missing = text(L"C:\\no-such-folder");
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_DeletePath", {missing}, &result), S_OK);
+  EXPECT_EQ(result.lVal, -1);
+  VARIANT path = text(L"C:\\scan2");
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_ShowPic", {path}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(entries(), 1);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_DeletePath", {path}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(entries(), 0);
+  VariantClear(&missing);
+  VariantClear(&path);
 }
 
 TEST_F(Control, UnloadingWaitsForTheLastObject) {

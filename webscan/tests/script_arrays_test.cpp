@@ -1,40 +1,11 @@
 #include "script_arrays.h"
 
-#include <gtest/gtest.h>
+#include "script_array_fake.h"
 
-#include <map>
+#include <gtest/gtest.h>
 
 namespace velmora {
 namespace {
-
-// A page's array object: element i is the property named "i".
-class ScriptArray : public w32::ComObject<IDispatch> {
- public:
-  std::map<int, VARIANT> items;
-  ~ScriptArray() override {
-    for (auto& [i, v] : items) VariantClear(&v);
-  }
-  void Put(int i, const wchar_t* text) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocString(text);
-    items[i] = v;
-  }
-  STDMETHODIMP GetTypeInfoCount(UINT* n) override { *n = 0; return S_OK; }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override {
-    int i = std::stoi(names[0]);
-    if (!items.count(i)) return DISP_E_UNKNOWNNAME;
-    ids[0] = 1000 + i;
-    return S_OK;
-  }
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result,
-                      EXCEPINFO*, UINT*) override {
-    if (!(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
-    return VariantCopy(result, &items.at(id - 1000));
-  }
-};
 
 TEST(ScriptArrays, MissingElementsAreSkipped) {
   auto array = w32::MakeComObject<ScriptArray>();

@@ -153,7 +153,8 @@ HttpSimServer::HttpSimServer() : HttpSimServer(Options{}) {}
 HttpSimServer::HttpSimServer(Options options) : options_(options) {
   if (options_.tls) {
     tls_ = std::make_unique<TlsContext>();
-    tls_->ctx = NewSelfSignedServerContext();
+    tls_->ctx = options_.caFile.empty() ? NewSelfSignedServerContext()
+                                        : NewCaIssuedServerContext(options_.caFile);
     if (!tls_->ctx) throw std::runtime_error("http sim: no TLS context");
   }
   acceptor_ = std::make_unique<LoopbackAcceptor>("http sim", 0, [this](int fd) { Accept(fd); });
@@ -200,8 +201,18 @@ bool HttpSimServer::Stopping() const {
   return ::poll(&p, 1, 0) > 0;
 }
 
-HttpResponseScript HttpSimServer::NextResponse() {
+void HttpSimServer::SetPathResponse(std::string path, HttpResponseScript response) {
   std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& entry : byPath_)
+    if (entry.first == path) { entry.second = std::move(response); return; }
+  byPath_.emplace_back(std::move(path), std::move(response));
+}
+
+HttpResponseScript HttpSimServer::NextResponse(const std::string& target) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string path = target.substr(0, target.find('?'));
+  for (const auto& entry : byPath_)
+    if (entry.first == path) return entry.second;
   if (queue_.empty()) return default_;
   HttpResponseScript r = std::move(queue_.front());
   queue_.pop_front();
@@ -262,7 +273,7 @@ void HttpSimServer::Serve(std::unique_ptr<Connection> c) {
     req.raw = buffer.substr(0, headEnd + 4);
     buffer.erase(0, headEnd + 4);
     ParseHead(req.raw, &req);
-    HttpResponseScript script = NextResponse();
+    HttpResponseScript script = NextResponse(req.target);
 
     bool intact = true;
     if (script.readBody) {

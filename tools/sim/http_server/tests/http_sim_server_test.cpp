@@ -152,3 +152,43 @@ TEST(HttpSimServer, StopsWhileAConnectionStalls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpSimServer, PathAnswersWinOverTheQueue) {
+  HttpSimServer server;
+  HttpResponseScript fixed;
+  fixed.body = "file";
+  server.SetPathResponse("/files/a", fixed);
+  HttpResponseScript queued;
+  queued.body = "queued";
+  server.Enqueue(queued);
+  RawClient c(server.port());
+  ASSERT_TRUE(c.connected());
+  c.Send("GET /files/a?v=2 HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(c.Receive().find("\r\n\r\nfile"), std::string::npos);
+  RawClient d(server.port());
+  ASSERT_TRUE(d.connected());
+  d.Send("GET /other HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(d.Receive().find("\r\n\r\nqueued"), std::string::npos);
+}
+
+TEST(SplitMultipart, PartsInOrderWithNamesAndExactData) {
+  const std::string body =
+      "--XyZ\r\nContent-Disposition: form-data; name=\"sysid\"\r\nContent-Type: text\r\n\r\nS1\r\n"
+      "--XyZ\r\nContent-Disposition: form-data; name=\"sendfile\"; filename=\"a.jpg\"\r\n"
+      "Content-Type: image/jpeg\r\n\r\n\x01\r\n\x02\r\n--XyZ--\r\n";
+  auto parts = ck_sim::SplitMultipart("multipart/form-data; boundary=XyZ", body);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].name, "sysid");
+  EXPECT_FALSE(parts[0].hasFilename);
+  EXPECT_EQ(parts[0].contentType, "text");
+  EXPECT_EQ(parts[0].data, "S1");
+  EXPECT_EQ(parts[1].name, "sendfile");
+  EXPECT_EQ(parts[1].filename, "a.jpg");
+  EXPECT_EQ(parts[1].data, std::string("\x01\r\n\x02"));
+  EXPECT_TRUE(ck_sim::SplitMultipart("text/plain", body).empty());
+  EXPECT_TRUE(ck_sim::SplitMultipart("multipart/form-data; boundary=XyZ", "--XyZ\r\nbroken").empty());
+}
+
+}  // namespace

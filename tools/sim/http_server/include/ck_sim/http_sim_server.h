@@ -6,7 +6,8 @@
 // order, a sized, chunked or close-delimited body, raw bytes, a stall before
 // or inside the response, or a connection closed mid-response. With
 // Options::tls it speaks HTTPS with a fresh self-signed certificate, which a
-// verifying client must refuse.
+// verifying client must refuse, or with one issued by a test CA that a
+// client may trust (Options::caFile).
 //
 //   ck_sim::HttpSimServer server;
 //   server.Enqueue({.status = 201, .body = "made"});
@@ -69,10 +70,27 @@ struct RecordedRequest {
   std::vector<std::string> HeaderNames() const;
 };
 
+// One part of a multipart/form-data body.
+struct MultipartPart {
+  std::vector<std::pair<std::string, std::string>> headers;  // in order, values trimmed
+  std::string name;      // from Content-Disposition
+  std::string filename;  // from Content-Disposition; empty for text parts
+  bool hasFilename = false;
+  std::string contentType;
+  std::string data;      // exact bytes between the part's head and the next boundary
+};
+// Splits a recorded multipart body by the boundary of its Content-Type
+// header value; empty when the body is not in that form.
+std::vector<MultipartPart> SplitMultipart(const std::string& contentType,
+                                          const std::string& body);
+
 class HttpSimServer {
  public:
   struct Options {
     bool tls = false;
+    // With tls: when set, the certificate is issued for 127.0.0.1 and
+    // localhost by a fresh test CA whose certificate is written here.
+    std::string caFile;
   };
 
   HttpSimServer();
@@ -88,6 +106,9 @@ class HttpSimServer {
   // Responses for the next requests, in order; then the default one.
   void Enqueue(HttpResponseScript response);
   void SetDefault(HttpResponseScript response);
+  // The answer to every request whose target, without its query, is `path`;
+  // it wins over the queue and the default.
+  void SetPathResponse(std::string path, HttpResponseScript response);
 
   std::vector<RecordedRequest> Requests() const;
   // Waits until `count` requests are recorded; false on time-out.
@@ -98,7 +119,7 @@ class HttpSimServer {
   class Connection;
   void Accept(int fd);
   void Serve(std::unique_ptr<Connection> connection);
-  HttpResponseScript NextResponse();
+  HttpResponseScript NextResponse(const std::string& target);
   void Record(RecordedRequest request);
   bool Stopping() const;
 
@@ -110,6 +131,7 @@ class HttpSimServer {
   mutable std::condition_variable changed_;
   std::deque<HttpResponseScript> queue_;
   HttpResponseScript default_;
+  std::vector<std::pair<std::string, HttpResponseScript>> byPath_;
   std::vector<RecordedRequest> requests_;
   size_t connections_ = 0;
 

@@ -1,0 +1,12 @@
+// Small JPEGs with a chosen resolution, and reading it back (FreeImage).
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+void WriteJpegWithDpm(const std::string& hostPath, unsigned dpmX, unsigned dpmY);
+// -1 each when the file does not load.
+void ReadDpm(const std::string& hostPath, int* dpmX, int* dpmY);
+
+}  // namespace velmora
