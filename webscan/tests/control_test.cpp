@@ -77,6 +77,30 @@ class Control : public ::testing::Test {
     x.lVal = v;
     return x;
   }
+  static VARIANT Text(const wchar_t* t) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_BSTR;
+    x.bstrVal = SysAllocString(t);
+    return x;
+  }
+  // Activates the control in place on a page window of 800 x 600, in a
+  // frame of 640 x 480; `child` is the control's window.
+  void PlaceOnPage(IDispatch* ctrl, w32::ComPtr<IOleObject>* ole, HWND* page, HWND* child) {
+    ASSERT_EQ(ctrl->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(ole->GetAddressOf())), S_OK);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"PageWindow";
+    RegisterClassW(&wc);
+    *page = CreateWindowExW(0, L"PageWindow", L"page", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
+                            nullptr, nullptr, nullptr);
+    RECT r{0, 0, 640, 480};
+    ASSERT_EQ((*ole)->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, *page, &r), S_OK);
+    w32::ComPtr<IOleInPlaceObject> inplace;
+    ASSERT_EQ(ctrl->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(inplace.GetAddressOf())),
+              S_OK);
+    ASSERT_EQ(inplace->GetWindow(child), S_OK);
+  }
   static VARIANT Null() {
     VARIANT x;
     VariantInit(&x);
@@ -322,13 +346,6 @@ TEST_F(Control, DeletePathEmptiesTheListOfTheFolderItTook) {
   const std::string folder = w32::ToHostPath(std::string("C:\\scan2"));
   mkdir(folder.c_str(), 0755);
   std::ofstream(folder + "/a.txt") << "text";
-  auto text = [](const wchar_t* t) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocString(t);
-    return v;
-  };
   auto entries = [&] {
     VARIANT r;
     VariantInit(&r);
@@ -340,10 +357,10 @@ TEST_F(Control, DeletePathEmptiesTheListOfTheFolderItTook) {
   };
   VARIANT result;
   VariantInit(&result);
-  VARIANT missing = text(L"C:\\no-such-folder");
+  VARIANT missing = Text(L"C:\\no-such-folder");
   EXPECT_EQ(Call(ctrl.Get(), L"VM_DeletePath", {missing}, &result), S_OK);
   EXPECT_EQ(result.lVal, -1);
-  VARIANT path = text(L"C:\\scan2");
+  VARIANT path = Text(L"C:\\scan2");
   EXPECT_EQ(Call(ctrl.Get(), L"VM_ShowPic", {path}, &result), S_OK);
   EXPECT_EQ(result.lVal, 0);
   EXPECT_EQ(entries(), 1);
@@ -366,10 +383,7 @@ TEST_F(Control, CheckAllFileCountsWholeSizesOfLargeFiles) {
   }
   VARIANT result;
   VariantInit(&result);
-  VARIANT path;
-  VariantInit(&path);
-  path.vt = VT_BSTR;
-  path.bstrVal = SysAllocString(L"C:\\large");
+  VARIANT path = Text(L"C:\\large");
   EXPECT_EQ(Call(ctrl.Get(), L"VM_ShowPic", {path}, &result), S_OK);
   EXPECT_EQ(result.lVal, 0);
   EXPECT_EQ(Call(ctrl.Get(), L"VM_SetAllFileMaxSize", {Long(60)}, &result), S_OK);
@@ -390,28 +404,14 @@ TEST_F(Control, SelectFileWithTwoCheckedPicturesRefusesWithAMessage) {
   std::ofstream(folder + "/b.txt") << "b";
   VARIANT result;
   VariantInit(&result);
-  VARIANT path;
-  VariantInit(&path);
-  path.vt = VT_BSTR;
-  path.bstrVal = SysAllocString(L"C:\\checked");
+  VARIANT path = Text(L"C:\\checked");
   EXPECT_EQ(Call(ctrl.Get(), L"VM_ShowPic", {path}, &result), S_OK);
   VariantClear(&path);
 
   // The page shows the control; the user checks both pictures.
   w32::ComPtr<IOleObject> ole;
-  ASSERT_EQ(ctrl.As(&ole), S_OK);
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = L"CheckedPage";
-  RegisterClassW(&wc);
-  HWND page = CreateWindowExW(0, L"CheckedPage", L"page", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
-                              nullptr, nullptr, nullptr, nullptr);
-  RECT r{0, 0, 640, 480};
-  ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, page, &r), S_OK);
-  w32::ComPtr<IOleInPlaceObject> inplace;
-  ASSERT_EQ(ctrl.As(&inplace), S_OK);
-  HWND child = nullptr;
-  ASSERT_EQ(inplace->GetWindow(&child), S_OK);
+  HWND page = nullptr, child = nullptr;
+  ASSERT_NO_FATAL_FAILURE(PlaceOnPage(ctrl.Get(), &ole, &page, &child));
   HWND dialog = FindWindowExW(child, nullptr, L"#32770", nullptr);
   HWND list = GetDlgItem(dialog, 208);
   ASSERT_NE(list, nullptr);
@@ -434,6 +434,20 @@ TEST_F(Control, SelectFileWithTwoCheckedPicturesRefusesWithAMessage) {
   DestroyWindow(page);
 }
 
+TEST_F(Control, SelectFileWorkerHandsTheControlBackToThePageThread) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  w32::testing::ClearPromptScript();  // the dialog is cancelled
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_SelectFile", {}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  ctrl = nullptr;
+  // The worker's reference is released by this thread's messages only.
+  EXPECT_EQ(canUnload(), S_FALSE);
+  EXPECT_TRUE(w32::testing::PumpUntil([&] { return canUnload() == S_OK; }, 10000));
+}
+
 TEST_F(Control, UnloadingWaitsForTheLastObject) {
   ASSERT_EQ(reg(), S_OK);
   auto ctrl = Create();
@@ -446,19 +460,8 @@ TEST_F(Control, ActivationIntoAHostWindow) {
   ASSERT_EQ(reg(), S_OK);
   auto ctrl = Create();
   w32::ComPtr<IOleObject> ole;
-  ASSERT_EQ(ctrl.As(&ole), S_OK);
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = L"PageWindow";
-  RegisterClassW(&wc);
-  HWND page = CreateWindowExW(0, L"PageWindow", L"page", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
-                              nullptr, nullptr, nullptr, nullptr);
-  RECT r{0, 0, 640, 480};
-  ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, page, &r), S_OK);
-  w32::ComPtr<IOleInPlaceObject> inplace;
-  ASSERT_EQ(ctrl.As(&inplace), S_OK);
-  HWND child = nullptr;
-  ASSERT_EQ(inplace->GetWindow(&child), S_OK);
+  HWND page = nullptr, child = nullptr;
+  ASSERT_NO_FATAL_FAILURE(PlaceOnPage(ctrl.Get(), &ole, &page, &child));
   RECT client{};
   GetClientRect(child, &client);
   EXPECT_EQ(client.right, 640);
