@@ -9,6 +9,7 @@
 #include "picture_intake.h"
 #include "picture_records.h"
 #include "picture_reports.h"
+#include "release_courier.h"
 #include "scanner_ids.h"
 #include "scanner_log.h"
 #include "script_arrays.h"
@@ -293,13 +294,23 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
         request.fileMaxKB = nFileMaxSize;
         request.replaceMode = theApp.bSpecialEditFlag && checked == 1;
         CMyVideo* dialog = &Video();
-        // The worker holds the control (and with it the dialog) and the module.
-        w32::ComPtr<IDispatch> self(static_cast<IDispatch*>(this));
+        // The worker holds the control (and with it the dialog) and the module;
+        // its reference goes back through a courier of this thread, so a
+        // control the page already let go is destroyed here, not on the worker.
+        HWND courier = MakeReleaseCourier(static_cast<IDispatch*>(this));
+        w32::ComPtr<IDispatch> self;
+        if (!courier) self = w32::ComPtr<IDispatch>(static_cast<IDispatch*>(this));
         auto hold = std::make_shared<w32::ModuleHold>(moduleLife());
-        std::thread([self, hold, dialog, request]() mutable {
-          SelectFileWorker(*dialog, request);
-          self = nullptr;
-        }).detach();
+        try {
+          std::thread([self, courier, hold, dialog, request]() mutable {
+            SelectFileWorker(*dialog, request);
+            if (courier) SendCourierHome(courier);
+            self = nullptr;
+          }).detach();
+        } catch (...) {
+          if (courier) SendCourierHome(courier);
+          throw;
+        }
         Long(result, 0);
       } catch (...) {
         VLOG("VM_SelectFile failed");

@@ -2,6 +2,7 @@
 // folder of its own, registered, created by class id and scripted.
 #include <w32/com.h>
 #include <w32/com/control.h>
+#include <w32/controls.h>
 #include <w32/error.h>
 #include <w32/module.h>
 #include <w32/path.h>
@@ -75,6 +76,30 @@ class Control : public ::testing::Test {
     x.vt = VT_I4;
     x.lVal = v;
     return x;
+  }
+  static VARIANT Text(const wchar_t* t) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_BSTR;
+    x.bstrVal = SysAllocString(t);
+    return x;
+  }
+  // Activates the control in place on a page window of 800 x 600, in a
+  // frame of 640 x 480; `child` is the control's window.
+  void PlaceOnPage(IDispatch* ctrl, w32::ComPtr<IOleObject>* ole, HWND* page, HWND* child) {
+    ASSERT_EQ(ctrl->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(ole->GetAddressOf())), S_OK);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"PageWindow";
+    RegisterClassW(&wc);
+    *page = CreateWindowExW(0, L"PageWindow", L"page", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
+                            nullptr, nullptr, nullptr);
+    RECT r{0, 0, 640, 480};
+    ASSERT_EQ((*ole)->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, *page, &r), S_OK);
+    w32::ComPtr<IOleInPlaceObject> inplace;
+    ASSERT_EQ(ctrl->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(inplace.GetAddressOf())),
+              S_OK);
+    ASSERT_EQ(inplace->GetWindow(child), S_OK);
   }
   static VARIANT Null() {
     VARIANT x;
@@ -321,13 +346,6 @@ TEST_F(Control, DeletePathEmptiesTheListOfTheFolderItTook) {
   const std::string folder = w32::ToHostPath(std::string("C:\\scan2"));
   mkdir(folder.c_str(), 0755);
   std::ofstream(folder + "/a.txt") << "text";
-  auto text = [](const wchar_t* t) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocString(t);
-    return v;
-  };
   auto entries = [&] {
     VARIANT r;
     VariantInit(&r);
@@ -339,10 +357,10 @@ TEST_F(Control, DeletePathEmptiesTheListOfTheFolderItTook) {
   };
   VARIANT result;
   VariantInit(&result);
-  VARIANT missing = text(L"C:\\no-such-folder");
+  VARIANT missing = Text(L"C:\\no-such-folder");
   EXPECT_EQ(Call(ctrl.Get(), L"VM_DeletePath", {missing}, &result), S_OK);
   EXPECT_EQ(result.lVal, -1);
-  VARIANT path = text(L"C:\\scan2");
+  VARIANT path = Text(L"C:\\scan2");
   EXPECT_EQ(Call(ctrl.Get(), L"VM_ShowPic", {path}, &result), S_OK);
   EXPECT_EQ(result.lVal, 0);
   EXPECT_EQ(entries(), 1);
@@ -351,6 +369,83 @@ TEST_F(Control, DeletePathEmptiesTheListOfTheFolderItTook) {
   EXPECT_EQ(entries(), 0);
   VariantClear(&missing);
   VariantClear(&path);
+}
+
+TEST_F(Control, CheckAllFileCountsWholeSizesOfLargeFiles) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  const std::string folder = w32::ToHostPath(std::string("C:\\large"));
+  mkdir(folder.c_str(), 0755);
+  for (const char* name : {"/a.pdf", "/b.pdf"}) {  // sparse: 30000 KB each, nothing on disk
+    std::ofstream file(folder + name, std::ios::binary);
+    file.seekp(30000LL * 1024 - 1);
+    file.put('x');
+  }
+  VARIANT result;
+  VariantInit(&result);
+  VARIANT path = Text(L"C:\\large");
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_ShowPic", {path}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_SetAllFileMaxSize", {Long(60)}, &result), S_OK);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_CheckAllFile", {}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);  // 60000 KB is within 60 MB
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_SetAllFileMaxSize", {Long(59)}, &result), S_OK);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_CheckAllFile", {}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 1);
+  VariantClear(&path);
+}
+
+TEST_F(Control, SelectFileWithTwoCheckedPicturesRefusesWithAMessage) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  const std::string folder = w32::ToHostPath(std::string("C:\\checked"));
+  mkdir(folder.c_str(), 0755);
+  std::ofstream(folder + "/a.txt") << "a";
+  std::ofstream(folder + "/b.txt") << "b";
+  VARIANT result;
+  VariantInit(&result);
+  VARIANT path = Text(L"C:\\checked");
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_ShowPic", {path}, &result), S_OK);
+  VariantClear(&path);
+
+  // The page shows the control; the user checks both pictures.
+  w32::ComPtr<IOleObject> ole;
+  HWND page = nullptr, child = nullptr;
+  ASSERT_NO_FATAL_FAILURE(PlaceOnPage(ctrl.Get(), &ole, &page, &child));
+  HWND dialog = FindWindowExW(child, nullptr, L"#32770", nullptr);
+  HWND list = GetDlgItem(dialog, 208);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+  for (int i = 0; i < 2; ++i) {
+    LVITEMW item{};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = INDEXTOSTATEIMAGEMASK(2);
+    SendMessageW(list, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&item));
+  }
+
+  w32::testing::ClearPromptJournal();
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_SelectFile", {}, &result), S_OK);
+  EXPECT_EQ(result.lVal, -10);
+  auto journal = w32::testing::PromptJournal();
+  ASSERT_EQ(journal.size(), 1u);  // the message only: no file dialog
+  EXPECT_EQ(journal[0].request.text, L"图片替换时只能单张操作，请重新操作！");
+  EXPECT_EQ(journal[0].request.caption, L"温馨提示");
+  ole->Close(OLECLOSE_NOSAVE);
+  DestroyWindow(page);
+}
+
+TEST_F(Control, SelectFileWorkerHandsTheControlBackToThePageThread) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  w32::testing::ClearPromptScript();  // the dialog is cancelled
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_SelectFile", {}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  ctrl = nullptr;
+  // The worker's reference is released by this thread's messages only.
+  EXPECT_EQ(canUnload(), S_FALSE);
+  EXPECT_TRUE(w32::testing::PumpUntil([&] { return canUnload() == S_OK; }, 10000));
 }
 
 TEST_F(Control, UnloadingWaitsForTheLastObject) {
@@ -365,19 +460,8 @@ TEST_F(Control, ActivationIntoAHostWindow) {
   ASSERT_EQ(reg(), S_OK);
   auto ctrl = Create();
   w32::ComPtr<IOleObject> ole;
-  ASSERT_EQ(ctrl.As(&ole), S_OK);
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = L"PageWindow";
-  RegisterClassW(&wc);
-  HWND page = CreateWindowExW(0, L"PageWindow", L"page", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
-                              nullptr, nullptr, nullptr, nullptr);
-  RECT r{0, 0, 640, 480};
-  ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, page, &r), S_OK);
-  w32::ComPtr<IOleInPlaceObject> inplace;
-  ASSERT_EQ(ctrl.As(&inplace), S_OK);
-  HWND child = nullptr;
-  ASSERT_EQ(inplace->GetWindow(&child), S_OK);
+  HWND page = nullptr, child = nullptr;
+  ASSERT_NO_FATAL_FAILURE(PlaceOnPage(ctrl.Get(), &ole, &page, &child));
   RECT client{};
   GetClientRect(child, &client);
   EXPECT_EQ(client.right, 640);

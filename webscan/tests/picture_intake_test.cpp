@@ -125,6 +125,38 @@ TEST_F(Intake, SelectFileCopiesUnderUuidNamesAndAddsOnThePageThread) {
   EXPECT_EQ(pictures.size(), 2u);
 }
 
+TEST_F(Intake, SelectFileInReplaceModeReplacesTheCheckedPictureInPlace) {
+  mkdir(Host(L"C:\\pick").c_str(), 0755);
+  WriteJpegWithDpm(Host(L"C:\\pick\\old.jpg"), 3780, 3780);
+  WriteJpegWithDpm(Host(L"C:\\pick\\new.jpg"), 3780, 3780);
+  w32::testing::ScriptPromptAnswer({L"FileOpen", L"", IDOK, L"C:\\pick\\old.jpg"});
+  ASSERT_EQ(RunSelectWorker(dialog, {}), 0);
+  auto& pictures = Pictures().pictures;
+  ASSERT_EQ(pictures.size(), 1u);
+  const std::wstring oldPath = pictures[0].path;
+
+  // One checked picture with the replace switch on: the pick takes its place.
+  theApp.bSpecialEditFlag = 1;
+  theApp.checkedCount = 1;
+  theApp.checkedId = pictures[0].id;
+  SelectFileRequest request;
+  request.replaceMode = true;
+  w32::testing::ScriptPromptAnswer({L"FileOpen", L"", IDOK, L"C:\\pick\\new.jpg"});
+  EXPECT_EQ(RunSelectWorker(dialog, request), 0);
+  theApp.bSpecialEditFlag = 0;
+  theApp.checkedCount = 0;
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].name, L"C:\\pick\\new.jpg");
+  EXPECT_EQ(pictures[0].state, kReplacingCapture);
+  EXPECT_TRUE(std::regex_match(pictures[0].path, std::wregex(LR"(C:\\VMTemp\\[0-9A-Fa-f-]{36}\.jpg)")))
+      << pictures[0].path;
+  EXPECT_NE(pictures[0].path, oldPath);
+  ASSERT_EQ(Pictures().replaced.size(), 1u);
+  EXPECT_EQ(Pictures().replaced[0].name, L"C:\\pick\\old.jpg");
+  EXPECT_EQ(Pictures().replaced[0].path, oldPath);
+  EXPECT_EQ(dialog.list208.GetItemCount(), 1);
+}
+
 TEST_F(Intake, SelectFileOversizedPictureShowsItsLimitAndTakesNothing) {
   mkdir(Host(L"C:\\big").c_str(), 0755);
   {
