@@ -64,6 +64,18 @@ bool IsAxisParallelLines(const CCA_Path& path, const CCA_Matrix& m) {
   return true;
 }
 
+// An upright image (not turned, skewed or mirrored on the device) covers
+// whole device pixels, from the pixel its top left corner lies in to the
+// one its bottom right corner reaches, as other PDF and OFD viewers place
+// images; without this its edges blur over a half-covered pixel.
+void SnapUprightImage(int width, int height, CCA_Matrix* m) {
+  if (!Near(m->b, 0) || !Near(m->c, 0) || m->a <= 0 || m->d <= 0) return;
+  const float x0 = std::floor(m->e), y0 = std::floor(m->f);
+  const float x1 = std::max(x0 + 1, std::ceil(m->e + m->a * width - 1e-3f));
+  const float y1 = std::max(y0 + 1, std::ceil(m->f + m->d * height - 1e-3f));
+  *m = CCA_Matrix((x1 - x0) / width, 0, 0, (y1 - y0) / height, x0, y0);
+}
+
 // Like other PDF and OFD viewers, strokes thinner than a device pixel are
 // widened to one pixel, and thin lines along the axes are moved onto pixel
 // centres, so that a hairline rule shows as one dark row or column rather
@@ -304,6 +316,7 @@ void DrawImageObject(CRF_ProgressiveRender* render, COFD_PageObject* object, con
   }
   CCA_Matrix m(1.0f / bitmap->GetWidth(), 0, 0, 1.0f / bitmap->GetHeight(), 0, 0);
   m.Concat(ObjectMatrix(image, matrix));
+  SnapUprightImage(bitmap->GetWidth(), bitmap->GetHeight(), &m);
   TransformWithBlend(device, bitmap, m, seal || render->GetSealIndex() >= 0 ? 30 : 0);
   DrawObjectBorder(render, object, matrix);
 }
