@@ -586,6 +586,18 @@ TEST_F(ImageRender, PlacedMaskedAndBordered) {
   EXPECT_EQ(kWhite, seal->GetPixel(30, 30));
 }
 
+TEST_F(ImageRender, UprightImageCoversWholePixels) {
+  // Corners inside pixels: the image fills from the pixel its top left
+  // corner is in to the one its bottom right corner reaches, with no
+  // half-covered edge pixels.
+  auto placed = Image("Boundary=\"10.6 20.3 30 30\" CTM=\"30 0 0 30 0 0\" ResourceID=\"8\"");
+  ASSERT_NE(nullptr, placed);
+  for (const auto& p : {std::make_pair(10, 20), std::make_pair(40, 20), std::make_pair(10, 50), std::make_pair(40, 50)})
+    EXPECT_EQ(0xFFFF0000u, placed->GetPixel(p.first, p.second)) << p.first << "," << p.second;
+  for (const auto& p : {std::make_pair(9, 30), std::make_pair(41, 30), std::make_pair(25, 19), std::make_pair(25, 51)})
+    EXPECT_EQ(kWhite, placed->GetPixel(p.first, p.second)) << p.first << "," << p.second;
+}
+
 TEST_F(ImageRender, FineStripKeepsItsTopRows) {
   // 4 pixel rows placed 0.4 mm high: only the red top half is drawn. At
   // 1000 pixels for 100 mm the strip covers 4 device rows.
