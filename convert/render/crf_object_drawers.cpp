@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "base/ca_image_type.h"
 #include "base/ca_stream.h"
@@ -37,6 +38,82 @@ CCA_GraphState BorderLineState(const COFD_Border& border) {
 COFD_Document* DocumentOf(CRF_ProgressiveRender* render, COFD_PageObject* object) {
   COFD_Page* page = object->GetPage() ? object->GetPage() : render->GetPage();
   return page ? page->GetDocument() : nullptr;
+}
+
+bool Near(float a, float b) { return std::fabs(a - b) < 1e-3f; }
+
+// Whether every drawn segment of the path is a straight line parallel to
+// an axis of device space.
+bool IsAxisParallelLines(const CCA_Path& path, const CCA_Matrix& m) {
+  if (!Near(m.b, 0) || !Near(m.c, 0)) return false;
+  float startX = 0, startY = 0, lastX = 0, lastY = 0;
+  for (int i = 0; i < path.GetPointCount(); ++i) {
+    const CCA_PathPoint& p = path.GetPoint(i);
+    const int kind = p.Kind();
+    if (kind != CA_PATH_MOVE && kind != CA_PATH_LINE) return false;
+    if (kind == CA_PATH_MOVE) {
+      startX = lastX = p.x;
+      startY = lastY = p.y;
+    } else if (!Near(p.x, lastX) && !Near(p.y, lastY)) {
+      return false;
+    }
+    lastX = p.x;
+    lastY = p.y;
+    if (p.IsClosing() && !Near(startX, lastX) && !Near(startY, lastY)) return false;
+  }
+  return true;
+}
+
+// An upright image (not turned, skewed or mirrored on the device) covers
+// whole device pixels, from the pixel its top left corner lies in to the
+// one its bottom right corner reaches, as other PDF and OFD viewers place
+// images; without this its edges blur over a half-covered pixel.
+void SnapUprightImage(int width, int height, CCA_Matrix* m) {
+  if (!Near(m->b, 0) || !Near(m->c, 0) || m->a <= 0 || m->d <= 0) return;
+  const float x0 = std::floor(m->e), y0 = std::floor(m->f);
+  const float x1 = std::max(x0 + 1, std::ceil(m->e + m->a * width - 1e-3f));
+  const float y1 = std::max(y0 + 1, std::ceil(m->f + m->d * height - 1e-3f));
+  *m = CCA_Matrix((x1 - x0) / width, 0, 0, (y1 - y0) / height, x0, y0);
+}
+
+// Like other PDF and OFD viewers, strokes thinner than a device pixel are
+// widened to one pixel, and thin lines along the axes are moved onto pixel
+// centres, so that a hairline rule shows as one dark row or column rather
+// than two grey ones. Returns true with the moved path in *adjusted when
+// the path's points changed.
+bool AdjustThinStroke(const CCA_Path& path, const CCA_Matrix& m, CCA_GraphState* state, CCA_Path* adjusted) {
+  const float scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+  if (scale <= 0 || state->m_LineWidth * scale >= 1.0f) return false;
+  state->m_LineWidth = 1.0f / scale;
+  if (!IsAxisParallelLines(path, m)) return false;
+  // A coordinate across a line goes to the pixel centre; one along a line
+  // only (a free end) to the nearest pixel edge.
+  const int n = path.GetPointCount();
+  std::vector<bool> onVertical(static_cast<size_t>(n), false), onHorizontal(static_cast<size_t>(n), false);
+  int start = 0;
+  for (int i = 0; i < n; ++i) {
+    const CCA_PathPoint& p = path.GetPoint(i);
+    if (p.Kind() == CA_PATH_MOVE) start = i;
+    const int prev = p.Kind() == CA_PATH_MOVE ? -1 : i - 1;
+    auto mark = [&](int a, int b) {
+      const CCA_PathPoint& pa = path.GetPoint(a);
+      const CCA_PathPoint& pb = path.GetPoint(b);
+      if (Near(pa.x, pb.x) && Near(pa.y, pb.y)) return;
+      if (Near(pa.x, pb.x)) onVertical[a] = onVertical[b] = true;
+      if (Near(pa.y, pb.y)) onHorizontal[a] = onHorizontal[b] = true;
+    };
+    if (prev >= 0) mark(prev, i);
+    if (p.IsClosing() && start != i) mark(i, start);
+  }
+  adjusted->Copy(&path);
+  for (int i = 0; i < n; ++i) {
+    const CCA_PathPoint& p = path.GetPoint(i);
+    const float dx = p.x * m.a + m.e, dy = p.y * m.d + m.f;
+    const float sx = onVertical[i] ? std::floor(dx) + 0.5f : std::round(dx);
+    const float sy = onHorizontal[i] ? std::floor(dy) + 0.5f : std::round(dy);
+    adjusted->SetPoint(i, (sx - m.e) / m.a, (sy - m.f) / m.d, p.flags);
+  }
+  return true;
 }
 
 }  // namespace
@@ -124,7 +201,15 @@ void DrawPathObject(CRF_ProgressiveRender* render, COFD_PageObject* object, cons
     return;
   }
   const uint32_t strokeArgb = stroke ? ApplyObjectAlpha(stroke->GetARGB(), path->m_Alpha) : 0;
-  device->DrawPath(&path->m_path, &m, &state, fillArgb, strokeArgb, evenOdd, path->GetBlendMode(), 0);
+  CCA_GraphState strokeState = state;
+  CCA_Path adjusted;
+  if ((strokeArgb >> 24) && AdjustThinStroke(path->m_path, m, &strokeState, &adjusted)) {
+    // The fill keeps the exact outline; only the stroke moves.
+    if (fillArgb >> 24) device->DrawPath(&path->m_path, &m, &state, fillArgb, 0, evenOdd, path->GetBlendMode(), 0);
+    device->DrawPath(&adjusted, &m, &strokeState, 0, strokeArgb, evenOdd, path->GetBlendMode(), 0);
+    return;
+  }
+  device->DrawPath(&path->m_path, &m, &strokeState, fillArgb, strokeArgb, evenOdd, path->GetBlendMode(), 0);
 }
 
 void BuildBorderPath(const COFD_Border& border, const CCA_RectF& rect, CCA_Path& path) {
@@ -174,10 +259,11 @@ void DrawObjectBorder(CRF_ProgressiveRender* render, COFD_PageObject* object, co
   }
   const uint32_t argb = ApplyObjectAlpha(border->m_BorderColor->GetARGB(), object->m_Alpha);
   if ((argb >> 24) == 0) return;
-  CCA_Path path;
+  CCA_Path path, adjusted;
   BuildBorderPath(*border, object->m_Boundary, path);
-  const CCA_GraphState state = BorderLineState(*border);
-  render->GetDevice()->DrawPath(&path, &matrix, &state, 0, argb, 0, 0, 0);
+  CCA_GraphState state = BorderLineState(*border);
+  const bool moved = AdjustThinStroke(path, matrix, &state, &adjusted);
+  render->GetDevice()->DrawPath(moved ? &adjusted : &path, &matrix, &state, 0, argb, 0, 0, 0);
 }
 
 void DrawImageObject(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix) {
@@ -230,6 +316,7 @@ void DrawImageObject(CRF_ProgressiveRender* render, COFD_PageObject* object, con
   }
   CCA_Matrix m(1.0f / bitmap->GetWidth(), 0, 0, 1.0f / bitmap->GetHeight(), 0, 0);
   m.Concat(ObjectMatrix(image, matrix));
+  SnapUprightImage(bitmap->GetWidth(), bitmap->GetHeight(), &m);
   TransformWithBlend(device, bitmap, m, seal || render->GetSealIndex() >= 0 ? 30 : 0);
   DrawObjectBorder(render, object, matrix);
 }

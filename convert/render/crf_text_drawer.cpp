@@ -1,5 +1,6 @@
 // Text objects: glyphs drawn through the device's text drawing, or their
 // outlines joined to a clip region when the text is a clip Area.
+#include <cmath>
 #include <vector>
 
 #include "base/cca_clip_rgn.h"
@@ -39,6 +40,24 @@ CCA_Matrix GlyphMatrix(const COFD_TextObject* text) {
   return m;
 }
 
+bool Near(float a, float b) { return std::fabs(a - b) < 1e-4f; }
+
+// As other PDF and OFD viewers do, glyphs of upright text (neither
+// rotated nor skewed on the device) start on whole device pixels: each
+// origin moves up and left to the pixel corner it lies in, so that
+// baselines and stems stay sharp and text sits where those viewers put it.
+void SnapGlyphOrigins(const CCA_Matrix& objectMatrix, const CCA_Matrix& glyphMatrix,
+                      std::vector<CCA_GlyphPos>& positions) {
+  const CCA_Matrix& m = objectMatrix;
+  if (!Near(m.b, 0) || !Near(m.c, 0) || Near(m.a, 0) || Near(m.d, 0)) return;
+  if (!Near(glyphMatrix.b, 0) || !Near(glyphMatrix.c, 0)) return;
+  for (CCA_GlyphPos& pos : positions) {
+    const float x = pos.m_OriginX * m.a + m.e, y = pos.m_OriginY * m.d + m.f;
+    pos.m_OriginX = (std::floor(x) - m.e) / m.a;
+    pos.m_OriginY = (std::floor(y) - m.f) / m.d;
+  }
+}
+
 bool IsPaint(const COFD_Color* color) { return color && (color->GetPattern() || color->GetShading()); }
 
 }  // namespace
@@ -68,6 +87,7 @@ void DrawTextRun(CRF_ProgressiveRender* render, COFD_PageObject* object, const C
   objectMatrix.Concat(matrix);
   const int weight = text->m_Weight, italic = text->m_Italic ? 1 : 0;
 
+  if (!asClip) SnapGlyphOrigins(objectMatrix, glyphMatrix, positions);
   if (asClip) {
     if (!region) return;
     CCA_Path outline;

@@ -1,5 +1,6 @@
 // Page renderer probes: small pages built in the test, rendered at one
 // pixel per millimetre, checked by the colour of single pixels.
+#include <cstdlib>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -157,6 +158,38 @@ TEST_F(PageRender, StrokeNeedsAStrokeColour) {
   EXPECT_EQ(kWhite, red->GetPixel(20, 20));
 }
 
+TEST_F(PageRender, HairlinesStrokeOneWholePixel) {
+  // At 1 mm per pixel a 0.2 mm rule widens to one pixel and moves onto the
+  // centre of the pixel row or column it lies in: one solid line, not two
+  // grey ones. A diagonal hairline widens but keeps its place.
+  auto line = [&](const char* data) {
+    return Render(std::string("<ofd:Layer ID=\"11\"><ofd:PathObject ID=\"20\" Boundary=\"0 0 100 100\" "
+                              "Stroke=\"true\" LineWidth=\"0.2\"><ofd:AbbreviatedData>") +
+                  data + "</ofd:AbbreviatedData></ofd:PathObject></ofd:Layer>");
+  };
+  auto across = line("M 10.3 20.9 L 80.4 20.9");
+  ASSERT_NE(nullptr, across);
+  EXPECT_EQ(0xFF000000u, across->GetPixel(50, 20));
+  EXPECT_EQ(kWhite, across->GetPixel(50, 19));
+  EXPECT_EQ(kWhite, across->GetPixel(50, 21));
+  EXPECT_EQ(0xFF000000u, across->GetPixel(10, 20));
+  EXPECT_EQ(kWhite, across->GetPixel(80, 20));  // the free end ends on a pixel edge
+  auto down = line("M 30.6 10 L 30.6 60");
+  ASSERT_NE(nullptr, down);
+  EXPECT_EQ(0xFF000000u, down->GetPixel(30, 40));
+  EXPECT_EQ(kWhite, down->GetPixel(29, 40));
+  EXPECT_EQ(kWhite, down->GetPixel(31, 40));
+  auto box = line("M 10.2 10.2 L 40.7 10.2 L 40.7 40.7 L 10.2 40.7 C");
+  ASSERT_NE(nullptr, box);
+  for (const auto& p : {std::make_pair(25, 10), std::make_pair(40, 25), std::make_pair(25, 40), std::make_pair(10, 25),
+                        std::make_pair(10, 10), std::make_pair(40, 40)})
+    EXPECT_EQ(0xFF000000u, box->GetPixel(p.first, p.second)) << p.first << "," << p.second;
+  EXPECT_EQ(kWhite, box->GetPixel(25, 25));
+  auto diagonal = line("M 10 10 L 90 90");
+  ASSERT_NE(nullptr, diagonal);
+  EXPECT_LT(diagonal->GetPixel(50, 50) & 0xFF, 128u);
+}
+
 TEST_F(PageRender, Clips) {
   auto area = [](const std::string& box) {
     return "<ofd:Area><ofd:Path Boundary=\"" + box +
@@ -225,6 +258,33 @@ TEST_F(PageRender, TextAndCharDirection) {
   auto odd = text("45");
   ASSERT_NE(nullptr, odd);
   EXPECT_EQ(size, InkSize(*odd));
+}
+
+TEST_F(PageRender, UprightGlyphsStartOnWholePixels) {
+  // Origins inside one device pixel all draw as from its corner.
+  const std::string res = "<ofd:Fonts><ofd:Font ID=\"7\" FontName=\"DejaVu Sans\" FamilyName=\"DejaVu Sans\"/></ofd:Fonts>";
+  auto text = [&](const char* x, const char* y) {
+    return Render(std::string("<ofd:Layer ID=\"11\"><ofd:TextObject ID=\"20\" Boundary=\"0 0 100 100\" Font=\"7\" "
+                              "Size=\"30\"><ofd:TextCode X=\"") +
+                      x + "\" Y=\"" + y + "\">H</ofd:TextCode></ofd:TextObject></ofd:Layer>",
+                  {}, res);
+  };
+  auto corner = text("20", "50");
+  auto inside = text("20.7", "50.8");
+  ASSERT_NE(nullptr, corner);
+  ASSERT_NE(nullptr, inside);
+  ASSERT_GT(InkSize(*corner).second, 10);
+  int differing = 0, lowestInk = -1;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const int a = corner->GetPixel(x, y) & 0xFF, b = inside->GetPixel(x, y) & 0xFF;
+      differing += std::abs(a - b) > 8;
+      if (a < 64) lowestInk = y;
+    }
+  EXPECT_EQ(0, differing);
+  // The stems end on the baseline: solid ink just above it, none below.
+  EXPECT_EQ(49, lowestInk);
+  for (int x = 0; x < 100; ++x) EXPECT_GE(corner->GetPixel(x, 50) & 0xFF, 250u) << x;
 }
 
 TEST_F(PageRender, TextClipShowsThroughGlyphs) {
@@ -524,6 +584,18 @@ TEST_F(ImageRender, PlacedMaskedAndBordered) {
   ASSERT_NE(nullptr, seal);
   for (int x : {10, 30, 49}) EXPECT_EQ(kWhite, seal->GetPixel(x, 10)) << x;
   EXPECT_EQ(kWhite, seal->GetPixel(30, 30));
+}
+
+TEST_F(ImageRender, UprightImageCoversWholePixels) {
+  // Corners inside pixels: the image fills from the pixel its top left
+  // corner is in to the one its bottom right corner reaches, with no
+  // half-covered edge pixels.
+  auto placed = Image("Boundary=\"10.6 20.3 30 30\" CTM=\"30 0 0 30 0 0\" ResourceID=\"8\"");
+  ASSERT_NE(nullptr, placed);
+  for (const auto& p : {std::make_pair(10, 20), std::make_pair(40, 20), std::make_pair(10, 50), std::make_pair(40, 50)})
+    EXPECT_EQ(0xFFFF0000u, placed->GetPixel(p.first, p.second)) << p.first << "," << p.second;
+  for (const auto& p : {std::make_pair(9, 30), std::make_pair(41, 30), std::make_pair(25, 19), std::make_pair(25, 51)})
+    EXPECT_EQ(kWhite, placed->GetPixel(p.first, p.second)) << p.first << "," << p.second;
 }
 
 TEST_F(ImageRender, FineStripKeepsItsTopRows) {
