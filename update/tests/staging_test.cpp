@@ -1,5 +1,6 @@
 #include "config_store.h"
 #include "signing.h"
+#include "methods.h"
 #include "staging.h"
 #include "update_check.h"
 
@@ -137,6 +138,50 @@ TEST_F(StagingTest, DetectWorkerTakesResultsAndTimesOut) {
     ASSERT_TRUE(update::ReadBusinessConfig("endFlag", &flag));
     EXPECT_EQ(flag, notResult);
   }
+}
+
+TEST_F(StagingTest, VersionAndAreaCodeFromTheClientFolder) {
+  WriteFile(host_ + "/set.ini", "[area]\r\nx\r\narea=3301\r\n");
+  EXPECT_EQ(velmora_update::GetVersion(dir_), "2.0");
+  EXPECT_EQ(velmora_update::GetAreaCode(dir_), "3301");
+}
+
+TEST_F(StagingTest, SetDownloadUrlStoresExactlyTwo) {
+  EXPECT_EQ(velmora_update::SetDownloadUrl(dir_, {"u1", "u2", "u3"}), -1);
+  std::string url;
+  ASSERT_TRUE(update::ReadBusinessConfig("url1", &url));
+  EXPECT_EQ(url, "a");
+  EXPECT_EQ(velmora_update::SetDownloadUrl(dir_, {"https://h/UpdateInfo.xml", "https://h/Update.zip"}), 0);
+  ASSERT_TRUE(update::ReadBusinessConfig("url2", &url));
+  EXPECT_EQ(url, "https://h/Update.zip");
+  EXPECT_EQ(velmora_update::SetDownloadUrl(dir_, {std::string(1024, 'u'), "b"}), -1);
+  WriteFile(host_ + "/config/VMconfig.xml", "<VM_bussiness/>");  // no url elements
+  EXPECT_EQ(velmora_update::SetDownloadUrl(dir_, {"x", "y"}), -1);
+}
+
+TEST_F(StagingTest, StartUpdateDecidesBetweenDownloadAndInstall) {
+  int steps = 0;
+  auto step = [&](const std::string&) { ++steps; };
+  std::remove((host_ + "/UpdateFile/Update.zip").c_str());
+  EXPECT_EQ(velmora_update::StartUpdate(dir_, step), 2);
+  std::string flag;
+  ASSERT_TRUE(update::ReadBusinessConfig("updateFileFlag", &flag));
+  EXPECT_EQ(flag, "2");
+  EXPECT_EQ(steps, 1);
+
+  WriteFile(host_ + "/UpdateFile/Update.zip", "package bytes");
+  Describe("2.0", Md5());  // not newer: refused, nothing touched
+  mkdir((host_ + "/UpdateBackFile").c_str(), 0755);
+  EXPECT_EQ(velmora_update::StartUpdate(dir_, step), 0);
+  EXPECT_TRUE(Exists(host_ + "/UpdateBackFile"));
+  EXPECT_EQ(steps, 1);
+
+  Describe("2.1", Md5());
+  EXPECT_EQ(velmora_update::StartUpdate(dir_, step), 1);
+  ASSERT_TRUE(update::ReadBusinessConfig("updateFileFlag", &flag));
+  EXPECT_EQ(flag, "1");
+  EXPECT_FALSE(Exists(host_ + "/UpdateBackFile"));
+  EXPECT_EQ(steps, 2);
 }
 
 }  // namespace
