@@ -15,9 +15,16 @@ namespace {
 using ck_sim::HttpResponseScript;
 using ck_sim::HttpSimServer;
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
+using update_test::Exists;
+
+HttpResponseScript Answer(int status, std::string body,
+                          std::vector<std::pair<std::string, std::string>> headers = {}) {
+  HttpResponseScript script;
+  script.status = status;
+  script.reason = status < 300 ? "OK" : "Not OK";
+  script.body = std::move(body);
+  script.headers = std::move(headers);
+  return script;
 }
 
 // An HTTPS test server whose CA the transfer layer trusts for the test.
@@ -38,7 +45,7 @@ class DownloadTest : public ::testing::Test {
 };
 
 TEST_F(DownloadTest, BodyArrivesOverHttps) {
-  server_->SetPathResponse("/Update.zip", {.body = std::string(100000, 'z')});
+  server_->SetPathResponse("/Update.zip", Answer(200, std::string(100000, 'z')));
   auto result = update::DownloadFile(server_->Url("/Update.zip"), Target());
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.bytes, 100000);
@@ -49,7 +56,7 @@ TEST_F(DownloadTest, BodyArrivesOverHttps) {
 TEST_F(DownloadTest, ErrorStatusesFailAndKeepTheOldFile) {
   for (int status : {404, 500}) {
     update_test::WriteFile(Target(), "old");
-    server_->SetPathResponse("/Update.zip", {.status = status, .reason = "No", .body = "error page"});
+    server_->SetPathResponse("/Update.zip", Answer(status, "error page"));
     auto result = update::DownloadFile(server_->Url("/Update.zip"), Target());
     EXPECT_FALSE(result.ok) << status;
     EXPECT_EQ(result.status, status);
@@ -59,7 +66,7 @@ TEST_F(DownloadTest, ErrorStatusesFailAndKeepTheOldFile) {
 }
 
 TEST_F(DownloadTest, EmptyBodySucceedsWithoutAFile) {
-  server_->SetPathResponse("/Update.zip", {.body = ""});
+  server_->SetPathResponse("/Update.zip", Answer(200, ""));
   auto result = update::DownloadFile(server_->Url("/Update.zip"), Target());
   EXPECT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.bytes, 0);
@@ -77,21 +84,19 @@ TEST_F(DownloadTest, SchemesOtherThanHttpAreRefused) {
 TEST_F(DownloadTest, RedirectsAreBoundedAndStaySchemeChecked) {
   for (int i = 0; i < 6; ++i)
     server_->SetPathResponse("/r" + std::to_string(i),
-                             {.status = 302, .reason = "Found",
-                              .headers = {{"Location", server_->Url("/r" + std::to_string(i + 1))}}});
-  server_->SetPathResponse("/r6", {.body = "end"});
+                             Answer(302, "", {{"Location", server_->Url("/r" + std::to_string(i + 1))}}));
+  server_->SetPathResponse("/r6", Answer(200, "end"));
   EXPECT_FALSE(update::DownloadFile(server_->Url("/r0"), Target()).ok);  // six redirects
   auto five = update::DownloadFile(server_->Url("/r1"), Target());
   EXPECT_TRUE(five.ok) << five.error;
 
-  server_->SetPathResponse("/tofile", {.status = 302, .reason = "Found",
-                                       .headers = {{"Location", "file:///etc/hostname"}}});
+  server_->SetPathResponse("/tofile", Answer(302, "", {{"Location", "file:///etc/hostname"}}));
   EXPECT_FALSE(update::DownloadFile(server_->Url("/tofile"), dir_ + "/f").ok);
   EXPECT_FALSE(Exists(dir_ + "/f"));
 }
 
 TEST_F(DownloadTest, StallFailsAndLeavesNoPartialFile) {
-  HttpResponseScript stall{.body = std::string(5000, 's')};
+  HttpResponseScript stall = Answer(200, std::string(5000, 's'));
   stall.stallAfterBodyBytes = 1000;
   stall.stallMs = 4000;
   server_->SetPathResponse("/Update.zip", stall);
@@ -108,7 +113,7 @@ TEST_F(DownloadTest, UntrustedCertificateFails) {
   HttpSimServer::Options options;
   options.tls = true;  // self-signed, trusted by nobody
   HttpSimServer selfSigned(options);
-  selfSigned.SetPathResponse("/Update.zip", {.body = "x"});
+  selfSigned.SetPathResponse("/Update.zip", Answer(200, "x"));
   EXPECT_FALSE(update::DownloadFile(selfSigned.Url("/Update.zip"), Target()).ok);
   EXPECT_FALSE(Exists(Target()));
 }

@@ -10,10 +10,7 @@
 
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
+using update_test::Exists;
 
 TEST(EntryNames, OnlyNamesThatStayBelowTheFolder) {
   for (const char* good : {"a.so", "sub/b.so", "sub\\c.so", "a..b", "..a", "x/"})

@@ -4,6 +4,8 @@
 
 #include <openssl/evp.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -54,6 +56,11 @@ void WriteFile(const std::string& hostPath, const std::string& bytes) {
 std::string ReadFile(const std::string& hostPath) {
   std::ifstream in(hostPath, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& hostPath) {
+  struct stat st;
+  return stat(hostPath.c_str(), &st) == 0;
 }
 
 }  // namespace update_test

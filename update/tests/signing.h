@@ -21,5 +21,6 @@ std::string SignedDescription(const Entries& entries, const KeyPair& key);
 
 void WriteFile(const std::string& hostPath, const std::string& bytes);
 std::string ReadFile(const std::string& hostPath);
+bool Exists(const std::string& hostPath);
 
 }  // namespace update_test

@@ -16,10 +16,7 @@ namespace {
 using update_test::ReadFile;
 using update_test::WriteFile;
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
+using update_test::Exists;
 
 // A client folder with VMconfig.xml pinning a key, version.vm and UpdateFile.
 class StagingTest : public ::testing::Test {
