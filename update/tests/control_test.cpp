@@ -8,6 +8,7 @@
 #include <w32/path.h>
 
 #include <ck_test/client_folder.h>
+#include <ck_test/com.h>
 #include <ck_test/event_sink.h>
 #include "script_array_fake.h"
 
@@ -50,26 +51,16 @@ class UpdateControl : public ::testing::Test {
               "<VM_bussiness><url1/><url2/><updateFileFlag>0</updateFileFlag><endFlag>" + endFlag +
                   "</endFlag></VM_bussiness>");
   }
-  HRESULT Call(IDispatch* d, const wchar_t* name, std::vector<VARIANT> args, VARIANT* result) {
-    DISPID id;
-    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-    HRESULT hr = d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-    if (FAILED(hr)) return hr;
-    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-    DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr,
-                      static_cast<UINT>(reversed.size()), 0};
-    return d->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
-  }
   LONG CallLong(IDispatch* d, const wchar_t* name, std::vector<VARIANT> args = {}) {
     VARIANT r;
     VariantInit(&r);
-    EXPECT_EQ(Call(d, name, std::move(args), &r), S_OK) << name;
+    EXPECT_EQ(ck_test::CallByName(d, name, std::move(args), &r), S_OK) << name;
     return r.vt == VT_I4 ? r.lVal : -12345;
   }
   std::wstring FirstText(IDispatch* d, const wchar_t* name) {
     VARIANT r;
     VariantInit(&r);
-    EXPECT_EQ(Call(d, name, {}, &r), S_OK);
+    EXPECT_EQ(ck_test::CallByName(d, name, {}, &r), S_OK);
     EXPECT_EQ(r.vt, VT_ARRAY | VT_VARIANT);
     LONG i = 0;
     VARIANT item;
@@ -86,10 +77,8 @@ class UpdateControl : public ::testing::Test {
 };
 
 TEST_F(UpdateControl, MethodsThroughDispatch) {
-  w32::ComPtr<IDispatch> ctrl;
-  ASSERT_EQ(CoCreateInstance(CLSID_VelmoraUpdate, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                             reinterpret_cast<void**>(ctrl.GetAddressOf())),
-            S_OK);
+  w32::ComPtr<IDispatch> ctrl = ck_test::Create<IDispatch>(CLSID_VelmoraUpdate);
+  ASSERT_TRUE(ctrl);
   EXPECT_EQ(FirstText(ctrl.Get(), L"VM_GetVersion"), L"3.2.1");
   EXPECT_EQ(FirstText(ctrl.Get(), L"VM_GetAreaCode"), L"5101");
   EXPECT_EQ(CallLong(ctrl.Get(), L"VM_DoFileBack"), 2);
