@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace ck_test {
 
 class ComScope {
@@ -25,6 +27,20 @@ w32::ComPtr<T> Create(REFCLSID clsid) {
                              reinterpret_cast<void**>(object.ReleaseAndGetAddressOf())),
             S_OK);
   return object;
+}
+
+// Calls the method `name` as a script does: looked up by name, the
+// arguments in call order.
+inline HRESULT CallByName(IDispatch* d, const wchar_t* name, std::vector<VARIANT> args,
+                          VARIANT* result) {
+  DISPID id;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  HRESULT hr = d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  if (FAILED(hr)) return hr;
+  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+  DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr,
+                    static_cast<UINT>(reversed.size()), 0};
+  return d->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
 }
 
 }  // namespace ck_test
