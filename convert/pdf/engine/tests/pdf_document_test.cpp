@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -124,8 +125,11 @@ TEST_F(PdfEngine, EmptyPageTreeOpensWithNoPages) {
   int error = -1;
   auto doc = pdf_engine::LoadMemDocument(bytes.data(), bytes.size(), nullptr,
                                          &error);
-  if (doc) EXPECT_EQ(doc->PageCount(), 0);
-  else EXPECT_NE(error, pdf_engine::kErrPassword);
+  // The reader turns zero pages into its own load code; the engine opens it.
+  ASSERT_TRUE(doc) << error;
+  EXPECT_EQ(doc->PageCount(), 0);
+  pdf_engine::PageSize size;
+  EXPECT_FALSE(doc->GetPageSize(0, &size));
 }
 
 TEST_F(PdfEngine, OpenFailuresAreToldApart) {
@@ -192,6 +196,62 @@ TEST_F(PdfEngine, EncryptedDocumentsNeedTheirPassword) {
   EXPECT_NE(p, -1);
   EXPECT_EQ(p & 4, 0) << "printing was withheld";
   EXPECT_NE(p & 16, 0) << "copying was allowed";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PdfEngine, ParserMessagesReachTheTrace) {
+  traced().clear();
+  std::string damaged = "neither header nor trailer";
+  int error = -1;
+  auto doc = pdf_engine::LoadMemDocument(damaged.data(), damaged.size(),
+                                         nullptr, &error);
+  ASSERT_FALSE(traced().empty());
+  EXPECT_EQ(traced().front().rfind("PDF engine", 0), 0u) << traced().front();
+}
+
+// The page count and sizes agree with poppler's own command-line tool.
+TEST_F(PdfEngine, AgreesWithPdfinfo) {
+  if (std::system("command -v pdfinfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "pdfinfo not installed";
+  std::string path = Save("info.pdf", pdf_test::WritePages(
+      {{"[0 0 612 792]", "", 90}, {"[0 0 595 842]", "[0 0 500 700]", 0}}));
+  std::string out = dir_ + "/info.txt";
+  std::string cmd = "pdfinfo -f 1 -l 2 '" + path + "' > '" + out + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string raw;
+  {
+    FILE* f = std::fopen(out.c_str(), "r");
+    ASSERT_TRUE(f);
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) raw.append(buf, n);
+    std::fclose(f);
+  }
+  // pdfinfo aligns its columns; compare with single spaces.
+  std::string text;
+  for (char c : raw)
+    if (c != ' ' || text.empty() || text.back() != ' ') text += c;
+  int error = -1;
+  auto doc = pdf_engine::LoadDocument(path.c_str(), nullptr, &error);
+  ASSERT_TRUE(doc);
+  EXPECT_NE(text.find("Pages: " + std::to_string(doc->PageCount())),
+            std::string::npos) << text;
+  // pdfinfo prints the unrotated crop box with the rotation beside it.
+  EXPECT_NE(text.find("Page 1 size: 612 x 792 pts (letter)"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("Page 1 rot: 90"), std::string::npos) << text;
+  EXPECT_NE(text.find("Page 2 size: 500 x 700 pts"), std::string::npos)
+      << text;
+  pdf_engine::PageSize size;
+  ASSERT_TRUE(doc->GetPageSize(0, &size));
+  EXPECT_DOUBLE_EQ(size.width, 792);
+  EXPECT_DOUBLE_EQ(size.height, 612);
+  ASSERT_TRUE(doc->GetPageSize(1, &size));
+  EXPECT_DOUBLE_EQ(size.width, 500);
+  EXPECT_DOUBLE_EQ(size.height, 700);
 }
 
 }  // namespace
