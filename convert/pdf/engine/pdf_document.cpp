@@ -7,7 +7,9 @@
 #include <PDFDoc.h>
 #include <Stream.h>
 #include <XRef.h>
+#include <UTF.h>
 #include <goo/GooString.h>
+#include <goo/gmem.h>
 
 #include <optional>
 #include <vector>
@@ -35,6 +37,30 @@ long Document::Permissions() const {
   XRef* xref = impl_->doc->getXRef();
   if (!xref || !xref->isEncrypted()) return -1;
   return static_cast<long>(static_cast<int32_t>(xref->getPermFlags()));
+}
+
+std::wstring Document::MetaText(const char* key) const {
+  if (!key || !*key) return {};
+  std::unique_ptr<GooString> raw = impl_->doc->getDocInfoStringEntry(key);
+  if (!raw) return {};
+  // PDFDocEncoding or UTF-16 with its byte-order mark, to code points.
+  Unicode* units = nullptr;
+  int count = TextStringToUCS4(raw->toStr(), &units);
+  std::wstring text;
+  for (int i = 0; i < count; ++i)
+    if (units[i]) text += static_cast<wchar_t>(units[i]);
+  gfree(units);
+  return text;
+}
+
+std::string Document::CatalogName(const char* key) const {
+  if (!key || !*key) return {};
+  XRef* xref = impl_->doc->getXRef();
+  if (!xref) return {};
+  Object catalog = xref->getCatalog();
+  if (!catalog.isDict()) return {};
+  Object value = catalog.dictLookup(key);
+  return value.isName() ? std::string(value.getName()) : std::string();
 }
 
 bool Document::GetPageSize(int index, PageSize* size) const {

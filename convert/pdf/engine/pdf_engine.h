@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace pdf_engine {
 
@@ -51,6 +52,11 @@ class Document {
   int PageCount() const;
   // The /P flags, or -1 when the document is not encrypted.
   long Permissions() const;
+  // An Info entry ("Title", "Author" ...) as Unicode; empty when absent.
+  std::wstring MetaText(const char* key) const;
+  // A name entry of the catalog ("PageMode", "PageLayout"); empty when
+  // absent or not a name.
+  std::string CatalogName(const char* key) const;
   // False for an index out of range.
   bool GetPageSize(int index, PageSize* size) const;
 

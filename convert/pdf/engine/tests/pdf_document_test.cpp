@@ -255,3 +255,32 @@ TEST_F(PdfEngine, AgreesWithPdfinfo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PdfEngine, InfoTextAndCatalogNames) {
+  // "Caf\xe9" in PDFDocEncoding; the subject in UTF-16BE with its mark.
+  std::string bytes = pdf_test::WritePdf(
+      {"<< /Type /Catalog /Pages 2 0 R /PageMode /UseOutlines "
+       "/PageLayout 7 >>",
+       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+       "<< /Title (Caf\xe9) /Author (A \\(b\\)) "
+       "/Subject <FEFF5B8B4F53> /Keywords 42 >>"},
+      "/Info 4 0 R ");
+  int error = -1;
+  auto doc = pdf_engine::LoadMemDocument(bytes.data(), bytes.size(), nullptr,
+                                         &error);
+  ASSERT_TRUE(doc) << error;
+  EXPECT_EQ(doc->MetaText("Title"), L"Caf\u00e9");
+  EXPECT_EQ(doc->MetaText("Author"), L"A (b)");
+  EXPECT_EQ(doc->MetaText("Subject"), L"\u5b8b\u4f53");
+  EXPECT_EQ(doc->MetaText("Keywords"), L"");  // not a string
+  EXPECT_EQ(doc->MetaText("Creator"), L"");
+  EXPECT_EQ(doc->MetaText(nullptr), L"");
+  EXPECT_EQ(doc->CatalogName("PageMode"), "UseOutlines");
+  EXPECT_EQ(doc->CatalogName("PageLayout"), "");  // not a name
+  EXPECT_EQ(doc->CatalogName("Lang"), "");
+}
+
+}  // namespace
