@@ -11,6 +11,9 @@
 #include <goo/GooString.h>
 #include <goo/gmem.h>
 
+#include <Page.h>
+
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -74,6 +77,22 @@ bool Document::GetPageSize(int index, PageSize* size) const {
   if (rotate == 90 || rotate == 270) std::swap(w, h);
   size->width = w;
   size->height = h;
+  return true;
+}
+
+bool Document::GetPageMatrix(int index, Matrix* matrix) const {
+  if (!matrix || index < 0 || index >= PageCount()) return false;
+  Page* page = impl_->doc->getPage(index + 1);
+  if (!page) return false;
+  const PDFRectangle* box = page->getCropBox();
+  double x0 = std::min(box->x1, box->x2), x1 = std::max(box->x1, box->x2);
+  double y0 = std::min(box->y1, box->y2), y1 = std::max(box->y1, box->y2);
+  switch (page->getRotate()) {
+    case 90: *matrix = {0, -1, 1, 0, -y0, x1}; break;
+    case 180: *matrix = {-1, 0, 0, -1, x1, y1}; break;
+    case 270: *matrix = {0, 1, -1, 0, y1, -x0}; break;
+    default: *matrix = {1, 0, 0, 1, -x0, -y0}; break;
+  }
   return true;
 }
 

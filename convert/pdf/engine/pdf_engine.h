@@ -43,6 +43,11 @@ struct PageSize {
   double height = 0;
 };
 
+// x' = a x + c y + e, y' = b x + d y + f
+struct Matrix {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+
 class Document {
  public:
   ~Document();
@@ -59,6 +64,9 @@ class Document {
   std::string CatalogName(const char* key) const;
   // False for an index out of range.
   bool GetPageSize(int index, PageSize* size) const;
+  // User space to the displayed page (origin at the crop box's displayed
+  // lower-left corner, y up, /Rotate applied clockwise).
+  bool GetPageMatrix(int index, Matrix* matrix) const;
 
   struct Impl;
   explicit Document(std::unique_ptr<Impl> impl);

@@ -284,3 +284,41 @@ TEST_F(PdfEngine, InfoTextAndCatalogNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The crop box's corners land on the displayed page's corners: the one shown
+// top-left goes to (0, height).
+TEST_F(PdfEngine, PageMatrixPutsTheCropBoxOnTheDisplayedPage) {
+  struct Case {
+    int rotate;
+    double top_left_x, top_left_y;  // user-space corner shown top-left
+  };
+  const Case cases[] = {{0, 10, 420}, {90, 10, 20}, {180, 310, 20},
+                        {270, 310, 420}};
+  std::vector<PageSpec> pages;
+  for (const Case& c : cases)
+    pages.push_back({"[0 0 612 792]", "[10 20 310 420]", c.rotate});
+  std::string bytes = pdf_test::WritePages(pages);
+  int error = -1;
+  auto doc = pdf_engine::LoadMemDocument(bytes.data(), bytes.size(), nullptr,
+                                         &error);
+  ASSERT_TRUE(doc);
+  for (int i = 0; i < 4; ++i) {
+    pdf_engine::Matrix m;
+    pdf_engine::PageSize size;
+    ASSERT_TRUE(doc->GetPageMatrix(i, &m));
+    ASSERT_TRUE(doc->GetPageSize(i, &size));
+    double x = cases[i].top_left_x, y = cases[i].top_left_y;
+    EXPECT_DOUBLE_EQ(m.a * x + m.c * y + m.e, 0) << cases[i].rotate;
+    EXPECT_DOUBLE_EQ(m.b * x + m.d * y + m.f, size.height) << cases[i].rotate;
+    // The box's centre stays the displayed centre.
+    EXPECT_DOUBLE_EQ(m.a * 160 + m.c * 220 + m.e, size.width / 2);
+    EXPECT_DOUBLE_EQ(m.b * 160 + m.d * 220 + m.f, size.height / 2);
+  }
+  pdf_engine::Matrix m;
+  EXPECT_FALSE(doc->GetPageMatrix(4, &m));
+  EXPECT_FALSE(doc->GetPageMatrix(0, nullptr));
+}
+
+}  // namespace
