@@ -37,6 +37,8 @@ ck_pkg(avcodec libavcodec)
 ck_pkg(avutil libavutil)
 ck_pkg(swscale libswscale)
 ck_pkg(jbig2dec jbig2dec)
+# poppler's private API changes between releases: exactly Debian 12's.
+ck_pkg(poppler poppler=22.12.0)
 
 # Packages without a pkg-config file.
 find_library(CK_HPDF_LIB hpdf REQUIRED)

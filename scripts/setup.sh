@@ -15,6 +15,7 @@ PACKAGES=(
   libcairo2-dev
   # text, documents and fonts
   libxml2-dev libtinyxml-dev libfreetype-dev libbz2-dev libfontconfig-dev fontconfig
+  libpoppler-private-dev poppler-data
   fonts-liberation2 fonts-wqy-zenhei asn1c libssl-dev openssl qt6-base-dev qt6-image-formats-plugins
   # network, video, scanners
   libcurl4-openssl-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
@@ -25,7 +26,7 @@ PACKAGES=(
   libudev-dev
   # tools used by tests and fixtures
   poppler-utils qrencode zint zip unzip python3-pil python3-fonttools libxml2-utils
-  webp libopenjp2-tools jbig2dec
+  webp libopenjp2-tools jbig2dec qpdf
   # a photograph with a face (examples/data/messi5.jpg) for the face stand-ins' tests
   opencv-doc
 )

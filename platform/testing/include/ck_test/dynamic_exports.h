@@ -17,7 +17,11 @@ inline std::set<std::string> DynamicExports(const std::string& library) {
   char line[512];
   while (fgets(line, sizeof(line), p)) {
     char addr[64], type[8], name[400];
-    if (sscanf(line, "%63s %7s %399s", addr, type, name) == 3 && std::string(type) != "A") names.insert(name);
+    // Absolute symbols and local ones (lower-case b d g r s t: the linker
+    // may keep a local copy of a symbol a linked library defines) bind nothing.
+    if (sscanf(line, "%63s %7s %399s", addr, type, name) == 3 && std::string(type) != "A" &&
+        std::string("bdgrst").find(type[0]) == std::string::npos)
+      names.insert(name);
   }
   pclose(p);
   return names;
