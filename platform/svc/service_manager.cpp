@@ -142,6 +142,19 @@ void FillStatus(const std::string& key, LPSERVICE_STATUS status) {
 
 std::string U8(LPCWSTR s) { return s ? w32::WideToUtf8(s) : std::string(); }
 
+// A manager handle and a service name usable as a record's folder.
+bool CheckManagerAndName(SC_HANDLE manager, LPCWSTR name, std::string* key) {
+  if (!Find(manager, true)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (!name || !KeyOf(U8(name), key)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -168,15 +181,8 @@ SC_HANDLE OpenSCManagerA(LPCSTR machine, LPCSTR, DWORD access) {
 }
 
 SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR name, DWORD) {
-  if (!Find(manager, true)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
   std::string key;
-  if (!name || !KeyOf(U8(name), &key)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return nullptr;
-  }
+  if (!CheckManagerAndName(manager, name, &key)) return nullptr;
   ReapDeleted(key);
   if (!Exists(key)) {
     SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
@@ -195,15 +201,8 @@ SC_HANDLE OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD access) {
 SC_HANDLE CreateServiceW(SC_HANDLE manager, LPCWSTR name, LPCWSTR displayName, DWORD,
                          DWORD serviceType, DWORD startType, DWORD, LPCWSTR binaryPath,
                          LPCWSTR, DWORD*, LPCWSTR, LPCWSTR, LPCWSTR) {
-  if (!Find(manager, true)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
   std::string key;
-  if (!name || !KeyOf(U8(name), &key)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return nullptr;
-  }
+  if (!CheckManagerAndName(manager, name, &key)) return nullptr;
   std::string cmd = U8(binaryPath);
   if (cmd.empty() || cmd.find('\n') != std::string::npos) {
     SetLastError(ERROR_INVALID_PARAMETER);
