@@ -2,6 +2,7 @@
 
 #include "methods.h"
 #include "script_arrays.h"
+#include "service_step.h"
 #include "staging.h"
 #include "update_ids.h"
 #include "update_log.h"
@@ -64,13 +65,6 @@ void Long(VARIANT* result, LONG value) {
 }
 
 int g_anchor;  // an address inside this module, for its own path
-
-// The service step waits for the service manager of the platform layer;
-// until then an update is staged and the updater is started by hand.
-void NoServiceManager(const std::string& dir) {
-  (void)dir;
-  ULOG("Error:OpenSCManager失败");
-}
 
 }  // namespace
 
@@ -140,7 +134,7 @@ HRESULT CVelmoraUpdateCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* arg
     case 2:
       return velmora::MakeStringArray({w32::Utf8ToWide(GetAreaCode(dir))}, result);
     case 3:
-      Long(result, StartUpdate(dir, NoServiceManager));
+      Long(result, StartUpdate(dir, InstallAndStartService));
       return S_OK;
     case 4:
       Long(result, DetectUpdate());

@@ -1,0 +1,386 @@
+// The service control manager: records under $W32_ROOT/services, services
+// started as processes of their own session (posix_spawn, no shell).
+#include <w32/error.h>
+#include <w32/path.h>
+#include <w32/svc.h>
+#include <w32/unicode.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ScObject {
+  bool manager = false;
+  std::string key;  // lower-case service name
+};
+
+std::mutex g_mutex;
+std::map<uintptr_t, std::shared_ptr<ScObject>> g_handles;
+uintptr_t g_next = 0x100;
+
+SC_HANDLE Issue(std::shared_ptr<ScObject> obj) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_next += 4;
+  g_handles[g_next] = std::move(obj);
+  return reinterpret_cast<SC_HANDLE>(g_next);
+}
+
+std::shared_ptr<ScObject> Find(SC_HANDLE h, bool manager) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto it = g_handles.find(reinterpret_cast<uintptr_t>(h));
+  if (it == g_handles.end() || it->second->manager != manager) return nullptr;
+  return it->second;
+}
+
+fs::path ServicesDir() { return fs::path(w32::W32Root()) / "services"; }
+
+// Names become folder names: refuse anything that could leave the folder.
+bool KeyOf(const std::string& name, std::string* key) {
+  if (name.empty() || name.size() > 256 || name == "." || name == "..") return false;
+  for (char c : name)
+    if (c == '/' || c == '\\' || c == '\0') return false;
+  key->clear();
+  for (char c : name) key->push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return true;
+}
+
+fs::path RecordDir(const std::string& key) { return ServicesDir() / key; }
+
+std::map<std::string, std::string> ReadRecord(const std::string& key) {
+  std::map<std::string, std::string> rec;
+  std::ifstream in(RecordDir(key) / "record");
+  std::string line;
+  while (std::getline(in, line)) {
+    auto eq = line.find('=');
+    if (eq != std::string::npos) rec[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return rec;
+}
+
+bool Exists(const std::string& key) { return fs::exists(RecordDir(key) / "record"); }
+
+// The running process's id, or 0 when none runs (a finished child is reaped).
+pid_t RunningPid(const std::string& key) {
+  std::ifstream in(RecordDir(key) / "pid");
+  long pid = 0;
+  if (!(in >> pid) || pid <= 0) return 0;
+  waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
+  if (kill(static_cast<pid_t>(pid), 0) != 0) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+// Removes a record marked for deletion once its process is gone.
+void ReapDeleted(const std::string& key) {
+  std::error_code ec;
+  if (fs::exists(RecordDir(key) / "deleted", ec) && RunningPid(key) == 0)
+    fs::remove_all(RecordDir(key), ec);
+}
+
+// Splits a command line the way programs split theirs: blanks separate,
+// double quotes group.
+std::vector<std::string> SplitCommandLine(const std::string& line) {
+  std::vector<std::string> args;
+  std::string cur;
+  bool quoted = false, any = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (any) args.push_back(cur);
+      cur.clear();
+      any = false;
+    } else {
+      cur.push_back(c);
+      any = true;
+    }
+  }
+  if (any) args.push_back(cur);
+  return args;
+}
+
+// A named X.exe that does not exist runs X, as the loader's name rule does.
+std::string ProgramPath(const std::string& windowsPath) {
+  std::string host = w32::ToHostPath(windowsPath);
+  if (!fs::exists(host) && host.size() > 4) {
+    std::string ext = host.substr(host.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+    if (ext == ".exe") host.resize(host.size() - 4);
+  }
+  return host;
+}
+
+void FillStatus(const std::string& key, LPSERVICE_STATUS status) {
+  if (!status) return;
+  auto rec = ReadRecord(key);
+  *status = SERVICE_STATUS{};
+  status->dwServiceType = static_cast<DWORD>(std::stoul(rec.count("type") ? rec["type"] : "16"));
+  bool running = RunningPid(key) != 0;
+  status->dwCurrentState = running ? SERVICE_RUNNING : SERVICE_STOPPED;
+  status->dwControlsAccepted = running ? SERVICE_ACCEPT_STOP : 0;
+}
+
+std::string U8(LPCWSTR s) { return s ? w32::WideToUtf8(s) : std::string(); }
+
+// A manager handle and a service name usable as a record's folder.
+bool CheckManagerAndName(SC_HANDLE manager, LPCWSTR name, std::string* key) {
+  if (!Find(manager, true)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (!name || !KeyOf(U8(name), key)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+SC_HANDLE OpenSCManagerW(LPCWSTR machine, LPCWSTR, DWORD) {
+  if (machine && *machine) {
+    SetLastError(ERROR_ACCESS_DENIED);  // only this machine's manager is served
+    return nullptr;
+  }
+  std::error_code ec;
+  fs::create_directories(ServicesDir(), ec);
+  if (ec) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  auto obj = std::make_shared<ScObject>();
+  obj->manager = true;
+  return Issue(obj);
+}
+
+SC_HANDLE OpenSCManagerA(LPCSTR machine, LPCSTR, DWORD access) {
+  std::wstring m = machine ? w32::Utf8ToWide(machine) : std::wstring();
+  return OpenSCManagerW(machine ? m.c_str() : nullptr, nullptr, access);
+}
+
+SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR name, DWORD) {
+  std::string key;
+  if (!CheckManagerAndName(manager, name, &key)) return nullptr;
+  ReapDeleted(key);
+  if (!Exists(key)) {
+    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    return nullptr;
+  }
+  auto obj = std::make_shared<ScObject>();
+  obj->key = key;
+  return Issue(obj);
+}
+
+SC_HANDLE OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD access) {
+  if (!name) return OpenServiceW(manager, nullptr, access);
+  return OpenServiceW(manager, w32::Utf8ToWide(name).c_str(), access);
+}
+
+SC_HANDLE CreateServiceW(SC_HANDLE manager, LPCWSTR name, LPCWSTR displayName, DWORD,
+                         DWORD serviceType, DWORD startType, DWORD, LPCWSTR binaryPath,
+                         LPCWSTR, DWORD*, LPCWSTR, LPCWSTR, LPCWSTR) {
+  std::string key;
+  if (!CheckManagerAndName(manager, name, &key)) return nullptr;
+  std::string cmd = U8(binaryPath);
+  if (cmd.empty() || cmd.find('\n') != std::string::npos) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  ReapDeleted(key);
+  if (fs::exists(RecordDir(key) / "deleted")) {
+    SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
+    return nullptr;
+  }
+  if (Exists(key)) {
+    SetLastError(ERROR_SERVICE_EXISTS);
+    return nullptr;
+  }
+  std::error_code ec;
+  fs::create_directories(RecordDir(key), ec);
+  std::string display = displayName ? U8(displayName) : U8(name);
+  std::replace(display.begin(), display.end(), '\n', ' ');
+  // Written whole under a temporary name, then renamed, so a record is never half there.
+  fs::path tmp = RecordDir(key) / "record.tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << "name=" << U8(name) << "\ndisplay=" << display << "\ntype=" << serviceType
+        << "\nstart=" << startType << "\ncommand=" << cmd << "\n";
+    if (!out) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+  }
+  fs::rename(tmp, RecordDir(key) / "record", ec);
+  if (ec) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  auto obj = std::make_shared<ScObject>();
+  obj->key = key;
+  return Issue(obj);
+}
+
+SC_HANDLE CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayName, DWORD access,
+                         DWORD serviceType, DWORD startType, DWORD errorControl, LPCSTR binaryPath,
+                         LPCSTR, DWORD*, LPCSTR, LPCSTR, LPCSTR) {
+  std::wstring n = name ? w32::Utf8ToWide(name) : L"";
+  std::wstring d = displayName ? w32::Utf8ToWide(displayName) : L"";
+  std::wstring b = binaryPath ? w32::Utf8ToWide(binaryPath) : L"";
+  return CreateServiceW(manager, name ? n.c_str() : nullptr, displayName ? d.c_str() : nullptr,
+                        access, serviceType, startType, errorControl,
+                        binaryPath ? b.c_str() : nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr);
+}
+
+BOOL DeleteService(SC_HANDLE service) {
+  auto obj = Find(service, false);
+  if (!obj) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!Exists(obj->key)) {
+    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  if (fs::exists(RecordDir(obj->key) / "deleted")) {
+    SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
+    return FALSE;
+  }
+  std::ofstream(RecordDir(obj->key) / "deleted").put('1');
+  ReapDeleted(obj->key);  // a running service goes when it stops
+  return TRUE;
+}
+
+BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv) {
+  auto obj = Find(service, false);
+  if (!obj) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  ReapDeleted(obj->key);
+  if (!Exists(obj->key)) {
+    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  if (fs::exists(RecordDir(obj->key) / "deleted")) {
+    SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
+    return FALSE;
+  }
+  if (RunningPid(obj->key) != 0) {
+    SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
+    return FALSE;
+  }
+  auto args = SplitCommandLine(ReadRecord(obj->key)["command"]);
+  if (args.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  args[0] = ProgramPath(args[0]);
+  for (DWORD i = 0; argv && i < argc; ++i) args.push_back(U8(argv[i]));
+  std::vector<char*> cargs;
+  for (auto& a : args) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+
+  std::string log = (RecordDir(obj->key) / "output.log").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, args[0].c_str(), &actions, &attr, cargs.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::ofstream(RecordDir(obj->key) / "pid", std::ios::trunc) << pid << "\n";
+  return TRUE;
+}
+
+BOOL StartServiceA(SC_HANDLE service, DWORD argc, LPCSTR* argv) {
+  std::vector<std::wstring> wide;
+  std::vector<LPCWSTR> ptrs;
+  for (DWORD i = 0; argv && i < argc; ++i) wide.push_back(w32::Utf8ToWide(argv[i]));
+  for (auto& w : wide) ptrs.push_back(w.c_str());
+  return StartServiceW(service, static_cast<DWORD>(ptrs.size()), ptrs.data());
+}
+
+BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status) {
+  auto obj = Find(service, false);
+  if (!obj || !status) {
+    SetLastError(obj ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!Exists(obj->key)) {
+    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  FillStatus(obj->key, status);
+  ReapDeleted(obj->key);
+  return TRUE;
+}
+
+BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
+  auto obj = Find(service, false);
+  if (!obj) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (control != SERVICE_CONTROL_STOP) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  pid_t pid = RunningPid(obj->key);
+  if (pid == 0) {
+    if (status && Exists(obj->key)) FillStatus(obj->key, status);
+    SetLastError(ERROR_SERVICE_NOT_ACTIVE);
+    return FALSE;
+  }
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100 && RunningPid(obj->key) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (RunningPid(obj->key) != 0) kill(pid, SIGKILL);
+  for (int i = 0; i < 50 && RunningPid(obj->key) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (status) FillStatus(obj->key, status);
+  ReapDeleted(obj->key);
+  return TRUE;
+}
+
+BOOL CloseServiceHandle(SC_HANDLE handle) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_handles.erase(reinterpret_cast<uintptr_t>(handle)) == 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // extern "C"
