@@ -66,9 +66,21 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
       Long(result, VM_InitScan());
       return S_OK;
 
-    case 9:  // VM_GetScanList: no sources while the library is not bound
-      VLOG("enter VM_GetScanList");
-      return MakeStringArray({}, result);
+    case 9:  // VM_GetScanList
+      return MakeStringArray(VM_GetScanList(), result);
+
+    case 10:  // VM_SetScanParam
+      Long(result, VM_SetScanParam(Text(args[0]), args[1].lVal, args[2].lVal, args[3].lVal,
+                                   args[4].lVal, Text(args[5])));
+      return S_OK;
+
+    case 11:  // VM_EndScan
+      VM_EndScan();
+      return S_OK;
+
+    case 13:  // VM_OpenDevice
+      Long(result, VM_OpenDevice(Text(args[0])));
+      return S_OK;
 
     case 19:  // VM_GetErrorMsg
       VLOG("enter VM_GetErrorMsg");
