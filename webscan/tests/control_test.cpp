@@ -14,13 +14,16 @@
 #include <ck_test/event_sink.h>
 #include <ck_test/forked_check.h>
 #include "script_array_fake.h"
+#include "scanner_session.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -266,8 +269,6 @@ TEST_F(Control, ArgumentCountsBoolsAndEmptyArrays) {
   SafeArrayGetUBound(result.parray, 1, &hi);
   EXPECT_EQ(hi, -1);
   VariantClear(&result);
-  EXPECT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &result), S_OK);
-  EXPECT_EQ(result.lVal, -1);  // no scanner library bound
 }
 
 TEST_F(Control, WaitingMethodsFireTheirEventOnceWithTheStoredResult) {
@@ -535,3 +536,97 @@ TEST_F(Control, PictureMethodsAnswerThroughTheDialog) {
 }
 
 }  // namespace
+
+// The control scanning through the scanner library and our manager over
+// SANE's test backend, all three beside the control in its client folder.
+class Scanning : public Control {
+ protected:
+  void SetUp() override {
+    // The loader follows the client folder's links, so the control's own
+    // folder is the build's, where the library and the manager lie beside it.
+    Control::SetUp();
+    ASSERT_EQ(reg(), S_OK);
+  }
+  // Lines of the manager's journal holding `text`.
+  std::vector<std::string> Journal(const std::string& text) {
+    std::vector<std::string> out;
+    for (auto& l : session.DsmJournal())
+      if (l.find(text) != std::string::npos) out.push_back(l);
+    return out;
+  }
+  static std::vector<std::string> Files(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  VARIANT ScanParam(IDispatch* ctrl, const wchar_t* name, LONG dpi, const wchar_t* pic) {
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(Call(ctrl, L"VM_SetScanParam",
+                   {Text(name), Long(0), Long(2), Long(1), Long(dpi), Text(pic)}, &r),
+              S_OK);
+    return r;
+  }
+
+  velmora_test::ScannerSession session;
+};
+
+TEST_F(Scanning, ListsScansIntoANewFolderAndEndsTheSession) {
+  auto ctrl = Create();
+  VARIANT r;
+  VariantInit(&r);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);
+  ASSERT_EQ(r.lVal, 0);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_GetScanList", {}, &r), S_OK);
+  EXPECT_EQ(FirstText(&r), L"Noname frontend-tester");
+  struct stat st;
+  EXPECT_NE(stat(w32::ToHostPath(std::string("C:\\client\\ScanTemp")).c_str(), &st), 0);
+
+  r = ScanParam(ctrl.Get(), L"Noname frontend-tester", 200, L"C:\\scan\\page");
+  EXPECT_EQ(r.lVal, 0);
+  auto files = Files(w32::ToHostPath(std::string("C:\\scan")));
+  ASSERT_FALSE(files.empty());
+  EXPECT_EQ(files[0].rfind("page_01", 0), 0u) << files[0];
+  EXPECT_FALSE(Journal("MSG_SET ICAP_XRESOLUTION=200").empty());
+}
+
+TEST_F(Scanning, TheHpModelScansAtOneHundredDots) {
+  session.SetDsmScript("name = test:0 | HP LJ M127128 Scan Drv TWAIN\n");
+  auto ctrl = Create();
+  VARIANT r;
+  VariantInit(&r);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);
+  ASSERT_EQ(r.lVal, 0);
+  r = ScanParam(ctrl.Get(), L"HP LJ M127128 Scan Drv TWAIN", 300, L"C:\\scan\\hp");
+  EXPECT_EQ(r.lVal, 0);
+  EXPECT_FALSE(Journal("MSG_SET ICAP_XRESOLUTION=100").empty());
+  EXPECT_TRUE(Journal("MSG_SET ICAP_XRESOLUTION=300").empty());
+}
+
+TEST_F(Scanning, UnknownSourcesAndUnusableNamesOpenNothing) {
+  auto ctrl = Create();
+  VARIANT r;
+  VariantInit(&r);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_OpenDevice", {Text(L"No such scanner")}, &r), S_OK);
+  EXPECT_EQ(r.lVal, -5);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_OpenDevice", {Text(L"Noname frontend-tester")}, &r), S_OK);
+  EXPECT_EQ(r.lVal, 0);
+
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);
+  r = ScanParam(ctrl.Get(), L"No such scanner", 200, L"C:\\scan\\x");
+  EXPECT_EQ(r.lVal, -5);  // the session stays for VM_EndScan
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_EndScan", {}, &r), S_OK);
+
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);
+  r = ScanParam(ctrl.Get(), L"Noname frontend-tester", 200, L"page");  // no folder
+  EXPECT_EQ(r.lVal, -1);
+  std::wstring longName(128, L'n');
+  r = ScanParam(ctrl.Get(), longName.c_str(), 200, L"C:\\scan\\y");
+  EXPECT_EQ(r.lVal, -1);
+  EXPECT_TRUE(Files(w32::ToHostPath(std::string("C:\\scan"))).empty());
+}
