@@ -630,3 +630,40 @@ TEST_F(Scanning, UnknownSourcesAndUnusableNamesOpenNothing) {
   EXPECT_EQ(r.lVal, -1);
   EXPECT_TRUE(Files(w32::ToHostPath(std::string("C:\\scan"))).empty());
 }
+
+TEST_F(Scanning, TheCanonModelOpensInModeFourByItsExactName) {
+  // Two sources: the model's exact name and the same in lower case. Mode 4
+  // with colour 0 transfers natively; mode 0 (no configuration) by file.
+  velmora_test::Backend backend;
+  backend.options["number_of_devices"] = "2";
+  velmora_test::ScannerSession twoSources(backend);
+  twoSources.SetDsmScript("name = test:0 | Canon DR-C240 TWAIN\nname = test:1 | canon dr-c240 twain\n");
+  auto ctrl = Create();
+  size_t seen = 0;
+  struct Case {
+    const wchar_t* name;
+    bool native;
+  };
+  for (const Case& c : {Case{L"Canon DR-C240 TWAIN", true}, Case{L"canon dr-c240 twain", false}}) {
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);
+    ASSERT_EQ(r.lVal, 0);
+    VARIANT s;
+    VariantInit(&s);
+    ASSERT_EQ(Call(ctrl.Get(), L"VM_SetScanParam",
+                   {Text(c.name), Long(0), Long(0), Long(1), Long(200), Text(L"C:\\scan\\canon")}, &s),
+              S_OK);
+    EXPECT_EQ(s.lVal, 0);
+    bool native = false, file = false;
+    auto journal = twoSources.DsmJournal();
+    for (size_t i = seen; i < journal.size(); ++i) {
+      const std::string& l = journal[i];
+      native |= l.find("DAT_IMAGENATIVEXFER") != std::string::npos;
+      file |= l.find("DAT_SETUPFILEXFER") != std::string::npos;
+    }
+    seen = journal.size();
+    EXPECT_EQ(native, c.native) << "native transfer, case " << seen;
+    EXPECT_EQ(file, !c.native) << "file transfer, case " << seen;
+  }
+}
