@@ -2,6 +2,7 @@
 // in units not built yet answer what they answer when that work is
 // missing (an unbound library, an empty list).
 #include "ctrl.h"
+#include "device_names.h"
 #include "file_helpers.h"
 #include "file_transfer.h"
 #include "page_paths.h"
@@ -77,6 +78,20 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
     case 11:  // VM_EndScan
       VM_EndScan();
       return S_OK;
+
+    case 38:  // VM_GetDevName
+      VLOG("enter VM_GetDevName");
+      return MakeStringArray(GetDevName(args[0].lVal), result);
+
+    case 39:  // VM_SetDevName
+      Long(result, SetDevName(args[0].lVal, ReadScriptArray(args[1].pdispVal, args[2].lVal)));
+      return S_OK;
+
+    case 26: {  // VM_GetVersion
+      HRESULT hr = MakeStringArray({GetVersion()}, result);
+      VLOG("leave VM_GetVersion");
+      return hr;
+    }
 
     case 13:  // VM_OpenDevice
       Long(result, VM_OpenDevice(Text(args[0])));

@@ -1,6 +1,7 @@
 // The scanning methods over the TWAIN scanner library, and the reader of
 // the business configuration.
 #include "ctrl.h"
+#include "device_names.h"
 #include "file_helpers.h"
 #include "module_state.h"
 #include "picture_dialog.h"
@@ -105,6 +106,7 @@ LONG CVelmoraScannerCtrl::VM_InitScan() {
   lastResult = ready ? 1 : 0;
   if (!ready) return -2;
   VLOG("leave VM_InitScan");
+  GetDevName(2);  // read as the page's scanner names are; the answer is not used
   return 0;
 }
 
