@@ -299,7 +299,9 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
     case 41: {  // VM_GetCheckInfo
       VLOG("enter VM_GetCheckInfo");
       if (g_passedIndexes.empty()) g_passedIndexes.push_back(L"NULL");
+      VLOG("size is %d", static_cast<int>(g_passedIndexes.size()));
       HRESULT hr = MakeStringArray(g_passedIndexes, result);
+      g_passedIndexes.clear();  // a second call without a new check answers "NULL"
       VLOG("leave VM_GetCheckInfo");
       return hr;
     }

@@ -667,3 +667,33 @@ TEST_F(Scanning, TheCanonModelOpensInModeFourByItsExactName) {
     EXPECT_EQ(file, !c.native) << "file transfer, case " << seen;
   }
 }
+
+TEST_F(Scanning, DeviceCheckPassesOnlyTheScannerThatOpens) {
+  auto ctrl = Create();
+  w32::ComPtr<IConnectionPoint> point;
+  auto sink = w32::MakeComObject<ck_test::RecordingSink>();
+  DWORD cookie = 0;
+  ASSERT_NO_FATAL_FAILURE(Advise(ctrl.Get(), sink.Get(), &point, &cookie));
+  auto array = w32::MakeComObject<velmora::ScriptArray>();
+  array->Put(0, L"cam*1");
+  array->Put(1, L"Noname frontend-tester*2");
+  array->Put(2, L"No such scanner*2");
+  VARIANT arrayArg;
+  VariantInit(&arrayArg);
+  arrayArg.vt = VT_DISPATCH;
+  arrayArg.pdispVal = array.Get();
+  VARIANT r;
+  VariantInit(&r);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_CheckDev_thread", {arrayArg, Long(3)}, &r), S_OK);
+  EXPECT_EQ(r.lVal, 0);
+  using Event = ck_test::RecordingSink::Event;
+  EXPECT_EQ(sink->events, (std::vector<Event>{{3, 0, 0}}));
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_GetCheckInfo", {}, &r), S_OK);
+  LONG hi = -1;
+  SafeArrayGetUBound(r.parray, 1, &hi);
+  EXPECT_EQ(hi, 0);
+  EXPECT_EQ(FirstText(&r), L"1");
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_GetCheckInfo", {}, &r), S_OK);
+  EXPECT_EQ(FirstText(&r), L"NULL");
+  point->Unadvise(cookie);
+}
