@@ -104,6 +104,14 @@ class Control : public ::testing::Test {
               S_OK);
     ASSERT_EQ(inplace->GetWindow(child), S_OK);
   }
+  // A page's array object as a method argument (not owned).
+  static VARIANT ArrayArg(IDispatch* array) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_DISPATCH;
+    x.pdispVal = array;
+    return x;
+  }
   static VARIANT Null() {
     VARIANT x;
     VariantInit(&x);
@@ -306,10 +314,7 @@ TEST_F(Control, MalformedDownloadItemsAnswerWithoutAnEvent) {
   for (const auto& [text, expected] : cases) {
     auto array = w32::MakeComObject<velmora::ScriptArray>();
     array->Put(0, text);
-    VARIANT arrayArg;
-    VariantInit(&arrayArg);
-    arrayArg.vt = VT_DISPATCH;
-    arrayArg.pdispVal = array.Get();
+    VARIANT arrayArg = ArrayArg(array.Get());
     VARIANT result;
     VariantInit(&result);
     sink->events.clear();
@@ -678,10 +683,7 @@ TEST_F(Scanning, DeviceCheckPassesOnlyTheScannerThatOpens) {
   array->Put(0, L"cam*1");
   array->Put(1, L"Noname frontend-tester*2");
   array->Put(2, L"No such scanner*2");
-  VARIANT arrayArg;
-  VariantInit(&arrayArg);
-  arrayArg.vt = VT_DISPATCH;
-  arrayArg.pdispVal = array.Get();
+  VARIANT arrayArg = ArrayArg(array.Get());
   VARIANT r;
   VariantInit(&r);
   ASSERT_EQ(Call(ctrl.Get(), L"VM_CheckDev_thread", {arrayArg, Long(3)}, &r), S_OK);
