@@ -112,6 +112,37 @@ class Control : public ::testing::Test {
     x.pdispVal = array;
     return x;
   }
+  // Two pictures of C:\\checked in the list, placed on a page, both checked
+  // by the user.
+  void ShowTwoCheckedPictures(IDispatch* ctrl, w32::ComPtr<IOleObject>* ole, HWND* page) {
+    const std::string folder = w32::ToHostPath(std::string("C:\\checked"));
+    mkdir(folder.c_str(), 0755);
+    std::ofstream(folder + "/a.txt") << "a";
+    std::ofstream(folder + "/b.txt") << "b";
+    VARIANT result;
+    VariantInit(&result);
+    VARIANT path = Text(L"C:\\checked");
+    EXPECT_EQ(Call(ctrl, L"VM_ShowPic", {path}, &result), S_OK);
+    VariantClear(&path);
+    HWND child = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlaceOnPage(ctrl, ole, page, &child));
+    HWND dialog = FindWindowExW(child, nullptr, L"#32770", nullptr);
+    HWND list = GetDlgItem(dialog, 208);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+    for (int i = 0; i < 2; ++i) {
+      LVITEMW item{};
+      item.stateMask = LVIS_STATEIMAGEMASK;
+      item.state = INDEXTOSTATEIMAGEMASK(2);
+      SendMessageW(list, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&item));
+    }
+  }
+  static void ExpectOnlyTheSingleItemMessage() {
+    auto journal = w32::testing::PromptJournal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].request.text, L"图片替换时只能单张操作，请重新操作！");
+    EXPECT_EQ(journal[0].request.caption, L"温馨提示");
+  }
   static VARIANT Null() {
     VARIANT x;
     VariantInit(&x);
@@ -404,38 +435,15 @@ TEST_F(Control, CheckAllFileCountsWholeSizesOfLargeFiles) {
 TEST_F(Control, SelectFileWithTwoCheckedPicturesRefusesWithAMessage) {
   ASSERT_EQ(reg(), S_OK);
   auto ctrl = Create();
-  const std::string folder = w32::ToHostPath(std::string("C:\\checked"));
-  mkdir(folder.c_str(), 0755);
-  std::ofstream(folder + "/a.txt") << "a";
-  std::ofstream(folder + "/b.txt") << "b";
+  w32::ComPtr<IOleObject> ole;
+  HWND page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowTwoCheckedPictures(ctrl.Get(), &ole, &page));
   VARIANT result;
   VariantInit(&result);
-  VARIANT path = Text(L"C:\\checked");
-  EXPECT_EQ(Call(ctrl.Get(), L"VM_ShowPic", {path}, &result), S_OK);
-  VariantClear(&path);
-
-  // The page shows the control; the user checks both pictures.
-  w32::ComPtr<IOleObject> ole;
-  HWND page = nullptr, child = nullptr;
-  ASSERT_NO_FATAL_FAILURE(PlaceOnPage(ctrl.Get(), &ole, &page, &child));
-  HWND dialog = FindWindowExW(child, nullptr, L"#32770", nullptr);
-  HWND list = GetDlgItem(dialog, 208);
-  ASSERT_NE(list, nullptr);
-  ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
-  for (int i = 0; i < 2; ++i) {
-    LVITEMW item{};
-    item.stateMask = LVIS_STATEIMAGEMASK;
-    item.state = INDEXTOSTATEIMAGEMASK(2);
-    SendMessageW(list, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&item));
-  }
-
   w32::testing::ClearPromptJournal();
   EXPECT_EQ(Call(ctrl.Get(), L"VM_SelectFile", {}, &result), S_OK);
   EXPECT_EQ(result.lVal, -10);
-  auto journal = w32::testing::PromptJournal();
-  ASSERT_EQ(journal.size(), 1u);  // the message only: no file dialog
-  EXPECT_EQ(journal[0].request.text, L"图片替换时只能单张操作，请重新操作！");
-  EXPECT_EQ(journal[0].request.caption, L"温馨提示");
+  ExpectOnlyTheSingleItemMessage();  // no file dialog
   ole->Close(OLECLOSE_NOSAVE);
   DestroyWindow(page);
 }
@@ -698,4 +706,19 @@ TEST_F(Scanning, DeviceCheckPassesOnlyTheScannerThatOpens) {
   ASSERT_EQ(Call(ctrl.Get(), L"VM_GetCheckInfo", {}, &r), S_OK);
   EXPECT_EQ(FirstText(&r), L"NULL");
   point->Unadvise(cookie);
+}
+
+TEST_F(Scanning, TwoCheckedPicturesNeverReachTheLibrary) {
+  auto ctrl = Create();
+  w32::ComPtr<IOleObject> ole;
+  HWND page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowTwoCheckedPictures(ctrl.Get(), &ole, &page));
+  size_t before = session.DsmJournal().size();
+  w32::testing::ClearPromptJournal();
+  VARIANT r = ScanParam(ctrl.Get(), L"Noname frontend-tester", 200, L"C:\\scan\\page");
+  EXPECT_EQ(r.lVal, -1);
+  ExpectOnlyTheSingleItemMessage();
+  EXPECT_EQ(session.DsmJournal().size(), before);
+  ole->Close(OLECLOSE_NOSAVE);
+  DestroyWindow(page);
 }
