@@ -722,3 +722,60 @@ TEST_F(Scanning, TwoCheckedPicturesNeverReachTheLibrary) {
   ole->Close(OLECLOSE_NOSAVE);
   DestroyWindow(page);
 }
+
+// A control installed without the scanner library beside it: every scanner
+// method refuses and nothing is called.
+TEST(ControlAlone, WithoutTheScannerLibraryEveryScannerMethodRefuses) {
+  EXPECT_TRUE(ck_test::InForkedProcess([] {
+    std::string folder = w32::ToHostPath(std::string("C:\\bare"));
+    mkdir(folder.c_str(), 0755);
+    {
+      std::ifstream in(ck_test::BinDir() + "/libVelmoraScanner.so", std::ios::binary);
+      std::ofstream(folder + "/libVelmoraScanner.so", std::ios::binary) << in.rdbuf();
+    }
+    if (FAILED(CoInitialize(nullptr))) return false;
+    HMODULE module = LoadLibraryW(L"C:\\bare\\VelmoraScanner.dll");
+    if (!module) return false;
+    using GetClassFn = HRESULT (*)(REFCLSID, REFIID, void**);
+    auto getClass = reinterpret_cast<GetClassFn>(GetProcAddress(module, "DllGetClassObject"));
+    w32::ComPtr<IClassFactory> factory;
+    if (!getClass || getClass(CLSID_VelmoraScanner, IID_IClassFactory,
+                              reinterpret_cast<void**>(factory.GetAddressOf())) != S_OK)
+      return false;
+    w32::ComPtr<IDispatch> ctrl;
+    if (factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(ctrl.GetAddressOf())) != S_OK)
+      return false;
+    auto call = [&](const wchar_t* name, std::vector<VARIANT> args, VARIANT* r) {
+      DISPID id;
+      LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+      if (FAILED(ctrl->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) return false;
+      std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+      DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr,
+                        static_cast<UINT>(reversed.size()), 0};
+      return ctrl->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, r, nullptr, nullptr) == S_OK;
+    };
+    VARIANT name, pic, dpi, r;
+    VariantInit(&r);
+    name.vt = VT_BSTR;
+    name.bstrVal = SysAllocString(L"Noname frontend-tester");
+    pic.vt = VT_BSTR;
+    pic.bstrVal = SysAllocString(L"C:\\scan\\page");
+    dpi.vt = VT_I4;
+    dpi.lVal = 200;
+    bool ok = call(L"VM_InitScan", {}, &r) && r.lVal == -1;
+    ok = ok && call(L"VM_GetScanList", {}, &r) && r.vt == (VT_ARRAY | VT_VARIANT);
+    LONG hi = 0;
+    if (ok) SafeArrayGetUBound(r.parray, 1, &hi);
+    VariantClear(&r);
+    ok = ok && hi == -1;
+    ok = ok && call(L"VM_SetScanParam", {name, dpi, dpi, dpi, dpi, pic}, &r) && r.lVal == -1;
+    ok = ok && call(L"VM_OpenDevice", {name}, &r) && r.lVal == -1;
+    ok = ok && call(L"VM_EndScan", {}, &r);
+    ok = ok && call(L"VM_CheckOcx", {}, &r) && r.lVal == 1;  // the rest of the control works
+    VariantClear(&name);
+    VariantClear(&pic);
+    struct stat st;
+    ok = ok && stat(w32::ToHostPath(std::string("C:\\scan")).c_str(), &st) != 0;
+    return ok;
+  }));
+}
