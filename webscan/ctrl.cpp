@@ -1,6 +1,7 @@
 #include "ctrl.h"
 #include "picture_dialog.h"
 #include "property_page.h"
+#include "scanner_library.h"
 
 #include "dispatch_tables.h"
 #include "scanner_ids.h"
@@ -73,6 +74,7 @@ CVelmoraScannerCtrl::CVelmoraScannerCtrl() : ActiveControl(Class(), ModuleLife()
     if (!CompletionOf(kind).waiting) CompletionOf(kind).done = 0;
   theApp.m_globleEditFlag = 1;
   SetConfigPath();
+  scannerBound = BindScannerLibrary() ? 1 : 0;
 }
 
 CMyVideo& CVelmoraScannerCtrl::Video() {
@@ -91,6 +93,7 @@ CMyVideo& CVelmoraScannerCtrl::Video() {
 }
 
 CVelmoraScannerCtrl::~CVelmoraScannerCtrl() {
+  if (scannerBound) FreeScannerLibrary();
   theApp.bShowpicFlag = 1;
   cameraOpenCount = 0;
   cameraOpenCounter = 0;
@@ -166,10 +169,5 @@ LONG CVelmoraScannerCtrl::RunWaiting(WorkKind kind, const char* name, DISPID eve
   return 0;
 }
 
-LONG CVelmoraScannerCtrl::VM_InitScan() {
-  VLOG("enter VM_InitScan");
-  if (!scannerBound) return -1;
-  return -2;
-}
 
 }  // namespace velmora

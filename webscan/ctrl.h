@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -33,8 +34,13 @@ class CVelmoraScannerCtrl : public w32::ActiveControl {
   // method of the same kind is already waiting.
   LONG RunWaiting(WorkKind kind, const char* name, DISPID event, std::function<void()> work);
 
-  // The scanner library's slots; the scanner methods bind them.
+  // The scanning methods over the scanner library (scanner_methods.cpp).
   LONG VM_InitScan();
+  std::vector<std::wstring> VM_GetScanList();
+  LONG VM_SetScanParam(const std::wstring& scannerName, LONG format, LONG color, LONG side,
+                       LONG resolution, const std::wstring& picName);
+  LONG VM_OpenDevice(const std::wstring& scannerName);
+  void VM_EndScan();
 
   // The child dialog with the thumbnails and the binding panel, made on
   // first use.

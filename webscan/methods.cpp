@@ -2,6 +2,7 @@
 // in units not built yet answer what they answer when that work is
 // missing (an unbound library, an empty list).
 #include "ctrl.h"
+#include "device_names.h"
 #include "file_helpers.h"
 #include "file_transfer.h"
 #include "page_paths.h"
@@ -66,9 +67,35 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
       Long(result, VM_InitScan());
       return S_OK;
 
-    case 9:  // VM_GetScanList: no sources while the library is not bound
-      VLOG("enter VM_GetScanList");
-      return MakeStringArray({}, result);
+    case 9:  // VM_GetScanList
+      return MakeStringArray(VM_GetScanList(), result);
+
+    case 10:  // VM_SetScanParam
+      Long(result, VM_SetScanParam(Text(args[0]), args[1].lVal, args[2].lVal, args[3].lVal,
+                                   args[4].lVal, Text(args[5])));
+      return S_OK;
+
+    case 11:  // VM_EndScan
+      VM_EndScan();
+      return S_OK;
+
+    case 38:  // VM_GetDevName
+      VLOG("enter VM_GetDevName");
+      return MakeStringArray(GetDevName(args[0].lVal), result);
+
+    case 39:  // VM_SetDevName
+      Long(result, SetDevName(args[0].lVal, ReadScriptArray(args[1].pdispVal, args[2].lVal)));
+      return S_OK;
+
+    case 26: {  // VM_GetVersion
+      HRESULT hr = MakeStringArray({GetVersion()}, result);
+      VLOG("leave VM_GetVersion");
+      return hr;
+    }
+
+    case 13:  // VM_OpenDevice
+      Long(result, VM_OpenDevice(Text(args[0])));
+      return S_OK;
 
     case 19:  // VM_GetErrorMsg
       VLOG("enter VM_GetErrorMsg");
@@ -272,7 +299,9 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
     case 41: {  // VM_GetCheckInfo
       VLOG("enter VM_GetCheckInfo");
       if (g_passedIndexes.empty()) g_passedIndexes.push_back(L"NULL");
+      VLOG("size is %d", static_cast<int>(g_passedIndexes.size()));
       HRESULT hr = MakeStringArray(g_passedIndexes, result);
+      g_passedIndexes.clear();  // a second call without a new check answers "NULL"
       VLOG("leave VM_GetCheckInfo");
       return hr;
     }

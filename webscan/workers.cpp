@@ -1,4 +1,5 @@
 #include "workers.h"
+#include "scanner_library.h"
 
 #include "ctrl.h"
 #include "file_helpers.h"
@@ -86,15 +87,15 @@ void CheckDevWorker(CVelmoraScannerCtrl* ctrl) {
     } else if (type == "2") {
       VLOG("enter VM_OpenScanner");
       // Never through an unbound scanner slot.
-      if (!ctrl->scannerBound || !StartErrorWindowWatcher()) result = -1;
+      if (!ctrl->scannerBound || !g_scanner.Usable() || !StartErrorWindowWatcher()) result = -1;
+      else result = g_scanner.OpenScanner(name.c_str(), 0) == 0 ? 0 : -1;
     } else {
       checked = false;
     }
     if (checked && result == 0) g_passedIndexes.push_back(std::to_wstring(i));
     ++i;
   }
-  VLOG("enter VM_EndScan");
-  VLOG("leave VM_EndScan");
+  ctrl->VM_EndScan();
   Finish(WorkKind::kCheck, 0);
 }
 

@@ -66,7 +66,8 @@ TEST_F(HostTest, MethodsByNameAndNumberWithTheirTypes) {
   EXPECT_EQ(page.Call(h, "VM_CheckPathEmpty", {"C:\\none"})["result"], true);
   EXPECT_EQ(page.Call(h, "VM_GetScanList")["result"], json::array());
   EXPECT_EQ(page.Call(h, "VM_GetErrorMsg")["result"], json::array({""}));
-  EXPECT_EQ(page.Call(h, "VM_InitScan")["result"], -1);
+  // The scanner library and the manager lie beside the control in the build.
+  EXPECT_EQ(page.Call(h, "VM_InitScan")["result"], 0);
   EXPECT_EQ(page.Ask({{"op", "resize"}, {"handle", h}, {"width", 320}, {"height", 200}})["ok"], true);
   EXPECT_EQ(page.Ask({{"op", "release"}, {"handle", h}})["ok"], true);
   EXPECT_EQ(page.Call(h, "VM_CheckOcx")["ok"], false);

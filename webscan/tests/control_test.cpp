@@ -14,13 +14,16 @@
 #include <ck_test/event_sink.h>
 #include <ck_test/forked_check.h>
 #include "script_array_fake.h"
+#include "scanner_session.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -100,6 +103,45 @@ class Control : public ::testing::Test {
     ASSERT_EQ(ctrl->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(inplace.GetAddressOf())),
               S_OK);
     ASSERT_EQ(inplace->GetWindow(child), S_OK);
+  }
+  // A page's array object as a method argument (not owned).
+  static VARIANT ArrayArg(IDispatch* array) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_DISPATCH;
+    x.pdispVal = array;
+    return x;
+  }
+  // Two pictures of C:\\checked in the list, placed on a page, both checked
+  // by the user.
+  void ShowTwoCheckedPictures(IDispatch* ctrl, w32::ComPtr<IOleObject>* ole, HWND* page) {
+    const std::string folder = w32::ToHostPath(std::string("C:\\checked"));
+    mkdir(folder.c_str(), 0755);
+    std::ofstream(folder + "/a.txt") << "a";
+    std::ofstream(folder + "/b.txt") << "b";
+    VARIANT result;
+    VariantInit(&result);
+    VARIANT path = Text(L"C:\\checked");
+    EXPECT_EQ(Call(ctrl, L"VM_ShowPic", {path}, &result), S_OK);
+    VariantClear(&path);
+    HWND child = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlaceOnPage(ctrl, ole, page, &child));
+    HWND dialog = FindWindowExW(child, nullptr, L"#32770", nullptr);
+    HWND list = GetDlgItem(dialog, 208);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+    for (int i = 0; i < 2; ++i) {
+      LVITEMW item{};
+      item.stateMask = LVIS_STATEIMAGEMASK;
+      item.state = INDEXTOSTATEIMAGEMASK(2);
+      SendMessageW(list, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&item));
+    }
+  }
+  static void ExpectOnlyTheSingleItemMessage() {
+    auto journal = w32::testing::PromptJournal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].request.text, L"图片替换时只能单张操作，请重新操作！");
+    EXPECT_EQ(journal[0].request.caption, L"温馨提示");
   }
   static VARIANT Null() {
     VARIANT x;
@@ -266,8 +308,6 @@ TEST_F(Control, ArgumentCountsBoolsAndEmptyArrays) {
   SafeArrayGetUBound(result.parray, 1, &hi);
   EXPECT_EQ(hi, -1);
   VariantClear(&result);
-  EXPECT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &result), S_OK);
-  EXPECT_EQ(result.lVal, -1);  // no scanner library bound
 }
 
 TEST_F(Control, WaitingMethodsFireTheirEventOnceWithTheStoredResult) {
@@ -305,10 +345,7 @@ TEST_F(Control, MalformedDownloadItemsAnswerWithoutAnEvent) {
   for (const auto& [text, expected] : cases) {
     auto array = w32::MakeComObject<velmora::ScriptArray>();
     array->Put(0, text);
-    VARIANT arrayArg;
-    VariantInit(&arrayArg);
-    arrayArg.vt = VT_DISPATCH;
-    arrayArg.pdispVal = array.Get();
+    VARIANT arrayArg = ArrayArg(array.Get());
     VARIANT result;
     VariantInit(&result);
     sink->events.clear();
@@ -398,38 +435,15 @@ TEST_F(Control, CheckAllFileCountsWholeSizesOfLargeFiles) {
 TEST_F(Control, SelectFileWithTwoCheckedPicturesRefusesWithAMessage) {
   ASSERT_EQ(reg(), S_OK);
   auto ctrl = Create();
-  const std::string folder = w32::ToHostPath(std::string("C:\\checked"));
-  mkdir(folder.c_str(), 0755);
-  std::ofstream(folder + "/a.txt") << "a";
-  std::ofstream(folder + "/b.txt") << "b";
+  w32::ComPtr<IOleObject> ole;
+  HWND page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowTwoCheckedPictures(ctrl.Get(), &ole, &page));
   VARIANT result;
   VariantInit(&result);
-  VARIANT path = Text(L"C:\\checked");
-  EXPECT_EQ(Call(ctrl.Get(), L"VM_ShowPic", {path}, &result), S_OK);
-  VariantClear(&path);
-
-  // The page shows the control; the user checks both pictures.
-  w32::ComPtr<IOleObject> ole;
-  HWND page = nullptr, child = nullptr;
-  ASSERT_NO_FATAL_FAILURE(PlaceOnPage(ctrl.Get(), &ole, &page, &child));
-  HWND dialog = FindWindowExW(child, nullptr, L"#32770", nullptr);
-  HWND list = GetDlgItem(dialog, 208);
-  ASSERT_NE(list, nullptr);
-  ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
-  for (int i = 0; i < 2; ++i) {
-    LVITEMW item{};
-    item.stateMask = LVIS_STATEIMAGEMASK;
-    item.state = INDEXTOSTATEIMAGEMASK(2);
-    SendMessageW(list, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&item));
-  }
-
   w32::testing::ClearPromptJournal();
   EXPECT_EQ(Call(ctrl.Get(), L"VM_SelectFile", {}, &result), S_OK);
   EXPECT_EQ(result.lVal, -10);
-  auto journal = w32::testing::PromptJournal();
-  ASSERT_EQ(journal.size(), 1u);  // the message only: no file dialog
-  EXPECT_EQ(journal[0].request.text, L"图片替换时只能单张操作，请重新操作！");
-  EXPECT_EQ(journal[0].request.caption, L"温馨提示");
+  ExpectOnlyTheSingleItemMessage();  // no file dialog
   ole->Close(OLECLOSE_NOSAVE);
   DestroyWindow(page);
 }
@@ -535,3 +549,233 @@ TEST_F(Control, PictureMethodsAnswerThroughTheDialog) {
 }
 
 }  // namespace
+
+// The control scanning through the scanner library and our manager over
+// SANE's test backend, all three beside the control in its client folder.
+class Scanning : public Control {
+ protected:
+  void SetUp() override {
+    // The loader follows the client folder's links, so the control's own
+    // folder is the build's, where the library and the manager lie beside it.
+    Control::SetUp();
+    ASSERT_EQ(reg(), S_OK);
+  }
+  // Lines of the manager's journal holding `text`.
+  std::vector<std::string> Journal(const std::string& text) {
+    std::vector<std::string> out;
+    for (auto& l : session.DsmJournal())
+      if (l.find(text) != std::string::npos) out.push_back(l);
+    return out;
+  }
+  static std::vector<std::string> Files(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  VARIANT ScanParam(IDispatch* ctrl, const wchar_t* name, LONG dpi, const wchar_t* pic) {
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(Call(ctrl, L"VM_SetScanParam",
+                   {Text(name), Long(0), Long(2), Long(1), Long(dpi), Text(pic)}, &r),
+              S_OK);
+    return r;
+  }
+
+  velmora_test::ScannerSession session;
+};
+
+TEST_F(Scanning, ListsScansIntoANewFolderAndEndsTheSession) {
+  auto ctrl = Create();
+  VARIANT r;
+  VariantInit(&r);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);
+  ASSERT_EQ(r.lVal, 0);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_GetScanList", {}, &r), S_OK);
+  EXPECT_EQ(FirstText(&r), L"Noname frontend-tester");
+  struct stat st;
+  EXPECT_NE(stat(w32::ToHostPath(std::string("C:\\client\\ScanTemp")).c_str(), &st), 0);
+
+  r = ScanParam(ctrl.Get(), L"Noname frontend-tester", 200, L"C:\\scan\\page");
+  EXPECT_EQ(r.lVal, 0);
+  auto files = Files(w32::ToHostPath(std::string("C:\\scan")));
+  ASSERT_FALSE(files.empty());
+  EXPECT_EQ(files[0].rfind("page_01", 0), 0u) << files[0];
+  EXPECT_FALSE(Journal("MSG_SET ICAP_XRESOLUTION=200").empty());
+}
+
+TEST_F(Scanning, TheHpModelScansAtOneHundredDots) {
+  session.SetDsmScript("name = test:0 | HP LJ M127128 Scan Drv TWAIN\n");
+  auto ctrl = Create();
+  VARIANT r;
+  VariantInit(&r);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);
+  ASSERT_EQ(r.lVal, 0);
+  r = ScanParam(ctrl.Get(), L"HP LJ M127128 Scan Drv TWAIN", 300, L"C:\\scan\\hp");
+  EXPECT_EQ(r.lVal, 0);
+  EXPECT_FALSE(Journal("MSG_SET ICAP_XRESOLUTION=100").empty());
+  EXPECT_TRUE(Journal("MSG_SET ICAP_XRESOLUTION=300").empty());
+}
+
+TEST_F(Scanning, UnknownSourcesAndUnusableNamesOpenNothing) {
+  auto ctrl = Create();
+  VARIANT r;
+  VariantInit(&r);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_OpenDevice", {Text(L"No such scanner")}, &r), S_OK);
+  EXPECT_EQ(r.lVal, -5);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_OpenDevice", {Text(L"Noname frontend-tester")}, &r), S_OK);
+  EXPECT_EQ(r.lVal, 0);
+
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);
+  r = ScanParam(ctrl.Get(), L"No such scanner", 200, L"C:\\scan\\x");
+  EXPECT_EQ(r.lVal, -5);  // the session stays for VM_EndScan
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_EndScan", {}, &r), S_OK);
+
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);
+  r = ScanParam(ctrl.Get(), L"Noname frontend-tester", 200, L"page");  // no folder
+  EXPECT_EQ(r.lVal, -1);
+  std::wstring longName(128, L'n');
+  r = ScanParam(ctrl.Get(), longName.c_str(), 200, L"C:\\scan\\y");
+  EXPECT_EQ(r.lVal, -1);
+  EXPECT_TRUE(Files(w32::ToHostPath(std::string("C:\\scan"))).empty());
+}
+
+TEST_F(Scanning, TheCanonModelOpensInModeFourByItsExactName) {
+  // Two sources: the model's exact name and the same in lower case. Mode 4
+  // with colour 0 transfers natively; mode 0 (no configuration) by file.
+  velmora_test::Backend backend;
+  backend.options["number_of_devices"] = "2";
+  velmora_test::ScannerSession twoSources(backend);
+  twoSources.SetDsmScript("name = test:0 | Canon DR-C240 TWAIN\nname = test:1 | canon dr-c240 twain\n");
+  auto ctrl = Create();
+  size_t seen = 0;
+  struct Case {
+    const wchar_t* name;
+    bool native;
+  };
+  for (const Case& c : {Case{L"Canon DR-C240 TWAIN", true}, Case{L"canon dr-c240 twain", false}}) {
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);
+    ASSERT_EQ(r.lVal, 0);
+    VARIANT s;
+    VariantInit(&s);
+    ASSERT_EQ(Call(ctrl.Get(), L"VM_SetScanParam",
+                   {Text(c.name), Long(0), Long(0), Long(1), Long(200), Text(L"C:\\scan\\canon")}, &s),
+              S_OK);
+    EXPECT_EQ(s.lVal, 0);
+    bool native = false, file = false;
+    auto journal = twoSources.DsmJournal();
+    for (size_t i = seen; i < journal.size(); ++i) {
+      const std::string& l = journal[i];
+      native |= l.find("DAT_IMAGENATIVEXFER") != std::string::npos;
+      file |= l.find("DAT_SETUPFILEXFER") != std::string::npos;
+    }
+    seen = journal.size();
+    EXPECT_EQ(native, c.native) << "native transfer, case " << seen;
+    EXPECT_EQ(file, !c.native) << "file transfer, case " << seen;
+  }
+}
+
+TEST_F(Scanning, DeviceCheckPassesOnlyTheScannerThatOpens) {
+  auto ctrl = Create();
+  w32::ComPtr<IConnectionPoint> point;
+  auto sink = w32::MakeComObject<ck_test::RecordingSink>();
+  DWORD cookie = 0;
+  ASSERT_NO_FATAL_FAILURE(Advise(ctrl.Get(), sink.Get(), &point, &cookie));
+  auto array = w32::MakeComObject<velmora::ScriptArray>();
+  array->Put(0, L"cam*1");
+  array->Put(1, L"Noname frontend-tester*2");
+  array->Put(2, L"No such scanner*2");
+  VARIANT arrayArg = ArrayArg(array.Get());
+  VARIANT r;
+  VariantInit(&r);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_CheckDev_thread", {arrayArg, Long(3)}, &r), S_OK);
+  EXPECT_EQ(r.lVal, 0);
+  using Event = ck_test::RecordingSink::Event;
+  EXPECT_EQ(sink->events, (std::vector<Event>{{3, 0, 0}}));
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_GetCheckInfo", {}, &r), S_OK);
+  LONG hi = -1;
+  SafeArrayGetUBound(r.parray, 1, &hi);
+  EXPECT_EQ(hi, 0);
+  EXPECT_EQ(FirstText(&r), L"1");
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_GetCheckInfo", {}, &r), S_OK);
+  EXPECT_EQ(FirstText(&r), L"NULL");
+  point->Unadvise(cookie);
+}
+
+TEST_F(Scanning, TwoCheckedPicturesNeverReachTheLibrary) {
+  auto ctrl = Create();
+  w32::ComPtr<IOleObject> ole;
+  HWND page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowTwoCheckedPictures(ctrl.Get(), &ole, &page));
+  size_t before = session.DsmJournal().size();
+  w32::testing::ClearPromptJournal();
+  VARIANT r = ScanParam(ctrl.Get(), L"Noname frontend-tester", 200, L"C:\\scan\\page");
+  EXPECT_EQ(r.lVal, -1);
+  ExpectOnlyTheSingleItemMessage();
+  EXPECT_EQ(session.DsmJournal().size(), before);
+  ole->Close(OLECLOSE_NOSAVE);
+  DestroyWindow(page);
+}
+
+// A control installed without the scanner library beside it: every scanner
+// method refuses and nothing is called.
+TEST(ControlAlone, WithoutTheScannerLibraryEveryScannerMethodRefuses) {
+  EXPECT_TRUE(ck_test::InForkedProcess([] {
+    std::string folder = w32::ToHostPath(std::string("C:\\bare"));
+    mkdir(folder.c_str(), 0755);
+    {
+      std::ifstream in(ck_test::BinDir() + "/libVelmoraScanner.so", std::ios::binary);
+      std::ofstream(folder + "/libVelmoraScanner.so", std::ios::binary) << in.rdbuf();
+    }
+    if (FAILED(CoInitialize(nullptr))) return false;
+    HMODULE module = LoadLibraryW(L"C:\\bare\\VelmoraScanner.dll");
+    if (!module) return false;
+    using GetClassFn = HRESULT (*)(REFCLSID, REFIID, void**);
+    auto getClass = reinterpret_cast<GetClassFn>(GetProcAddress(module, "DllGetClassObject"));
+    w32::ComPtr<IClassFactory> factory;
+    if (!getClass || getClass(CLSID_VelmoraScanner, IID_IClassFactory,
+                              reinterpret_cast<void**>(factory.GetAddressOf())) != S_OK)
+      return false;
+    w32::ComPtr<IDispatch> ctrl;
+    if (factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(ctrl.GetAddressOf())) != S_OK)
+      return false;
+    auto call = [&](const wchar_t* name, std::vector<VARIANT> args, VARIANT* r) {
+      DISPID id;
+      LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+      if (FAILED(ctrl->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) return false;
+      std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+      DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr,
+                        static_cast<UINT>(reversed.size()), 0};
+      return ctrl->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, r, nullptr, nullptr) == S_OK;
+    };
+    VARIANT name, pic, dpi, r;
+    VariantInit(&r);
+    name.vt = VT_BSTR;
+    name.bstrVal = SysAllocString(L"Noname frontend-tester");
+    pic.vt = VT_BSTR;
+    pic.bstrVal = SysAllocString(L"C:\\scan\\page");
+    dpi.vt = VT_I4;
+    dpi.lVal = 200;
+    bool ok = call(L"VM_InitScan", {}, &r) && r.lVal == -1;
+    ok = ok && call(L"VM_GetScanList", {}, &r) && r.vt == (VT_ARRAY | VT_VARIANT);
+    LONG hi = 0;
+    if (ok) SafeArrayGetUBound(r.parray, 1, &hi);
+    VariantClear(&r);
+    ok = ok && hi == -1;
+    ok = ok && call(L"VM_SetScanParam", {name, dpi, dpi, dpi, dpi, pic}, &r) && r.lVal == -1;
+    ok = ok && call(L"VM_OpenDevice", {name}, &r) && r.lVal == -1;
+    ok = ok && call(L"VM_EndScan", {}, &r);
+    ok = ok && call(L"VM_CheckOcx", {}, &r) && r.lVal == 1;  // the rest of the control works
+    VariantClear(&name);
+    VariantClear(&pic);
+    struct stat st;
+    ok = ok && stat(w32::ToHostPath(std::string("C:\\scan")).c_str(), &st) != 0;
+    return ok;
+  }));
+}
