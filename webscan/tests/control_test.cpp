@@ -16,6 +16,7 @@
 #include "script_array_fake.h"
 #include "scanner_session.h"
 
+#include <ck_test/com.h>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -63,14 +64,7 @@ class Control : public ::testing::Test {
   }
 
   HRESULT Call(IDispatch* d, const wchar_t* name, std::vector<VARIANT> args, VARIANT* result) {
-    DISPID id;
-    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-    HRESULT hr = d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-    if (FAILED(hr)) return hr;
-    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-    DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr,
-                      static_cast<UINT>(reversed.size()), 0};
-    return d->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+    return ck_test::CallByName(d, name, std::move(args), result);
   }
 
   static VARIANT Long(LONG v) {
