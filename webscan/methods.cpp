@@ -63,6 +63,34 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
                   MB_OK);
       return S_OK;
 
+    case 1:  // VM_OpenCamera
+      Long(result, VM_OpenCamera(args[0].lVal, args[1].lVal, args[2].lVal));
+      return S_OK;
+
+    case 2:  // VM_CloseCamera
+      Long(result, VM_CloseCamera());
+      return S_OK;
+
+    case 3:  // VM_SetRotate
+      Long(result, VM_SetRotate(args[0].lVal));
+      return S_OK;
+
+    case 4:  // VM_SetPicDeskew
+      Long(result, VM_SetPicDeskew(args[0].lVal));
+      return S_OK;
+
+    case 5:  // VM_ChangeCamera
+      Long(result, VM_ChangeCamera());
+      return S_OK;
+
+    case 6:  // VM_TakePic
+      Long(result, VM_TakePic(Text(args[0])));
+      return S_OK;
+
+    case 7:  // VM_SetThreshold
+      Long(result, VM_SetThreshold(args[0].lVal));
+      return S_OK;
+
     case 8:  // VM_InitScan
       Long(result, VM_InitScan());
       return S_OK;
@@ -291,6 +319,7 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
       g_deviceItems.clear();
       VLOG("cnt is %d", static_cast<int>(args[1].lVal));
       g_deviceItems = ReadScriptArray(args[0].pdispVal, args[1].lVal);
+      Video();  // the camera check's preview window belongs to this thread
       Long(result, RunWaiting(WorkKind::kCheck, "VM_CheckDev_thread", kEndCheckDev,
                               [this] { CheckDevWorker(this); }));
       return S_OK;
