@@ -1,0 +1,382 @@
+// The control's camera methods as a page calls them: the control loaded from
+// a client folder, the camera library and the eloam SDK's stand-in beside
+// it, both filming the virtual cameras a test describes.
+#include <w32/com.h>
+#include <w32/com/control.h>
+#include <w32/controls.h>
+#include <w32/env.h>
+#include <w32/module.h>
+#include <w32/path.h>
+#include <w32/testing/ui.h>
+#include <w32/text.h>
+#include <w32/unicode.h>
+#include <w32/user.h>
+
+#include <ck_test/client_folder.h>
+#include <ck_test/com.h>
+#include <ck_test/test_env.h>
+#include <ck_test/virtual_cameras.h>
+
+#include "camera_library.h"
+#include "dpi_pictures.h"
+#include "script_array_fake.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+W32_DEFINE_GUID(CLSID_VelmoraScanner, 0xD3F4ADDE, 0x8E95, 0x42C3, 0x88, 0x6E, 0x84, 0x5F, 0x65,
+                0xFC, 0x64, 0x50);
+
+// A document camera with five sizes or more in its list, and a portrait
+// camera.
+const char kTwoCameras[] = R"(
+[camera]
+vid = 3C4D
+pid = A640
+formats = YUY2 640x480, MJPG 640x480, MJPG 1024x768, MJPG 1280x960, MJPG 1600x1200, MJPG 2592x1944
+[camera]
+vid = 1E4E
+pid = 01F4
+formats = YUY2 640x480, YUY2 1280x720
+)";
+const char kDocumentCameraOnly[] = R"(
+[camera]
+vid = 3C4D
+pid = A640
+formats = YUY2 640x480
+)";
+
+VARIANT Long(LONG v) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_I4;
+  x.lVal = v;
+  return x;
+}
+VARIANT Text(const std::wstring& t) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_BSTR;
+  x.bstrVal = SysAllocString(t.c_str());
+  return x;
+}
+
+// How often `what` occurs in `text`.
+size_t Count(const std::wstring& text, const std::wstring& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The lines appear in this order (others may lie between them).
+::testing::AssertionResult InOrder(const std::wstring& text, const std::vector<std::wstring>& lines) {
+  size_t at = 0;
+  for (const auto& line : lines) {
+    size_t found = text.find(line, at);
+    if (found == std::wstring::npos)
+      return ::testing::AssertionFailure() << "missing in order: " << w32::WideToUtf8(line);
+    at = found + line.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The files directly in a control folder.
+std::vector<fs::path> FilesIn(const char* windowsFolder) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(w32::ToHostPath(std::string(windowsFolder)), ec))
+    if (e.is_regular_file()) files.push_back(e.path());
+  return files;
+}
+
+class CameraMethods : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp_ = ck_test::MakeTempDir("tmp");
+    setenv("TMP", tmp_.c_str(), 1);
+    SetEnvironmentVariableW(L"TEMP", w32::Utf8ToWide(tmp_).c_str());
+    unsetenv("PQN_WMP_SCRIPT");
+    ck_test::LayOutClientFolder("C:\\client", {"libVelmoraScanner.so", "libw32.so"});
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    module_ = LoadLibraryW(L"C:\\client\\VelmoraScanner.dll");
+    ASSERT_NE(module_, nullptr) << w32::LastLoaderMessage();
+    auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module_, "DllRegisterServer"));
+    ASSERT_TRUE(reg);
+    ASSERT_EQ(reg(), S_OK);
+    ctrl_ = ck_test::Create<IDispatch>(CLSID_VelmoraScanner);
+    ASSERT_TRUE(ctrl_);
+    // The control's own instance of the camera library, to ask what it did.
+    ASSERT_TRUE(camlib_.ok()) << camlib_.error();
+    getResolution_ = camlib_.Get<int (*)(int, int, int*, int*)>("M_GetResolution");
+    setImageProperty_ = camlib_.Get<int (*)(int, int, int)>("M_SetImageProperty");
+    ASSERT_TRUE(getResolution_ && setImageProperty_);
+    w32::testing::ClearPromptJournal();
+    w32::testing::ClearPromptScript();
+  }
+  void TearDown() override {
+    ctrl_ = nullptr;
+    CoUninitialize();
+  }
+
+  void Cameras(const std::string& text) { cameras_ = std::make_unique<ck_test::VirtualCameraFile>(text); }
+
+  // The method's long answer.
+  LONG Do(const wchar_t* name, std::vector<VARIANT> args = {}) {
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(ck_test::CallByName(ctrl_.Get(), name, args, &result), S_OK) << w32::WideToUtf8(name);
+    for (auto& a : args) VariantClear(&a);
+    EXPECT_EQ(result.vt, VT_I4) << w32::WideToUtf8(name);
+    return result.lVal;
+  }
+  LONG Open(LONG type, LONG number, LONG resolution) {
+    return Do(L"VM_OpenCamera", {Long(type), Long(number), Long(resolution)});
+  }
+  LONG Take(const std::wstring& name) { return Do(L"VM_TakePic", {Text(name)}); }
+
+  // The control's dated log, decoded.
+  static std::wstring DatedLog() {
+    std::string bytes;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(w32::ToHostPath(std::string("C:\\datelog")), ec)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return w32::MultiByteToWide(bytes, 936);
+  }
+  // The camera library's log; complete once its session is released.
+  std::wstring LibraryLog() const { return mvcam_test::LibraryLogText(tmp_); }
+
+  // The page's thread handles its messages until the camera library's
+  // preview of `slot` has a frame to capture, as a page's loop does.
+  bool FramesArrive(int slot) {
+    auto capture = camlib_.Get<int (*)(int, const wchar_t*)>("M_CaptureImage");
+    std::wstring probe = w32::Utf8ToWide(tmp_ + "/probe.bmp");
+    return w32::testing::PumpUntil([&] { return capture(slot, probe.c_str()) == 1; }, 5000);
+  }
+
+  // The child dialog (hidden until the control is placed on a page).
+  static HWND Dialog() { return FindWindowW(L"#32770", nullptr); }
+  static int ThumbnailCount() {
+    return static_cast<int>(SendMessageW(GetDlgItem(Dialog(), 208), LVM_GETITEMCOUNT, 0, 0));
+  }
+
+  std::string tmp_;
+  HMODULE module_ = nullptr;
+  w32::ComPtr<IDispatch> ctrl_;
+  std::unique_ptr<ck_test::VirtualCameraFile> cameras_;
+  ck_test::Library camlib_{ck_test::BinDir() + "/libMVCameraInterface.so"};
+  int (*getResolution_)(int, int, int*, int*) = nullptr;
+  int (*setImageProperty_)(int, int, int) = nullptr;
+};
+
+TEST_F(CameraMethods, CameraTypesOutsideTheFamiliesAreRefusedButStored) {
+  Cameras(kTwoCameras);
+  EXPECT_EQ(Open(-1, 0, 0), -1);
+  EXPECT_EQ(Open(5, 0, 0), -1);
+  // The stored family is the refused one: nothing to close, nothing to take.
+  EXPECT_EQ(Do(L"VM_CloseCamera"), -1);
+  EXPECT_EQ(Take(L"C:\\pics\\a.jpg"), -6);
+  EXPECT_TRUE(FilesIn("C:\\pics").empty());
+  EXPECT_EQ(Do(L"VM_SetRotate", {Long(1)}), 0);
+  EXPECT_EQ(Do(L"VM_SetPicDeskew", {Long(1)}), 0);
+  EXPECT_EQ(Do(L"VM_SetThreshold", {Long(1)}), 0);
+  EXPECT_EQ(Do(L"VM_ChangeCamera"), 0);
+  std::wstring log = DatedLog();
+  EXPECT_TRUE(InOrder(log, {L"m_cameraType is -1", L"m_cameraType is 5", L"m_cameraType is 5"})) << log;
+  EXPECT_EQ(Count(log, L"leave VM_OpenCamera"), 0u);
+}
+
+TEST_F(CameraMethods, CameraLibraryNeedsTwoCameras) {
+  Cameras(kDocumentCameraOnly);
+  EXPECT_EQ(Open(2, 0, 0), -5);
+  Cameras("");
+  EXPECT_EQ(Open(2, 0, 0), -5);
+  EXPECT_EQ(Count(DatedLog(), L"ERROR_KR_OPENCAM"), 2u);
+}
+
+TEST_F(CameraMethods, CameraLibraryOpensEachCameraAtItsOwnListEntry) {
+  Cameras(kTwoCameras);
+  ASSERT_EQ(Open(2, 0, 7), 0);
+  int w = 0, h = 0, ew = 0, eh = 0;
+  // The document camera takes entry 4 of its list, whatever the page asked.
+  ASSERT_EQ(getResolution_(0, 4, &ew, &eh), 1);
+  ASSERT_EQ(getResolution_(0, -1, &w, &h), 1);
+  EXPECT_EQ(w, ew);
+  EXPECT_EQ(h, eh);
+  EXPECT_EQ(Do(L"VM_CloseCamera"), 0);
+  // The stored family stays: a second close finds no camera to stop.
+  EXPECT_EQ(Do(L"VM_CloseCamera"), -2);
+
+  // The portrait camera takes entry 0 of its list; the 9 chooses nothing.
+  ASSERT_EQ(Open(2, 1, 9), 0);
+  ASSERT_EQ(getResolution_(1, 0, &ew, &eh), 1);
+  ASSERT_EQ(getResolution_(1, -1, &w, &h), 1);
+  EXPECT_EQ(w, ew);
+  EXPECT_EQ(h, eh);
+  EXPECT_EQ(Do(L"VM_CloseCamera"), 0);
+
+  std::wstring lib = LibraryLog();
+  EXPECT_TRUE(InOrder(lib, {L"M_StartDevice：准备启动设备 0", L"M_StopDevice：准备停止设备 0",
+                            L"M_StartDevice：准备启动设备 1", L"M_StopDevice：准备停止设备 1"}))
+      << w32::WideToUtf8(lib);
+  std::wstring log = DatedLog();
+  EXPECT_TRUE(InOrder(log, {L"enter KR_Open", L"iDeviceCount:2", L"cameraNum is 0, resolutionNum is 7",
+                            L"enter VM_Start, cameraNum is:0", L"leave VM_OpenCamera", L"nKRCamNo:0",
+                            L"leave VM_CloseCamera", L"ERROR_KR_CLOSECAM"}));
+}
+
+TEST_F(CameraMethods, CameraLibraryTurnsCutsColoursAndSwitches) {
+  Cameras(kTwoCameras);
+  ASSERT_EQ(Open(2, 0, 0), 0);
+  for (LONG type : {1, 5, 2, 2}) EXPECT_EQ(Do(L"VM_SetRotate", {Long(type)}), 0);
+  for (LONG type : {7, 1, 4, 2}) EXPECT_EQ(Do(L"VM_SetPicDeskew", {Long(type)}), 0);
+  for (LONG type : {1, 0, 3}) EXPECT_EQ(Do(L"VM_SetThreshold", {Long(type)}), 0);
+  EXPECT_EQ(Do(L"VM_ChangeCamera"), 0);
+  EXPECT_EQ(Do(L"VM_SetRotate", {Long(2)}), 0);  // the angle survives the switch
+  EXPECT_EQ(Do(L"VM_ChangeCamera"), 0);
+  EXPECT_EQ(Do(L"VM_CloseCamera"), 0);
+  // Without a session the library refuses: the cut and the switch report it,
+  // the turn and the colour do not.
+  EXPECT_EQ(Do(L"VM_SetPicDeskew", {Long(1)}), -2);
+  EXPECT_EQ(Do(L"VM_ChangeCamera"), -2);
+  EXPECT_EQ(Do(L"VM_SetRotate", {Long(1)}), 0);
+  EXPECT_EQ(Do(L"VM_SetThreshold", {Long(1)}), 0);
+
+  std::wstring lib = LibraryLog();
+  EXPECT_TRUE(InOrder(lib, {
+                               L"M_SetVideoAngle：准备对设备 0 旋转 270 角度",
+                               L"M_SetVideoAngle：准备对设备 0 旋转 0 角度",  // 5 resets, keeps 270
+                               L"M_SetVideoAngle：准备对设备 0 旋转 0 角度",  // right from 270
+                               L"M_SetVideoAngle：准备对设备 0 旋转 90 角度",
+                               L"M_SetCutPageType：准备对设备 0 设置切边方式 0",  // 7
+                               L"M_SetCutPageType：准备对设备 0 设置切边方式 1",
+                               L"M_SetCutPageType：准备对设备 0 设置切边方式 0",  // 4
+                               L"M_SetCutPageType：准备对设备 0 设置切边方式 2",
+                               L"M_SetColorMode：准备对设备 0 设置颜色模式 2",
+                               L"M_SetColorMode：准备对设备 0 设置颜色模式 0",
+                               L"M_SetColorMode：准备对设备 0 设置颜色模式 0",  // 3 is off
+                               L"M_StopDevice：准备停止设备 0",
+                               L"M_StartDevice：准备启动设备 1",
+                               L"M_SetVideoAngle：准备对设备 1 旋转 180 角度",
+                               L"M_StopDevice：准备停止设备 1",
+                               L"M_StartDevice：准备启动设备 0",
+                           }))
+      << w32::WideToUtf8(lib);
+  EXPECT_TRUE(InOrder(DatedLog(), {L"enter VM_SetPicDeskew, type is 7", L"enter VM_SetThreshold",
+                                   L"leave VM_ChangeCamera"}));
+}
+
+TEST_F(CameraMethods, CameraLibraryCaptureIsAddedAtTwoHundredDpi) {
+  Cameras(kTwoCameras);
+  ASSERT_EQ(Open(2, 0, 0), 0);
+  ASSERT_EQ(setImageProperty_(0, 0, 96), 1);
+  ASSERT_TRUE(FramesArrive(0));
+  ASSERT_EQ(Take(L"C:\\pics\\new\\a.jpg"), 0);
+  auto files = FilesIn("C:\\pics\\new");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].extension(), ".jpg");
+  EXPECT_EQ(files[0].stem().string().size(), 36u);  // a GUID names it
+  int dpmX = 0, dpmY = 0;
+  velmora::ReadDpm(files[0].string(), &dpmX, &dpmY);
+  EXPECT_NEAR(dpmX, 7875, 40);  // taken at 96 dpi; JPEG keeps whole dots per inch
+  EXPECT_NEAR(dpmY, 7875, 40);
+  EXPECT_EQ(ThumbnailCount(), 1);
+  EXPECT_TRUE(w32::testing::PromptJournal().empty());  // within the size limit
+  EXPECT_EQ(Do(L"VM_CloseCamera"), 0);
+  EXPECT_TRUE(InOrder(DatedLog(), {L"m_picName is C:\\pics\\new\\a.jpg", L"m_picName is C:\\pics\\new\\a.jpg",
+                                   L"leave VM_TakePic"}));
+}
+
+TEST_F(CameraMethods, CapturesThatCannotBeTakenAddNothing) {
+  Cameras(kTwoCameras);
+  const struct {
+    std::wstring name;
+    LONG result;
+  } cases[] = {
+      {L"C:\\pics\\a.jpg", -6},        // no camera was opened
+      {L"a.jpg", -1},                  // not a full path
+      {L"Z:\\tmp\\a.jpg", -1},         // outside the emulated drives
+      {L"C:\\..\\..\\a.jpg", -1},      // above the drive
+      {L"C:\\pics\\" + std::wstring(1100, L'x') + L".jpg", -1},  // longer than its buffer
+  };
+  for (const auto& c : cases) EXPECT_EQ(Take(c.name), c.result) << w32::WideToUtf8(c.name.substr(0, 20));
+  EXPECT_TRUE(FilesIn("C:\\pics").empty());
+  EXPECT_EQ(ThumbnailCount(), 0);
+}
+
+TEST_F(CameraMethods, AnOversizedCaptureOffersABlackAndWhiteCopy) {
+  Cameras(kTwoCameras);
+  ASSERT_EQ(Open(2, 0, 0), 0);
+  EXPECT_EQ(Do(L"VM_SetPicMaxSize", {Long(1), Long(51200)}), 0);  // 1 KB
+  ASSERT_TRUE(FramesArrive(0));
+  w32::testing::ScriptPromptAnswer({L"MessageBox", L"黑白", IDCANCEL, L""});
+  ASSERT_EQ(Take(L"C:\\bw\\page.png"), 0);
+  EXPECT_EQ(FilesIn("C:\\bw").size(), 1u);  // Cancel keeps the capture as it is
+  w32::testing::ScriptPromptAnswer({L"MessageBox", L"黑白", IDOK, L""});
+  ASSERT_EQ(Take(L"C:\\bw\\page.png"), 0);
+  auto files = FilesIn("C:\\bw");
+  ASSERT_EQ(files.size(), 3u);
+  int bilevel = 0;
+  for (const auto& f : files) bilevel += velmora::ReadBitsPerPixel(f.string()) == 1;
+  EXPECT_EQ(bilevel, 1);
+  EXPECT_EQ(ThumbnailCount(), 2);
+  auto journal = w32::testing::PromptJournal();
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].request.text, L"该图片大小超过2M, 请确认是否转换为黑白图片");
+  EXPECT_EQ(journal[0].request.caption, L"提示");
+  EXPECT_EQ(Do(L"VM_CloseCamera"), 0);
+  std::wstring log = DatedLog();
+  EXPECT_EQ(Count(log, L"m_picNewName is C:\\bw\\page_1.png"), 1u);
+}
+
+TEST_F(CameraMethods, DeviceCheckOpensAndReleasesEachCameraFamily) {
+  Cameras(kTwoCameras);
+  auto check = [&](std::vector<const wchar_t*> items) {
+    auto array = w32::MakeComObject<velmora::ScriptArray>();
+    for (size_t i = 0; i < items.size(); ++i) array->Put(static_cast<int>(i), items[i]);
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = VT_DISPATCH;
+    arg.pdispVal = array.Get();
+    arg.pdispVal->AddRef();
+    EXPECT_EQ(Do(L"VM_CheckDev_thread", {arg, Long(static_cast<LONG>(items.size()))}), 0);
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(ck_test::CallByName(ctrl_.Get(), L"VM_GetCheckInfo", {}, &result), S_OK);
+    std::vector<std::wstring> passed;
+    LONG upper = -1;
+    SafeArrayGetUBound(result.parray, 1, &upper);
+    for (LONG i = 0; i <= upper; ++i) {
+      VARIANT v;
+      VariantInit(&v);
+      SafeArrayGetElement(result.parray, &i, &v);
+      passed.push_back(v.bstrVal ? v.bstrVal : L"");
+      VariantClear(&v);
+    }
+    VariantClear(&result);
+    return passed;
+  };
+  EXPECT_EQ(check({L"2*1", L"7*1", L"0*1", L"22*1"}), (std::vector<std::wstring>{L"0", L"2"}));
+  // The checks released what they opened: the camera library opens again.
+  ASSERT_EQ(Open(2, 0, 0), 0);
+  // While a camera is open its families are left alone.
+  EXPECT_EQ(check({L"2*1", L"0*1"}), (std::vector<std::wstring>{L"NULL"}));
+  EXPECT_EQ(Do(L"VM_CloseCamera"), 0);
+  std::wstring log = DatedLog();
+  EXPECT_TRUE(InOrder(log, {L"KR_Open ok", L"m_cameraType is 7", L"m_hDev.size() is 2", L"enter Dev_EndCamera",
+                            L"m_cameraType is 22"}));
+}
+
+}  // namespace
