@@ -4,6 +4,7 @@
 #include "module_state.h"
 #include "picture_dialog.h"
 #include "scanner_log.h"
+#include "video_preview.h"
 
 #include <w32/module.h>
 #include <w32/unicode.h>
@@ -263,16 +264,10 @@ void GpyCamera::SetTPRColorMode(int mode) {
 
 void GpyCamera::ApplyCropRect() {
   if (!bLoadDllFlag) return;
-  const float iw = static_cast<float>(imageRect.right - imageRect.left);
-  const float ih = static_cast<float>(imageRect.bottom - imageRect.top);
-  if (iw == 0 || ih == 0) return;  // nothing painted yet: no scale to apply
-  const float w = static_cast<float>(entries_.GetWidth());
-  const float h = static_cast<float>(entries_.GetHeight());
-  int x = static_cast<int>((cropRect.left - imageRect.left) * w / iw);
-  int y = static_cast<int>((cropRect.top - imageRect.top) * h / ih);
-  int cw = static_cast<int>((cropRect.right - cropRect.left) * w / iw);
-  int ch = static_cast<int>((cropRect.bottom - cropRect.top) * h / ih);
-  entries_.SetManualCropRect(x, y, cw, ch);
+  FrameCrop c;
+  // Nothing painted yet: there is no scale to apply the rectangle with.
+  if (!ScaleCropToFrame(cropRect, imageRect, entries_.GetWidth(), entries_.GetHeight(), &c)) return;
+  entries_.SetManualCropRect(c.x, c.y, c.width, c.height);
 }
 
 void GpyCamera::Invalidate() {

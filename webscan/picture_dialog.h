@@ -116,6 +116,14 @@ class CMyVideo : public w32::ui::CDialogEx {
   void OnSpecialSelectSecondType();
   void UnbindOrphans();
 
+  // ---- Preview of camera types 1, 3 and 4 (video_preview.cpp).
+  BOOL OnPreviewMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  void OnTimer(UINT_PTR id);
+  void OnPaint();
+  void OnCropButtonDown(POINT point);
+  void OnCropMouseMove(POINT point);
+  void OnCropButtonUp(POINT point);
+
   // ---- Deletion.
   void OnDele();
   void SpecialDelete();
