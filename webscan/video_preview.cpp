@@ -11,7 +11,9 @@
 #include <w32/gdi.h>
 #include <w32/user.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace velmora {
@@ -194,6 +196,9 @@ void CMyVideo::OnPaint() {
     }
   }
   if (HWND control = ::GetDlgItem(m_hWnd, kPreviewId)) {
+    // The control paints its own background first, so that its pending
+    // paint does not wipe the picture drawn over it.
+    ::UpdateWindow(control);
     HDC preview = ::GetDC(control);
     if (clearPreview) {
       clearPreview = false;
