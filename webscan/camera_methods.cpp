@@ -11,9 +11,9 @@
 
 #include "camera_eloam.h"
 #include "camera_kr.h"
-#include "camera_tpr.h"
 #include "ctrl.h"
 #include "file_helpers.h"
+#include "loadgpydevice.h"
 #include "minimum_dpi.h"
 #include "module_state.h"
 #include "page_paths.h"
@@ -106,7 +106,7 @@ LONG CVelmoraScannerCtrl::VM_OpenCamera(LONG type, LONG number, LONG resolution)
     cameraOpenCount = 2;
   } else if (type == 1 || type == 3 || type == 4) {
     const bool q835 = type == 3;
-    if (cameraOpenCounter == 0 && InitTPRFormats() != 0) {
+    if (cameraOpenCounter == 0 && video.gpy.InitTPRFormats() != 0) {
       VLOG(q835 ? "ERROR_Q835_INIT" : "ERROR_TPR_INIT");
       return -3;
     }
@@ -122,8 +122,8 @@ LONG CVelmoraScannerCtrl::VM_OpenCamera(LONG type, LONG number, LONG resolution)
       return -4;
     }
     ++cameraOpenCounter;
-    theApp.rotationAngle = 0;
-    if (OpenTPRCamera(q835 ? 3 : static_cast<int>(type), camera, resolution) != 1) {
+    g_rotateAngle = 0;
+    if (video.gpy.OpenTPRCamera(q835 ? 3 : static_cast<int>(type), camera, resolution) != 1) {
       VLOG(q835 ? "ERROR_Q835_OPENCAM" : "ERROR_TPR_OPENCAM");
       return -4;
     }
@@ -154,7 +154,7 @@ LONG CVelmoraScannerCtrl::VM_CloseCamera() {
       Dev_EndCamera();
       break;
     case 1:
-      CloseTPRCamera();
+      Video().gpy.CloseTPRCamera();
       break;
     case 2:
       if (KR_Close(KrWindows{Video().m_hWnd, Video().preview207.m_hWnd}) != 0) {
@@ -178,7 +178,7 @@ LONG CVelmoraScannerCtrl::VM_SetRotate(LONG type) {
   if (m_cameraType == 0) {
     Dev_SetRotate(type);
   } else if (m_cameraType == 1) {
-    RotateTPRCamera(type);
+    Video().gpy.RotateTPRCamera(type);
   } else if (m_cameraType == 2) {
     KR_SetAngle(type, KrWindows{Video().m_hWnd, Video().preview207.m_hWnd});
   }
@@ -190,7 +190,7 @@ LONG CVelmoraScannerCtrl::VM_SetPicDeskew(LONG type) {
   if (m_cameraType == 0) {
     Dev_SetPicDeskew(type);
   } else if (m_cameraType == 1) {
-    SetTPRDeskew(type);
+    Video().gpy.SetTPRDeskew(type);
   } else if (m_cameraType == 2) {
     if (KR_SetCutPage(type) != 0) return -2;
   }
@@ -199,7 +199,7 @@ LONG CVelmoraScannerCtrl::VM_SetPicDeskew(LONG type) {
 
 LONG CVelmoraScannerCtrl::VM_ChangeCamera() {
   if (m_cameraType == 1) {
-    if (ChangeTPRCamera() != 1) return -1;
+    if (Video().gpy.ChangeTPRCamera() != 1) return -1;
   } else if (m_cameraType == 2) {
     if (KR_ChangeCamera(KrWindows{Video().m_hWnd, Video().preview207.m_hWnd}) != 0) return -2;
   }
@@ -212,7 +212,7 @@ LONG CVelmoraScannerCtrl::VM_SetThreshold(LONG type) {
   if (m_cameraType == 0) {
     if (Dev_SetThreshold(type) != 0) return -1;
   } else if (m_cameraType == 1) {
-    SetTPRColorMode(type == 1 ? 2 : 0);
+    Video().gpy.SetTPRColorMode(type == 1 ? 2 : 0);
   } else if (m_cameraType == 2) {
     KR_SetColorMode(type == 1 ? 2 : 0);  // the page learns nothing of a refusal
   }
@@ -252,7 +252,7 @@ LONG CVelmoraScannerCtrl::VM_TakePic(const std::wstring& picName) {
         VLOG("CheckOrCreatePath error");
         return -3;
       }
-      int result = TakeTPRPic(unique);
+      int result = video.gpy.TakeTPRPic(unique);
       if (result != 1) {
         VLOG("TakeTPRPic error test，result:%d", result);
         return -4;
@@ -330,7 +330,8 @@ LONG CVelmoraScannerCtrl::VM_CheckCamera(const std::string& family) {
     VLOG("KR_Open ok");
     return 0;
   }
-  if (CheckTPRCam(type) != 0) {
+  // The dialog was made on the page's thread before the check started.
+  if (!video_ || video_->gpy.CheckTPRCam(type) != 0) {
     VLOG("ERROR_TPR_OPENCAM");
     return -3;
   }

@@ -32,9 +32,6 @@ struct CVelmoraScannerApp {
   int checkedCount = 0;
   int checkedId = 0;
   int bShowpicFlag = 1;
-  // The preview's rotation of the standard-interface and camera-library
-  // families, in degrees (0, 90, 180, 270); 0 after every open.
-  int rotationAngle = 0;
   // What a resize opens again: the camera-library family with the numbers
   // it was opened with; family -1 while there is nothing to reopen.
   struct ReopenRecord {
