@@ -379,4 +379,83 @@ TEST_F(CameraMethods, DeviceCheckOpensAndReleasesEachCameraFamily) {
                             L"m_cameraType is 22"}));
 }
 
+// The eloam family over the SDK's stand-in. Its handles and device list
+// are the module's, kept for the process.
+class EloamFamily : public CameraMethods {
+ protected:
+  void SetUp() override {
+    journal_ = ck_test::MakeTempDir("journal") + "/eloam.log";
+    std::string script = ck_test::MakeTempDir("script") + "/eloam.ini";
+    std::ofstream(script) << "journal = " << journal_ << "\n";
+    setenv("ELOAM_SCRIPT", script.c_str(), 1);
+    CameraMethods::SetUp();
+  }
+  void TearDown() override {
+    CameraMethods::TearDown();
+    unsetenv("ELOAM_SCRIPT");
+  }
+  std::wstring Journal() const {
+    std::ifstream in(journal_);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return w32::Utf8ToWide(text);
+  }
+  std::string journal_;
+};
+
+const char kTwoEloamCameras[] =
+    "[camera]\nname = Left\nformats = YUY2 320x240\n"
+    "[camera]\nname = Right\nformats = YUY2 320x240\n";
+
+TEST_F(EloamFamily, OpensOnceUntilClosedAndDrivesTheVideo) {
+  Cameras(kTwoEloamCameras);
+  ASSERT_EQ(Open(0, 0, 0), 0);
+  EXPECT_EQ(Open(0, 1, 0), -2);  // the video is still open: no second initialisation
+  for (LONG type : {1, 2, 3, 4, 9}) EXPECT_EQ(Do(L"VM_SetRotate", {Long(type)}), 0);
+  for (LONG type : {0, 1, 2, 3, 7}) EXPECT_EQ(Do(L"VM_SetPicDeskew", {Long(type)}), 0);
+  EXPECT_EQ(Do(L"VM_SetThreshold", {Long(1)}), 0);
+  EXPECT_EQ(Do(L"VM_SetThreshold", {Long(0)}), 0);
+  EXPECT_EQ(Do(L"VM_SetThreshold", {Long(5)}), -1);
+  EXPECT_EQ(Do(L"VM_ChangeCamera"), 0);
+  ASSERT_EQ(Take(L"C:\\eloam\\new\\a.jpg"), 0);
+  auto files = FilesIn("C:\\eloam\\new");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].extension(), ".jpg");
+  EXPECT_EQ(ThumbnailCount(), 1);
+  EXPECT_EQ(Do(L"VM_CloseCamera"), 0);
+  // Closed, the family opens again: the view is made afresh, the devices
+  // the SDK reported once are still listed.
+  ASSERT_EQ(Open(0, 1, 0), 0);
+  EXPECT_EQ(Do(L"VM_CloseCamera"), 0);
+
+  std::wstring j = Journal();
+  EXPECT_EQ(Count(j, L"EloamGlobal_InitDevs"), 1u) << w32::WideToUtf8(j);
+  EXPECT_EQ(Count(j, L"EloamGlobal_CreateView"), 2u);
+  EXPECT_EQ(Count(j, L"EloamGlobal_CreateThumbnail"), 1u);
+  EXPECT_EQ(Count(j, L"EloamVideo_RotateLeft"), 1u);
+  EXPECT_EQ(Count(j, L"EloamVideo_RotateRight"), 1u);
+  EXPECT_EQ(Count(j, L"EloamVideo_Mirror"), 2u);
+  EXPECT_EQ(Count(j, L"EloamVideo_DisableDeskew"), 1u);
+  EXPECT_EQ(Count(j, L"EloamVideo_EnableDeskew"), 1u);
+  EXPECT_TRUE(InOrder(j, {L"EloamView_SetState 0x1000 2", L"EloamView_SetState 0x1000 1"}));
+  EXPECT_EQ(Count(j, L"EloamView_SetState"), 2u);
+  EXPECT_EQ(Count(j, L"EloamThumbnail_Add"), 1u);
+  EXPECT_EQ(Count(j, L"EloamVideo_Release"), 2u);
+  EXPECT_EQ(Count(j, L"EloamView_Release"), 2u);
+  std::wstring log = DatedLog();
+  EXPECT_TRUE(InOrder(log, {L"m_hDev.size() is 2", L"leave VM_OpenCamera", L"OpenCamera failed",
+                            L"ERROR_LT_OPENCAM", L"leave Dev_SetThreshold, flag is false", L"enter Dev_TakePic",
+                            L"leave VM_TakePic", L"enter Dev_EndCamera", L"leave VM_CloseCamera"}))
+      << w32::WideToUtf8(log);
+}
+
+TEST_F(EloamFamily, OneCameraIsNotEnough) {
+  Cameras("[camera]\nname = Left\nformats = YUY2 320x240\n");
+  EXPECT_EQ(Open(0, 0, 0), -1);
+  EXPECT_EQ(Take(L"C:\\eloam\\a.jpg"), -2);  // the family is stored, its video never opened
+  EXPECT_TRUE(FilesIn("C:\\eloam").empty());
+  std::wstring log = DatedLog();
+  EXPECT_TRUE(InOrder(log, {L"Dev_InitCamera error,m_hDev.size() is 1", L"ERROR_LT_INITDEVICE", L"hImg is NULL",
+                            L"Dev_TakePic error"}));
+}
+
 }  // namespace
