@@ -458,4 +458,90 @@ TEST_F(EloamFamily, OneCameraIsNotEnough) {
                             L"Dev_TakePic error"}));
 }
 
+// The control in place on a page window, in a frame of 640 x 480.
+class PlacedControl : public CameraMethods {
+ protected:
+  void SetUp() override {
+    CameraMethods::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(ctrl_.As(&ole_), S_OK);
+    page_ = CreateWindowExW(0, L"Static", L"page", WS_POPUP, 0, 0, 1200, 900, nullptr, nullptr, nullptr, nullptr);
+    RECT r{0, 0, 640, 480};
+    ASSERT_EQ(ole_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, page_, &r), S_OK);
+    ASSERT_EQ(ctrl_.As(&inplace_), S_OK);
+    ASSERT_EQ(inplace_->GetWindow(&window_), S_OK);
+    dialog_ = FindWindowExW(window_, nullptr, L"#32770", nullptr);
+    ASSERT_NE(dialog_, nullptr);
+  }
+  void TearDown() override {
+    if (ole_) ole_->Close(OLECLOSE_NOSAVE);
+    ole_ = nullptr;
+    inplace_ = nullptr;
+    if (page_) DestroyWindow(page_);
+    CameraMethods::TearDown();
+  }
+  void Resize(LONG width, LONG height) {
+    RECT r{0, 0, width, height};
+    ASSERT_EQ(inplace_->SetObjectRects(&r, &r), S_OK);
+  }
+  // A control's rectangle in the dialog's client coordinates.
+  RECT Place(int id) const {
+    RECT r{};
+    GetWindowRect(GetDlgItem(dialog_, id), &r);
+    MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  static std::string Text(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  }
+
+  w32::ComPtr<IOleObject> ole_;
+  w32::ComPtr<IOleInPlaceObject> inplace_;
+  HWND page_ = nullptr, window_ = nullptr, dialog_ = nullptr;
+};
+
+TEST_F(PlacedControl, TheDialogAndItsControlsFollowTheControlsSize) {
+  const struct {
+    LONG width, height;
+    std::vector<std::pair<int, const char*>> places;
+  } cases[] = {
+      {640, 480,
+       {{207, "0,0,256,280"}, {208, "261,0,640,280"}, {203, "0,340,288,480"}, {204, "293,340,640,480"},
+        {205, "0,315,288,335"}, {206, "293,315,640,335"}, {209, "348,288,640,308"}, {210, "261,285,338,305"}}},
+      {1001, 700,
+       {{207, "0,0,400,500"}, {208, "405,0,1001,500"}, {203, "0,560,450,700"}, {204, "455,560,1001,700"},
+        {205, "0,535,450,555"}, {206, "455,535,1001,555"}, {209, "510,508,1001,528"}, {210, "405,505,500,525"}}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(Resize(c.width, c.height));
+    RECT d{};
+    GetClientRect(dialog_, &d);
+    EXPECT_EQ(Text(d), "0,0," + std::to_string(c.width) + "," + std::to_string(c.height));
+    for (const auto& [id, place] : c.places) EXPECT_EQ(Text(Place(id)), place) << id << " at " << c.width;
+  }
+  EXPECT_EQ(Count(DatedLog(), L"Onsize type is 2"), 0u);
+}
+
+TEST_F(PlacedControl, AResizeStartsAnOpenCameraLibraryCameraAgainAtTheNewSize) {
+  Cameras(kTwoCameras);
+  ASSERT_EQ(Open(2, 1, 3), 0);
+  ASSERT_NO_FATAL_FAILURE(Resize(1000, 700));
+  // Opened again with the recorded numbers: the portrait camera.
+  EXPECT_EQ(Count(DatedLog(), L"Onsize type is 2"), 1u);
+  EXPECT_EQ(Do(L"VM_SetRotate", {Long(2)}), 0);
+  EXPECT_EQ(Do(L"VM_CloseCamera"), 0);
+  // A closed camera stays closed.
+  ASSERT_NO_FATAL_FAILURE(Resize(800, 600));
+  EXPECT_EQ(Count(DatedLog(), L"Onsize type is 2"), 1u);
+  std::wstring lib = LibraryLog();
+  EXPECT_EQ(Count(lib, L"M_StartDevice：准备启动设备 1"), 2u) << w32::WideToUtf8(lib);
+  EXPECT_TRUE(InOrder(lib, {L"M_StartDevice：准备启动设备 1", L"M_StopDevice：准备停止设备 1",
+                            L"M_StartDevice：准备启动设备 1", L"M_SetVideoAngle：准备对设备 1 旋转 90 角度",
+                            L"M_StopDevice：准备停止设备 1"}));
+  std::wstring log = DatedLog();
+  EXPECT_TRUE(InOrder(log, {L"Onsize type is 2", L"leave VM_CloseCamera", L"cameraNum is 1, resolutionNum is 3",
+                            L"leave VM_OpenCamera"}));
+}
+
 }  // namespace
