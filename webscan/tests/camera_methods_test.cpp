@@ -379,6 +379,22 @@ TEST_F(CameraMethods, DeviceCheckOpensAndReleasesEachCameraFamily) {
                             L"m_cameraType is 22"}));
 }
 
+// Camera type 4: the device build of the standard camera interface in the
+// camera4 folder beside the control.
+TEST_F(CameraMethods, TypeFourCapturesThroughTheCamera4BuildAndCloses) {
+  Cameras("[camera]\nvid = 3C4D\npid = A1F4\nname = Document Camera\nformats = YUY2 640x480, MJPG 640x480\n");
+  ASSERT_EQ(Open(4, 0, 7), 0);
+  // The preview runs on the page's thread; the capture works once frames come.
+  EXPECT_TRUE(w32::testing::PumpUntil([&] { return Take(L"C:\\four\\a.jpg") == 0; }, 10000));
+  EXPECT_EQ(FilesIn("C:\\four").size(), 1u);
+  EXPECT_EQ(ThumbnailCount(), 1);
+  EXPECT_EQ(Do(L"VM_CloseCamera"), 0);
+  std::wstring log = DatedLog();
+  EXPECT_NE(log.find(L"camera4\\vistrel.dll"), std::wstring::npos) << w32::WideToUtf8(log);
+  EXPECT_TRUE(InOrder(log, {L"OpenTPRCamera, bLoadDllFlag is true, type is:[4]", L"leave VM_OpenCamera",
+                            L"leave VM_TakePic", L"leave VM_CloseCamera"}));
+}
+
 // The eloam family over the SDK's stand-in. Its handles and device list
 // are the module's, kept for the process.
 class EloamFamily : public CameraMethods {
