@@ -187,13 +187,7 @@ TEST_F(InterfaceFamilies, FailedSwitchesAndCapturesAnswerTheirCodes) {
 
 TEST_F(InterfaceFamilies, TheDeviceCheckLoadsEachFamilysFolderAndSparesAnOpenCamera) {
   auto check = [&](std::vector<const wchar_t*> items) {
-    auto array = w32::MakeComObject<ScriptArray>();
-    for (size_t i = 0; i < items.size(); ++i) array->Put(static_cast<int>(i), items[i]);
-    VARIANT arg;
-    VariantInit(&arg);
-    arg.vt = VT_DISPATCH;
-    arg.pdispVal = array.Get();
-    arg.pdispVal->AddRef();
+    VARIANT arg = ScriptArrayArgument(items);
     EXPECT_EQ(Do(L"VM_CheckDev_thread", {arg, Long(static_cast<LONG>(items.size()))}), 0);
     return g_passedIndexes;
   };

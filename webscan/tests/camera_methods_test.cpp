@@ -344,13 +344,7 @@ TEST_F(CameraMethods, AnOversizedCaptureOffersABlackAndWhiteCopy) {
 TEST_F(CameraMethods, DeviceCheckOpensAndReleasesEachCameraFamily) {
   Cameras(kTwoCameras);
   auto check = [&](std::vector<const wchar_t*> items) {
-    auto array = w32::MakeComObject<velmora::ScriptArray>();
-    for (size_t i = 0; i < items.size(); ++i) array->Put(static_cast<int>(i), items[i]);
-    VARIANT arg;
-    VariantInit(&arg);
-    arg.vt = VT_DISPATCH;
-    arg.pdispVal = array.Get();
-    arg.pdispVal->AddRef();
+    VARIANT arg = velmora::ScriptArrayArgument(items);
     EXPECT_EQ(Do(L"VM_CheckDev_thread", {arg, Long(static_cast<LONG>(items.size()))}), 0);
     VARIANT result;
     VariantInit(&result);
