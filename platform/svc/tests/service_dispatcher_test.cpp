@@ -118,6 +118,49 @@ TEST(ServiceDispatcher, RegisteringUnderAnotherNameFails) {
   EXPECT_NE(s.Output().find("wrong name 1060"), std::string::npos) << s.Output();
 }
 
+TEST(ServiceDispatcher, NarrowTableAndExtendedHandler) {
+  TestService s("narrow");
+  LPCSTR args[] = {"gamma"};
+  ASSERT_TRUE(StartServiceA(s.svc(), 1, args));
+  ASSERT_TRUE(s.WaitState(SERVICE_RUNNING)) << s.Output();
+  EXPECT_NE(s.Output().find("main 2 " + w32::WideToUtf8(s.name()) + " gamma"), std::string::npos)
+      << s.Output();
+  SERVICE_STATUS st{};
+  EXPECT_TRUE(ControlService(s.svc(), SERVICE_CONTROL_PAUSE, &st));
+  EXPECT_EQ(st.dwCurrentState, (DWORD)SERVICE_PAUSED);
+  // The handler's own answer is the caller's error.
+  EXPECT_FALSE(ControlService(s.svc(), 201, &st));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  EXPECT_EQ(st.dwCurrentState, (DWORD)SERVICE_PAUSED);
+  EXPECT_TRUE(ControlService(s.svc(), SERVICE_CONTROL_STOP, &st));
+  EXPECT_EQ(st.dwCurrentState, (DWORD)SERVICE_STOPPED);
+  ASSERT_TRUE(s.WaitOutput("dispatcher 1 0"));
+  EXPECT_EQ(s.Output().find("wrong context"), std::string::npos) << s.Output();
+}
+
+TEST(ServiceDispatcher, AnImpossibleStateIsNotReported) {
+  TestService s("block");
+  ASSERT_TRUE(StartServiceW(s.svc(), 0, nullptr));
+  ASSERT_TRUE(s.WaitState(SERVICE_RUNNING));
+  EXPECT_NE(s.Output().find("bad state 13"), std::string::npos) << s.Output();
+}
+
+TEST(ServiceDispatcher, ARecordPathLongerThanASocketAddressStillServes) {
+  Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  std::wstring name = UniqueName("long") + std::wstring(120, L'x');
+  ASSERT_GT((RecordOf(name) / "control.sock").string().size(), 108u);
+  Handle svc(Create(scm.h, name,
+                    L"\"" + w32::Utf8ToWide(TEST_SERVICE) + L"\" block " + name));
+  ASSERT_TRUE(StartServiceW(svc.h, 0, nullptr));
+  ASSERT_TRUE(ck_test::WaitFor([&] { return Query(svc.h).dwCurrentState == SERVICE_RUNNING; }));
+  SERVICE_STATUS st{};
+  EXPECT_TRUE(ControlService(svc.h, SERVICE_CONTROL_PAUSE, &st));
+  EXPECT_EQ(st.dwCurrentState, (DWORD)SERVICE_PAUSED);
+  EXPECT_TRUE(ControlService(svc.h, SERVICE_CONTROL_STOP, &st));
+  EXPECT_EQ(st.dwCurrentState, (DWORD)SERVICE_STOPPED);
+  DeleteService(svc.h);
+}
+
 TEST(ServiceDispatcher, ControlsTheServiceDoesNotTakeAreRefused) {
   TestService s("stop-only");
   ASSERT_TRUE(StartServiceW(s.svc(), 0, nullptr));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -88,6 +89,26 @@ TEST(ServiceManager, ArgumentsReachTheProgramWithoutAShellAndExeFallsBack) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   fs::path log = RecordOf(name) / "output.log";
   EXPECT_EQ(ReadAll(log), "a  b ;$(id) c d\n");
+  DeleteService(svc.h);
+}
+
+TEST(ServiceManager, TheProgramInheritsNoDescriptorOfItsStarter) {
+  Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  std::string dir = ck_test::MakeTempDir("svcfd");
+  int fd = open((dir + "/held").c_str(), O_WRONLY | O_CREAT, 0600);  // inheritable
+  ASSERT_GE(fd, 3);
+  int high = dup2(fd, 57);
+  ASSERT_EQ(high, 57);
+  auto name = UniqueName("fds");
+  Handle svc(Create(scm.h, name, L"/bin/ls /proc/self/fd"));
+  ASSERT_TRUE(StartServiceW(svc.h, 0, nullptr));
+  for (int i = 0; i < 200 && State(svc.h) != SERVICE_STOPPED; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::string out = ReadAll(RecordOf(name) / "output.log");
+  close(fd);
+  close(high);
+  EXPECT_NE(out.find("0\n1\n2\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("57"), std::string::npos) << out;
   DeleteService(svc.h);
 }
 
