@@ -96,14 +96,6 @@ bool StartedByManager(const std::string& startId, const std::string& key) {
   }
 }
 
-std::string RecordField(const std::string& key, const std::string& field) {
-  std::ifstream in(RecordDir(key) / "record");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, field.size() + 1, field + "=") == 0) return line.substr(field.size() + 1);
-  return {};
-}
-
 // The arguments StartService passed, each ended by a NUL.
 std::vector<std::string> StartArguments(const std::string& key) {
   std::ifstream in(RecordDir(key) / "arguments", std::ios::binary);
@@ -212,9 +204,10 @@ BOOL RunDispatcher(const std::vector<std::string>& names,
       break;
     }
   }
-  std::string name = RecordField(key, "name");
+  auto record = ReadRecord(key);
+  std::string name = record["name"];
   if (name.empty()) name = names[entry];
-  DWORD type = static_cast<DWORD>(std::strtoul(RecordField(key, "type").c_str(), nullptr, 10));
+  DWORD type = static_cast<DWORD>(std::strtoul(record["type"].c_str(), nullptr, 10));
   if (type == 0) type = SERVICE_WIN32_OWN_PROCESS;
 
   int listenFd = ListenControl(key);

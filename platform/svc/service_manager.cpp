@@ -59,17 +59,6 @@ std::shared_ptr<ScObject> Find(SC_HANDLE h, bool manager) {
 
 using namespace w32::svc;
 
-std::map<std::string, std::string> ReadRecord(const std::string& key) {
-  std::map<std::string, std::string> rec;
-  std::ifstream in(RecordDir(key) / "record");
-  std::string line;
-  while (std::getline(in, line)) {
-    auto eq = line.find('=');
-    if (eq != std::string::npos) rec[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return rec;
-}
-
 bool Exists(const std::string& key) { return fs::exists(RecordDir(key) / "record"); }
 
 bool MarkedForDelete(const std::string& key) {
@@ -285,18 +274,10 @@ SC_HANDLE CreateServiceW(SC_HANDLE manager, LPCWSTR name, LPCWSTR displayName, D
   std::string display = displayName ? U8(displayName) : U8(name);
   std::replace(display.begin(), display.end(), '\n', ' ');
   // Written whole under a temporary name, then renamed, so a record is never half there.
-  fs::path tmp = RecordDir(key) / "record.tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << "name=" << U8(name) << "\ndisplay=" << display << "\ntype=" << serviceType
-        << "\nstart=" << startType << "\ncommand=" << cmd << "\n";
-    if (!out) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return nullptr;
-    }
-  }
-  fs::rename(tmp, RecordDir(key) / "record", ec);
-  if (ec) {
+  std::ostringstream rec;
+  rec << "name=" << U8(name) << "\ndisplay=" << display << "\ntype=" << serviceType
+      << "\nstart=" << startType << "\ncommand=" << cmd << "\n";
+  if (!WriteFileAtomically(RecordDir(key) / "record", rec.str())) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }

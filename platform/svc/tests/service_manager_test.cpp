@@ -114,7 +114,7 @@ TEST(ServiceManager, TheProgramInheritsNoDescriptorOfItsStarter) {
 
 TEST(ServiceManager, BadNamesAndHandlesAreRefused) {
   Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-  for (const wchar_t* bad : {L"", L"..", L"a/b", L"a\\b"}) {
+  for (const wchar_t* bad : {L"", L"..", L"a/b", L"a\\b", L"a\nb", L"a\rb"}) {
     EXPECT_EQ(Create(scm.h, bad, L"/bin/true"), nullptr) << bad;
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME);
   }
