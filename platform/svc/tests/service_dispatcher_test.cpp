@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -282,6 +283,30 @@ TEST(ServiceDispatcher, DeletingARunningServiceRemovesItWhenItStops) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_SERVICE_DOES_NOT_EXIST);
   Handle fresh(Create(s.scm(), s.name(), L"/bin/true"));
   EXPECT_NE(fresh.h, nullptr);
+  DeleteService(fresh.h);
+}
+
+TEST(ServiceDispatcher, AStoppedServiceIsReinstalledWhileItsProcessLingers) {
+  // As an installer does: stop, delete, create anew and start at once.
+  Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  std::wstring name = UniqueName("linger");
+  std::wstring cmd = L"\"" + w32::Utf8ToWide(TEST_SERVICE) + L"\" linger " + name;
+  SERVICE_STATUS st{};
+  {
+    Handle old(Create(scm.h, name, cmd));
+    ASSERT_TRUE(StartServiceW(old.h, 0, nullptr));
+    ASSERT_TRUE(ck_test::WaitFor([&] { return Query(old.h).dwCurrentState == SERVICE_RUNNING; }));
+    ASSERT_TRUE(ControlService(old.h, SERVICE_CONTROL_STOP, &st));
+    ASSERT_TRUE(DeleteService(old.h));
+  }
+  Handle fresh(Create(scm.h, name, cmd));
+  ASSERT_NE(fresh.h, nullptr) << GetLastError();
+  ASSERT_TRUE(StartServiceW(fresh.h, 0, nullptr));
+  ASSERT_TRUE(ck_test::WaitFor([&] { return Query(fresh.h).dwCurrentState == SERVICE_RUNNING; }));
+  // The old process's end leaves the new service's socket alone.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_TRUE(ControlService(fresh.h, SERVICE_CONTROL_PAUSE, &st)) << GetLastError();
+  EXPECT_TRUE(ControlService(fresh.h, SERVICE_CONTROL_STOP, &st));
   DeleteService(fresh.h);
 }
 

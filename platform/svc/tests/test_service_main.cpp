@@ -9,6 +9,8 @@
 //   self-stop   stops its own service through the manager, and deletes
 //               it once the dispatcher has returned
 //   no-handler  returns from ServiceMain without registering a handler
+//   linger      as block, the process staying 500 ms after the dispatcher
+//               has returned
 //   narrow      as block, through the 8-bit table and an extended handler
 //               (user control 201 is answered "not implemented")
 // What it sees is written to stdout, which the manager sends to output.log.
@@ -162,6 +164,7 @@ int main(int argc, char** argv) {
   BOOL ok = g_mode == "narrow" ? StartServiceCtrlDispatcherA(narrowTable)
                                : StartServiceCtrlDispatcherW(table);
   std::printf("dispatcher %d %u\n", ok, ok ? 0u : GetLastError());
+  if (g_mode == "linger") std::this_thread::sleep_for(std::chrono::milliseconds(500));
   if (ok && g_mode == "self-stop") {
     SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     SC_HANDLE svc = OpenServiceW(scm, g_name.c_str(), SERVICE_ALL_ACCESS);
