@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -398,6 +399,12 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  // The program is detached from its starter: its end is collected at
+  // once, whether or not the starter asks about the service again.
+  std::thread([pid] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
   WaitForDispatcher(key, started.process);
   return TRUE;
 }

@@ -112,6 +112,22 @@ TEST(ServiceManager, TheProgramInheritsNoDescriptorOfItsStarter) {
   DeleteService(svc.h);
 }
 
+TEST(ServiceManager, AnEndedProgramLeavesNoZombie) {
+  Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  auto name = UniqueName("zombie");
+  Handle svc(Create(scm.h, name, L"/bin/true"));
+  ASSERT_TRUE(StartServiceW(svc.h, 0, nullptr));
+  std::istringstream rec(ReadAll(RecordOf(name) / "pid"));
+  long pid = 0;
+  ASSERT_TRUE(rec >> pid);
+  // Collected without the starter asking about the service again.
+  fs::path proc = "/proc/" + std::to_string(pid);
+  for (int i = 0; i < 500 && fs::exists(proc); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(fs::exists(proc));
+  DeleteService(svc.h);
+}
+
 TEST(ServiceManager, BadNamesAndHandlesAreRefused) {
   Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   for (const wchar_t* bad : {L"", L"..", L"a/b", L"a\\b", L"a\nb", L"a\rb"}) {
