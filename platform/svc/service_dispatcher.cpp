@@ -194,6 +194,8 @@ BOOL RunDispatcher(const std::vector<std::string>& names,
       SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
       return FALSE;
     }
+    s.active = true;  // claimed; no handle is valid until it is issued below
+    s.handle = 0;
   }
   // A program of its own process runs the entry of its name, else its first.
   size_t entry = 0;
@@ -215,12 +217,13 @@ BOOL RunDispatcher(const std::vector<std::string>& names,
   if (listenFd < 0 || wakeFd < 0) {
     if (listenFd >= 0) close(listenFd);
     if (wakeFd >= 0) close(wakeFd);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.active = false;
     SetLastError(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT);
     return FALSE;
   }
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.active = true;
     s.handle = (g_nextHandle += 4);
     s.key = key;
     s.handler = nullptr;
@@ -305,7 +308,7 @@ SERVICE_STATUS_HANDLE Register(const std::string& name, LPHANDLER_FUNCTION handl
                                LPHANDLER_FUNCTION_EX handlerEx, void* context) {
   DispatcherState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (!s.active) {
+  if (!s.active || s.handle == 0) {
     SetLastError(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT);
     return nullptr;
   }
