@@ -6,15 +6,22 @@
 #include <w32/com/control.h>
 #include <w32/module.h>
 #include <w32/path.h>
+#include <w32/reg.h>
+#include <w32/testing/ui.h>
+#include <w32/user.h>
 
 #include <ck_test/client_folder.h>
 #include <ck_test/com.h>
 #include <ck_test/event_sink.h>
+#include <ck_test/forked_check.h>
 #include "script_array_fake.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace {
 
@@ -114,6 +121,76 @@ TEST_F(UpdateControl, MethodsThroughDispatch) {
   EXPECT_EQ(sink->events[0].value, 0);
   EXPECT_NE(ReadFile(host_ + "/config/VMconfig.xml").find("<endFlag>0</endFlag>"), std::string::npos);
   point->Unadvise(cookie);
+}
+
+constexpr wchar_t kClassKey[] = L"CLSID\\{2CB0184A-E407-4AC4-8E92-14D3CB82FC42}";
+constexpr wchar_t kPageKey[] = L"CLSID\\{D4A6EB37-BC04-48C3-886D-6F96220C5A05}";
+constexpr wchar_t kPageProgId[] = L"VELMORAUPDATE.VelmoraUpdatePropPage.1";
+constexpr wchar_t kTypeLibKey[] = L"TypeLib\\{F78EA0C8-005A-4CC6-84B2-C95A0B9F1632}";
+
+TEST_F(UpdateControl, RegistrationIsSeenByAnotherProcessAndUnregistrationRemovesIt) {
+  EXPECT_TRUE(ck_test::InForkedProcess([] {
+    CLSID clsid{};
+    std::wstring server, model, page, pageServer, pageProgId, lib;
+    return CLSIDFromProgID(L"VELMORAUPDATE.VelmoraUpdateCtrl.1", &clsid) == S_OK &&
+           IsEqualCLSID(clsid, CLSID_VelmoraUpdate) &&
+           w32::reg::GetString(HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\InprocServer32", L"",
+                               &server) &&
+           server.size() > 18 && server.substr(server.size() - 18) == L"\\VelmoraUpdate.dll" &&
+           w32::reg::GetString(HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\InprocServer32",
+                               L"ThreadingModel", &model) &&
+           model == L"Apartment" && w32::reg::KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey) &&
+           w32::reg::GetString(HKEY_CLASSES_ROOT, kPageKey, L"", &page) &&
+           page == L"VelmoraUpdate Property Page" &&
+           w32::reg::GetString(HKEY_CLASSES_ROOT, std::wstring(kPageKey) + L"\\InprocServer32", L"",
+                               &pageServer) &&
+           pageServer == server && CLSIDFromProgID(kPageProgId, &clsid) == S_OK &&
+           w32::reg::GetString(HKEY_CLASSES_ROOT, std::wstring(kPageKey) + L"\\ProgID", L"", &pageProgId) &&
+           pageProgId == kPageProgId;
+  }));
+  auto unreg = reinterpret_cast<Fn>(GetProcAddress(module_, "DllUnregisterServer"));
+  ASSERT_TRUE(unreg);
+  ASSERT_EQ(unreg(), S_OK);
+  EXPECT_TRUE(ck_test::InForkedProcess([] {
+    CLSID clsid{};
+    return CLSIDFromProgID(L"VELMORAUPDATE.VelmoraUpdateCtrl.1", &clsid) == CO_E_CLASSSTRING &&
+           CLSIDFromProgID(kPageProgId, &clsid) == CO_E_CLASSSTRING &&
+           !w32::reg::KeyExists(HKEY_CLASSES_ROOT, kClassKey) &&
+           !w32::reg::KeyExists(HKEY_CLASSES_ROOT, kPageKey) &&
+           !w32::reg::KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey);
+  }));
+  EXPECT_EQ(unreg(), S_OK);  // nothing left to remove is no failure
+}
+
+TEST_F(UpdateControl, AnUnwritableRegistryFailsWithTheTypeLibraryCode) {
+  auto reg = reinterpret_cast<Fn>(GetProcAddress(module_, "DllRegisterServer"));
+  std::string hive = w32::W32Root() + "/registry/HKLM.reg";
+  unlink(hive.c_str());
+  mkdir(hive.c_str(), 0755);  // a folder where the hive file must go
+  std::ofstream(hive + "/blocker") << "x";
+  EXPECT_EQ(reg(), static_cast<HRESULT>(0x80040200u));
+  unlink((hive + "/blocker").c_str());
+  rmdir(hive.c_str());
+  EXPECT_EQ(reg(), S_OK);
+}
+
+TEST_F(UpdateControl, PropertiesVerbOpensTheGeneralPage) {
+  w32::ComPtr<IDispatch> ctrl = ck_test::Create<IDispatch>(CLSID_VelmoraUpdate);
+  ASSERT_TRUE(ctrl);
+  w32::ComPtr<IOleObject> ole;
+  ASSERT_EQ(ctrl->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(ole.GetAddressOf())), S_OK);
+  DWORD misc = 0;
+  ole->GetMiscStatus(DVASPECT_CONTENT, &misc);
+  EXPECT_EQ(misc, 0x20191u);
+  w32::testing::ClearPromptJournal();
+  EXPECT_EQ(ole->DoVerb(OLEIVERB_PROPERTIES, nullptr, nullptr, 0, nullptr, nullptr), S_OK);
+  auto journal = w32::testing::PromptJournal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].request.kind, L"PropertyPage");
+  EXPECT_EQ(journal[0].request.caption, L"General");
+  EXPECT_EQ(journal[0].request.text, kPageProgId);
+  EXPECT_EQ(journal[0].reply.answer, IDOK);
+  EXPECT_FALSE(IsWindow(journal[0].request.owner));
 }
 
 }  // namespace
