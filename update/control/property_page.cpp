@@ -3,7 +3,6 @@
 #include <w32/error.h>
 #include <w32/hresult.h>
 #include <w32/reg.h>
-#include <w32/user.h>
 
 namespace velmora_update {
 namespace {
@@ -42,27 +41,6 @@ long UnregisterPropertyPage() {
     if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return HRESULT_FROM_WIN32(rc);
   }
   return S_OK;
-}
-
-w32::DialogTemplate CVelmoraUpdatePropPage::Template() {
-  w32::DialogTemplate t;
-  t.caption = L"General";
-  t.style = WS_CHILD | DS_CONTROL;
-  t.cx = 250, t.cy = 62;
-  return t;
-}
-
-INT_PTR CVelmoraUpdatePropPage::DoModal(HWND owner) {
-  if (!Create(Template(), owner)) return -1;
-  w32::PromptRequest request;
-  request.kind = L"PropertyPage";
-  request.owner = m_hWnd;
-  request.caption = GetWindowText();
-  request.text = kPropPageProgId;
-  request.defaultAnswer = IDOK;
-  INT_PTR answer = w32::AskResponder(request).answer;
-  DestroyWindow();
-  return answer;
 }
 
 }  // namespace velmora_update

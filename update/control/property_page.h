@@ -4,7 +4,7 @@
 // opens it as a modal page that the responder answers.
 #pragma once
 
-#include <w32/ui/dialog.h>
+#include "general_property_page.h"
 
 #include <string>
 
@@ -18,12 +18,9 @@ extern const wchar_t kPropPageTypeName[];
 long RegisterPropertyPage(const std::wstring& modulePath);
 long UnregisterPropertyPage();
 
-class CVelmoraUpdatePropPage : public w32::ui::CDialogEx {
+class CVelmoraUpdatePropPage : public velmora::GeneralPropertyPage {
  public:
-  static w32::DialogTemplate Template();
-  // The responder's answer (IDOK unless scripted), or -1 when the page
-  // could not be made.
-  INT_PTR DoModal(HWND owner);
+  CVelmoraUpdatePropPage() : GeneralPropertyPage(kPropPageProgId) {}
 };
 
 }  // namespace velmora_update
