@@ -7,32 +7,11 @@
 #include <ck_test/test_env.h>
 #include <w32/path.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace update_test {
-namespace {
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-void FindTemporaries(const std::string& folder, std::vector<std::string>* out) {
-  DIR* d = opendir(folder.c_str());
-  if (!d) return;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    std::string child = folder + "/" + name;
-    struct stat st;
-    if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) FindTemporaries(child, out);
-    else if (EndsWith(name, ".updating") || EndsWith(name, ".unpack") || EndsWith(name, ".part"))
-      out->push_back(child);
-  }
-  closedir(d);
-}
-
-}  // namespace
 
 UpdaterClient::UpdaterClient() {
   host_ = ck_test::MakeTempDir("client");
@@ -98,7 +77,10 @@ vm_update::RunResult UpdaterClient::Run() {
 
 std::vector<std::string> UpdaterClient::LeftoverTemporaries() const {
   std::vector<std::string> found;
-  FindTemporaries(host_, &found);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(host_)) {
+    std::string ext = entry.path().extension().string();
+    if (ext == ".updating" || ext == ".unpack" || ext == ".part") found.push_back(entry.path().string());
+  }
   return found;
 }
 
