@@ -2,6 +2,8 @@
 #include <w32/path.h>
 #include <w32/svc.h>
 
+#include "service_test_util.h"
+
 #include <ck_test/test_env.h>
 
 #include <gtest/gtest.h>
@@ -18,41 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Service names of their own per test, so tests may run side by side.
-std::wstring UniqueName(const char* tag) {
-  static int n = 0;
-  return L"ck_" + std::wstring(tag, tag + strlen(tag)) + L"_" + std::to_wstring(getpid()) + L"_" +
-         std::to_wstring(++n);
-}
-
-struct Handle {
-  SC_HANDLE h;
-  explicit Handle(SC_HANDLE v) : h(v) {}
-  ~Handle() {
-    if (h) CloseServiceHandle(h);
-  }
-};
-
-SC_HANDLE Create(SC_HANDLE scm, const std::wstring& name, const std::wstring& cmd) {
-  return CreateServiceW(scm, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
-                        SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS,
-                        SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, cmd.c_str(), nullptr, nullptr,
-                        nullptr, nullptr, nullptr);
-}
-
-DWORD State(SC_HANDLE svc) {
-  SERVICE_STATUS st{};
-  EXPECT_TRUE(QueryServiceStatus(svc, &st));
-  return st.dwCurrentState;
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using namespace svc_test;
 
 TEST(ServiceManager, CreateStartStopDelete) {
   Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
@@ -118,7 +86,7 @@ TEST(ServiceManager, ArgumentsReachTheProgramWithoutAShellAndExeFallsBack) {
   ASSERT_TRUE(StartServiceW(svc.h, 1, extra));
   for (int i = 0; i < 200 && State(svc.h) != SERVICE_STOPPED; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  fs::path log = fs::path(w32::W32Root()) / "services" / fs::path(std::string(name.begin(), name.end())) / "output.log";
+  fs::path log = RecordOf(name) / "output.log";
   EXPECT_EQ(ReadAll(log), "a  b ;$(id) c d\n");
   DeleteService(svc.h);
 }
