@@ -1,19 +1,27 @@
 // The built update control as a page's container meets it: loaded from a
 // client folder of its own, registered, created by class id and scripted.
+#include "config_store.h"
+#include "sc_handle.h"
 #include "signing.h"
+#include "update_check.h"
+#include "zip_maker.h"
 
 #include <w32/com.h>
 #include <w32/com/control.h>
+#include <w32/error.h>
 #include <w32/module.h>
 #include <w32/path.h>
 #include <w32/reg.h>
 #include <w32/testing/ui.h>
+#include <w32/unicode.h>
 #include <w32/user.h>
 
+#include <ck_sim/http_sim_server.h>
 #include <ck_test/client_folder.h>
 #include <ck_test/com.h>
 #include <ck_test/event_sink.h>
 #include <ck_test/forked_check.h>
+#include <ck_test/wait_for.h>
 #include "script_array_fake.h"
 
 #include <gtest/gtest.h>
@@ -53,10 +61,30 @@ class UpdateControl : public ::testing::Test {
     ASSERT_EQ(reg(), S_OK);
   }
   void TearDown() override { CoUninitialize(); }
-  void Config(const std::string& endFlag) {
+  void Config(const std::string& endFlag, const std::string& key = "") {
     WriteFile(host_ + "/config/VMconfig.xml",
               "<VM_bussiness><url1/><url2/><updateFileFlag>0</updateFileFlag><endFlag>" + endFlag +
-                  "</endFlag></VM_bussiness>");
+                  "</endFlag><updateKey>" + key + "</updateKey></VM_bussiness>");
+  }
+  std::string Flag(const char* key) {
+    update::SetBusinessConfigPath("C:\\updclient\\config\\VMconfig.xml");
+    std::string value;
+    update::ReadBusinessConfig(key, &value);
+    return value;
+  }
+  // Hands the control two addresses as a page's script array does.
+  LONG SetUrls(IDispatch* d, const std::wstring& url1, const std::wstring& url2) {
+    auto array = w32::MakeComObject<velmora::ScriptArray>();
+    array->Put(0, url1.c_str());
+    array->Put(1, url2.c_str());
+    VARIANT a, count;
+    VariantInit(&a);
+    a.vt = VT_DISPATCH;
+    a.pdispVal = array.Get();
+    VariantInit(&count);
+    count.vt = VT_I4;
+    count.lVal = 2;
+    return CallLong(d, L"VM_SetDownloadUrl", {a, count});
   }
   LONG CallLong(IDispatch* d, const wchar_t* name, std::vector<VARIANT> args = {}) {
     VARIANT r;
@@ -82,6 +110,19 @@ class UpdateControl : public ::testing::Test {
   std::string host_;
   HMODULE module_ = nullptr;
 };
+
+// Whether the updater service's entry is gone (the program removes it).
+bool UpdaterGone() {
+  update::ScHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  update::ScHandle svc(OpenServiceW(scm.get(), L"VM_OCX_Update", SERVICE_ALL_ACCESS));
+  return !svc.get() && GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST;
+}
+
+ck_sim::HttpResponseScript Ok(std::string body) {
+  ck_sim::HttpResponseScript script;
+  script.body = std::move(body);
+  return script;
+}
 
 TEST_F(UpdateControl, MethodsThroughDispatch) {
   w32::ComPtr<IDispatch> ctrl = ck_test::Create<IDispatch>(CLSID_VelmoraUpdate);
@@ -191,6 +232,86 @@ TEST_F(UpdateControl, PropertiesVerbOpensTheGeneralPage) {
   EXPECT_EQ(journal[0].request.text, kPageProgId);
   EXPECT_EQ(journal[0].reply.answer, IDOK);
   EXPECT_FALSE(IsWindow(journal[0].request.owner));
+}
+
+// The whole update through the control and the real updater under the
+// service manager: download over HTTPS, install with backups, the result
+// event, and the way back.
+TEST_F(UpdateControl, WholeCycleDownloadsInstallsReportsAndRestores) {
+  mkdir((host_ + "/UpdateService").c_str(), 0755);
+  std::string updater = host_ + "/UpdateService/VM_Update";
+  WriteFile(updater, ReadFile(ck_test::BinDir() + "/UpdateService/VM_Update"));
+  chmod(updater.c_str(), 0755);
+  update_test::KeyPair key = update_test::MakeKeyPair();
+  Config("0", key.publicBase64);
+  mkdir((host_ + "/lib").c_str(), 0755);
+  WriteFile(host_ + "/a.so", "old a");
+  WriteFile(host_ + "/lib/b.so", "old b");
+
+  std::string zip = ck_test::MakeTempDir("package") + "/Update.zip";
+  ASSERT_TRUE(update_test::MakeZip(zip, {{"a.so", "new a"}, {"b.so", "new b"}, {"c.so", "new c"}}));
+  std::string description = update_test::SignedDescription(
+      {{"version", "3.3"}, {"md5", update::Md5OfFile(zip)}, {"sha256", update::Sha256OfFile(zip)},
+       {"fileTotal", "3"}, {"fileName_1", "a.so"}, {"filePath_1", "a.so"},
+       {"fileName_2", "b.so"}, {"filePath_2", "lib\\b.so"},
+       {"fileName_3", "c.so"}, {"filePath_3", "added\\c.so"}},
+      key);
+  ck_sim::HttpSimServer::Options options;
+  options.tls = true;
+  options.caFile = ck_test::MakeTempDir("ca") + "/ca.pem";
+  ck_sim::HttpSimServer server(options);
+  setenv("W32_CA_FILE", options.caFile.c_str(), 1);  // the updater inherits it
+  server.SetPathResponse("/UpdateInfo.xml", Ok(description));
+  server.SetPathResponse("/Update.zip", Ok(ReadFile(zip)));
+
+  w32::ComPtr<IDispatch> ctrl = ck_test::Create<IDispatch>(CLSID_VelmoraUpdate);
+  ASSERT_TRUE(ctrl);
+  EXPECT_EQ(SetUrls(ctrl.Get(), w32::Utf8ToWide(server.Url("/UpdateInfo.xml")),
+                    w32::Utf8ToWide(server.Url("/Update.zip"))), 0);
+
+  // Nothing staged yet: the updater downloads, asks for the install and
+  // removes its service entry.
+  EXPECT_EQ(CallLong(ctrl.Get(), L"VM_StartUpdate"), 2);
+  ASSERT_TRUE(ck_test::WaitFor([&] { return UpdaterGone() && Flag("updateFileFlag") == "1"; }, 20000));
+  EXPECT_EQ(ReadFile(host_ + "/UpdateFile/UpdateInfo.xml"), description);
+  EXPECT_EQ(ReadFile(host_ + "/UpdateFile/Update.zip"), ReadFile(zip));
+  EXPECT_EQ(Flag("endFlag"), "0");
+
+  // Staged and checked: the old backup tree goes, the updater installs.
+  mkdir((host_ + "/UpdateBackFile").c_str(), 0755);
+  WriteFile(host_ + "/UpdateBackFile/stale.so", "from an earlier update");
+  EXPECT_EQ(CallLong(ctrl.Get(), L"VM_StartUpdate"), 1);
+  ASSERT_TRUE(ck_test::WaitFor([&] { return UpdaterGone() && Flag("endFlag") == "1"; }, 20000));
+  EXPECT_EQ(ReadFile(host_ + "/a.so"), "new a");
+  EXPECT_EQ(ReadFile(host_ + "/lib/b.so"), "new b");
+  EXPECT_EQ(ReadFile(host_ + "/added/c.so"), "new c");
+  EXPECT_EQ(ReadFile(host_ + "/UpdateBackFile/a.so"), "old a");
+  EXPECT_EQ(ReadFile(host_ + "/UpdateBackFile/lib/b.so"), "old b");
+  EXPECT_FALSE(update_test::Exists(host_ + "/UpdateBackFile/stale.so"));
+  EXPECT_FALSE(update_test::Exists(host_ + "/UpdateFile"));
+
+  // The result reaches the page once, and the flag is taken.
+  auto sink = w32::MakeComObject<ck_test::RecordingSink>();
+  w32::ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(ctrl->QueryInterface(IID_IConnectionPointContainer,
+                                 reinterpret_cast<void**>(container.GetAddressOf())), S_OK);
+  w32::ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(DIID_Events, point.GetAddressOf()), S_OK);
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+  EXPECT_EQ(CallLong(ctrl.Get(), L"VM_DetectUpdate"), 0);
+  ASSERT_EQ(sink->events.size(), 1u);
+  EXPECT_EQ(sink->events[0].id, 1);
+  EXPECT_EQ(sink->events[0].value, 0);
+  EXPECT_EQ(Flag("endFlag"), "0");
+  point->Unadvise(cookie);
+
+  // The way back: the replaced files return, the tree goes.
+  EXPECT_EQ(CallLong(ctrl.Get(), L"VM_DoFileBack"), 0);
+  EXPECT_EQ(ReadFile(host_ + "/a.so"), "old a");
+  EXPECT_EQ(ReadFile(host_ + "/lib/b.so"), "old b");
+  EXPECT_FALSE(update_test::Exists(host_ + "/UpdateBackFile"));
+  unsetenv("W32_CA_FILE");
 }
 
 }  // namespace
