@@ -107,6 +107,22 @@ class UpdateControl : public ::testing::Test {
     VariantClear(&r);
     return text;
   }
+  // VM_DetectUpdate answers 0 after firing EndUpdate(`type`) once.
+  void ExpectDetectFires(IDispatch* d, LONG type) {
+    auto sink = w32::MakeComObject<ck_test::RecordingSink>();
+    w32::ComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(d->QueryInterface(IID_IConnectionPointContainer,
+                                reinterpret_cast<void**>(container.GetAddressOf())), S_OK);
+    w32::ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(container->FindConnectionPoint(DIID_Events, point.GetAddressOf()), S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+    EXPECT_EQ(CallLong(d, L"VM_DetectUpdate"), 0);
+    ASSERT_EQ(sink->events.size(), 1u);
+    EXPECT_EQ(sink->events[0].id, 1);
+    EXPECT_EQ(sink->events[0].value, type);
+    point->Unadvise(cookie);
+  }
   std::string host_;
   HMODULE module_ = nullptr;
 };
@@ -148,20 +164,8 @@ TEST_F(UpdateControl, MethodsThroughDispatch) {
   EXPECT_EQ(CallLong(ctrl.Get(), L"VM_SetDownloadUrl", {a, count}), -1);
 
   // endFlag "1": EndUpdate(0) at once, and the flag is taken.
-  auto sink = w32::MakeComObject<ck_test::RecordingSink>();
-  w32::ComPtr<IConnectionPointContainer> container;
-  ASSERT_EQ(ctrl->QueryInterface(IID_IConnectionPointContainer,
-                                 reinterpret_cast<void**>(container.GetAddressOf())), S_OK);
-  w32::ComPtr<IConnectionPoint> point;
-  ASSERT_EQ(container->FindConnectionPoint(DIID_Events, point.GetAddressOf()), S_OK);
-  DWORD cookie = 0;
-  ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
-  EXPECT_EQ(CallLong(ctrl.Get(), L"VM_DetectUpdate"), 0);
-  ASSERT_EQ(sink->events.size(), 1u);
-  EXPECT_EQ(sink->events[0].id, 1);
-  EXPECT_EQ(sink->events[0].value, 0);
+  ExpectDetectFires(ctrl.Get(), 0);
   EXPECT_NE(ReadFile(host_ + "/config/VMconfig.xml").find("<endFlag>0</endFlag>"), std::string::npos);
-  point->Unadvise(cookie);
 }
 
 constexpr wchar_t kClassKey[] = L"CLSID\\{2CB0184A-E407-4AC4-8E92-14D3CB82FC42}";
@@ -291,20 +295,8 @@ TEST_F(UpdateControl, WholeCycleDownloadsInstallsReportsAndRestores) {
   EXPECT_FALSE(update_test::Exists(host_ + "/UpdateFile"));
 
   // The result reaches the page once, and the flag is taken.
-  auto sink = w32::MakeComObject<ck_test::RecordingSink>();
-  w32::ComPtr<IConnectionPointContainer> container;
-  ASSERT_EQ(ctrl->QueryInterface(IID_IConnectionPointContainer,
-                                 reinterpret_cast<void**>(container.GetAddressOf())), S_OK);
-  w32::ComPtr<IConnectionPoint> point;
-  ASSERT_EQ(container->FindConnectionPoint(DIID_Events, point.GetAddressOf()), S_OK);
-  DWORD cookie = 0;
-  ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
-  EXPECT_EQ(CallLong(ctrl.Get(), L"VM_DetectUpdate"), 0);
-  ASSERT_EQ(sink->events.size(), 1u);
-  EXPECT_EQ(sink->events[0].id, 1);
-  EXPECT_EQ(sink->events[0].value, 0);
+  ExpectDetectFires(ctrl.Get(), 0);
   EXPECT_EQ(Flag("endFlag"), "0");
-  point->Unadvise(cookie);
 
   // The way back: the replaced files return, the tree goes.
   EXPECT_EQ(CallLong(ctrl.Get(), L"VM_DoFileBack"), 0);
