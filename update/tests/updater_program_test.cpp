@@ -72,6 +72,8 @@ TEST_F(UpdaterProgram, IdleServiceAnswersControlsAndRemovesItselfWhenStopped) {
   EXPECT_EQ(st.dwCurrentState, (DWORD)SERVICE_PAUSED);
   EXPECT_EQ(st.dwServiceType, (DWORD)(SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS));
   EXPECT_EQ(st.dwControlsAccepted, (DWORD)(SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE));
+  ASSERT_TRUE(Control(SERVICE_CONTROL_INTERROGATE, &st));  // any other control: the state again
+  EXPECT_EQ(st.dwCurrentState, (DWORD)SERVICE_PAUSED);
   ASSERT_TRUE(Control(SERVICE_CONTROL_CONTINUE, &st));
   EXPECT_EQ(st.dwCurrentState, (DWORD)SERVICE_RUNNING);
   // A running updater is found running by the service step, which
