@@ -96,14 +96,6 @@ bool StartedByManager(const std::string& startId, const std::string& key) {
   }
 }
 
-std::string RecordField(const std::string& key, const std::string& field) {
-  std::ifstream in(RecordDir(key) / "record");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, field.size() + 1, field + "=") == 0) return line.substr(field.size() + 1);
-  return {};
-}
-
 // The arguments StartService passed, each ended by a NUL.
 std::vector<std::string> StartArguments(const std::string& key) {
   std::ifstream in(RecordDir(key) / "arguments", std::ios::binary);
@@ -202,6 +194,8 @@ BOOL RunDispatcher(const std::vector<std::string>& names,
       SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
       return FALSE;
     }
+    s.active = true;  // claimed; no handle is valid until it is issued below
+    s.handle = 0;
   }
   // A program of its own process runs the entry of its name, else its first.
   size_t entry = 0;
@@ -212,9 +206,10 @@ BOOL RunDispatcher(const std::vector<std::string>& names,
       break;
     }
   }
-  std::string name = RecordField(key, "name");
+  auto record = ReadRecord(key);
+  std::string name = record["name"];
   if (name.empty()) name = names[entry];
-  DWORD type = static_cast<DWORD>(std::strtoul(RecordField(key, "type").c_str(), nullptr, 10));
+  DWORD type = static_cast<DWORD>(std::strtoul(record["type"].c_str(), nullptr, 10));
   if (type == 0) type = SERVICE_WIN32_OWN_PROCESS;
 
   int listenFd = ListenControl(key);
@@ -222,12 +217,13 @@ BOOL RunDispatcher(const std::vector<std::string>& names,
   if (listenFd < 0 || wakeFd < 0) {
     if (listenFd >= 0) close(listenFd);
     if (wakeFd >= 0) close(wakeFd);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.active = false;
     SetLastError(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT);
     return FALSE;
   }
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.active = true;
     s.handle = (g_nextHandle += 4);
     s.key = key;
     s.handler = nullptr;
@@ -312,7 +308,7 @@ SERVICE_STATUS_HANDLE Register(const std::string& name, LPHANDLER_FUNCTION handl
                                LPHANDLER_FUNCTION_EX handlerEx, void* context) {
   DispatcherState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (!s.active) {
+  if (!s.active || s.handle == 0) {
     SetLastError(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT);
     return nullptr;
   }

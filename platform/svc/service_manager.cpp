@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -58,17 +59,6 @@ std::shared_ptr<ScObject> Find(SC_HANDLE h, bool manager) {
 }
 
 using namespace w32::svc;
-
-std::map<std::string, std::string> ReadRecord(const std::string& key) {
-  std::map<std::string, std::string> rec;
-  std::ifstream in(RecordDir(key) / "record");
-  std::string line;
-  while (std::getline(in, line)) {
-    auto eq = line.find('=');
-    if (eq != std::string::npos) rec[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return rec;
-}
 
 bool Exists(const std::string& key) { return fs::exists(RecordDir(key) / "record"); }
 
@@ -285,18 +275,10 @@ SC_HANDLE CreateServiceW(SC_HANDLE manager, LPCWSTR name, LPCWSTR displayName, D
   std::string display = displayName ? U8(displayName) : U8(name);
   std::replace(display.begin(), display.end(), '\n', ' ');
   // Written whole under a temporary name, then renamed, so a record is never half there.
-  fs::path tmp = RecordDir(key) / "record.tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << "name=" << U8(name) << "\ndisplay=" << display << "\ntype=" << serviceType
-        << "\nstart=" << startType << "\ncommand=" << cmd << "\n";
-    if (!out) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return nullptr;
-    }
-  }
-  fs::rename(tmp, RecordDir(key) / "record", ec);
-  if (ec) {
+  std::ostringstream rec;
+  rec << "name=" << U8(name) << "\ndisplay=" << display << "\ntype=" << serviceType
+      << "\nstart=" << startType << "\ncommand=" << cmd << "\n";
+  if (!WriteFileAtomically(RecordDir(key) / "record", rec.str())) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
@@ -396,6 +378,8 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  // Started by the manager, not by its caller: nothing else is inherited.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
@@ -415,6 +399,12 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  // The program is detached from its starter: its end is collected at
+  // once, whether or not the starter asks about the service again.
+  std::thread([pid] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
   WaitForDispatcher(key, started.process);
   return TRUE;
 }

@@ -29,8 +29,9 @@ fs::path RecordDir(const std::string& key) { return ServicesDir() / key; }
 
 bool KeyOf(const std::string& name, std::string* key) {
   if (name.empty() || name.size() > 256 || name == "." || name == "..") return false;
+  // Control characters would break the record's lines.
   for (char c : name)
-    if (c == '/' || c == '\\' || c == '\0') return false;
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
   key->clear();
   for (char c : name) key->push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   return true;
@@ -81,7 +82,9 @@ std::string ReadSmallFile(const fs::path& path) {
   return ss.str();
 }
 
-std::map<std::string, std::string> ReadRecordFile(const std::string& key) {
+}  // namespace
+
+std::map<std::string, std::string> ReadRecord(const std::string& key) {
   std::map<std::string, std::string> rec;
   std::ifstream in(RecordDir(key) / "record");
   std::string line;
@@ -91,8 +94,6 @@ std::map<std::string, std::string> ReadRecordFile(const std::string& key) {
   }
   return rec;
 }
-
-}  // namespace
 
 std::optional<ProcessId> Identify(pid_t pid) {
   char state = '?';
@@ -152,7 +153,7 @@ bool WriteStatus(const std::string& key, const ReportedStatus& reported) {
 
 Observed Observe(const std::string& key) {
   Observed o;
-  auto rec = ReadRecordFile(key);
+  auto rec = ReadRecord(key);
   DWORD type = SERVICE_WIN32_OWN_PROCESS;
   if (rec.count("type")) type = static_cast<DWORD>(std::strtoul(rec["type"].c_str(), nullptr, 10));
   auto proc = ReadProcess(key);
@@ -206,14 +207,19 @@ bool ControlAddress(const std::string& key, sockaddr_un* addr, int* dirFd) {
 
 }  // namespace
 
-int ListenControl(const std::string& key) {
-  RemoveControl(key);
+namespace {
+
+// A socket bound and listening (`listening`) or connected to the record's
+// address; -1 on failure.
+int OpenControl(const std::string& key, bool listening) {
   sockaddr_un addr;
   int dirFd = -1;
   if (!ControlAddress(key, &addr, &dirFd)) return -1;
+  auto sa = reinterpret_cast<sockaddr*>(&addr);
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  bool ok = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-            chmod(addr.sun_path, 0600) == 0 && listen(fd, 8) == 0;
+  bool ok = fd >= 0 && (listening ? bind(fd, sa, sizeof addr) == 0 &&
+                                        chmod(addr.sun_path, 0600) == 0 && listen(fd, 8) == 0
+                                  : connect(fd, sa, sizeof addr) == 0);
   if (dirFd >= 0) close(dirFd);
   if (!ok && fd >= 0) {
     close(fd);
@@ -222,19 +228,14 @@ int ListenControl(const std::string& key) {
   return fd;
 }
 
-int ConnectControl(const std::string& key) {
-  sockaddr_un addr;
-  int dirFd = -1;
-  if (!ControlAddress(key, &addr, &dirFd)) return -1;
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  if (dirFd >= 0) close(dirFd);
-  if (!ok && fd >= 0) {
-    close(fd);
-    fd = -1;
-  }
-  return fd;
+}  // namespace
+
+int ListenControl(const std::string& key) {
+  RemoveControl(key);
+  return OpenControl(key, true);
 }
+
+int ConnectControl(const std::string& key) { return OpenControl(key, false); }
 
 void RemoveControl(const std::string& key) {
   std::error_code ec;

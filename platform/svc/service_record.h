@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,9 @@ std::filesystem::path RecordDir(const std::string& key);
 // Lower-case key of a service name usable as a folder name; false for a
 // name that could leave the services folder.
 bool KeyOf(const std::string& name, std::string* key);
+
+// The fields of a record ("name", "display", "type", "start", "command").
+std::map<std::string, std::string> ReadRecord(const std::string& key);
 
 // Writes `text` to `path` through a temporary file renamed over it.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text);

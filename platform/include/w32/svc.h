@@ -7,7 +7,12 @@
 // as stopped. Services run as the calling user and nothing starts at boot.
 // The manager hands the program its record through the environment; the
 // program's dispatcher writes its status beside the record and takes
-// controls over a Unix socket there.
+// controls over a Unix socket there (this user's peers only). StartService
+// returns once the dispatcher has reported, or after 1 s: a program without
+// a dispatcher runs as a plain program, running while it lives and stopped
+// by SIGTERM, then SIGKILL after 2 s. A service deleted while it runs goes
+// once it reports stopped (or its process ends); until then it cannot be
+// opened, created or started (ERROR_SERVICE_MARKED_FOR_DELETE).
 #pragma once
 
 #include <w32/types.h>

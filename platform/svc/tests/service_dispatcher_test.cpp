@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -116,6 +117,49 @@ TEST(ServiceDispatcher, RegisteringUnderAnotherNameFails) {
   ASSERT_TRUE(StartServiceW(s.svc(), 0, nullptr));
   ASSERT_TRUE(s.WaitState(SERVICE_RUNNING));
   EXPECT_NE(s.Output().find("wrong name 1060"), std::string::npos) << s.Output();
+}
+
+TEST(ServiceDispatcher, NarrowTableAndExtendedHandler) {
+  TestService s("narrow");
+  LPCSTR args[] = {"gamma"};
+  ASSERT_TRUE(StartServiceA(s.svc(), 1, args));
+  ASSERT_TRUE(s.WaitState(SERVICE_RUNNING)) << s.Output();
+  EXPECT_NE(s.Output().find("main 2 " + w32::WideToUtf8(s.name()) + " gamma"), std::string::npos)
+      << s.Output();
+  SERVICE_STATUS st{};
+  EXPECT_TRUE(ControlService(s.svc(), SERVICE_CONTROL_PAUSE, &st));
+  EXPECT_EQ(st.dwCurrentState, (DWORD)SERVICE_PAUSED);
+  // The handler's own answer is the caller's error.
+  EXPECT_FALSE(ControlService(s.svc(), 201, &st));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  EXPECT_EQ(st.dwCurrentState, (DWORD)SERVICE_PAUSED);
+  EXPECT_TRUE(ControlService(s.svc(), SERVICE_CONTROL_STOP, &st));
+  EXPECT_EQ(st.dwCurrentState, (DWORD)SERVICE_STOPPED);
+  ASSERT_TRUE(s.WaitOutput("dispatcher 1 0"));
+  EXPECT_EQ(s.Output().find("wrong context"), std::string::npos) << s.Output();
+}
+
+TEST(ServiceDispatcher, AnImpossibleStateIsNotReported) {
+  TestService s("block");
+  ASSERT_TRUE(StartServiceW(s.svc(), 0, nullptr));
+  ASSERT_TRUE(s.WaitState(SERVICE_RUNNING));
+  EXPECT_NE(s.Output().find("bad state 13"), std::string::npos) << s.Output();
+}
+
+TEST(ServiceDispatcher, ARecordPathLongerThanASocketAddressStillServes) {
+  Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  std::wstring name = UniqueName("long") + std::wstring(120, L'x');
+  ASSERT_GT((RecordOf(name) / "control.sock").string().size(), 108u);
+  Handle svc(Create(scm.h, name,
+                    L"\"" + w32::Utf8ToWide(TEST_SERVICE) + L"\" block " + name));
+  ASSERT_TRUE(StartServiceW(svc.h, 0, nullptr));
+  ASSERT_TRUE(ck_test::WaitFor([&] { return Query(svc.h).dwCurrentState == SERVICE_RUNNING; }));
+  SERVICE_STATUS st{};
+  EXPECT_TRUE(ControlService(svc.h, SERVICE_CONTROL_PAUSE, &st));
+  EXPECT_EQ(st.dwCurrentState, (DWORD)SERVICE_PAUSED);
+  EXPECT_TRUE(ControlService(svc.h, SERVICE_CONTROL_STOP, &st));
+  EXPECT_EQ(st.dwCurrentState, (DWORD)SERVICE_STOPPED);
+  DeleteService(svc.h);
 }
 
 TEST(ServiceDispatcher, ControlsTheServiceDoesNotTakeAreRefused) {
@@ -239,6 +283,30 @@ TEST(ServiceDispatcher, DeletingARunningServiceRemovesItWhenItStops) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_SERVICE_DOES_NOT_EXIST);
   Handle fresh(Create(s.scm(), s.name(), L"/bin/true"));
   EXPECT_NE(fresh.h, nullptr);
+  DeleteService(fresh.h);
+}
+
+TEST(ServiceDispatcher, AStoppedServiceIsReinstalledWhileItsProcessLingers) {
+  // As an installer does: stop, delete, create anew and start at once.
+  Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  std::wstring name = UniqueName("linger");
+  std::wstring cmd = L"\"" + w32::Utf8ToWide(TEST_SERVICE) + L"\" linger " + name;
+  SERVICE_STATUS st{};
+  {
+    Handle old(Create(scm.h, name, cmd));
+    ASSERT_TRUE(StartServiceW(old.h, 0, nullptr));
+    ASSERT_TRUE(ck_test::WaitFor([&] { return Query(old.h).dwCurrentState == SERVICE_RUNNING; }));
+    ASSERT_TRUE(ControlService(old.h, SERVICE_CONTROL_STOP, &st));
+    ASSERT_TRUE(DeleteService(old.h));
+  }
+  Handle fresh(Create(scm.h, name, cmd));
+  ASSERT_NE(fresh.h, nullptr) << GetLastError();
+  ASSERT_TRUE(StartServiceW(fresh.h, 0, nullptr));
+  ASSERT_TRUE(ck_test::WaitFor([&] { return Query(fresh.h).dwCurrentState == SERVICE_RUNNING; }));
+  // The old process's end leaves the new service's socket alone.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_TRUE(ControlService(fresh.h, SERVICE_CONTROL_PAUSE, &st)) << GetLastError();
+  EXPECT_TRUE(ControlService(fresh.h, SERVICE_CONTROL_STOP, &st));
   DeleteService(fresh.h);
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -91,9 +92,45 @@ TEST(ServiceManager, ArgumentsReachTheProgramWithoutAShellAndExeFallsBack) {
   DeleteService(svc.h);
 }
 
+TEST(ServiceManager, TheProgramInheritsNoDescriptorOfItsStarter) {
+  Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  std::string dir = ck_test::MakeTempDir("svcfd");
+  int fd = open((dir + "/held").c_str(), O_WRONLY | O_CREAT, 0600);  // inheritable
+  ASSERT_GE(fd, 3);
+  int high = dup2(fd, 57);
+  ASSERT_EQ(high, 57);
+  auto name = UniqueName("fds");
+  Handle svc(Create(scm.h, name, L"/bin/ls /proc/self/fd"));
+  ASSERT_TRUE(StartServiceW(svc.h, 0, nullptr));
+  for (int i = 0; i < 200 && State(svc.h) != SERVICE_STOPPED; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::string out = ReadAll(RecordOf(name) / "output.log");
+  close(fd);
+  close(high);
+  EXPECT_NE(out.find("0\n1\n2\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("57"), std::string::npos) << out;
+  DeleteService(svc.h);
+}
+
+TEST(ServiceManager, AnEndedProgramLeavesNoZombie) {
+  Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  auto name = UniqueName("zombie");
+  Handle svc(Create(scm.h, name, L"/bin/true"));
+  ASSERT_TRUE(StartServiceW(svc.h, 0, nullptr));
+  std::istringstream rec(ReadAll(RecordOf(name) / "pid"));
+  long pid = 0;
+  ASSERT_TRUE(rec >> pid);
+  // Collected without the starter asking about the service again.
+  fs::path proc = "/proc/" + std::to_string(pid);
+  for (int i = 0; i < 500 && fs::exists(proc); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(fs::exists(proc));
+  DeleteService(svc.h);
+}
+
 TEST(ServiceManager, BadNamesAndHandlesAreRefused) {
   Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-  for (const wchar_t* bad : {L"", L"..", L"a/b", L"a\\b"}) {
+  for (const wchar_t* bad : {L"", L"..", L"a/b", L"a\\b", L"a\nb", L"a\rb"}) {
     EXPECT_EQ(Create(scm.h, bad, L"/bin/true"), nullptr) << bad;
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME);
   }

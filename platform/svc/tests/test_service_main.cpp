@@ -9,6 +9,10 @@
 //   self-stop   stops its own service through the manager, and deletes
 //               it once the dispatcher has returned
 //   no-handler  returns from ServiceMain without registering a handler
+//   linger      as block, the process staying 500 ms after the dispatcher
+//               has returned
+//   narrow      as block, through the 8-bit table and an extended handler
+//               (user control 201 is answered "not implemented")
 // What it sees is written to stdout, which the manager sends to output.log.
 #include <w32/error.h>
 #include <w32/svc.h>
@@ -24,6 +28,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -77,6 +82,15 @@ void WINAPI Handler(DWORD control) {
   }
 }
 
+int g_contextMarker;
+
+DWORD WINAPI HandlerEx(DWORD control, DWORD, LPVOID, LPVOID context) {
+  if (context != &g_contextMarker) std::printf("wrong context\n");
+  if (control == 201) return ERROR_CALL_NOT_IMPLEMENTED;
+  Handler(control);
+  return NO_ERROR;
+}
+
 void StopOwnService() {
   SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   SC_HANDLE svc = OpenServiceW(scm, g_name.c_str(), SERVICE_ALL_ACCESS);
@@ -97,11 +111,16 @@ void WINAPI ServiceMain(DWORD argc, LPWSTR* argv) {
   SetLastError(0);
   if (!RegisterServiceCtrlHandlerW(wrong.c_str(), Handler))
     std::printf("wrong name %u\n", GetLastError());
-  g_handle = RegisterServiceCtrlHandlerW(g_name.c_str(), Handler);
+  g_handle = g_mode == "narrow"
+                 ? RegisterServiceCtrlHandlerExA(w32::WideToUtf8(g_name).c_str(), HandlerEx,
+                                                 &g_contextMarker)
+                 : RegisterServiceCtrlHandlerW(g_name.c_str(), Handler);
   if (!g_handle) {
     std::printf("register failed %u\n", GetLastError());
     return;
   }
+  SERVICE_STATUS bad{SERVICE_WIN32_OWN_PROCESS, 99, 0, 0, 0, 0, 0};
+  if (!SetServiceStatus(g_handle, &bad)) std::printf("bad state %u\n", GetLastError());
   Report(SERVICE_START_PENDING);
   if (g_mode == "slow-start")
     while (!std::filesystem::exists(g_goFile))
@@ -120,6 +139,14 @@ void WINAPI ServiceMain(DWORD argc, LPWSTR* argv) {
   g_stoppedCv.wait(lock, [] { return g_stopped; });
 }
 
+void WINAPI ServiceMainA(DWORD argc, LPSTR* argv) {
+  std::vector<std::wstring> wide;
+  for (DWORD i = 0; i < argc; ++i) wide.push_back(w32::Utf8ToWide(argv[i]));
+  std::vector<LPWSTR> wargv;
+  for (auto& w : wide) wargv.push_back(w.data());
+  ServiceMain(argc, wargv.data());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,9 +158,13 @@ int main(int argc, char** argv) {
   g_dispatcherThread = std::this_thread::get_id();
   std::wstring tableName = g_name;
   SERVICE_TABLE_ENTRYW table[] = {{tableName.data(), ServiceMain}, {nullptr, nullptr}};
+  std::string narrowName = argv[2];
+  SERVICE_TABLE_ENTRYA narrowTable[] = {{narrowName.data(), ServiceMainA}, {nullptr, nullptr}};
   SetLastError(0);
-  BOOL ok = StartServiceCtrlDispatcherW(table);
+  BOOL ok = g_mode == "narrow" ? StartServiceCtrlDispatcherA(narrowTable)
+                               : StartServiceCtrlDispatcherW(table);
   std::printf("dispatcher %d %u\n", ok, ok ? 0u : GetLastError());
+  if (g_mode == "linger") std::this_thread::sleep_for(std::chrono::milliseconds(500));
   if (ok && g_mode == "self-stop") {
     SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     SC_HANDLE svc = OpenServiceW(scm, g_name.c_str(), SERVICE_ALL_ACCESS);
