@@ -25,7 +25,11 @@ RunResult RunUpdate(const std::string& program, const RunHooks& hooks) {
   if (!MakeClientPaths(program, &paths) || !update::SetStorePathsFromClientFolder(paths.dir)) {
     // Without its client folder the updater can do nothing: it ends its
     // service rather than idling.
-    SLOG("Error:client folder not found from %s", program.c_str());
+    if (program.find(kProgramMarker) == std::string::npos)
+      SLOG("Error:client folder not found from %s", program.c_str());
+    else
+      SLOG("Error:client folder paths do not fit %d bytes: %s", static_cast<int>(kPathBufferSize),
+           program.c_str());
     SLOG("关闭服务");
     hooks.stopOwnService();
     return {RunOutcome::kNoClientFolder, 0};
