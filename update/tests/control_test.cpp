@@ -72,19 +72,18 @@ class UpdateControl : public ::testing::Test {
     update::ReadBusinessConfig(key, &value);
     return value;
   }
-  // Hands the control two addresses as a page's script array does.
-  LONG SetUrls(IDispatch* d, const std::wstring& url1, const std::wstring& url2) {
+  // Hands the control addresses as a page's script array does, with `count`.
+  LONG SetUrls(IDispatch* d, const std::vector<std::wstring>& urls, LONG count) {
     auto array = w32::MakeComObject<velmora::ScriptArray>();
-    array->Put(0, url1.c_str());
-    array->Put(1, url2.c_str());
-    VARIANT a, count;
+    for (size_t i = 0; i < urls.size(); ++i) array->Put(static_cast<LONG>(i), urls[i].c_str());
+    VARIANT a, n;
     VariantInit(&a);
     a.vt = VT_DISPATCH;
     a.pdispVal = array.Get();
-    VariantInit(&count);
-    count.vt = VT_I4;
-    count.lVal = 2;
-    return CallLong(d, L"VM_SetDownloadUrl", {a, count});
+    VariantInit(&n);
+    n.vt = VT_I4;
+    n.lVal = count;
+    return CallLong(d, L"VM_SetDownloadUrl", {a, n});
   }
   LONG CallLong(IDispatch* d, const wchar_t* name, std::vector<VARIANT> args = {}) {
     VARIANT r;
@@ -147,21 +146,9 @@ TEST_F(UpdateControl, MethodsThroughDispatch) {
   EXPECT_EQ(FirstText(ctrl.Get(), L"VM_GetAreaCode"), L"5101");
   EXPECT_EQ(CallLong(ctrl.Get(), L"VM_DoFileBack"), 2);
 
-  auto array = w32::MakeComObject<velmora::ScriptArray>();
-  array->Put(0, L"https://h/UpdateInfo.xml");
-  array->Put(1, L"https://h/Update.zip");
-  VARIANT a, count;
-  VariantInit(&a);
-  a.vt = VT_DISPATCH;
-  a.pdispVal = array.Get();
-  VariantInit(&count);
-  count.vt = VT_I4;
-  count.lVal = 2;
-  EXPECT_EQ(CallLong(ctrl.Get(), L"VM_SetDownloadUrl", {a, count}), 0);
+  EXPECT_EQ(SetUrls(ctrl.Get(), {L"https://h/UpdateInfo.xml", L"https://h/Update.zip"}, 2), 0);
   EXPECT_NE(ReadFile(host_ + "/config/VMconfig.xml").find("https://h/Update.zip"), std::string::npos);
-  count.lVal = 3;
-  array->Put(2, L"third");
-  EXPECT_EQ(CallLong(ctrl.Get(), L"VM_SetDownloadUrl", {a, count}), -1);
+  EXPECT_EQ(SetUrls(ctrl.Get(), {L"https://h/UpdateInfo.xml", L"https://h/Update.zip", L"third"}, 3), -1);
 
   // endFlag "1": EndUpdate(0) at once, and the flag is taken.
   ExpectDetectFires(ctrl.Get(), 0);
@@ -270,8 +257,8 @@ TEST_F(UpdateControl, WholeCycleDownloadsInstallsReportsAndRestores) {
 
   w32::ComPtr<IDispatch> ctrl = ck_test::Create<IDispatch>(CLSID_VelmoraUpdate);
   ASSERT_TRUE(ctrl);
-  EXPECT_EQ(SetUrls(ctrl.Get(), w32::Utf8ToWide(server.Url("/UpdateInfo.xml")),
-                    w32::Utf8ToWide(server.Url("/Update.zip"))), 0);
+  EXPECT_EQ(SetUrls(ctrl.Get(), {w32::Utf8ToWide(server.Url("/UpdateInfo.xml")),
+                                 w32::Utf8ToWide(server.Url("/Update.zip"))}, 2), 0);
 
   // Nothing staged yet: the updater downloads, asks for the install and
   // removes its service entry.
