@@ -182,11 +182,7 @@ TEST_F(PdftoOfdTest, LoadFailuresAreLoggedWithTheirCodes) {
   const std::string plain = Save("plain.pdf", pdf_test::WritePages({{}}));
   const std::string locked = work_ + "/locked.pdf";
   ASSERT_EQ(Shell("qpdf --encrypt user owner 256 -- " + Quote(plain) + " " + Quote(locked)).status, 0);
-  const std::string unknown = Save(
-      "unknown.pdf", pdf_test::WritePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
-                                         "<< /Filter /Acme.Secure /V 2 /R 3 /Length 128 >>"},
-                                        "/Encrypt 3 0 R /ID [<00112233445566778899aabbccddeeff> "
-                                        "<00112233445566778899aabbccddeeff>]"));
+  const std::string unknown = Save("unknown.pdf", pdf_test::WriteUnknownHandlerPdf());
   struct Case {
     const char* name;
     std::string src;

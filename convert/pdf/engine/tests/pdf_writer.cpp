@@ -58,6 +58,12 @@ std::string WriteDocument(const DocSpec& spec) {
   return WritePdf(objects, spec.trailer_extra);
 }
 
+std::string WriteUnknownHandlerPdf() {
+  return WritePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+                   "<< /Filter /Acme.Secure /V 2 /R 3 /Length 128 >>"},
+                  "/Encrypt 3 0 R /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]");
+}
+
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

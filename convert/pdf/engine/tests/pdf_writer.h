@@ -35,6 +35,9 @@ int ExtraObject(size_t page_count, int k);
 std::string Ref(int number);
 std::string WriteDocument(const DocSpec& spec);
 
+// A PDF encrypted by a security handler no reader knows ("Acme.Secure").
+std::string WriteUnknownHandlerPdf();
+
 // Writes bytes to path; false on failure.
 bool WriteFile(const std::string& path, const std::string& bytes);
 
