@@ -143,6 +143,41 @@ TEST_F(PdftoOfdTest, PagesSizesAndInformation) {
   EXPECT_NE(log.find("destOfdPath is " + dest), std::string::npos);
 }
 
+// A PDF as a real producer writes it (compressed objects and cross-reference
+// streams), with information, outlines and a page mode set by pdfmark.
+TEST_F(PdftoOfdTest, GhostscriptDocument) {
+  const std::string src = work_ + "/gs.pdf";
+  const std::string program =
+      "[/Title (From Ghostscript) /Author (gs) /Keywords (p; q) /DOCINFO pdfmark "
+      "[/Count 1 /Title (Part A) /Page 1 /View [/XYZ 0 800 0] /OUT pdfmark "
+      "[/Title (Part A.1) /Page 2 /View [/FitH 400] /OUT pdfmark "
+      "[/PageMode /UseOutlines /DOCVIEW pdfmark "
+      "/Helvetica findfont 20 scalefont setfont 72 700 moveto (Page one) show showpage "
+      "72 700 moveto (Page two) show showpage";
+  ASSERT_EQ(Shell("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dDEVICEWIDTHPOINTS=595 -dDEVICEHEIGHTPOINTS=842 "
+                  "-dFIXEDMEDIA -o " + Quote(src) + " -c " + Quote(program)).status,
+            0);
+  const std::string dest = work_ + "/gs.ofd";
+  ASSERT_TRUE(pdfToOfd_(src.c_str(), dest.c_str()));
+  EXPECT_EQ(ExternalChecks(dest), "");
+  const Reloaded back = Reload(dest);
+  int pdfPages = 0;
+  const auto pdfSizes = PdfinfoSizes(src, &pdfPages);
+  EXPECT_EQ(back.pages, pdfPages);
+  ASSERT_EQ(back.sizes.size(), pdfSizes.size());
+  for (size_t i = 0; i < pdfSizes.size(); ++i) {
+    EXPECT_NEAR(back.sizes[i].first, pdfSizes[i].first * 25.4 / 72, 0.01) << i;
+    EXPECT_NEAR(back.sizes[i].second, pdfSizes[i].second * 25.4 / 72, 0.01) << i;
+  }
+  EXPECT_EQ(back.title, "From Ghostscript");
+  EXPECT_EQ(back.author, "gs");
+  EXPECT_EQ(back.keywords, (std::vector<std::string>{"p", "q"}));
+  const std::string xml = ZipEntry(dest, "Doc_0/Document.xml");
+  EXPECT_NE(xml.find("Title=\"Part A\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("Title=\"Part A.1\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<ofd:PageMode>UseOutlines</ofd:PageMode>"), std::string::npos) << xml;
+}
+
 TEST_F(PdftoOfdTest, KeywordForms) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"x;y", {"x", "y"}}, {"k;", {"k"}}};
