@@ -148,6 +148,21 @@ TEST_F(PdfReader, MemoryAndStreamLoadsMakeAPackage) {
   EXPECT_EQ(document_->GetPageCount(), 2);
 }
 
+TEST_F(PdfReader, AStreamNotTakenStaysTheCallers) {
+  const std::string bytes = pdf_test::WritePages({{}, {}, {}});
+  std::unique_ptr<ICA_StreamReader> stream(CA_CreateMemoryStreamReader(
+      reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()), false));
+  {
+    COFD_Package package;
+    COFD_PdfReader reader;
+    ASSERT_EQ(reader.LoadStream(&package, stream.get(), 0, nullptr), 0);
+    EXPECT_EQ(reader.GetPageCount(), 3);
+  }
+  // Still the caller's and still readable.
+  EXPECT_EQ(stream->GetSize(), static_cast<int>(bytes.size()));
+  EXPECT_TRUE(stream->SetPosition(0));
+}
+
 TEST_F(PdfReader, PagesTakeTheCropBoxInMillimetres) {
   DocSpec spec;
   spec.pages = {{}, {"[0 0 612 792]", "", 90}, {"[0 0 612 792]", "[36 36 336 436]", 0}, {"[0 0 595 842]", "", 270}};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ck_test/test_env.h"
 #include "pdf/engine/pdf_engine.h"
 #include "pdf_writer.h"
 
@@ -218,6 +219,23 @@ TEST_F(PdfCatalog, OutlineDepthIsBounded) {
   const auto items = doc->Outlines();
   ASSERT_EQ(items.size(), static_cast<size_t>(pdf_engine::kMaxOutlineDepth));
   EXPECT_EQ(items.back().level, pdf_engine::kMaxOutlineDepth - 1);
+}
+
+TEST_F(PdfCatalog, ReopenReadsTheRewrittenFile) {
+  const std::string dir = ck_test::MakeTempDir("pdfreopen");
+  const std::string path = dir + "/doc.pdf";
+  ASSERT_TRUE(pdf_test::WriteFile(path, pdf_test::WritePages({{}})));
+  int error = -1;
+  auto doc = pdf_engine::LoadDocument(path.c_str(), nullptr, &error);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->PageCount(), 1);
+  ASSERT_TRUE(pdf_test::WriteFile(path, pdf_test::WritePages({{}, {}, {}})));
+  EXPECT_TRUE(doc->Reopen(path.c_str(), nullptr, &error));
+  EXPECT_EQ(doc->PageCount(), 3);
+  // A failed reopen keeps what was open.
+  EXPECT_FALSE(doc->Reopen((dir + "/absent.pdf").c_str(), nullptr, &error));
+  EXPECT_EQ(error, pdf_engine::kErrFile);
+  EXPECT_EQ(doc->PageCount(), 3);
 }
 
 TEST_F(PdfCatalog, NoOutlinesGiveNoItems) {
