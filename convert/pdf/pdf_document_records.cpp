@@ -1,7 +1,6 @@
 #include "pdf/pdf_document_records.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "base/ca_charset.h"
 #include "ofd/cofd_action.h"

@@ -2,7 +2,6 @@
 
 #include <w32/path.h>
 
-#include <cmath>
 #include <string>
 
 #include "base/ca_charset.h"
