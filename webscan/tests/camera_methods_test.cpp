@@ -206,6 +206,19 @@ TEST_F(CameraMethods, CameraLibraryNeedsTwoCameras) {
   EXPECT_EQ(Count(DatedLog(), L"ERROR_KR_OPENCAM"), 2u);
 }
 
+TEST_F(CameraMethods, ACameraLibraryCameraThatDoesNotStartIsRefused) {
+  Cameras(kTwoCameras);
+  EXPECT_EQ(Open(2, 2, 0), -6);  // there is no third camera
+  EXPECT_EQ(Take(L"C:\\pics\\a.jpg"), -5);
+  EXPECT_TRUE(FilesIn("C:\\pics").empty());
+  // The session stayed; the next open makes it again and starts.
+  EXPECT_EQ(Open(2, 0, 0), 0);
+  EXPECT_EQ(Do(L"VM_CloseCamera"), 0);
+  std::wstring log = DatedLog();
+  EXPECT_TRUE(InOrder(log, {L"M_GetResolution failed", L"M_StartDevice failed", L"ERROR_VM_Start",
+                            L"TakeKRPic error", L"leave VM_OpenCamera"}));
+}
+
 TEST_F(CameraMethods, CameraLibraryOpensEachCameraAtItsOwnListEntry) {
   Cameras(kTwoCameras);
   ASSERT_EQ(Open(2, 0, 7), 0);
