@@ -67,13 +67,7 @@ class Control : public ::testing::Test {
     return ck_test::CallByName(d, name, std::move(args), result);
   }
 
-  static VARIANT Long(LONG v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_I4;
-    x.lVal = v;
-    return x;
-  }
+  static VARIANT Long(LONG v) { return ck_test::LongArg(v); }
   static VARIANT Text(const wchar_t* t) {
     VARIANT x;
     VariantInit(&x);
@@ -99,13 +93,7 @@ class Control : public ::testing::Test {
     ASSERT_EQ(inplace->GetWindow(child), S_OK);
   }
   // A page's array object as a method argument (not owned).
-  static VARIANT ArrayArg(IDispatch* array) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_DISPATCH;
-    x.pdispVal = array;
-    return x;
-  }
+  static VARIANT ArrayArg(IDispatch* array) { return ck_test::DispatchArg(array); }
   // Two pictures of C:\\checked in the list, placed on a page, both checked
   // by the user.
   void ShowTwoCheckedPictures(IDispatch* ctrl, w32::ComPtr<IOleObject>* ole, HWND* page) {

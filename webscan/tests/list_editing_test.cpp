@@ -5,6 +5,7 @@
 #include "module_state.h"
 #include "picture_dialog.h"
 #include "picture_records.h"
+#include "fresh_state.h"
 #include "script_array_fake.h"
 
 #include <ck_test/com.h>
@@ -22,21 +23,7 @@
 namespace velmora {
 namespace {
 
-VARIANT Long(LONG v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_I4;
-  x.lVal = v;
-  return x;
-}
-
-VARIANT Array(IDispatch* array) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_DISPATCH;
-  x.pdispVal = array;
-  return x;
-}
+using ck_test::LongArg;
 
 struct Seed {
   std::wstring tag;
@@ -46,16 +33,7 @@ struct Seed {
 class ListEditing : public ::testing::Test {
  protected:
   void SetUp() override {
-    Pictures() = PictureLists{};
-    Clicks() = PictureClicks{};
-    theApp.m_globleEditFlag = 1;
-    theApp.bSpecialEditFlag = 0;
-    theApp.checkedCount = 0;
-    theApp.checkedId = 0;
-    theApp.m_fileTypeList.clear();
-    theApp.lastPicture.clear();
-    w32::testing::ClearPromptJournal();
-    w32::testing::ClearPromptScript();
+    ResetPictureState();
     dir = w32::Utf8ToWide(ck_test::MakeTempDir("list"));
     ctrl = w32::MakeComObject<CVelmoraScannerCtrl>();
   }
@@ -73,7 +51,7 @@ class ListEditing : public ::testing::Test {
     EXPECT_EQ(r.vt, VT_BOOL) << name;
     return r.boolVal != VARIANT_FALSE;
   }
-  LONG CallLong(const wchar_t* name, std::vector<VARIANT> args = {}) {
+  LONG CallLongArg(const wchar_t* name, std::vector<VARIANT> args = {}) {
     VARIANT r = Call(name, std::move(args));
     EXPECT_EQ(r.vt, VT_I4) << name;
     return r.lVal;
@@ -97,11 +75,7 @@ class ListEditing : public ::testing::Test {
     for (size_t i = 0; i < texts.size(); ++i) array->Put(static_cast<int>(i), texts[i].c_str());
     return array;
   }
-  std::vector<std::wstring> Prompts() {
-    std::vector<std::wstring> out;
-    for (const auto& e : w32::testing::PromptJournal()) out.push_back(e.request.text);
-    return out;
-  }
+  std::vector<std::wstring> Prompts() { return PromptTexts(); }
   int Width(int i) {
     w32::Image picture;
     picture.Load(Pictures().pictures[static_cast<size_t>(i)].path.c_str());
@@ -152,7 +126,7 @@ TEST_F(ListEditing, CheckFileTypeLooksAtNewPicturesOnly) {
     Pictures() = PictureLists{};
     Load(c.seeds);
     auto array = Texts(c.types);
-    EXPECT_EQ(CallBool(L"VM_CheckFileType", {Array(array.Get()), Long(c.count)}), c.allowed) << c.what;
+    EXPECT_EQ(CallBool(L"VM_CheckFileType", {ck_test::DispatchArg(array.Get()), LongArg(c.count)}), c.allowed) << c.what;
     EXPECT_EQ(theApp.m_fileTypeList.size(),
               std::min(c.types.size(), static_cast<size_t>(std::max<LONG>(c.count, 0))))
         << c.what;
@@ -161,17 +135,17 @@ TEST_F(ListEditing, CheckFileTypeLooksAtNewPicturesOnly) {
 
 TEST_F(ListEditing, SpecialEditFlagSwitchesSelectAllOrWarns) {
   CMyVideo& dialog = ctrl->Video();
-  EXPECT_EQ(CallLong(L"VM_SetSpecialEditFlag", {Long(0)}), 0);
+  EXPECT_EQ(CallLongArg(L"VM_SetSpecialEditFlag", {LongArg(0)}), 0);
   EXPECT_EQ(theApp.bSpecialEditFlag, 1);
   EXPECT_FALSE(::IsWindowEnabled(dialog.check210.m_hWnd));
-  EXPECT_EQ(CallLong(L"VM_SetSpecialEditFlag", {Long(2)}), 0);
+  EXPECT_EQ(CallLongArg(L"VM_SetSpecialEditFlag", {LongArg(2)}), 0);
   EXPECT_EQ(theApp.bSpecialEditFlag, 1);
   EXPECT_FALSE(::IsWindowEnabled(dialog.check210.m_hWnd));
   ASSERT_EQ(Prompts(), std::vector<std::wstring>{L"启用失败，请检查参数类型！"});
-  EXPECT_EQ(CallLong(L"VM_SetSpecialEditFlag", {Long(1)}), 0);
+  EXPECT_EQ(CallLongArg(L"VM_SetSpecialEditFlag", {LongArg(1)}), 0);
   EXPECT_EQ(theApp.bSpecialEditFlag, 0);
   EXPECT_TRUE(::IsWindowEnabled(dialog.check210.m_hWnd));
-  EXPECT_EQ(CallLong(L"VM_SetSpecialEditFlag", {Long(-1)}), 0);
+  EXPECT_EQ(CallLongArg(L"VM_SetSpecialEditFlag", {LongArg(-1)}), 0);
   EXPECT_EQ(theApp.bSpecialEditFlag, 0);
   EXPECT_TRUE(::IsWindowEnabled(dialog.check210.m_hWnd));
   EXPECT_EQ(Prompts().size(), 2u);
@@ -179,12 +153,12 @@ TEST_F(ListEditing, SpecialEditFlagSwitchesSelectAllOrWarns) {
 
 TEST_F(ListEditing, EditFlagAndFormatPic) {
   for (LONG v : {0L, 1L, 7L}) {
-    EXPECT_EQ(CallLong(L"VM_SetEditFlag", {Long(v)}), 0);
+    EXPECT_EQ(CallLongArg(L"VM_SetEditFlag", {LongArg(v)}), 0);
     EXPECT_EQ(theApp.m_globleEditFlag, v);
   }
   Load({{L"身份证[1]"}});
   theApp.m_globleEditFlag = 1;
-  EXPECT_EQ(CallLong(L"VM_FormatPic"), 0);
+  EXPECT_EQ(CallLongArg(L"VM_FormatPic"), 0);
   EXPECT_EQ(Pictures().pictures.size(), 1u);
   EXPECT_EQ(Pictures().pictures[0].typeTag, L"身份证[1]");
   EXPECT_EQ(theApp.m_globleEditFlag, 1);
@@ -193,7 +167,7 @@ TEST_F(ListEditing, EditFlagAndFormatPic) {
 
 TEST_F(ListEditing, SetTypeListFillsTheMainListAndCheckTypeAndPicAsksForEveryType) {
   auto array = Texts({L"身份证", L"户口本"});
-  VARIANT r = Call(L"VM_SetTypeList", {Array(array.Get()), Long(2)});
+  VARIANT r = Call(L"VM_SetTypeList", {ck_test::DispatchArg(array.Get()), LongArg(2)});
   EXPECT_EQ(r.vt, VT_EMPTY);
   CMyVideo& dialog = ctrl->Video();
   ASSERT_EQ(dialog.list203.GetCount(), 2);
@@ -210,17 +184,17 @@ TEST_F(ListEditing, RotationsTurnTheCheckedAndTheLastPicture) {
   Load({{L""}, {L""}});
   CMyVideo& dialog = ctrl->Video();
   dialog.list208.SetCheck(1, TRUE);
-  EXPECT_EQ(CallLong(L"VM_SetPicRotate", {Long(1)}), 0);
+  EXPECT_EQ(CallLongArg(L"VM_SetPicRotate", {LongArg(1)}), 0);
   EXPECT_EQ(Width(0), 20);
   EXPECT_EQ(Width(1), 10);
-  EXPECT_EQ(CallLong(L"VM_SetPicRotate", {Long(2)}), 0);
+  EXPECT_EQ(CallLongArg(L"VM_SetPicRotate", {LongArg(2)}), 0);
   EXPECT_EQ(Width(1), 20);
   theApp.lastPicture = Pictures().pictures[0].path;
-  EXPECT_EQ(CallLong(L"VM_RotateLastPic", {Long(1)}), 0);
+  EXPECT_EQ(CallLongArg(L"VM_RotateLastPic", {LongArg(1)}), 0);
   EXPECT_EQ(Width(0), 10);
   // Nothing checked: the user is told to choose a thumbnail first.
   dialog.list208.SetCheck(1, FALSE);
-  EXPECT_EQ(CallLong(L"VM_SetPicRotate", {Long(1)}), 0);
+  EXPECT_EQ(CallLongArg(L"VM_SetPicRotate", {LongArg(1)}), 0);
   EXPECT_EQ(Prompts(), std::vector<std::wstring>{L"请先选择缩略图！"});
 }
 
@@ -231,7 +205,7 @@ TEST_F(ListEditing, DeleteSelectItemRemovesTheCheckedPictures) {
   dialog.list208.SetCheck(2, TRUE);
   w32::testing::ScriptPromptAnswer({L"MessageBox", L"", IDOK, L""});
   w32::testing::ScriptPromptAnswer({L"MessageBox", L"", IDOK, L""});
-  EXPECT_EQ(CallLong(L"VM_DeleteSelectItem"), 0);
+  EXPECT_EQ(CallLongArg(L"VM_DeleteSelectItem"), 0);
   ASSERT_EQ(Pictures().pictures.size(), 1u);
   EXPECT_EQ(Pictures().pictures[0].name, L"name1");
   EXPECT_EQ(dialog.list208.GetItemCount(), 1);
