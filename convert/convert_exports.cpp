@@ -18,6 +18,7 @@
 #include "ofd/cofd_doc_info.h"
 #include "ofd/cofd_package.h"
 #include "ofd/ofd_xml.h"
+#include "pdf/pdf_to_ofd.h"
 
 namespace {
 
@@ -116,4 +117,9 @@ extern "C" W32_EXPORT bool OfdtoImage(const char* srcOfdPath, const char* destDi
   return RunOnConverterThread([&] { return OfdToImageLocked(srcOfdPath, destDir, imageSuffix, dpi); });
 }
 
-W32_ORDINAL_TABLE({1, "ImagetoOfd"}, {2, "OfdtoImage"});
+extern "C" W32_EXPORT bool PdftoOfd(const char* srcPdfPath, const char* destOfdPath) {
+  std::lock_guard<std::mutex> lock(ConverterLock());
+  return RunOnConverterThread([&] { return PdfToOfdLocked(srcPdfPath, destOfdPath); });
+}
+
+W32_ORDINAL_TABLE({1, "ImagetoOfd"}, {2, "OfdtoImage"}, {3, "PdftoOfd"});

@@ -23,29 +23,3 @@ long UnregisterPropertyPage() {
 }
 
 }  // namespace velmora
-
-namespace velmora {
-
-w32::DialogTemplate CVelmoraScannerPropPage::Template() {
-  w32::DialogTemplate t;
-  t.caption = L"General";
-  t.style = WS_CHILD | DS_CONTROL;
-  t.cx = 250, t.cy = 62;
-  return t;
-}
-
-INT_PTR CVelmoraScannerPropPage::DoModal(HWND owner) {
-  if (!Create(Template(), owner)) return -1;
-  w32::PromptRequest request;
-  request.kind = L"PropertyPage";
-  request.owner = m_hWnd;
-  request.caption = GetWindowText();
-  request.text = kPropPageProgId;
-  request.defaultAnswer = IDOK;
-  INT_PTR answer = w32::AskResponder(request).answer;
-  // The page's data exchange keeps no property, whatever the answer.
-  DestroyWindow();
-  return answer;
-}
-
-}  // namespace velmora

@@ -4,8 +4,9 @@
 // responder.
 #pragma once
 
+#include "general_property_page.h"
+
 #include <w32/controls.h>
-#include <w32/ui/dialog.h>
 
 #include <string>
 
@@ -19,14 +20,9 @@ extern const wchar_t kPropPageProgId[];
 long RegisterPropertyPage(const std::wstring& modulePath);
 long UnregisterPropertyPage();
 
-class CVelmoraScannerPropPage : public w32::ui::CDialogEx {
+class CVelmoraScannerPropPage : public GeneralPropertyPage {
  public:
-  // Dialog 200 with caption "General" and no controls.
-  static w32::DialogTemplate Template();
-  // Makes the page under `owner`, lets the user answer it (the responder's
-  // "PropertyPage" prompt, IDOK unless scripted) and closes it again; the
-  // answer, or -1 when the page could not be made.
-  INT_PTR DoModal(HWND owner);
+  CVelmoraScannerPropPage() : GeneralPropertyPage(kPropPageProgId) {}
 };
 
 }  // namespace velmora

@@ -309,13 +309,15 @@ TEST_F(ImagetoOfdTest, LoaderFindsTheExportByNameAndOrdinal) {
   EXPECT_NE(byName, nullptr);
   EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(1)), byName);
   EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(2)), GetProcAddress(module, "OfdtoImage"));
-  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(3)), nullptr);
+  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(3)), GetProcAddress(module, "PdftoOfd"));
+  EXPECT_NE(GetProcAddress(module, "PdftoOfd"), nullptr);
+  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(4)), nullptr);
   FreeLibrary(module);
 }
 
 TEST_F(ImagetoOfdTest, ExportsOnlyTheConvertersWithTheirOrdinals) {
   EXPECT_EQ(ck_test::DynamicExports(ck_test::BinDir() + "/libPemdarConvert.so"),
-            (std::set<std::string>{"ImagetoOfd", "OfdtoImage", "w32_ordinal_table"}));
+            (std::set<std::string>{"ImagetoOfd", "OfdtoImage", "PdftoOfd", "w32_ordinal_table"}));
   struct Entry {
     unsigned short ordinal;
     const char* name;
@@ -326,6 +328,8 @@ TEST_F(ImagetoOfdTest, ExportsOnlyTheConvertersWithTheirOrdinals) {
   EXPECT_STREQ(table[0].name, "ImagetoOfd");
   EXPECT_EQ(table[1].ordinal, 2);
   EXPECT_STREQ(table[1].name, "OfdtoImage");
+  EXPECT_EQ(table[2].ordinal, 3);
+  EXPECT_STREQ(table[2].name, "PdftoOfd");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The service control manager: records under $W32_ROOT/services, services
 // started as processes of their own session (posix_spawn, no shell).
+#include "service_record.h"
+
 #include <w32/error.h>
 #include <w32/path.h>
 #include <w32/svc.h>
@@ -13,12 +15,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,48 +58,19 @@ std::shared_ptr<ScObject> Find(SC_HANDLE h, bool manager) {
   return it->second;
 }
 
-fs::path ServicesDir() { return fs::path(w32::W32Root()) / "services"; }
-
-// Names become folder names: refuse anything that could leave the folder.
-bool KeyOf(const std::string& name, std::string* key) {
-  if (name.empty() || name.size() > 256 || name == "." || name == "..") return false;
-  for (char c : name)
-    if (c == '/' || c == '\\' || c == '\0') return false;
-  key->clear();
-  for (char c : name) key->push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  return true;
-}
-
-fs::path RecordDir(const std::string& key) { return ServicesDir() / key; }
-
-std::map<std::string, std::string> ReadRecord(const std::string& key) {
-  std::map<std::string, std::string> rec;
-  std::ifstream in(RecordDir(key) / "record");
-  std::string line;
-  while (std::getline(in, line)) {
-    auto eq = line.find('=');
-    if (eq != std::string::npos) rec[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return rec;
-}
+using namespace w32::svc;
 
 bool Exists(const std::string& key) { return fs::exists(RecordDir(key) / "record"); }
 
-// The running process's id, or 0 when none runs (a finished child is reaped).
-pid_t RunningPid(const std::string& key) {
-  std::ifstream in(RecordDir(key) / "pid");
-  long pid = 0;
-  if (!(in >> pid) || pid <= 0) return 0;
-  waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
-  if (kill(static_cast<pid_t>(pid), 0) != 0) return 0;
-  return static_cast<pid_t>(pid);
+bool MarkedForDelete(const std::string& key) {
+  std::error_code ec;
+  return fs::exists(RecordDir(key) / "deleted", ec);
 }
 
-// Removes a record marked for deletion once its process is gone.
+// Removes a record marked for deletion once its service has stopped.
 void ReapDeleted(const std::string& key) {
   std::error_code ec;
-  if (fs::exists(RecordDir(key) / "deleted", ec) && RunningPid(key) == 0)
-    fs::remove_all(RecordDir(key), ec);
+  if (MarkedForDelete(key) && !IsActive(Observe(key))) fs::remove_all(RecordDir(key), ec);
 }
 
 // Splits a command line the way programs split theirs: blanks separate,
@@ -131,13 +108,84 @@ std::string ProgramPath(const std::string& windowsPath) {
 }
 
 void FillStatus(const std::string& key, LPSERVICE_STATUS status) {
-  if (!status) return;
-  auto rec = ReadRecord(key);
-  *status = SERVICE_STATUS{};
-  status->dwServiceType = static_cast<DWORD>(std::stoul(rec.count("type") ? rec["type"] : "16"));
-  bool running = RunningPid(key) != 0;
-  status->dwCurrentState = running ? SERVICE_RUNNING : SERVICE_STOPPED;
-  status->dwControlsAccepted = running ? SERVICE_ACCEPT_STOP : 0;
+  if (status) *status = Observe(key).status;
+}
+
+// A fresh id for one start, so the started program can tell that the
+// manager's note of its process is about this start.
+std::string NewStartId() {
+  std::random_device rd;
+  std::ostringstream out;
+  out << std::hex << rd() << rd() << std::hex << getpid();
+  return out.str();
+}
+
+// The environment of a service program: ours, with the record it runs for.
+std::vector<std::string> ServiceEnvironment(const std::string& startId, const std::string& key) {
+  std::vector<std::string> env;
+  std::string prefix = std::string(kStartVariable) + "=";
+  for (char** e = environ; e && *e; ++e)
+    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.push_back(*e);
+  env.push_back(prefix + startId + ":" + key);
+  return env;
+}
+
+// Stops a program that has no dispatcher: SIGTERM, then SIGKILL after 2 s.
+void Terminate(const std::string& key, pid_t pid) {
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100 && Observe(key).alive; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (Observe(key).alive) kill(pid, SIGKILL);
+  for (int i = 0; i < 50 && Observe(key).alive; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// How long StartService waits for the started program's dispatcher. A
+// program that has none by then runs as a plain program: running while its
+// process lives, stopped by signals.
+constexpr auto kDispatcherWait = std::chrono::seconds(1);
+
+// Waits, as Windows' StartService does, until the program's dispatcher has
+// reported its first status, the program has ended, or the wait is over.
+void WaitForDispatcher(const std::string& key, const ProcessId& process) {
+  auto until = std::chrono::steady_clock::now() + kDispatcherWait;
+  while (std::chrono::steady_clock::now() < until) {
+    auto reported = ReadStatus(key);
+    if ((reported && reported->pid == process.pid) || !IsAlive(process)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// Controls a program may be sent: the standard ones and the user range.
+bool SendableControl(DWORD control) {
+  return (control >= SERVICE_CONTROL_STOP && control <= SERVICE_CONTROL_INTERROGATE) ||
+         (control >= 6 && control <= 10) || (control >= 128 && control <= 255);
+}
+
+// How long the manager waits for a service's handler to answer.
+constexpr int kControlTimeoutMs = 30000;
+
+// Sends a control to the program's dispatcher and takes its answer.
+BOOL SendToDispatcher(const std::string& key, DWORD control, LPSERVICE_STATUS status) {
+  int fd = ConnectControl(key);
+  ControlRequest request{kControlMagic, control};
+  ControlReply reply{};
+  bool ok = fd >= 0 && WriteAll(fd, &request, sizeof request) &&
+            ReadAll(fd, &reply, sizeof reply, kControlTimeoutMs);
+  if (fd >= 0) close(fd);
+  if (!ok) {
+    Observed now = Observe(key);
+    if (status) *status = now.status;
+    if (!IsActive(now) && control == SERVICE_CONTROL_STOP) return TRUE;  // gone meanwhile
+    SetLastError(IsActive(now) ? ERROR_SERVICE_REQUEST_TIMEOUT : ERROR_SERVICE_NOT_ACTIVE);
+    return FALSE;
+  }
+  if (status) *status = reply.status;
+  if (reply.result != NO_ERROR) {
+    SetLastError(reply.result);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 std::string U8(LPCWSTR s) { return s ? w32::WideToUtf8(s) : std::string(); }
@@ -188,6 +236,10 @@ SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR name, DWORD) {
     SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
     return nullptr;
   }
+  if (MarkedForDelete(key)) {
+    SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
+    return nullptr;
+  }
   auto obj = std::make_shared<ScObject>();
   obj->key = key;
   return Issue(obj);
@@ -209,7 +261,7 @@ SC_HANDLE CreateServiceW(SC_HANDLE manager, LPCWSTR name, LPCWSTR displayName, D
     return nullptr;
   }
   ReapDeleted(key);
-  if (fs::exists(RecordDir(key) / "deleted")) {
+  if (MarkedForDelete(key)) {
     SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
     return nullptr;
   }
@@ -219,21 +271,14 @@ SC_HANDLE CreateServiceW(SC_HANDLE manager, LPCWSTR name, LPCWSTR displayName, D
   }
   std::error_code ec;
   fs::create_directories(RecordDir(key), ec);
+  fs::permissions(RecordDir(key), fs::perms::owner_all, ec);  // this user's alone
   std::string display = displayName ? U8(displayName) : U8(name);
   std::replace(display.begin(), display.end(), '\n', ' ');
   // Written whole under a temporary name, then renamed, so a record is never half there.
-  fs::path tmp = RecordDir(key) / "record.tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << "name=" << U8(name) << "\ndisplay=" << display << "\ntype=" << serviceType
-        << "\nstart=" << startType << "\ncommand=" << cmd << "\n";
-    if (!out) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return nullptr;
-    }
-  }
-  fs::rename(tmp, RecordDir(key) / "record", ec);
-  if (ec) {
+  std::ostringstream rec;
+  rec << "name=" << U8(name) << "\ndisplay=" << display << "\ntype=" << serviceType
+      << "\nstart=" << startType << "\ncommand=" << cmd << "\n";
+  if (!WriteFileAtomically(RecordDir(key) / "record", rec.str())) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
@@ -264,11 +309,14 @@ BOOL DeleteService(SC_HANDLE service) {
     SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
     return FALSE;
   }
-  if (fs::exists(RecordDir(obj->key) / "deleted")) {
+  if (MarkedForDelete(obj->key)) {
     SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
     return FALSE;
   }
-  std::ofstream(RecordDir(obj->key) / "deleted").put('1');
+  if (!WriteFileAtomically(RecordDir(obj->key) / "deleted", "1\n")) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   ReapDeleted(obj->key);  // a running service goes when it stops
   return TRUE;
 }
@@ -284,11 +332,11 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv) {
     SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
     return FALSE;
   }
-  if (fs::exists(RecordDir(obj->key) / "deleted")) {
+  if (MarkedForDelete(obj->key)) {
     SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
     return FALSE;
   }
-  if (RunningPid(obj->key) != 0) {
+  if (IsActive(Observe(obj->key))) {
     SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
     return FALSE;
   }
@@ -298,10 +346,31 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv) {
     return FALSE;
   }
   args[0] = ProgramPath(args[0]);
-  for (DWORD i = 0; argv && i < argc; ++i) args.push_back(U8(argv[i]));
+  // The arguments go on the command line and, for the dispatcher, to
+  // ServiceMain after the service's name.
+  std::string startArgs;
+  for (DWORD i = 0; argv && i < argc; ++i) {
+    std::string a = U8(argv[i]);
+    args.push_back(a);
+    startArgs += a;
+    startArgs.push_back('\0');
+  }
+  const std::string& key = obj->key;
+  if (!WriteFileAtomically(RecordDir(key) / "arguments", startArgs)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::error_code ec;
+  fs::remove(RecordDir(key) / "status", ec);  // the last run's
+  RemoveControl(key);
   std::vector<char*> cargs;
   for (auto& a : args) cargs.push_back(a.data());
   cargs.push_back(nullptr);
+  std::string startId = NewStartId();
+  std::vector<std::string> env = ServiceEnvironment(startId, key);
+  std::vector<char*> cenv;
+  for (auto& e : env) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
 
   std::string log = (RecordDir(obj->key) / "output.log").string();
   posix_spawn_file_actions_t actions;
@@ -309,18 +378,34 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  // Started by the manager, not by its caller: nothing else is inherited.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, args[0].c_str(), &actions, &attr, cargs.data(), environ);
+  int rc = posix_spawn(&pid, args[0].c_str(), &actions, &attr, cargs.data(), cenv.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  std::ofstream(RecordDir(obj->key) / "pid", std::ios::trunc) << pid << "\n";
+  // Noted at once: the program's dispatcher waits for this note.
+  ProcessRecord started{Identify(pid).value_or(ProcessId{pid, 0}), startId};
+  if (!WriteProcess(key, started)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // The program is detached from its starter: its end is collected at
+  // once, whether or not the starter asks about the service again.
+  std::thread([pid] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  WaitForDispatcher(key, started.process);
   return TRUE;
 }
 
@@ -353,25 +438,38 @@ BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (control != SERVICE_CONTROL_STOP) {
+  if (!SendableControl(control)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  pid_t pid = RunningPid(obj->key);
-  if (pid == 0) {
-    if (status && Exists(obj->key)) FillStatus(obj->key, status);
+  const std::string& key = obj->key;
+  if (!Exists(key)) {
+    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  Observed now = Observe(key);
+  if (!IsActive(now)) {
+    if (status) *status = now.status;
+    ReapDeleted(key);
     SetLastError(ERROR_SERVICE_NOT_ACTIVE);
     return FALSE;
   }
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 100 && RunningPid(obj->key) != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (RunningPid(obj->key) != 0) kill(pid, SIGKILL);
-  for (int i = 0; i < 50 && RunningPid(obj->key) != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (status) FillStatus(obj->key, status);
-  ReapDeleted(obj->key);
-  return TRUE;
+  BOOL ok = TRUE;
+  if (now.dispatcher) {
+    ok = SendToDispatcher(key, control, status);
+  } else if (control == SERVICE_CONTROL_STOP) {
+    Terminate(key, now.pid);
+    FillStatus(key, status);
+  } else if (control == SERVICE_CONTROL_INTERROGATE) {
+    FillStatus(key, status);
+  } else {
+    // A program without a dispatcher takes no other control.
+    FillStatus(key, status);
+    SetLastError(ERROR_INVALID_SERVICE_CONTROL);
+    ok = FALSE;
+  }
+  ReapDeleted(key);
+  return ok;
 }
 
 BOOL CloseServiceHandle(SC_HANDLE handle) {

@@ -1,6 +1,7 @@
 #include "ctrl.h"
 
 #include "methods.h"
+#include "property_page.h"
 #include "script_arrays.h"
 #include "service_step.h"
 #include "staging.h"
@@ -121,6 +122,11 @@ LONG CVelmoraUpdateCtrl::DetectUpdate() {
   FireEvent(kEndUpdate, static_cast<LONG>(shared->result));
   ULOG("leave VM_DetectUpdate");
   return 0;
+}
+
+HRESULT CVelmoraUpdateCtrl::OnProperties(HWND parent) {
+  CVelmoraUpdatePropPage page;
+  return page.DoModal(parent) < 0 ? E_FAIL : S_OK;
 }
 
 HRESULT CVelmoraUpdateCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* args, VARIANT* result) {

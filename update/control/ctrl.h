@@ -19,6 +19,7 @@ class CVelmoraUpdateCtrl : public w32::ActiveControl {
 
  protected:
   HRESULT CallMethod(const w32::DispatchEntry& entry, VARIANT* args, VARIANT* result) override;
+  HRESULT OnProperties(HWND parent) override;
 
  private:
   LONG DetectUpdate();

@@ -1,5 +1,6 @@
 // The four exports of libVelmoraUpdate.so.
 #include "ctrl.h"
+#include "property_page.h"
 #include "update_ids.h"
 
 #include <w32/module.h>
@@ -16,12 +17,14 @@ VELMORA_EXPORT HRESULT DllRegisterServer() {
   std::wstring path = w32::ModulePathOf(&g_here);
   if (FAILED(w32::RegisterControlTypeLib(CVelmoraUpdateCtrl::Class(), path))) return SELFREG_E_TYPELIB;
   if (FAILED(w32::RegisterControlClass(CVelmoraUpdateCtrl::Class(), path))) return SELFREG_E_CLASS;
+  if (FAILED(RegisterPropertyPage(path))) return SELFREG_E_CLASS;
   return S_OK;
 }
 
 VELMORA_EXPORT HRESULT DllUnregisterServer() {
   if (FAILED(w32::UnregisterControlTypeLib(CVelmoraUpdateCtrl::Class()))) return SELFREG_E_TYPELIB;
   if (FAILED(w32::UnregisterControlClass(CVelmoraUpdateCtrl::Class()))) return SELFREG_E_CLASS;
+  if (FAILED(UnregisterPropertyPage())) return SELFREG_E_CLASS;
   return S_OK;
 }
 

@@ -1,5 +1,6 @@
 #include "service_step.h"
 
+#include "sc_handle.h"
 #include "update_log.h"
 
 #include <w32/error.h>
@@ -16,20 +17,7 @@ const char kLogSource[] = "VelmoraUpdateCtrl";
 
 void Pause100() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
-// Owns one manager or service handle.
-class ScHandle {
- public:
-  explicit ScHandle(SC_HANDLE h) : h_(h) {}
-  ~ScHandle() {
-    if (h_) CloseServiceHandle(h_);
-  }
-  ScHandle(const ScHandle&) = delete;
-  ScHandle& operator=(const ScHandle&) = delete;
-  SC_HANDLE get() const { return h_; }
-
- private:
-  SC_HANDLE h_;
-};
+using update::ScHandle;
 
 SC_HANDLE OpenUpdater() {
   ScHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));

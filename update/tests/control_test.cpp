@@ -1,20 +1,35 @@
 // The built update control as a page's container meets it: loaded from a
 // client folder of its own, registered, created by class id and scripted.
+#include "config_store.h"
+#include "sc_handle.h"
 #include "signing.h"
+#include "update_check.h"
+#include "zip_maker.h"
 
 #include <w32/com.h>
 #include <w32/com/control.h>
+#include <w32/error.h>
 #include <w32/module.h>
 #include <w32/path.h>
+#include <w32/reg.h>
+#include <w32/testing/ui.h>
+#include <w32/unicode.h>
+#include <w32/user.h>
 
+#include <ck_sim/http_sim_server.h>
 #include <ck_test/client_folder.h>
 #include <ck_test/com.h>
 #include <ck_test/event_sink.h>
+#include <ck_test/forked_check.h>
+#include <ck_test/wait_for.h>
 #include "script_array_fake.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace {
 
@@ -46,10 +61,29 @@ class UpdateControl : public ::testing::Test {
     ASSERT_EQ(reg(), S_OK);
   }
   void TearDown() override { CoUninitialize(); }
-  void Config(const std::string& endFlag) {
+  void Config(const std::string& endFlag, const std::string& key = "") {
     WriteFile(host_ + "/config/VMconfig.xml",
               "<VM_bussiness><url1/><url2/><updateFileFlag>0</updateFileFlag><endFlag>" + endFlag +
-                  "</endFlag></VM_bussiness>");
+                  "</endFlag><updateKey>" + key + "</updateKey></VM_bussiness>");
+  }
+  std::string Flag(const char* key) {
+    update::SetBusinessConfigPath("C:\\updclient\\config\\VMconfig.xml");
+    std::string value;
+    update::ReadBusinessConfig(key, &value);
+    return value;
+  }
+  // Hands the control addresses as a page's script array does, with `count`.
+  LONG SetUrls(IDispatch* d, const std::vector<std::wstring>& urls, LONG count) {
+    auto array = w32::MakeComObject<velmora::ScriptArray>();
+    for (size_t i = 0; i < urls.size(); ++i) array->Put(static_cast<LONG>(i), urls[i].c_str());
+    VARIANT a, n;
+    VariantInit(&a);
+    a.vt = VT_DISPATCH;
+    a.pdispVal = array.Get();
+    VariantInit(&n);
+    n.vt = VT_I4;
+    n.lVal = count;
+    return CallLong(d, L"VM_SetDownloadUrl", {a, n});
   }
   LONG CallLong(IDispatch* d, const wchar_t* name, std::vector<VARIANT> args = {}) {
     VARIANT r;
@@ -72,9 +106,38 @@ class UpdateControl : public ::testing::Test {
     VariantClear(&r);
     return text;
   }
+  // VM_DetectUpdate answers 0 after firing EndUpdate(`type`) once.
+  void ExpectDetectFires(IDispatch* d, LONG type) {
+    auto sink = w32::MakeComObject<ck_test::RecordingSink>();
+    w32::ComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(d->QueryInterface(IID_IConnectionPointContainer,
+                                reinterpret_cast<void**>(container.GetAddressOf())), S_OK);
+    w32::ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(container->FindConnectionPoint(DIID_Events, point.GetAddressOf()), S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+    EXPECT_EQ(CallLong(d, L"VM_DetectUpdate"), 0);
+    ASSERT_EQ(sink->events.size(), 1u);
+    EXPECT_EQ(sink->events[0].id, 1);
+    EXPECT_EQ(sink->events[0].value, type);
+    point->Unadvise(cookie);
+  }
   std::string host_;
   HMODULE module_ = nullptr;
 };
+
+// Whether the updater service's entry is gone (the program removes it).
+bool UpdaterGone() {
+  update::ScHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  update::ScHandle svc(OpenServiceW(scm.get(), L"VM_OCX_Update", SERVICE_ALL_ACCESS));
+  return !svc.get() && GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST;
+}
+
+ck_sim::HttpResponseScript Ok(std::string body) {
+  ck_sim::HttpResponseScript script;
+  script.body = std::move(body);
+  return script;
+}
 
 TEST_F(UpdateControl, MethodsThroughDispatch) {
   w32::ComPtr<IDispatch> ctrl = ck_test::Create<IDispatch>(CLSID_VelmoraUpdate);
@@ -83,37 +146,151 @@ TEST_F(UpdateControl, MethodsThroughDispatch) {
   EXPECT_EQ(FirstText(ctrl.Get(), L"VM_GetAreaCode"), L"5101");
   EXPECT_EQ(CallLong(ctrl.Get(), L"VM_DoFileBack"), 2);
 
-  auto array = w32::MakeComObject<velmora::ScriptArray>();
-  array->Put(0, L"https://h/UpdateInfo.xml");
-  array->Put(1, L"https://h/Update.zip");
-  VARIANT a, count;
-  VariantInit(&a);
-  a.vt = VT_DISPATCH;
-  a.pdispVal = array.Get();
-  VariantInit(&count);
-  count.vt = VT_I4;
-  count.lVal = 2;
-  EXPECT_EQ(CallLong(ctrl.Get(), L"VM_SetDownloadUrl", {a, count}), 0);
+  EXPECT_EQ(SetUrls(ctrl.Get(), {L"https://h/UpdateInfo.xml", L"https://h/Update.zip"}, 2), 0);
   EXPECT_NE(ReadFile(host_ + "/config/VMconfig.xml").find("https://h/Update.zip"), std::string::npos);
-  count.lVal = 3;
-  array->Put(2, L"third");
-  EXPECT_EQ(CallLong(ctrl.Get(), L"VM_SetDownloadUrl", {a, count}), -1);
+  EXPECT_EQ(SetUrls(ctrl.Get(), {L"https://h/UpdateInfo.xml", L"https://h/Update.zip", L"third"}, 3), -1);
 
   // endFlag "1": EndUpdate(0) at once, and the flag is taken.
-  auto sink = w32::MakeComObject<ck_test::RecordingSink>();
-  w32::ComPtr<IConnectionPointContainer> container;
-  ASSERT_EQ(ctrl->QueryInterface(IID_IConnectionPointContainer,
-                                 reinterpret_cast<void**>(container.GetAddressOf())), S_OK);
-  w32::ComPtr<IConnectionPoint> point;
-  ASSERT_EQ(container->FindConnectionPoint(DIID_Events, point.GetAddressOf()), S_OK);
-  DWORD cookie = 0;
-  ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
-  EXPECT_EQ(CallLong(ctrl.Get(), L"VM_DetectUpdate"), 0);
-  ASSERT_EQ(sink->events.size(), 1u);
-  EXPECT_EQ(sink->events[0].id, 1);
-  EXPECT_EQ(sink->events[0].value, 0);
+  ExpectDetectFires(ctrl.Get(), 0);
   EXPECT_NE(ReadFile(host_ + "/config/VMconfig.xml").find("<endFlag>0</endFlag>"), std::string::npos);
-  point->Unadvise(cookie);
+}
+
+constexpr wchar_t kClassKey[] = L"CLSID\\{2CB0184A-E407-4AC4-8E92-14D3CB82FC42}";
+constexpr wchar_t kPageKey[] = L"CLSID\\{D4A6EB37-BC04-48C3-886D-6F96220C5A05}";
+constexpr wchar_t kPageProgId[] = L"VELMORAUPDATE.VelmoraUpdatePropPage.1";
+constexpr wchar_t kTypeLibKey[] = L"TypeLib\\{F78EA0C8-005A-4CC6-84B2-C95A0B9F1632}";
+
+TEST_F(UpdateControl, RegistrationIsSeenByAnotherProcessAndUnregistrationRemovesIt) {
+  EXPECT_TRUE(ck_test::InForkedProcess([] {
+    CLSID clsid{};
+    std::wstring server, model, page, pageServer, pageProgId, lib;
+    return CLSIDFromProgID(L"VELMORAUPDATE.VelmoraUpdateCtrl.1", &clsid) == S_OK &&
+           IsEqualCLSID(clsid, CLSID_VelmoraUpdate) &&
+           w32::reg::GetString(HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\InprocServer32", L"",
+                               &server) &&
+           server.size() > 18 && server.substr(server.size() - 18) == L"\\VelmoraUpdate.dll" &&
+           w32::reg::GetString(HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\InprocServer32",
+                               L"ThreadingModel", &model) &&
+           model == L"Apartment" && w32::reg::KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey) &&
+           w32::reg::GetString(HKEY_CLASSES_ROOT, kPageKey, L"", &page) &&
+           page == L"VelmoraUpdate Property Page" &&
+           w32::reg::GetString(HKEY_CLASSES_ROOT, std::wstring(kPageKey) + L"\\InprocServer32", L"",
+                               &pageServer) &&
+           pageServer == server && CLSIDFromProgID(kPageProgId, &clsid) == S_OK &&
+           w32::reg::GetString(HKEY_CLASSES_ROOT, std::wstring(kPageKey) + L"\\ProgID", L"", &pageProgId) &&
+           pageProgId == kPageProgId;
+  }));
+  auto unreg = reinterpret_cast<Fn>(GetProcAddress(module_, "DllUnregisterServer"));
+  ASSERT_TRUE(unreg);
+  ASSERT_EQ(unreg(), S_OK);
+  EXPECT_TRUE(ck_test::InForkedProcess([] {
+    CLSID clsid{};
+    return CLSIDFromProgID(L"VELMORAUPDATE.VelmoraUpdateCtrl.1", &clsid) == CO_E_CLASSSTRING &&
+           CLSIDFromProgID(kPageProgId, &clsid) == CO_E_CLASSSTRING &&
+           !w32::reg::KeyExists(HKEY_CLASSES_ROOT, kClassKey) &&
+           !w32::reg::KeyExists(HKEY_CLASSES_ROOT, kPageKey) &&
+           !w32::reg::KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey);
+  }));
+  EXPECT_EQ(unreg(), S_OK);  // nothing left to remove is no failure
+}
+
+TEST_F(UpdateControl, AnUnwritableRegistryFailsWithTheTypeLibraryCode) {
+  auto reg = reinterpret_cast<Fn>(GetProcAddress(module_, "DllRegisterServer"));
+  std::string hive = w32::W32Root() + "/registry/HKLM.reg";
+  unlink(hive.c_str());
+  mkdir(hive.c_str(), 0755);  // a folder where the hive file must go
+  std::ofstream(hive + "/blocker") << "x";
+  EXPECT_EQ(reg(), static_cast<HRESULT>(0x80040200u));
+  unlink((hive + "/blocker").c_str());
+  rmdir(hive.c_str());
+  EXPECT_EQ(reg(), S_OK);
+}
+
+TEST_F(UpdateControl, PropertiesVerbOpensTheGeneralPage) {
+  w32::ComPtr<IDispatch> ctrl = ck_test::Create<IDispatch>(CLSID_VelmoraUpdate);
+  ASSERT_TRUE(ctrl);
+  w32::ComPtr<IOleObject> ole;
+  ASSERT_EQ(ctrl->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(ole.GetAddressOf())), S_OK);
+  DWORD misc = 0;
+  ole->GetMiscStatus(DVASPECT_CONTENT, &misc);
+  EXPECT_EQ(misc, 0x20191u);
+  w32::testing::ClearPromptJournal();
+  EXPECT_EQ(ole->DoVerb(OLEIVERB_PROPERTIES, nullptr, nullptr, 0, nullptr, nullptr), S_OK);
+  auto journal = w32::testing::PromptJournal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].request.kind, L"PropertyPage");
+  EXPECT_EQ(journal[0].request.caption, L"General");
+  EXPECT_EQ(journal[0].request.text, kPageProgId);
+  EXPECT_EQ(journal[0].reply.answer, IDOK);
+  EXPECT_FALSE(IsWindow(journal[0].request.owner));
+}
+
+// The whole update through the control and the real updater under the
+// service manager: download over HTTPS, install with backups, the result
+// event, and the way back.
+TEST_F(UpdateControl, WholeCycleDownloadsInstallsReportsAndRestores) {
+  mkdir((host_ + "/UpdateService").c_str(), 0755);
+  std::string updater = host_ + "/UpdateService/VM_Update";
+  WriteFile(updater, ReadFile(ck_test::BinDir() + "/UpdateService/VM_Update"));
+  chmod(updater.c_str(), 0755);
+  update_test::KeyPair key = update_test::MakeKeyPair();
+  Config("0", key.publicBase64);
+  mkdir((host_ + "/lib").c_str(), 0755);
+  WriteFile(host_ + "/a.so", "old a");
+  WriteFile(host_ + "/lib/b.so", "old b");
+
+  std::string zip = ck_test::MakeTempDir("package") + "/Update.zip";
+  ASSERT_TRUE(update_test::MakeZip(zip, {{"a.so", "new a"}, {"b.so", "new b"}, {"c.so", "new c"}}));
+  std::string description = update_test::SignedDescription(
+      {{"version", "3.3"}, {"md5", update::Md5OfFile(zip)}, {"sha256", update::Sha256OfFile(zip)},
+       {"fileTotal", "3"}, {"fileName_1", "a.so"}, {"filePath_1", "a.so"},
+       {"fileName_2", "b.so"}, {"filePath_2", "lib\\b.so"},
+       {"fileName_3", "c.so"}, {"filePath_3", "added\\c.so"}},
+      key);
+  ck_sim::HttpSimServer::Options options;
+  options.tls = true;
+  options.caFile = ck_test::MakeTempDir("ca") + "/ca.pem";
+  ck_sim::HttpSimServer server(options);
+  setenv("W32_CA_FILE", options.caFile.c_str(), 1);  // the updater inherits it
+  server.SetPathResponse("/UpdateInfo.xml", Ok(description));
+  server.SetPathResponse("/Update.zip", Ok(ReadFile(zip)));
+
+  w32::ComPtr<IDispatch> ctrl = ck_test::Create<IDispatch>(CLSID_VelmoraUpdate);
+  ASSERT_TRUE(ctrl);
+  EXPECT_EQ(SetUrls(ctrl.Get(), {w32::Utf8ToWide(server.Url("/UpdateInfo.xml")),
+                                 w32::Utf8ToWide(server.Url("/Update.zip"))}, 2), 0);
+
+  // Nothing staged yet: the updater downloads, asks for the install and
+  // removes its service entry.
+  EXPECT_EQ(CallLong(ctrl.Get(), L"VM_StartUpdate"), 2);
+  ASSERT_TRUE(ck_test::WaitFor([&] { return UpdaterGone() && Flag("updateFileFlag") == "1"; }, 20000));
+  EXPECT_EQ(ReadFile(host_ + "/UpdateFile/UpdateInfo.xml"), description);
+  EXPECT_EQ(ReadFile(host_ + "/UpdateFile/Update.zip"), ReadFile(zip));
+  EXPECT_EQ(Flag("endFlag"), "0");
+
+  // Staged and checked: the old backup tree goes, the updater installs.
+  mkdir((host_ + "/UpdateBackFile").c_str(), 0755);
+  WriteFile(host_ + "/UpdateBackFile/stale.so", "from an earlier update");
+  EXPECT_EQ(CallLong(ctrl.Get(), L"VM_StartUpdate"), 1);
+  ASSERT_TRUE(ck_test::WaitFor([&] { return UpdaterGone() && Flag("endFlag") == "1"; }, 20000));
+  EXPECT_EQ(ReadFile(host_ + "/a.so"), "new a");
+  EXPECT_EQ(ReadFile(host_ + "/lib/b.so"), "new b");
+  EXPECT_EQ(ReadFile(host_ + "/added/c.so"), "new c");
+  EXPECT_EQ(ReadFile(host_ + "/UpdateBackFile/a.so"), "old a");
+  EXPECT_EQ(ReadFile(host_ + "/UpdateBackFile/lib/b.so"), "old b");
+  EXPECT_FALSE(update_test::Exists(host_ + "/UpdateBackFile/stale.so"));
+  EXPECT_FALSE(update_test::Exists(host_ + "/UpdateFile"));
+
+  // The result reaches the page once, and the flag is taken.
+  ExpectDetectFires(ctrl.Get(), 0);
+  EXPECT_EQ(Flag("endFlag"), "0");
+
+  // The way back: the replaced files return, the tree goes.
+  EXPECT_EQ(CallLong(ctrl.Get(), L"VM_DoFileBack"), 0);
+  EXPECT_EQ(ReadFile(host_ + "/a.so"), "old a");
+  EXPECT_EQ(ReadFile(host_ + "/lib/b.so"), "old b");
+  EXPECT_FALSE(update_test::Exists(host_ + "/UpdateBackFile"));
+  unsetenv("W32_CA_FILE");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Opening documents through poppler and the questions asked of the whole
 // document and of a page's size.
 #include "pdf/engine/pdf_engine.h"
+#include "pdf/engine/pdf_document_impl.h"
 
 #include <ErrorCodes.h>
 #include <Object.h>
@@ -23,11 +24,6 @@ namespace pdf_engine {
 // buffer, so a wild length from a caller must not become a wild allocation.
 constexpr unsigned long kMaxDocumentBytes = 1ul << 31;
 
-struct Document::Impl {
-  std::vector<char> bytes;  // backing store of a memory document
-  std::unique_ptr<PDFDoc> doc;
-};
-
 Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Document::~Document() = default;
 
@@ -46,9 +42,13 @@ std::wstring Document::MetaText(const char* key) const {
   if (!key || !*key) return {};
   std::unique_ptr<GooString> raw = impl_->doc->getDocInfoStringEntry(key);
   if (!raw) return {};
+  return TextOf(*raw);
+}
+
+std::wstring TextOf(const GooString& raw) {
   // PDFDocEncoding or UTF-16 with its byte-order mark, to code points.
   Unicode* units = nullptr;
-  int count = TextStringToUCS4(raw->toStr(), &units);
+  int count = TextStringToUCS4(raw.toStr(), &units);
   std::wstring text;
   for (int i = 0; i < count; ++i)
     if (units[i]) text += static_cast<wchar_t>(units[i]);
@@ -167,6 +167,13 @@ std::unique_ptr<Document> LoadDocument(const char* path, const char* password,
   impl->doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(path),
                                        Password(password), Password(password));
   return Finish(std::move(impl), error);
+}
+
+bool Document::Reopen(const char* path, const char* password, int* error) {
+  std::unique_ptr<Document> fresh = LoadDocument(path, password, error);
+  if (!fresh) return false;
+  impl_ = std::move(fresh->impl_);
+  return true;
 }
 
 std::unique_ptr<Document> LoadMemDocument(const void* data, size_t size,

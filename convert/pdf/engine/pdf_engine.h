@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pdf_engine {
 
@@ -48,6 +49,31 @@ struct Matrix {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 };
 
+// Where a link, an outline item or the open action leads. zoom_mode is 1
+// XYZ, 2 Fit, 3 FitH, 4 FitV, 5 FitR, 6 FitB, 7 FitBH, 8 FitBV, 0 unknown.
+struct Destination {
+  int page_index = -1;          // -1 when the page is not in the document
+  int zoom_mode = 0;
+  std::vector<double> numbers;  // every array element, non-numbers as 0
+};
+
+// One outline item, in depth-first order; level 0 for the top items.
+struct OutlineEntry {
+  int level = 0;
+  std::wstring title;
+  bool has_dest = false;  // its /Dest, else its action's destination
+  Destination dest;
+  int count = 0;          // /Count; positive when shown open
+};
+
+// Bounds of the outline walk: deeper items and items past the count are
+// left out, and an item met twice (a /First or /Next cycle) ends its run.
+constexpr int kMaxOutlineDepth = 64;
+constexpr int kMaxOutlineItems = 100000;
+
+// What the catalog's /OpenAction holds.
+enum OpenActionKind : int { kOpenNone = 0, kOpenDestination = 1, kOpenAction = 2 };
+
 class Document {
  public:
   ~Document();
@@ -67,6 +93,22 @@ class Document {
   // User space to the displayed page (origin at the crop box's displayed
   // lower-left corner, y up, /Rotate applied clockwise).
   bool GetPageMatrix(int index, Matrix* matrix) const;
+
+  // A boolean of the catalog's /ViewerPreferences; false when the key is
+  // absent or not a boolean.
+  bool ViewerPreference(const char* key, bool* value) const;
+  // The kind of /OpenAction, and its destination: the array itself, or the
+  // destination of a GoTo action. False when there is none.
+  int OpenAction() const;
+  bool GetOpenActionDest(Destination* dest) const;
+  // The catalog's /URI /Base; empty when absent.
+  std::string UriBase() const;
+  // The outline tree flattened depth first, within the walk's bounds.
+  std::vector<OutlineEntry> Outlines() const;
+
+  // Opens the file at path again in place of what is open now (after the
+  // file was rewritten). On failure the old document stays.
+  bool Reopen(const char* path, const char* password, int* error);
 
   struct Impl;
   explicit Document(std::unique_ptr<Impl> impl);

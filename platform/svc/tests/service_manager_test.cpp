@@ -2,10 +2,13 @@
 #include <w32/path.h>
 #include <w32/svc.h>
 
+#include "service_test_util.h"
+
 #include <ck_test/test_env.h>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,41 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Service names of their own per test, so tests may run side by side.
-std::wstring UniqueName(const char* tag) {
-  static int n = 0;
-  return L"ck_" + std::wstring(tag, tag + strlen(tag)) + L"_" + std::to_wstring(getpid()) + L"_" +
-         std::to_wstring(++n);
-}
-
-struct Handle {
-  SC_HANDLE h;
-  explicit Handle(SC_HANDLE v) : h(v) {}
-  ~Handle() {
-    if (h) CloseServiceHandle(h);
-  }
-};
-
-SC_HANDLE Create(SC_HANDLE scm, const std::wstring& name, const std::wstring& cmd) {
-  return CreateServiceW(scm, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
-                        SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS,
-                        SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, cmd.c_str(), nullptr, nullptr,
-                        nullptr, nullptr, nullptr);
-}
-
-DWORD State(SC_HANDLE svc) {
-  SERVICE_STATUS st{};
-  EXPECT_TRUE(QueryServiceStatus(svc, &st));
-  return st.dwCurrentState;
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using namespace svc_test;
 
 TEST(ServiceManager, CreateStartStopDelete) {
   Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
@@ -118,14 +87,50 @@ TEST(ServiceManager, ArgumentsReachTheProgramWithoutAShellAndExeFallsBack) {
   ASSERT_TRUE(StartServiceW(svc.h, 1, extra));
   for (int i = 0; i < 200 && State(svc.h) != SERVICE_STOPPED; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  fs::path log = fs::path(w32::W32Root()) / "services" / fs::path(std::string(name.begin(), name.end())) / "output.log";
+  fs::path log = RecordOf(name) / "output.log";
   EXPECT_EQ(ReadAll(log), "a  b ;$(id) c d\n");
+  DeleteService(svc.h);
+}
+
+TEST(ServiceManager, TheProgramInheritsNoDescriptorOfItsStarter) {
+  Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  std::string dir = ck_test::MakeTempDir("svcfd");
+  int fd = open((dir + "/held").c_str(), O_WRONLY | O_CREAT, 0600);  // inheritable
+  ASSERT_GE(fd, 3);
+  int high = dup2(fd, 57);
+  ASSERT_EQ(high, 57);
+  auto name = UniqueName("fds");
+  Handle svc(Create(scm.h, name, L"/bin/ls /proc/self/fd"));
+  ASSERT_TRUE(StartServiceW(svc.h, 0, nullptr));
+  for (int i = 0; i < 200 && State(svc.h) != SERVICE_STOPPED; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::string out = ReadAll(RecordOf(name) / "output.log");
+  close(fd);
+  close(high);
+  EXPECT_NE(out.find("0\n1\n2\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("57"), std::string::npos) << out;
+  DeleteService(svc.h);
+}
+
+TEST(ServiceManager, AnEndedProgramLeavesNoZombie) {
+  Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  auto name = UniqueName("zombie");
+  Handle svc(Create(scm.h, name, L"/bin/true"));
+  ASSERT_TRUE(StartServiceW(svc.h, 0, nullptr));
+  std::istringstream rec(ReadAll(RecordOf(name) / "pid"));
+  long pid = 0;
+  ASSERT_TRUE(rec >> pid);
+  // Collected without the starter asking about the service again.
+  fs::path proc = "/proc/" + std::to_string(pid);
+  for (int i = 0; i < 500 && fs::exists(proc); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(fs::exists(proc));
   DeleteService(svc.h);
 }
 
 TEST(ServiceManager, BadNamesAndHandlesAreRefused) {
   Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-  for (const wchar_t* bad : {L"", L"..", L"a/b", L"a\\b"}) {
+  for (const wchar_t* bad : {L"", L"..", L"a/b", L"a\\b", L"a\nb", L"a\rb"}) {
     EXPECT_EQ(Create(scm.h, bad, L"/bin/true"), nullptr) << bad;
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME);
   }

@@ -28,7 +28,18 @@ std::string WritePdf(const std::vector<std::string>& objects,
 }
 
 std::string WritePages(const std::vector<PageSpec>& pages) {
-  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  DocSpec spec;
+  spec.pages = pages;
+  return WriteDocument(spec);
+}
+
+int PageObject(int index) { return 3 + 2 * index; }
+int ExtraObject(size_t page_count, int k) { return 3 + 2 * static_cast<int>(page_count) + k; }
+std::string Ref(int number) { return std::to_string(number) + " 0 R"; }
+
+std::string WriteDocument(const DocSpec& spec) {
+  const std::vector<PageSpec>& pages = spec.pages;
+  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R " + spec.catalog_extra + " >>", ""};
   std::string kids;
   for (size_t i = 0; i < pages.size(); ++i) {
     const PageSpec& p = pages[i];
@@ -43,7 +54,14 @@ std::string WritePages(const std::vector<PageSpec>& pages) {
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " +
                std::to_string(pages.size()) + " >>";
-  return WritePdf(objects);
+  objects.insert(objects.end(), spec.extra_objects.begin(), spec.extra_objects.end());
+  return WritePdf(objects, spec.trailer_extra);
+}
+
+std::string WriteUnknownHandlerPdf() {
+  return WritePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+                   "<< /Filter /Acme.Secure /V 2 /R 3 /Length 128 >>"},
+                  "/Encrypt 3 0 R /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]");
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {

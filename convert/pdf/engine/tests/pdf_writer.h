@@ -20,6 +20,24 @@ struct PageSpec {
 // A catalog, a page tree and the given pages with empty content.
 std::string WritePages(const std::vector<PageSpec>& pages);
 
+// A whole document: object 1 the catalog (with catalog_extra inside its
+// dictionary), 2 the page tree, page i at PageObject(i) followed by its
+// empty content, then extra_objects from ExtraObject(pages.size(), 0) on.
+struct DocSpec {
+  std::vector<PageSpec> pages;
+  std::string catalog_extra;
+  std::vector<std::string> extra_objects;
+  std::string trailer_extra;
+};
+int PageObject(int index);
+int ExtraObject(size_t page_count, int k);
+// "N 0 R" for an object number.
+std::string Ref(int number);
+std::string WriteDocument(const DocSpec& spec);
+
+// A PDF encrypted by a security handler no reader knows ("Acme.Secure").
+std::string WriteUnknownHandlerPdf();
+
 // Writes bytes to path; false on failure.
 bool WriteFile(const std::string& path, const std::string& bytes);
 

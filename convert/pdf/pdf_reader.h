@@ -1,0 +1,92 @@
+// The PDF reader: opens a PDF through the engine for a package, fills the
+// package's document with the PDF's pages, information, viewer preferences,
+// permissions and outlines, and converts a page's content when that page's
+// content is loaded.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "base/cca_matrix.h"
+#include "base/cca_object.h"
+#include "base/cca_string.h"
+#include "base/cca_wstring.h"
+#include "base/ica_stream_reader.h"
+#include "ofd/iofd_doc_reader.h"
+#include "pdf/engine/pdf_engine.h"
+
+class COFD_ColorSpace;
+class COFD_Document;
+class COFD_Package;
+class COFD_Page;
+class COFD_PdfReader;
+
+// Load codes beyond the package's own.
+enum {
+  PDF_LOAD_BAD_ARGUMENT = -1,
+  PDF_LOAD_FAILED = -2,
+  PDF_LOAD_PASSWORD = -3,
+  PDF_LOAD_SECURITY = -5,
+};
+
+// Which reader filled which document: the page-load hook finds its reader
+// here, so a page whose reader is gone loads nothing.
+using PdfReaderMap = std::map<COFD_Document*, COFD_PdfReader*>;
+PdfReaderMap& PdfReaderRegistry();
+// Made empty when the converter library is loaded, destroyed at unload.
+void PdfReaderRegistryCreate();
+void PdfReaderRegistryDestroy();
+
+// Points to millimetres (25.4 / 72 on both axes), set at library load.
+extern CCA_Matrix g_pdfPointToMm;
+
+class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
+ public:
+  // The package's foreign-reader factory; null when allocation fails.
+  static IOFD_DocReader* Create();
+
+  COFD_PdfReader();
+  ~COFD_PdfReader() override;
+  COFD_PdfReader(const COFD_PdfReader&) = delete;
+  COFD_PdfReader& operator=(const COFD_PdfReader&) = delete;
+
+  // Load codes: 0; -1 null or empty arguments (or no document body);
+  // -2 unreadable, not a PDF or no page; -3 password; -5 unsupported
+  // security handler.
+  int LoadFile(COFD_Package* package, const char16_t* path, const char* password) override;
+  int LoadFileA(COFD_Package* package, const char* path, const char* password);
+  int LoadMemory(COFD_Package* package, const void* data, int size, const char* password);
+  int LoadStream(COFD_Package* package, ICA_StreamReader* stream, int takeOwnership,
+                 const char* password) override;
+
+  void BuildDocument(COFD_Document* document) override;
+  void ConvertPage(COFD_Page* page, int index) override;
+
+  // The page-load hook: 1 when the page's content was converted, 0 when
+  // the document has no live reader or the page cannot be loaded.
+  static int LoadPageContent(COFD_Document* document, COFD_Page* page);
+
+  int GetPageCount() const { return m_pageCount; }
+  pdf_engine::Document* GetEngineDocument() const { return m_pdfDoc.get(); }
+  COFD_Document* GetDocument() const { return m_document; }
+  COFD_ColorSpace* GetDefaultColorSpace() const { return m_defaultColorSpace; }
+
+ private:
+  int MapOpenError(int engineError) const;
+  int FinishLoad(COFD_Package* package);
+  void FillDocInfo();
+  void FillViewerPreferences();
+  void FillPermissions();
+  void BuildOutlines();
+  int ConvertPageContent(COFD_Document* document, int index, COFD_Page* page);
+
+  int m_pageCount = 0;
+  std::unique_ptr<pdf_engine::Document> m_pdfDoc;
+  pdf_engine::FileAccess m_fileAccess;
+  CCA_String m_sourcePath;
+  CCA_String m_password;
+  bool m_streamNotOwned = false;
+  ICA_StreamReader* m_sourceStream = nullptr;
+  COFD_Document* m_document = nullptr;
+  COFD_ColorSpace* m_defaultColorSpace = nullptr;
+};

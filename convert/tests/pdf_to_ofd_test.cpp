@@ -1,0 +1,258 @@
+// PdftoOfd through dlopen of the built library: the written package checked
+// by unzip, the structure check and pdfinfo, and read back through the OFD
+// model; the load failures and their log lines.
+#include <sstream>
+
+#include "base/ca_charset.h"
+#include "base/cca_context.h"
+#include "convert_test_util.h"
+#include "ofd/cofd_doc_info.h"
+#include "ofd/cofd_document.h"
+#include "ofd/cofd_package.h"
+#include "ofd/cofd_page.h"
+#include "pdf_writer.h"
+
+namespace {
+
+using namespace convert_test;
+using pdf_test::DocSpec;
+using pdf_test::PageSpec;
+
+using PdftoOfdFn = bool (*)(const char*, const char*);
+
+std::string Utf8(const CCA_WString& text) { return CA_WideToUTF8(text.GetCStr()).GetCStr(); }
+
+// What the model reads back from a written package.
+struct Reloaded {
+  int code = -99;
+  std::string version;
+  int pages = 0;
+  std::vector<std::pair<float, float>> sizes;
+  std::string title, author, subject, docID;
+  std::vector<std::string> keywords;
+};
+
+Reloaded Reload(const std::string& path) {
+  Reloaded out;
+  CCA_Context::Create();
+  {
+    COFD_Package package;
+    out.code = package.LoadFile(path.c_str(), nullptr, 0);
+    if (out.code == 0) {
+      out.version = Utf8(package.GetVersion());
+      std::unique_ptr<COFD_Document> doc(package.LoadDocument(0, -1));
+      if (doc) {
+        out.pages = doc->GetPageCount();
+        for (int i = 0; i < out.pages; ++i) {
+          std::unique_ptr<COFD_Page> page(doc->LoadPage(i));
+          if (page) out.sizes.emplace_back(page->GetPhysicalBox().Width(), page->GetPhysicalBox().Height());
+        }
+        COFD_DocInfo* info = doc->GetDocInfo();
+        out.title = Utf8(info->GetField("Title"));
+        out.author = Utf8(info->GetField("Author"));
+        out.subject = Utf8(info->GetField("Subject"));
+        out.docID = Utf8(info->GetDocID());
+        if (ICA_XMLNode* list = info->GetElement()->GetChild("Keywords", 0))
+          for (int i = 0; i < list->CountChildren("Keyword"); ++i)
+            out.keywords.push_back(Utf8(list->GetChild("Keyword", i)->GetTextW()));
+      }
+    }
+  }
+  CCA_Context::Destroy();
+  return out;
+}
+
+// Page count and the sizes of every page in points, as pdfinfo reports them.
+std::vector<std::pair<double, double>> PdfinfoSizes(const std::string& pdf, int* pages) {
+  Run run = Shell("pdfinfo -f 1 -l 999 " + Quote(pdf));
+  std::vector<std::pair<double, double>> sizes;
+  std::istringstream in(run.out);
+  std::string line;
+  *pages = -1;
+  while (std::getline(in, line)) {
+    if (line.rfind("Pages:", 0) == 0) *pages = std::stoi(line.substr(6));
+    double w, h;
+    int n;
+    char rest[64];
+    if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf %63s", &n, &w, &h, rest) == 4) sizes.emplace_back(w, h);
+  }
+  return sizes;
+}
+
+class PdftoOfdTest : public ExportTest {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    pdfToOfd_ = library_->Get<PdftoOfdFn>("PdftoOfd");
+    ASSERT_NE(pdfToOfd_, nullptr);
+  }
+
+  std::string Save(const std::string& name, const std::string& bytes) {
+    const std::string path = work_ + "/" + name;
+    WriteAll(path, bytes);
+    return path;
+  }
+
+  size_t Count(const std::string& text, const std::string& part) const {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+
+  PdftoOfdFn pdfToOfd_ = nullptr;
+};
+
+TEST_F(PdftoOfdTest, PagesSizesAndInformation) {
+  DocSpec spec;
+  spec.pages = {{}, {"[0 0 612 792]", "", 90}, {"[0 0 595 842]", "[10 10 310 410]", 0}};
+  spec.extra_objects = {"<< /Title (Quarterly) /Author (Ann) /Subject (Counters) /Keywords (a; b;c) >>"};
+  spec.trailer_extra = "/Info " + pdf_test::Ref(pdf_test::ExtraObject(3, 0));
+  const std::string src = Save("in.pdf", pdf_test::WriteDocument(spec));
+  const std::string dest = work_ + "/out.ofd";
+  ASSERT_TRUE(pdfToOfd_(src.c_str(), dest.c_str()));
+  EXPECT_EQ(ExternalChecks(dest), "");
+
+  const Reloaded back = Reload(dest);
+  ASSERT_EQ(back.code, 0);
+  EXPECT_EQ(back.version, "1.1");
+  int pdfPages = 0;
+  const auto pdfSizes = PdfinfoSizes(src, &pdfPages);
+  ASSERT_EQ(back.pages, 3);
+  EXPECT_EQ(pdfPages, back.pages);
+  ASSERT_EQ(back.sizes.size(), 3u);
+  EXPECT_NEAR(back.sizes[0].first, 215.9, 0.01);
+  EXPECT_NEAR(back.sizes[0].second, 279.4, 0.01);
+  EXPECT_NEAR(back.sizes[1].first, 279.4, 0.01);  // /Rotate 90 swaps
+  EXPECT_NEAR(back.sizes[1].second, 215.9, 0.01);
+  ASSERT_EQ(pdfSizes.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    // pdfinfo gives the unrotated crop box and states the rotation apart.
+    const bool turned = i == 1;
+    EXPECT_NEAR(back.sizes[i].first, (turned ? pdfSizes[i].second : pdfSizes[i].first) * 25.4 / 72, 0.01) << i;
+    EXPECT_NEAR(back.sizes[i].second, (turned ? pdfSizes[i].first : pdfSizes[i].second) * 25.4 / 72, 0.01) << i;
+  }
+  EXPECT_EQ(back.title, "Quarterly");
+  EXPECT_EQ(back.author, "Ann");
+  EXPECT_EQ(back.subject, "Counters");
+  EXPECT_EQ(back.docID.size(), 32u);
+  EXPECT_EQ(back.keywords, (std::vector<std::string>{"a", "b", "c"}));
+
+  const std::string log = LogText();
+  EXPECT_EQ(Count(log, "PdftoOfd begin"), 1u);
+  EXPECT_NE(log.find("srcPdfPath is " + src), std::string::npos);
+  EXPECT_NE(log.find("destOfdPath is " + dest), std::string::npos);
+}
+
+// A PDF as a real producer writes it (compressed objects and cross-reference
+// streams), with information, outlines and a page mode set by pdfmark.
+TEST_F(PdftoOfdTest, GhostscriptDocument) {
+  const std::string src = work_ + "/gs.pdf";
+  const std::string program =
+      "[/Title (From Ghostscript) /Author (gs) /Keywords (p; q) /DOCINFO pdfmark "
+      "[/Count 1 /Title (Part A) /Page 1 /View [/XYZ 0 800 0] /OUT pdfmark "
+      "[/Title (Part A.1) /Page 2 /View [/FitH 400] /OUT pdfmark "
+      "[/PageMode /UseOutlines /DOCVIEW pdfmark "
+      "/Helvetica findfont 20 scalefont setfont 72 700 moveto (Page one) show showpage "
+      "72 700 moveto (Page two) show showpage";
+  ASSERT_EQ(Shell("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dDEVICEWIDTHPOINTS=595 -dDEVICEHEIGHTPOINTS=842 "
+                  "-dFIXEDMEDIA -o " + Quote(src) + " -c " + Quote(program)).status,
+            0);
+  const std::string dest = work_ + "/gs.ofd";
+  ASSERT_TRUE(pdfToOfd_(src.c_str(), dest.c_str()));
+  EXPECT_EQ(ExternalChecks(dest), "");
+  const Reloaded back = Reload(dest);
+  int pdfPages = 0;
+  const auto pdfSizes = PdfinfoSizes(src, &pdfPages);
+  EXPECT_EQ(back.pages, pdfPages);
+  ASSERT_EQ(back.sizes.size(), pdfSizes.size());
+  for (size_t i = 0; i < pdfSizes.size(); ++i) {
+    EXPECT_NEAR(back.sizes[i].first, pdfSizes[i].first * 25.4 / 72, 0.01) << i;
+    EXPECT_NEAR(back.sizes[i].second, pdfSizes[i].second * 25.4 / 72, 0.01) << i;
+  }
+  EXPECT_EQ(back.title, "From Ghostscript");
+  EXPECT_EQ(back.author, "gs");
+  EXPECT_EQ(back.keywords, (std::vector<std::string>{"p", "q"}));
+  const std::string xml = ZipEntry(dest, "Doc_0/Document.xml");
+  EXPECT_NE(xml.find("Title=\"Part A\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("Title=\"Part A.1\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<ofd:PageMode>UseOutlines</ofd:PageMode>"), std::string::npos) << xml;
+}
+
+TEST_F(PdftoOfdTest, KeywordForms) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"x;y", {"x", "y"}}, {"k;", {"k"}}};
+  int n = 0;
+  for (const auto& c : cases) {
+    DocSpec spec;
+    spec.pages = {{}};
+    spec.extra_objects = {"<< /Keywords (" + c.first + ") >>"};
+    spec.trailer_extra = "/Info " + pdf_test::Ref(pdf_test::ExtraObject(1, 0));
+    const std::string src = Save("k" + std::to_string(n) + ".pdf", pdf_test::WriteDocument(spec));
+    const std::string dest = work_ + "/k" + std::to_string(n++) + ".ofd";
+    ASSERT_TRUE(pdfToOfd_(src.c_str(), dest.c_str())) << c.first;
+    EXPECT_EQ(Reload(dest).keywords, c.second) << c.first;
+  }
+}
+
+TEST_F(PdftoOfdTest, OutlinesReachDocumentXml) {
+  DocSpec spec;
+  spec.pages = {{}, {}};
+  auto obj = [](int k) { return pdf_test::Ref(pdf_test::ExtraObject(2, k)); };
+  spec.catalog_extra = "/Outlines " + obj(0) + " /PageMode /UseOutlines";
+  spec.extra_objects = {"<< /First " + obj(1) + " >>",
+                        "<< /Title (Start) /Count 1 /First " + obj(2) + " /Dest [" +
+                            pdf_test::Ref(pdf_test::PageObject(1)) + " /XYZ 0 792 0] >>",
+                        "<< /Title (Inner) /Next " + obj(2) + " >>"};  // a Next that loops
+  const std::string src = Save("outlines.pdf", pdf_test::WriteDocument(spec));
+  const std::string dest = work_ + "/outlines.ofd";
+  ASSERT_TRUE(pdfToOfd_(src.c_str(), dest.c_str()));
+  EXPECT_EQ(ExternalChecks(dest), "");
+  const std::string xml = ZipEntry(dest, "Doc_0/Document.xml");
+  EXPECT_NE(xml.find("Title=\"Start\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("Title=\"Inner\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("UseOutlines"), std::string::npos) << xml;
+}
+
+TEST_F(PdftoOfdTest, LoadFailuresAreLoggedWithTheirCodes) {
+  const std::string plain = Save("plain.pdf", pdf_test::WritePages({{}}));
+  const std::string locked = work_ + "/locked.pdf";
+  ASSERT_EQ(Shell("qpdf --encrypt user owner 256 -- " + Quote(plain) + " " + Quote(locked)).status, 0);
+  const std::string unknown = Save("unknown.pdf", pdf_test::WriteUnknownHandlerPdf());
+  struct Case {
+    const char* name;
+    std::string src;
+    int code;
+  } cases[] = {
+      {"encrypted", locked, -3},
+      {"empty file", Save("empty.pdf", ""), -2},
+      {"empty page tree", Save("nopages.pdf", pdf_test::WritePages({})), -2},
+      {"unknown security handler", unknown, -5},
+      {"missing", work_ + "/absent.pdf", -1},
+  };
+  for (const Case& c : cases) {
+    const std::string dest = work_ + "/fail.ofd";
+    EXPECT_FALSE(pdfToOfd_(c.src.c_str(), dest.c_str())) << c.name;
+    EXPECT_FALSE(ck_test::PathExists(dest)) << c.name;
+    EXPECT_NE(LogText().find("Package load file fail, error code:" + std::to_string(c.code)), std::string::npos)
+        << c.name;
+  }
+  EXPECT_FALSE(pdfToOfd_(nullptr, (work_ + "/x.ofd").c_str()));
+  EXPECT_FALSE(pdfToOfd_(plain.c_str(), nullptr));
+  EXPECT_FALSE(pdfToOfd_(plain.c_str(), (work_ + "/no/such/folder/x.ofd").c_str()));
+  EXPECT_FALSE(pdfToOfd_(plain.c_str(), work_.c_str()));  // a folder
+}
+
+TEST_F(PdftoOfdTest, AnOfdInputIsWrittenAgain) {
+  const std::string src = Save("two.pdf", pdf_test::WritePages({{}, {"[0 0 595 842]", "", 0}}));
+  const std::string first = work_ + "/first.ofd";
+  ASSERT_TRUE(pdfToOfd_(src.c_str(), first.c_str()));
+  const std::string second = work_ + "/second.ofd";
+  ASSERT_TRUE(pdfToOfd_(first.c_str(), second.c_str()));
+  EXPECT_EQ(ExternalChecks(second), "");
+  const Reloaded back = Reload(second);
+  EXPECT_EQ(back.code, 0);
+  EXPECT_EQ(back.pages, 2);
+  EXPECT_EQ(back.docID, Reload(first).docID);
+}
+
+}  // namespace
