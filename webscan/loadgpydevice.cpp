@@ -61,6 +61,7 @@ std::wstring GpyLibraryPath(const std::wstring& moduleFolder, int type) {
 }
 
 GpyCamera::~GpyCamera() {
+  ReleaseOpenCamera();
   if (!bLoadDllFlag) {
     FreeGPYDll();  // a half-bound library stays loaded until here
     return;
@@ -129,10 +130,7 @@ bool GpyCamera::SwitchLibrary(int type, const char* caller) {
     return true;
   }
   // The running preview must not tick into the library being replaced.
-  if (timerId) {
-    if (dialog_ && dialog_->m_hWnd) KillTimer(dialog_->m_hWnd, timerId);
-    timerId = 0;
-  }
+  ReleaseOpenCamera();
   FreeGPYDll();
   if (LoadGPYDll(type) != 0) {
     bLoadDllFlag = 0;
@@ -268,6 +266,14 @@ void GpyCamera::ApplyCropRect() {
   // Nothing painted yet: there is no scale to apply the rectangle with.
   if (!ScaleCropToFrame(cropRect, imageRect, entries_.GetWidth(), entries_.GetHeight(), &c)) return;
   entries_.SetManualCropRect(c.x, c.y, c.width, c.height);
+}
+
+void GpyCamera::ReleaseOpenCamera() {
+  if (!timerId) return;
+  if (dialog_ && dialog_->m_hWnd) KillTimer(dialog_->m_hWnd, timerId);
+  timerId = 0;
+  // A camera left streaming would run the library's threads in unloaded code.
+  if (bLoadDllFlag && entries_.CloseCamera) entries_.CloseCamera();
 }
 
 void GpyCamera::Invalidate() {

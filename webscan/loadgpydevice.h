@@ -118,6 +118,9 @@ class GpyCamera {
   // True when a device is named "Document Scanner" (every name logged).
   bool HasDocumentScanner();
   void Invalidate();
+  // Stops the preview timer and closes the camera it shows, before the
+  // library goes.
+  void ReleaseOpenCamera();
 
   CMyVideo* dialog_;
   GpyEntryPoints entries_;

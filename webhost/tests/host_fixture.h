@@ -120,19 +120,18 @@ inline int HttpGet(uint16_t port, const std::string& target, const std::string& 
   return static_cast<int>(res.result_int());
 }
 
-// control_host serving the scanner control, registered from a client
-// folder of the test's own.
+// A control_host child process and the port it listens on.
 struct RunningHost {
   std::unique_ptr<ck_test::ChildProcess> process;
   uint16_t port = 0;  // 0 when the host did not start
 };
 
-inline RunningHost StartHost(const json& config) {
+// control_host serving the control library at `library` (a host path),
+// registered first.
+inline RunningHost StartHostFor(const json& config, const std::string& library) {
   RunningHost running;
-  std::string client =
-      ck_test::LayOutClientFolder("C:\\client", {"libVelmoraScanner.so", "libw32.so"});
   std::string program = ck_test::BinDir() + "/control_host";
-  ck_test::ChildProcess reg({program, "--register", client + "/libVelmoraScanner.so"});
+  ck_test::ChildProcess reg({program, "--register", library});
   if (reg.Finish() != 0) return running;
   std::string file = w32::W32Root() + "/host.json";
   std::ofstream(file) << config.dump();
@@ -141,6 +140,14 @@ inline RunningHost StartHost(const json& config) {
   if (line.rfind("listening on 127.0.0.1:", 0) == 0)
     running.port = static_cast<uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
   return running;
+}
+
+// control_host serving the scanner control, registered from a client
+// folder of the test's own.
+inline RunningHost StartHost(const json& config) {
+  std::string client =
+      ck_test::LayOutClientFolder("C:\\client", {"libVelmoraScanner.so", "libw32.so"});
+  return StartHostFor(config, client + "/libVelmoraScanner.so");
 }
 
 class HostTest : public ::testing::Test {

@@ -107,6 +107,22 @@ TEST_F(RealCameras, TypeThreeFilmsThroughTheCaptureBuildsDocumentScanner) {
   TakeAPicture();
 }
 
+TEST_F(RealCameras, ACameraLeftOpenIsClosedBeforeItsLibraryGoes) {
+  ck_test::VirtualCameraFile cameras(CameraIni("Document Scanner"));
+  client.Place("", ck_test::BinDir());
+  client.Place("camera3", ck_test::BinDir() + "/camera3");
+  MakeDialog();
+  OpenAndSeeThePicture(1);
+  // A check of another type swaps the library under the open camera.
+  EXPECT_EQ(dialog->gpy.CheckTPRCam(3), 0);
+  EXPECT_FALSE(dialog->gpy.Open());
+  OpenAndSeeThePicture(3);
+  dialog.reset();  // the page goes with the camera open
+  MakeDialog();
+  OpenAndSeeThePicture(1);
+  TakeAPicture();
+}
+
 TEST_F(RealCameras, TypeThreeRefusesTheCameraLibrarysDevices) {
   ck_test::VirtualCameraFile cameras(CameraIni("Document Scanner"));
   client.Place("", ck_test::BinDir());

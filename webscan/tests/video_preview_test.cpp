@@ -174,6 +174,20 @@ TEST_F(PreviewDialog, OtherTimersAndAnUnboundLibraryPaintNothing) {
   EXPECT_EQ(camera().imageRect.right, 0);
 }
 
+TEST_F(PreviewDialog, AnEmptyFrameEmptiesTheImageRectangle) {
+  OpenAndPaint(640, 480);
+  Script(camera(), "a;b", ~0u, 0, 0);
+  camera().OpenTPRCamera(1, 0, 0);
+  dialog->OnTimer(1);
+  EXPECT_TRUE(camera().frame.empty());
+  EXPECT_EQ(Text(camera().imageRect), "0,0,0,0");
+  // A crop released over no image applies nothing (no division by zero).
+  camera().cropRect = RECT{1, 1, 5, 5};
+  std::string before = Journal(camera());
+  EXPECT_EQ(camera().SetTPRDeskew(2), 1);
+  EXPECT_EQ(Journal(camera()).substr(before.size()), "SetPicDeskew 0\n");
+}
+
 TEST_F(PreviewDialog, ModeTwoDrawsTheCropRectangleInRed) {
   OpenAndPaint(640, 480);
   camera().cropRect = RECT{100, 100, 300, 200};
