@@ -250,6 +250,18 @@ TEST_F(CameraMethods, CameraLibraryOpensEachCameraAtItsOwnListEntry) {
                             L"leave VM_CloseCamera", L"ERROR_KR_CLOSECAM"}));
 }
 
+TEST_F(CameraMethods, AControlThatGoesAwayClosesTheCameraItLeftOpen) {
+  Cameras(kTwoCameras);
+  ASSERT_EQ(Open(2, 0, 0), 0);
+  auto count = camlib_.Get<int (*)()>("M_GetDeviceCount");
+  ASSERT_TRUE(count);
+  EXPECT_EQ(count(), 2);
+  ctrl_ = nullptr;
+  EXPECT_EQ(count(), 0);  // the session went with the control
+  std::wstring lib = LibraryLog();
+  EXPECT_TRUE(InOrder(lib, {L"M_StartDevice：准备启动设备 0", L"M_StopDevice：准备停止设备 0"}));
+}
+
 TEST_F(CameraMethods, CameraLibraryTurnsCutsColoursAndSwitches) {
   Cameras(kTwoCameras);
   ASSERT_EQ(Open(2, 0, 0), 0);
