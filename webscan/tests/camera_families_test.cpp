@@ -29,13 +29,7 @@ using camera_test::LogSince;
 using camera_test::LogText;
 using camera_test::ScriptNext;
 
-VARIANT Long(LONG v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_I4;
-  x.lVal = v;
-  return x;
-}
+VARIANT Long(LONG v) { return ck_test::LongArg(v); }
 
 class InterfaceFamilies : public ::testing::Test {
  protected:

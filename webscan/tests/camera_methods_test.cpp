@@ -57,13 +57,7 @@ pid = A640
 formats = YUY2 640x480
 )";
 
-VARIANT Long(LONG v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_I4;
-  x.lVal = v;
-  return x;
-}
+VARIANT Long(LONG v) { return ck_test::LongArg(v); }
 VARIANT Text(const std::wstring& t) {
   VARIANT x;
   VariantInit(&x);
