@@ -1,6 +1,5 @@
-// The scripting methods: each DISPID to its body. Methods whose work lives
-// in units not built yet answer what they answer when that work is
-// missing (an unbound library, an empty list).
+// The scripting methods: each DISPID to its body. A table entry without a
+// body answers as a method whose work is missing (-1, false, an empty list).
 #include "ctrl.h"
 #include "device_names.h"
 #include "file_helpers.h"
@@ -41,7 +40,7 @@ std::wstring Text(const VARIANT& v) {
   return v.bstrVal ? std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) : std::wstring();
 }
 
-// A method of a unit not built yet: its answer when that unit is missing.
+// A table entry without a body: the answer of a method whose work is missing.
 HRESULT Missing(const w32::DispatchEntry& e, VARIANT* result) {
   std::string name = ToAnsi(e.name);
   VLOG("enter %s", name.c_str());
