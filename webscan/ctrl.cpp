@@ -1,4 +1,5 @@
 #include "ctrl.h"
+#include "camera_methods.h"
 #include "picture_dialog.h"
 #include "property_page.h"
 #include "scanner_library.h"
@@ -93,6 +94,7 @@ CMyVideo& CVelmoraScannerCtrl::Video() {
 }
 
 CVelmoraScannerCtrl::~CVelmoraScannerCtrl() {
+  CloseOwnCamera(*this);
   if (scannerBound) FreeScannerLibrary();
   theApp.bShowpicFlag = 1;
   cameraOpenCount = 0;
@@ -117,6 +119,7 @@ LRESULT CVelmoraScannerCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
     }
     video.ShowWindow(SW_SHOW);
   }
+  if (message == WM_SIZE) LayOutVideo();
   return result;
 }
 

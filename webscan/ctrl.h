@@ -22,8 +22,9 @@ class CVelmoraScannerCtrl : public w32::ActiveControl {
 
   // Members the control's methods share (per control).
   int m_cameraType = -1;
-  int cameraOpenCount = 0;
-  int cameraOpenCounter = 0;
+  int cameraNum = 0, resolutionNum = 0;  // the last arguments of VM_OpenCamera
+  int cameraOpenCount = 0;    // the eloam open marker: below 2 the next eloam open initialises
+  int cameraOpenCounter = 0;  // standard-interface opens; the first builds the format table
   int lastResult = 0;
   int scannerBound = 0;  // the scanner library is bound by the scanner methods
   int nPicMaxSize = 2048, nFileMaxSize = 2048, nAllPicSize = 51200;
@@ -41,6 +42,20 @@ class CVelmoraScannerCtrl : public w32::ActiveControl {
                        LONG resolution, const std::wstring& picName);
   LONG VM_OpenDevice(const std::wstring& scannerName);
   void VM_EndScan();
+
+  // The camera methods (camera_methods.cpp).
+  LONG VM_OpenCamera(LONG cameraType, LONG cameraNum, LONG resolutionNum);
+  LONG VM_CloseCamera();
+  LONG VM_SetRotate(LONG type);
+  LONG VM_SetPicDeskew(LONG type);
+  LONG VM_ChangeCamera();
+  LONG VM_TakePic(const std::wstring& picName);
+  LONG VM_SetThreshold(LONG type);
+  // The device check's camera item, on the check's worker: "0" .. "4".
+  LONG VM_CheckCamera(const std::string& family);
+  // WM_SIZE: the child dialog and its controls follow the control's size;
+  // an open camera-library camera starts again at the new preview size.
+  void LayOutVideo();
 
   // The child dialog with the thumbnails and the binding panel, made on
   // first use.

@@ -1,6 +1,5 @@
-// The scripting methods: each DISPID to its body. Methods whose work lives
-// in units not built yet answer what they answer when that work is
-// missing (an unbound library, an empty list).
+// The scripting methods: each DISPID to its body. A table entry without a
+// body answers as a method whose work is missing (-1, false, an empty list).
 #include "ctrl.h"
 #include "device_names.h"
 #include "file_helpers.h"
@@ -41,7 +40,7 @@ std::wstring Text(const VARIANT& v) {
   return v.bstrVal ? std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) : std::wstring();
 }
 
-// A method of a unit not built yet: its answer when that unit is missing.
+// A table entry without a body: the answer of a method whose work is missing.
 HRESULT Missing(const w32::DispatchEntry& e, VARIANT* result) {
   std::string name = ToAnsi(e.name);
   VLOG("enter %s", name.c_str());
@@ -61,6 +60,34 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
     case -552:  // AboutBox
       MessageBoxW(window(), L"VelmoraScanner ActiveX Control, version 1.0", L"About VelmoraScanner",
                   MB_OK);
+      return S_OK;
+
+    case 1:  // VM_OpenCamera
+      Long(result, VM_OpenCamera(args[0].lVal, args[1].lVal, args[2].lVal));
+      return S_OK;
+
+    case 2:  // VM_CloseCamera
+      Long(result, VM_CloseCamera());
+      return S_OK;
+
+    case 3:  // VM_SetRotate
+      Long(result, VM_SetRotate(args[0].lVal));
+      return S_OK;
+
+    case 4:  // VM_SetPicDeskew
+      Long(result, VM_SetPicDeskew(args[0].lVal));
+      return S_OK;
+
+    case 5:  // VM_ChangeCamera
+      Long(result, VM_ChangeCamera());
+      return S_OK;
+
+    case 6:  // VM_TakePic
+      Long(result, VM_TakePic(Text(args[0])));
+      return S_OK;
+
+    case 7:  // VM_SetThreshold
+      Long(result, VM_SetThreshold(args[0].lVal));
       return S_OK;
 
     case 8:  // VM_InitScan
@@ -291,6 +318,7 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
       g_deviceItems.clear();
       VLOG("cnt is %d", static_cast<int>(args[1].lVal));
       g_deviceItems = ReadScriptArray(args[0].pdispVal, args[1].lVal);
+      Video();  // the camera check's preview window belongs to this thread
       Long(result, RunWaiting(WorkKind::kCheck, "VM_CheckDev_thread", kEndCheckDev,
                               [this] { CheckDevWorker(this); }));
       return S_OK;

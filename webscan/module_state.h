@@ -32,6 +32,13 @@ struct CVelmoraScannerApp {
   int checkedCount = 0;
   int checkedId = 0;
   int bShowpicFlag = 1;
+  // What a resize opens again: the camera-library family with the numbers
+  // it was opened with; family -1 while there is nothing to reopen.
+  struct ReopenRecord {
+    int family = -1;
+    int cameraNum = 0;
+    int resolutionNum = 0;
+  } reopen;
 };
 
 extern CVelmoraScannerApp theApp;

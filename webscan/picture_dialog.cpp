@@ -179,7 +179,7 @@ void CColorListBox::MeasureItem(LPMEASUREITEMSTRUCT item) { item->itemHeight = 1
 
 // ---------------------------------------------------------------- setup
 
-CMyVideo::CMyVideo() : list208(this) {}
+CMyVideo::CMyVideo() : list208(this) { gpy.LoadAtStart(); }
 
 CMyVideo::~CMyVideo() {
   DestroyWindow();

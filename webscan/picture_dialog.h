@@ -3,6 +3,7 @@
 // (205, 206), the preview (207), the counter (209) and select-all (210).
 #pragma once
 
+#include "loadgpydevice.h"
 #include "picture_records.h"
 
 #include <w32/gdi.h>
@@ -115,6 +116,14 @@ class CMyVideo : public w32::ui::CDialogEx {
   void OnSpecialSelectSecondType();
   void UnbindOrphans();
 
+  // ---- Preview of camera types 1, 3 and 4 (video_preview.cpp).
+  BOOL OnPreviewMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  void OnTimer(UINT_PTR id);
+  void OnPaint();
+  void OnCropButtonDown(POINT point);
+  void OnCropMouseMove(POINT point);
+  void OnCropButtonUp(POINT point);
+
   // ---- Deletion.
   void OnDele();
   void SpecialDelete();
@@ -127,6 +136,8 @@ class CMyVideo : public w32::ui::CDialogEx {
   w32::ui::CStatic preview207, counter209;
   CListCtrlEx list208;
   w32::ui::CImageList images;
+  // The standard camera interface of camera types 1, 3 and 4.
+  GpyCamera gpy{this};
 
   // Members.
   std::vector<std::wstring> typeNames;

@@ -78,8 +78,8 @@ bool CMyVideo::RunOnPageThread(const std::function<void()>& task) {
   return true;
 }
 
-BOOL CMyVideo::OnDialogMessage(UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
-  if (message != kRunTaskMessage) return FALSE;
+BOOL CMyVideo::OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message != kRunTaskMessage) return OnPreviewMessage(message, wParam, lParam, result);
   (*reinterpret_cast<const std::function<void()>*>(lParam))();
   *result = 0;
   return TRUE;

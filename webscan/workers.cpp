@@ -83,7 +83,7 @@ void CheckDevWorker(CVelmoraScannerCtrl* ctrl) {
     bool checked = true;
     int result = -1;
     if (type == "1") {
-      result = -1;  // the camera families answer here once they are built
+      result = ctrl->VM_CheckCamera(name);
     } else if (type == "2") {
       VLOG("enter VM_OpenScanner");
       // Never through an unbound scanner slot.

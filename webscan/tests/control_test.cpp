@@ -67,13 +67,7 @@ class Control : public ::testing::Test {
     return ck_test::CallByName(d, name, std::move(args), result);
   }
 
-  static VARIANT Long(LONG v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_I4;
-    x.lVal = v;
-    return x;
-  }
+  static VARIANT Long(LONG v) { return ck_test::LongArg(v); }
   static VARIANT Text(const wchar_t* t) {
     VARIANT x;
     VariantInit(&x);
@@ -99,13 +93,7 @@ class Control : public ::testing::Test {
     ASSERT_EQ(inplace->GetWindow(child), S_OK);
   }
   // A page's array object as a method argument (not owned).
-  static VARIANT ArrayArg(IDispatch* array) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_DISPATCH;
-    x.pdispVal = array;
-    return x;
-  }
+  static VARIANT ArrayArg(IDispatch* array) { return ck_test::DispatchArg(array); }
   // Two pictures of C:\\checked in the list, placed on a page, both checked
   // by the user.
   void ShowTwoCheckedPictures(IDispatch* ctrl, w32::ComPtr<IOleObject>* ole, HWND* page) {
@@ -636,6 +624,50 @@ TEST_F(Scanning, UnknownSourcesAndUnusableNamesOpenNothing) {
   r = ScanParam(ctrl.Get(), longName.c_str(), 200, L"C:\\scan\\y");
   EXPECT_EQ(r.lVal, -1);
   EXPECT_TRUE(Files(w32::ToHostPath(std::string("C:\\scan"))).empty());
+}
+
+TEST_F(Scanning, OpenDeviceClosesTheScannerErrorWindow) {
+  auto ctrl = Create();
+  // A driver's error window, and a window of another title that stays.
+  HWND error = CreateWindowExW(0, L"Static", L"扫描仪错误", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  HWND other = CreateWindowExW(0, L"Static", L"扫描仪", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(error, nullptr);
+  VARIANT r;
+  VariantInit(&r);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_OpenDevice", {Text(L"Noname frontend-tester")}, &r), S_OK);
+  EXPECT_EQ(r.lVal, 0);
+  // The watcher asks the window's thread (this one) to close it.
+  EXPECT_TRUE(w32::testing::PumpUntil([&] { return !IsWindow(error); }, 5000));
+  EXPECT_TRUE(IsWindow(other));
+  DestroyWindow(other);
+  // An unknown name ends the session it began: a scan can start afresh.
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_OpenDevice", {Text(L"No such scanner")}, &r), S_OK);
+  EXPECT_EQ(r.lVal, -5);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);
+  EXPECT_EQ(r.lVal, 0);
+  EXPECT_EQ(ScanParam(ctrl.Get(), L"Noname frontend-tester", 200, L"C:\\scan\\after").lVal, 0);
+}
+
+TEST_F(Scanning, ScansIntoAnExistingFolderBesideItsFiles) {
+  const std::string folder = w32::ToHostPath(std::string("C:\\kept"));
+  mkdir(folder.c_str(), 0755);
+  std::ofstream(folder + "/keep.txt") << "keep";
+  auto ctrl = Create();
+  VARIANT r;
+  VariantInit(&r);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);
+  ASSERT_EQ(r.lVal, 0);
+  EXPECT_EQ(ScanParam(ctrl.Get(), L"Noname frontend-tester", 200, L"C:\\kept\\a").lVal, 0);
+  auto files = Files(folder);
+  ASSERT_GE(files.size(), 2u);
+  EXPECT_EQ(files[0].rfind("a_01", 0), 0u) << files[0];
+  EXPECT_EQ(files.back(), "keep.txt");
+  std::ifstream kept(folder + "/keep.txt");
+  std::string text;
+  kept >> text;
+  EXPECT_EQ(text, "keep");
 }
 
 TEST_F(Scanning, TheCanonModelOpensInModeFourByItsExactName) {

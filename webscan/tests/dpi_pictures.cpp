@@ -22,4 +22,13 @@ void ReadDpm(const std::string& hostPath, int* dpmX, int* dpmY) {
   FreeImage_Unload(picture);
 }
 
+int ReadBitsPerPixel(const std::string& hostPath) {
+  FREE_IMAGE_FORMAT format = FreeImage_GetFileType(hostPath.c_str(), 0);
+  FIBITMAP* picture = format == FIF_UNKNOWN ? nullptr : FreeImage_Load(format, hostPath.c_str(), 0);
+  if (!picture) return -1;
+  int bpp = static_cast<int>(FreeImage_GetBPP(picture));
+  FreeImage_Unload(picture);
+  return bpp;
+}
+
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // The picture dialog: records, binding, deletion, adding, thumbnails and
 // reports, acting through the dialog's controls.
 #include "dialog_input.h"
+#include "fresh_state.h"
 #include "module_state.h"
 #include "picture_dialog.h"
 #include "picture_records.h"
@@ -40,18 +41,7 @@ struct Seed {
 class PictureDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    Pictures() = PictureLists{};
-    Clicks() = PictureClicks{};
-    theApp.downloadItems.clear();
-    theApp.m_globleEditFlag = 1;
-    theApp.bSpecialEditFlag = 0;
-    theApp.checkedCount = 0;
-    theApp.checkedId = 0;
-    theApp.bShowpicFlag = 1;
-    theApp.m_fileTypeList.clear();
-    theApp.lastPicture.clear();
-    w32::testing::ClearPromptJournal();
-    w32::testing::ClearPromptScript();
+    ResetPictureState();
     dir = Wide(ck_test::MakeTempDir("pictures"));
     ASSERT_TRUE(dialog.Create(nullptr));
   }
@@ -110,11 +100,7 @@ class PictureDialog : public ::testing::Test {
     dialog.list208.GetCheckRect(item, &r);
     return POINT{r.left + 3, r.top + 3};
   }
-  std::vector<std::wstring> Prompts() {
-    std::vector<std::wstring> out;
-    for (const auto& e : w32::testing::PromptJournal()) out.push_back(e.request.text);
-    return out;
-  }
+  std::vector<std::wstring> Prompts() { return PromptTexts(); }
 
   std::wstring dir;
   CMyVideo dialog;

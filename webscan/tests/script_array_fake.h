@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -36,5 +37,17 @@ class ScriptArray : public w32::ComObject<IDispatch> {
     return VariantCopy(result, &items.at(id - 1000));
   }
 };
+
+// A method argument holding a new array of `texts`; VariantClear releases it.
+inline VARIANT ScriptArrayArgument(const std::vector<const wchar_t*>& texts) {
+  auto array = w32::MakeComObject<ScriptArray>();
+  for (size_t i = 0; i < texts.size(); ++i) array->Put(static_cast<int>(i), texts[i]);
+  VARIANT arg;
+  VariantInit(&arg);
+  arg.vt = VT_DISPATCH;
+  arg.pdispVal = array.Get();
+  arg.pdispVal->AddRef();
+  return arg;
+}
 
 }  // namespace velmora

@@ -457,6 +457,13 @@ W32API BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
 W32API int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format);
 W32API int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format);
 
+// The frame of a rectangle being dragged (MFC's CDC::DrawDragRect): the
+// last frame, when given, is inverted away with its brush, then the new one
+// is inverted in with `brush` (PATINVERT); `size` is the frame's thickness.
+// A null brush inverts with the grey stock brush.
+W32API void DrawDragRect(HDC hdc, const RECT* rect, SIZE size, const RECT* rectLast, SIZE sizeLast,
+                         HBRUSH brush, HBRUSH brushLast);
+
 }  // extern "C"
 
 #ifdef UNICODE

@@ -43,4 +43,20 @@ inline HRESULT CallByName(IDispatch* d, const wchar_t* name, std::vector<VARIANT
   return d->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
 }
 
+// Script arguments: a number, and an object the caller keeps owning.
+inline VARIANT LongArg(LONG value) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_I4;
+  x.lVal = value;
+  return x;
+}
+inline VARIANT DispatchArg(IDispatch* object) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_DISPATCH;
+  x.pdispVal = object;
+  return x;
+}
+
 }  // namespace ck_test
