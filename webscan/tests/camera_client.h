@@ -2,14 +2,13 @@
 // folder, with builds of the standard camera interface placed in it.
 #pragma once
 
+#include "dated_log.h"
 #include "loadgpydevice.h"
 #include "module_state.h"
 
 #include <ck_test/test_env.h>
 #include <w32/module.h>
 #include <w32/path.h>
-#include <w32/text.h>
-#include <w32/unicode.h>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace velmora {
@@ -47,31 +45,6 @@ class ClientFolder {
  private:
   std::string host_;
 };
-
-// Everything the control's dated log holds so far.
-inline std::string LogText() {
-  std::string folder = w32::ToHostPath(std::string("C:\\datelog"));
-  std::string all;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    all += s.str();
-  }
-  return all;
-}
-
-// The log holds the control's own texts in GBK: `utf8` as it is written.
-inline std::string Gbk(const std::string& utf8) {
-  return w32::WideToMultiByte(w32::Utf8ToWide(utf8), 936);
-}
-
-// The log written since `mark` (a LogText() size).
-inline std::string LogSince(size_t mark) {
-  std::string all = LogText();
-  return mark < all.size() ? all.substr(mark) : std::string();
-}
 
 // The scripted library's journal, empty when another build is loaded.
 inline std::string Journal(const GpyCamera& camera) {

@@ -2,10 +2,11 @@
 // dispatch interface: type lists, binding checks, edit flags, rotations and
 // deletion.
 #include "ctrl.h"
+#include "dated_log.h"
+#include "fresh_state.h"
 #include "module_state.h"
 #include "picture_dialog.h"
 #include "picture_records.h"
-#include "fresh_state.h"
 #include "script_array_fake.h"
 
 #include <ck_test/com.h>
@@ -51,7 +52,7 @@ class ListEditing : public ::testing::Test {
     EXPECT_EQ(r.vt, VT_BOOL) << name;
     return r.boolVal != VARIANT_FALSE;
   }
-  LONG CallLongArg(const wchar_t* name, std::vector<VARIANT> args = {}) {
+  LONG CallLong(const wchar_t* name, std::vector<VARIANT> args = {}) {
     VARIANT r = Call(name, std::move(args));
     EXPECT_EQ(r.vt, VT_I4) << name;
     return r.lVal;
@@ -135,17 +136,17 @@ TEST_F(ListEditing, CheckFileTypeLooksAtNewPicturesOnly) {
 
 TEST_F(ListEditing, SpecialEditFlagSwitchesSelectAllOrWarns) {
   CMyVideo& dialog = ctrl->Video();
-  EXPECT_EQ(CallLongArg(L"VM_SetSpecialEditFlag", {LongArg(0)}), 0);
+  EXPECT_EQ(CallLong(L"VM_SetSpecialEditFlag", {LongArg(0)}), 0);
   EXPECT_EQ(theApp.bSpecialEditFlag, 1);
   EXPECT_FALSE(::IsWindowEnabled(dialog.check210.m_hWnd));
-  EXPECT_EQ(CallLongArg(L"VM_SetSpecialEditFlag", {LongArg(2)}), 0);
+  EXPECT_EQ(CallLong(L"VM_SetSpecialEditFlag", {LongArg(2)}), 0);
   EXPECT_EQ(theApp.bSpecialEditFlag, 1);
   EXPECT_FALSE(::IsWindowEnabled(dialog.check210.m_hWnd));
   ASSERT_EQ(Prompts(), std::vector<std::wstring>{L"启用失败，请检查参数类型！"});
-  EXPECT_EQ(CallLongArg(L"VM_SetSpecialEditFlag", {LongArg(1)}), 0);
+  EXPECT_EQ(CallLong(L"VM_SetSpecialEditFlag", {LongArg(1)}), 0);
   EXPECT_EQ(theApp.bSpecialEditFlag, 0);
   EXPECT_TRUE(::IsWindowEnabled(dialog.check210.m_hWnd));
-  EXPECT_EQ(CallLongArg(L"VM_SetSpecialEditFlag", {LongArg(-1)}), 0);
+  EXPECT_EQ(CallLong(L"VM_SetSpecialEditFlag", {LongArg(-1)}), 0);
   EXPECT_EQ(theApp.bSpecialEditFlag, 0);
   EXPECT_TRUE(::IsWindowEnabled(dialog.check210.m_hWnd));
   EXPECT_EQ(Prompts().size(), 2u);
@@ -153,12 +154,12 @@ TEST_F(ListEditing, SpecialEditFlagSwitchesSelectAllOrWarns) {
 
 TEST_F(ListEditing, EditFlagAndFormatPic) {
   for (LONG v : {0L, 1L, 7L}) {
-    EXPECT_EQ(CallLongArg(L"VM_SetEditFlag", {LongArg(v)}), 0);
+    EXPECT_EQ(CallLong(L"VM_SetEditFlag", {LongArg(v)}), 0);
     EXPECT_EQ(theApp.m_globleEditFlag, v);
   }
   Load({{L"身份证[1]"}});
   theApp.m_globleEditFlag = 1;
-  EXPECT_EQ(CallLongArg(L"VM_FormatPic"), 0);
+  EXPECT_EQ(CallLong(L"VM_FormatPic"), 0);
   EXPECT_EQ(Pictures().pictures.size(), 1u);
   EXPECT_EQ(Pictures().pictures[0].typeTag, L"身份证[1]");
   EXPECT_EQ(theApp.m_globleEditFlag, 1);
@@ -184,17 +185,17 @@ TEST_F(ListEditing, RotationsTurnTheCheckedAndTheLastPicture) {
   Load({{L""}, {L""}});
   CMyVideo& dialog = ctrl->Video();
   dialog.list208.SetCheck(1, TRUE);
-  EXPECT_EQ(CallLongArg(L"VM_SetPicRotate", {LongArg(1)}), 0);
+  EXPECT_EQ(CallLong(L"VM_SetPicRotate", {LongArg(1)}), 0);
   EXPECT_EQ(Width(0), 20);
   EXPECT_EQ(Width(1), 10);
-  EXPECT_EQ(CallLongArg(L"VM_SetPicRotate", {LongArg(2)}), 0);
+  EXPECT_EQ(CallLong(L"VM_SetPicRotate", {LongArg(2)}), 0);
   EXPECT_EQ(Width(1), 20);
   theApp.lastPicture = Pictures().pictures[0].path;
-  EXPECT_EQ(CallLongArg(L"VM_RotateLastPic", {LongArg(1)}), 0);
+  EXPECT_EQ(CallLong(L"VM_RotateLastPic", {LongArg(1)}), 0);
   EXPECT_EQ(Width(0), 10);
   // Nothing checked: the user is told to choose a thumbnail first.
   dialog.list208.SetCheck(1, FALSE);
-  EXPECT_EQ(CallLongArg(L"VM_SetPicRotate", {LongArg(1)}), 0);
+  EXPECT_EQ(CallLong(L"VM_SetPicRotate", {LongArg(1)}), 0);
   EXPECT_EQ(Prompts(), std::vector<std::wstring>{L"请先选择缩略图！"});
 }
 
@@ -205,10 +206,35 @@ TEST_F(ListEditing, DeleteSelectItemRemovesTheCheckedPictures) {
   dialog.list208.SetCheck(2, TRUE);
   w32::testing::ScriptPromptAnswer({L"MessageBox", L"", IDOK, L""});
   w32::testing::ScriptPromptAnswer({L"MessageBox", L"", IDOK, L""});
-  EXPECT_EQ(CallLongArg(L"VM_DeleteSelectItem"), 0);
+  EXPECT_EQ(CallLong(L"VM_DeleteSelectItem"), 0);
   ASSERT_EQ(Pictures().pictures.size(), 1u);
   EXPECT_EQ(Pictures().pictures[0].name, L"name1");
   EXPECT_EQ(dialog.list208.GetItemCount(), 1);
+}
+
+TEST_F(ListEditing, EachMethodWritesItsLogLines) {
+  size_t mark = dated_log::LogText().size();
+  auto array = Texts({L"身份证"});
+  Call(L"VM_SetTypeList", {ck_test::DispatchArg(array.Get()), LongArg(1)});
+  CallBool(L"VM_CheckPicAndType");
+  CallBool(L"VM_CheckTypeAndPic");
+  CallBool(L"VM_CheckFileType", {ck_test::DispatchArg(array.Get()), LongArg(0)});
+  CallLong(L"VM_SetEditFlag", {LongArg(3)});
+  CallLong(L"VM_SetPicRotate", {LongArg(2)});
+  CallLong(L"VM_FormatPic");
+  CallLong(L"VM_DeleteSelectItem");
+  std::string log = dated_log::LogSince(mark);
+  size_t at = 0;
+  for (const char* line :
+       {"enter VM_SetTypeList", "leave VM_SetTypeList", "enter VM_CheckPicAndType",
+        "VM_CheckPicAndType is false", "enter VM_CheckTypeAndPic", "VM_CheckTypeAndPic is false",
+        "enter VM_CheckFileType", "cnt is 0", "theApp.m_globleEditFlag is 3",
+        "enter VM_SetPicRotate, type is 2", "enter VM_FormatPic", "enter VM_DeleteSelectItem",
+        "leave VM_DeleteSelectItem"}) {
+    size_t found = log.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line;
+    if (found != std::string::npos) at = found;
+  }
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ namespace velmora {
 namespace {
 
 using camera_test::ClientFolder;
-using camera_test::Gbk;
-using camera_test::LogSince;
-using camera_test::LogText;
+using dated_log::Gbk;
+using dated_log::LogSince;
+using dated_log::LogText;
 
 std::string CameraIni(const char* name) {
   std::string dir = ck_test::MakeTempDir("film");
