@@ -1,6 +1,7 @@
 // Opening documents through poppler and the questions asked of the whole
 // document and of a page's size.
 #include "pdf/engine/pdf_engine.h"
+#include "pdf/engine/pdf_document_impl.h"
 
 #include <ErrorCodes.h>
 #include <Object.h>
@@ -22,11 +23,6 @@ namespace pdf_engine {
 // Bytes a memory or block-reader document may hold; poppler reads the whole
 // buffer, so a wild length from a caller must not become a wild allocation.
 constexpr unsigned long kMaxDocumentBytes = 1ul << 31;
-
-struct Document::Impl {
-  std::vector<char> bytes;  // backing store of a memory document
-  std::unique_ptr<PDFDoc> doc;
-};
 
 Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Document::~Document() = default;
