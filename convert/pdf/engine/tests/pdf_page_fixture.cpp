@@ -14,7 +14,7 @@ std::string OnePagePdf(const OnePage& page) {
       "<< /Type /Catalog /Pages 2 0 R " + page.catalog_extra + " >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox " + page.media_box +
-          " /Resources " + page.resources + " /Contents 4 0 R >>",
+          " /Resources " + page.resources + " /Contents " + page.contents + " >>",
       StreamObject("", page.content),
   };
   objects.insert(objects.end(), page.extra.begin(), page.extra.end());

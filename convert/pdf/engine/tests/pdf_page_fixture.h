@@ -19,6 +19,7 @@ struct OnePage {
   std::vector<std::string> extra;
   std::string catalog_extra;  // e.g. "/OCProperties << ... >>"
   std::string media_box = "[0 0 200 200]";
+  std::string contents = "4 0 R";  // the page's /Contents
 };
 
 // A stream object with the given dictionary entries and data.
