@@ -34,7 +34,21 @@ Interpreter::Interpreter(RunContext& run, std::shared_ptr<ResourceScope> scope,
 
 void Interpreter::Run(Object* contents, ObjectList* out) {
   std::string buffer;
-  ReadContent(contents, run_.limits.max_stream_bytes, &buffer);
+  size_t budget = run_.limits.max_page_bytes > run_.bytes_read
+                      ? run_.limits.max_page_bytes - run_.bytes_read
+                      : 0;
+  if (budget == 0) {
+    if (!run_.page_bytes_traced)
+      Trace("page content beyond " +
+            std::to_string(run_.limits.max_page_bytes) +
+            " bytes in all: the rest is skipped");
+    run_.page_bytes_traced = true;
+    stopped_ = true;
+    return;
+  }
+  ReadContent(contents, std::min(budget, run_.limits.max_stream_bytes),
+              &buffer);
+  run_.bytes_read += buffer.size();
   if (buffer.empty()) return;
   Object source(static_cast<Stream*>(
       new MemStream(buffer.data(), 0, static_cast<Goffset>(buffer.size()),
@@ -253,9 +267,23 @@ void Interpreter::Execute(const std::string& op, Args& args) {
 
 // ---- graphics state ------------------------------------------------------
 
-void Interpreter::SaveState() { saved_.push_back(state_); }
+void Interpreter::SaveState() {
+  if (saved_.size() >= run_.limits.max_saved_states) {
+    if (!run_.save_limit_traced)
+      Trace("graphics states saved deeper than " +
+            std::to_string(run_.limits.max_saved_states) + ": not saved");
+    run_.save_limit_traced = true;
+    ++saves_dropped_;
+    return;
+  }
+  saved_.push_back(state_);
+}
 
 void Interpreter::RestoreState() {
+  if (saves_dropped_ > 0) {
+    --saves_dropped_;
+    return;
+  }
   // An unbalanced Q is ignored, as readers do.
   if (saved_.empty()) return;
   state_ = std::move(saved_.back());
@@ -422,9 +450,27 @@ void Interpreter::PaintPath(int fill_type, bool stroke, bool close) {
   path_ = Path();
 }
 
+std::shared_ptr<Clip> Interpreter::GrowClip(size_t entries) {
+  size_t now = state_.clip
+                   ? state_.clip->paths.size() + state_.clip->texts.size()
+                   : 0;
+  if (now + entries > run_.limits.max_clip_entries) {
+    // Dropping a clip shows more than the page means to, but a clip that
+    // grows without end would cost time and memory with every object.
+    if (!run_.clip_limit_traced)
+      Trace("clip of more than " +
+            std::to_string(run_.limits.max_clip_entries) +
+            " entries: the rest is left out");
+    run_.clip_limit_traced = true;
+    return nullptr;
+  }
+  return state_.clip ? std::make_shared<Clip>(*state_.clip)
+                     : std::make_shared<Clip>();
+}
+
 void Interpreter::AddClipPath(const Path& path, int fill_type) {
-  auto clip = state_.clip ? std::make_shared<Clip>(*state_.clip)
-                          : std::make_shared<Clip>();
+  std::shared_ptr<Clip> clip = GrowClip(1);
+  if (!clip) return;
   clip->paths.push_back({path, fill_type});
   state_.clip = std::move(clip);
 }

@@ -19,15 +19,14 @@ void Interpreter::BeginText() {
 void Interpreter::EndText() {
   // Text shown in a clipping mode joins the clip once the block ends; its
   // group is closed by a null entry.
-  if (!clip_texts_.empty()) {
-    auto clip = state_.clip ? std::make_shared<Clip>(*state_.clip)
-                            : std::make_shared<Clip>();
+  std::shared_ptr<Clip> clip;
+  if (!clip_texts_.empty() && (clip = GrowClip(clip_texts_.size() + 1))) {
     clip->texts.insert(clip->texts.end(), clip_texts_.begin(),
                        clip_texts_.end());
     clip->texts.push_back(nullptr);
     state_.clip = std::move(clip);
-    clip_texts_.clear();
   }
+  clip_texts_.clear();
   in_text_ = false;
 }
 

@@ -271,7 +271,11 @@ struct Limits {
   int max_depth = 12;                      // forms within forms
   size_t max_operands = 4096;              // operands before an operator
   size_t max_stream_bytes = 64u << 20;     // decoded content of one list
+  size_t max_page_bytes = 256u << 20;      // content read for a page, forms
+                                           // painted many times included
   size_t max_objects = 1u << 20;           // objects of one page in all
+  size_t max_saved_states = 1024;          // q without Q
+  size_t max_clip_entries = 256;           // paths and texts of one clip
 };
 
 // A page's objects. The document must outlive the page.

@@ -72,7 +72,12 @@ struct RunContext {
   OCGs* ocgs = nullptr;  // null: every group is visible
   Limits limits;
   size_t objects = 0;
+  size_t bytes_read = 0;
+  // each bound is traced once per page
   bool object_limit_traced = false;
+  bool page_bytes_traced = false;
+  bool save_limit_traced = false;
+  bool clip_limit_traced = false;
   std::unique_ptr<GfxState> scratch_state;  // colour-space parsing wants one
   std::map<std::pair<int, int>, std::shared_ptr<const Font>> fonts_by_ref;
   std::map<const GfxFont*, std::shared_ptr<const Font>> fonts_by_address;
@@ -157,12 +162,15 @@ class Interpreter {
   std::shared_ptr<PageObject> NewObject(int kind);
   bool Emit(std::shared_ptr<PageObject> object);
   Rect ClipBounds() const;
+  // A copy of the current clip to add to; null when it is full.
+  std::shared_ptr<Clip> GrowClip(size_t entries);
 
   RunContext& run_;
   std::shared_ptr<ResourceScope> scope_;
   GfxResources* res_;
   GraphicsState state_;
   std::vector<GraphicsState> saved_;
+  size_t saves_dropped_ = 0;  // q beyond the bound, matched by Q
   Rect bounds_;  // the list's extent: crop box or form BBox
   int depth_;
   std::vector<Ref> form_chain_;

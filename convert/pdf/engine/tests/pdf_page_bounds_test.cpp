@@ -96,6 +96,49 @@ TEST_F(PdfPageTest, ObjectCountIsBoundedAcrossForms) {
   EXPECT_TRUE(TraceHas("more than 4 objects"));
 }
 
+TEST_F(PdfPageTest, SavedStatesAreBoundedAndStayPaired) {
+  Limits limits;
+  limits.max_saved_states = 2;
+  OnePage page;
+  // the third and fourth q are not kept; their Q are spent on them
+  page.content =
+      "1 0 0 rg q 0 1 0 rg q q q 0 0 1 rg Q Q 0 0 1 1 re f Q 0 0 1 1 re f "
+      "Q 0 0 1 1 re f";
+  const ObjectList& objects = Open(page, limits).objects;
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0]->fill.rgb, 0x0000FF);
+  EXPECT_EQ(objects[1]->fill.rgb, 0x00FF00);
+  EXPECT_EQ(objects[2]->fill.rgb, 0xFF0000);
+  EXPECT_TRUE(TraceHas("saved deeper than 2"));
+}
+
+TEST_F(PdfPageTest, ClipEntriesAreBounded) {
+  Limits limits;
+  limits.max_clip_entries = 3;
+  OnePage page;
+  for (int i = 0; i < 5; ++i) page.content += "0 0 9 9 re W n ";
+  page.content += "0 0 1 1 re f";
+  const ObjectList& objects = Open(page, limits).objects;
+  ASSERT_EQ(objects.size(), 1u);
+  ASSERT_TRUE(objects[0]->clip);
+  EXPECT_EQ(objects[0]->clip->paths.size(), 3u);
+  EXPECT_TRUE(TraceHas("clip of more than 3 entries"));
+}
+
+TEST_F(PdfPageTest, ContentReadForAPageIsBoundedInAll) {
+  Limits limits;
+  limits.max_page_bytes = 200;
+  OnePage page = FormChain(1);
+  // the form's content is read again at every Do
+  page.content = "/X Do /X Do /X Do /X Do /X Do /X Do /X Do /X Do";
+  page.extra[0] = StreamObject("/Subtype /Form /BBox [0 0 10 10]",
+                               "0 0 1 1 re f % padding to make it longer\n");
+  const ObjectList& objects = Open(page, limits).objects;
+  EXPECT_LT(objects.size(), 8u);
+  EXPECT_GT(objects.size(), 2u);
+  EXPECT_TRUE(TraceHas("beyond 200 bytes in all"));
+}
+
 TEST_F(PdfPageTest, BrokenSyntaxIsSurvived) {
   const char* const contents[] = {
       "] ) >> Q Q ET EMC EMC 1 2 m l c v y re cm Tf Tj TJ Do sh gs cs scn",
