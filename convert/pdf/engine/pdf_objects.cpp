@@ -89,6 +89,15 @@ const std::string& Font::base_name() const { return impl_->base_name; }
 bool Font::is_type3() const { return impl_->font->getType() == fontType3; }
 bool Font::is_cid() const { return impl_->font->isCIDFont(); }
 int Font::object_number() const { return impl_->object_number; }
+bool Font::is_embedded() const {
+  Ref ref;
+  return impl_->font->getEmbeddedFontID(&ref);
+}
+bool Font::is_vertical() const { return impl_->font->getWMode() == 1; }
+Matrix Font::font_matrix() const {
+  const double* m = impl_->font->getFontMatrix();
+  return {m[0], m[1], m[2], m[3], m[4], m[5]};
+}
 
 namespace {
 

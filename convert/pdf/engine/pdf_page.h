@@ -138,6 +138,10 @@ class Font {
   const std::string& base_name() const;  // /BaseFont, may be empty
   bool is_type3() const;
   bool is_cid() const;
+  bool is_embedded() const;  // carries its own font program
+  bool is_vertical() const;  // writing mode 1
+  // Glyph space to text space (1/1000 scale for most fonts).
+  Matrix font_matrix() const;
   int object_number() const;  // -1 for a font not held by reference
   const Impl& impl() const { return *impl_; }
 

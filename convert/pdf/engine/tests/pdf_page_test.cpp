@@ -362,4 +362,29 @@ TEST_F(PdfPageTest, ImageXObjectsAndShadingsHaveBoxesAndHandles) {
   EXPECT_EQ(fill.pattern->type(), 2);
 }
 
+TEST_F(PdfPageTest, UncolouredPatternsKeepTheirUnderColour) {
+  OnePage page;
+  page.resources =
+      "<< /ColorSpace << /PCS [/Pattern /DeviceRGB] >> "
+      "/Pattern << /T 5 0 R >> >>";
+  page.extra = {StreamObject(
+      "/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 4 4] /XStep 4 "
+      "/YStep 4 /Matrix [1 0 0 1 2 3] /Resources << >>",
+      "0 0 2 2 re f")};
+  page.content = "/PCS cs 1 0 0 /T scn /PCS CS 0 1 0 /T SCN 0 0 5 5 re B";
+  const ObjectList& objects = Open(page).objects;
+  ASSERT_EQ(objects.size(), 1u);
+  for (const pdf_engine::Color* color :
+       {&objects[0]->fill, &objects[0]->stroke}) {
+    EXPECT_EQ(color->family, pdf_engine::kFamilyPattern);
+    ASSERT_TRUE(color->pattern);
+    EXPECT_EQ(color->pattern->type(), 1);
+    EXPECT_EQ(color->pattern->paint_type(), 2);
+    EXPECT_DOUBLE_EQ(color->pattern->matrix().f, 3);
+    EXPECT_EQ(color->components.size(), 3u);
+  }
+  EXPECT_EQ(objects[0]->fill.rgb, 0xFF0000);
+  EXPECT_EQ(objects[0]->stroke.rgb, 0x00FF00);
+}
+
 }  // namespace

@@ -144,4 +144,58 @@ TEST_F(PdfPageTest, ClippingTextJoinsTheClipInGroups) {
   EXPECT_FALSE(objects[5]->clip);
 }
 
+TEST_F(PdfPageTest, TypeThreeTextTakesItsBoxFromTheFontBox) {
+  pdf_test::OnePage page;
+  page.resources = "<< /Font << /T3 5 0 R >> >>";
+  page.extra = {
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 -100 500 700] "
+      "/FontMatrix [0.001 0 0 0.001 0 0] /FirstChar 97 /LastChar 98 "
+      "/Widths [600 400] /Encoding << /Differences [97 /a /b] >> "
+      "/CharProcs << /a 6 0 R /b 6 0 R >> /Resources << >> >>",
+      pdf_test::StreamObject("", "600 0 0 -100 500 700 d1 0 0 500 600 re f"),
+  };
+  page.content = "BT /T3 10 Tf 1 0 0 1 50 60 Tm (ab) Tj ET";
+  const ObjectList& objects = Open(page).objects;
+  ASSERT_EQ(objects.size(), 1u);
+  const PageObject& obj = *objects[0];
+  ASSERT_TRUE(obj.text && obj.text->font);
+  const pdf_engine::Font& font = *obj.text->font;
+  EXPECT_TRUE(font.is_type3());
+  EXPECT_FALSE(font.is_cid());
+  EXPECT_EQ(font.object_number(), 5);
+  EXPECT_DOUBLE_EQ(font.font_matrix().a, 0.001);
+  ASSERT_EQ(obj.text->chars.size(), 2u);
+  EXPECT_EQ(obj.text->chars[0].code, 97);
+  EXPECT_NEAR(obj.text->chars[1].x, 6, 1e-9);  // 600 / 1000 x 10
+  // the second glyph's box ends 5 past its origin, from the font box
+  EXPECT_NEAR(obj.box.left, 50, 1e-9);
+  EXPECT_NEAR(obj.box.right, 50 + 6 + 5, 1e-9);
+  EXPECT_NEAR(obj.box.bottom, 59, 1e-9);
+  EXPECT_NEAR(obj.box.top, 67, 1e-9);
+}
+
+TEST_F(PdfPageTest, VerticalTextAdvancesDownwards) {
+  pdf_test::OnePage page;
+  page.resources = "<< /Font << /V 5 0 R >> >>";
+  page.extra = {
+      "<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding /Identity-V "
+      "/DescendantFonts [6 0 R] >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Mincho "
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 "
+      ">> /DW 1000 >>",
+  };
+  page.content = "BT /V 10 Tf 1 0 0 1 100 100 Tm <00010002> Tj ET";
+  const ObjectList& objects = Open(page).objects;
+  ASSERT_EQ(objects.size(), 1u);
+  const PageObject& obj = *objects[0];
+  ASSERT_TRUE(obj.text && obj.text->font);
+  EXPECT_TRUE(obj.text->font->is_cid());
+  EXPECT_TRUE(obj.text->font->is_vertical());
+  ASSERT_EQ(obj.text->chars.size(), 2u);
+  EXPECT_EQ(obj.text->chars[0].code, 1);
+  EXPECT_EQ(obj.text->chars[1].code, 2);
+  EXPECT_DOUBLE_EQ(obj.text->chars[0].x, obj.text->chars[1].x);
+  EXPECT_LT(obj.text->chars[1].y, obj.text->chars[0].y);
+}
+
 }  // namespace
