@@ -69,9 +69,7 @@ void Interpreter::SetFont(const Object& name, double size) {
   state_.font_size = size;
 }
 
-void Interpreter::ShowText(const Object& string) {
-  ShowPieces({&string});
-}
+void Interpreter::ShowText(const Object& string) { ShowPieces({&string}); }
 
 void Interpreter::ShowTextArray(const Object& array) {
   std::vector<Object> items;
@@ -87,8 +85,7 @@ namespace {
 
 // The box a glyph may cover, in text space with the font size and the
 // horizontal scaling applied, relative to its origin.
-Rect GlyphBox(const GfxFont& font, double size, double hscale,
-              double advance) {
+Rect GlyphBox(const GfxFont& font, double size, double hscale, double advance) {
   if (font.getType() == fontType3) {
     const double* b = font.getFontBBox();
     const double* m = font.getFontMatrix();
@@ -154,8 +151,7 @@ void Interpreter::ShowPieces(const std::vector<const Object*>& pieces) {
         ch.x = x;
         ch.y = y + state_.rise;
         Rect g = GlyphBox(font, size, hscale, dx * size * hscale);
-        glyph = {ch.x + g.left, ch.y + g.bottom, ch.x + g.right,
-                 ch.y + g.top};
+        glyph = {ch.x + g.left, ch.y + g.bottom, ch.x + g.right, ch.y + g.top};
         x += (dx * size + space) * hscale;
       }
       box = any_glyph ? Union(box, glyph) : glyph;

@@ -32,8 +32,7 @@ Matrix ReadMatrix(const Object& array) {
 }
 
 bool IsSpace(int c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' ||
-         c == 0;
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0;
 }
 
 }  // namespace
@@ -87,8 +86,8 @@ void Interpreter::DoForm(const Object& stream, const Object& ref) {
     }
   }
   if (depth_ + 1 > run_.limits.max_depth) {
-    Trace("forms nested deeper than " +
-          std::to_string(run_.limits.max_depth) + ": skipped");
+    Trace("forms nested deeper than " + std::to_string(run_.limits.max_depth) +
+          ": skipped");
     return;
   }
   Dict* dict = stream.streamGetDict();
@@ -182,14 +181,17 @@ void Interpreter::InlineImage() {
     } else {
       Object cs = probe_image.impl().dict.dictLookup("ColorSpace");
       if (cs.isNull()) cs = probe_image.impl().dict.dictLookup("CS");
-      if (cs.isName("G") || cs.isName("DeviceGray") || cs.isArray()) comps = 1;
-      else if (cs.isName("RGB") || cs.isName("DeviceRGB")) comps = 3;
-      else if (cs.isName("CMYK") || cs.isName("DeviceCMYK")) comps = 4;
+      if (cs.isName("G") || cs.isName("DeviceGray") || cs.isArray())
+        comps = 1;
+      else if (cs.isName("RGB") || cs.isName("DeviceRGB"))
+        comps = 3;
+      else if (cs.isName("CMYK") || cs.isName("DeviceCMYK"))
+        comps = 4;
       else if (cs.isName()) {
         Object named = res_->lookupColorSpace(cs.getName());
-        std::unique_ptr<GfxColorSpace> space(GfxColorSpace::parse(
-            res_, named.isNull() ? &cs : &named, nullptr,
-            run_.scratch_state.get()));
+        std::unique_ptr<GfxColorSpace> space(
+            GfxColorSpace::parse(res_, named.isNull() ? &cs : &named, nullptr,
+                                 run_.scratch_state.get()));
         if (space) comps = space->getNComps();
       }
     }
@@ -206,8 +208,10 @@ void Interpreter::InlineImage() {
     for (long i = 0; i < known; ++i) {
       int c = str->getChar();
       if (c == EOF) break;
-      if (data.size() < limit) data.push_back(static_cast<char>(c));
-      else cut = true;
+      if (data.size() < limit)
+        data.push_back(static_cast<char>(c));
+      else
+        cut = true;
     }
     // white space, then EI
     int c = str->getChar();
@@ -223,8 +227,10 @@ void Interpreter::InlineImage() {
       ++seen;
       last.push_back(static_cast<char>(c));
       if (last.size() > 3) last.erase(0, 1);
-      if (data.size() < limit) data.push_back(static_cast<char>(c));
-      else cut = true;
+      if (data.size() < limit)
+        data.push_back(static_cast<char>(c));
+      else
+        cut = true;
       size_t n = last.size();
       bool at_ei = n >= 2 && last[n - 1] == 'I' && last[n - 2] == 'E' &&
                    (seen == 2 || (n == 3 && IsSpace(last[0])));

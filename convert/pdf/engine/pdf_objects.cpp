@@ -1,10 +1,10 @@
 // The opaque handles of the page level and the helpers the interpreter
 // shares: resource scopes, content reading, the trace.
-#include "pdf/engine/pdf_page_internal.h"
-
 #include <Error.h>
 
 #include <map>
+
+#include "pdf/engine/pdf_page_internal.h"
 
 namespace pdf_engine {
 
@@ -63,11 +63,10 @@ int Pattern::paint_type() const {
 }
 Matrix Pattern::matrix() const {
   const double* m =
-      type() == 1
-          ? static_cast<const GfxTilingPattern*>(impl_->pattern.get())
-                ->getMatrix()
-          : static_cast<const GfxShadingPattern*>(impl_->pattern.get())
-                ->getMatrix();
+      type() == 1 ? static_cast<const GfxTilingPattern*>(impl_->pattern.get())
+                        ->getMatrix()
+                  : static_cast<const GfxShadingPattern*>(impl_->pattern.get())
+                        ->getMatrix();
   return {m[0], m[1], m[2], m[3], m[4], m[5]};
 }
 
@@ -77,8 +76,7 @@ int Shading::type() const { return impl_->shading->getType(); }
 bool Shading::bbox(Rect* box) const {
   if (!impl_->shading->getHasBBox()) return false;
   if (box) {
-    impl_->shading->getBBox(&box->left, &box->bottom, &box->right,
-                            &box->top);
+    impl_->shading->getBBox(&box->left, &box->bottom, &box->right, &box->top);
   }
   return true;
 }
@@ -116,9 +114,9 @@ int IntEntry(const Object& dict, const char* full, const char* brief) {
 
 std::string FullFilterName(const std::string& name) {
   static const std::map<std::string, std::string> brief = {
-      {"AHx", "ASCIIHexDecode"},  {"A85", "ASCII85Decode"},
-      {"LZW", "LZWDecode"},       {"Fl", "FlateDecode"},
-      {"RL", "RunLengthDecode"},  {"CCF", "CCITTFaxDecode"},
+      {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"},
+      {"LZW", "LZWDecode"},      {"Fl", "FlateDecode"},
+      {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"},
       {"DCT", "DCTDecode"},
   };
   auto it = brief.find(name);

@@ -20,8 +20,9 @@ std::unique_ptr<Page> OpenPage(const Document& doc, int index,
   doc.GetPageSize(index, &result->size);
   doc.GetPageMatrix(index, &result->page_matrix);
   const PDFRectangle* crop = page->getCropBox();
-  result->crop_box = {std::min(crop->x1, crop->x2), std::min(crop->y1, crop->y2),
-                      std::max(crop->x1, crop->x2), std::max(crop->y1, crop->y2)};
+  result->crop_box = {
+      std::min(crop->x1, crop->x2), std::min(crop->y1, crop->y2),
+      std::max(crop->x1, crop->x2), std::max(crop->y1, crop->y2)};
 
   RunContext run;
   run.xref = pdf.getXRef();

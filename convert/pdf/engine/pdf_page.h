@@ -42,7 +42,7 @@ enum ObjectKind : int {
 
 // Point flags; the close bit (1) may ride on a line point.
 enum PointFlag : int {
-  kPointClose = 1,      // closes the figure (a point of its own)
+  kPointClose = 1,  // closes the figure (a point of its own)
   kPointLine = 2,
   kPointCloseLine = 3,  // line back to the figure's start, closing it
   kPointBezier = 4,     // three in a row: two control points, end point
@@ -159,7 +159,7 @@ class Image {
   int bits_per_component() const;  // 0 when absent
   bool is_mask() const;            // /ImageMask true
   bool is_inline() const;
-  int object_number() const;       // -1 for an inline image
+  int object_number() const;  // -1 for an inline image
   // Filter names in order ("FlateDecode" ...; inline abbreviations spelled
   // out).
   std::vector<std::string> filters() const;
@@ -244,14 +244,14 @@ struct ShadingInfo {
 
 struct FormInfo {
   int object_number = -1;
-  Rect bbox;            // /BBox in form space
-  Matrix form_matrix;   // /Matrix
-  ObjectList objects;   // in form space
+  Rect bbox;           // /BBox in form space
+  Matrix form_matrix;  // /Matrix
+  ObjectList objects;  // in form space
 };
 
 struct PageObject {
   int kind = 0;
-  Rect box;       // bounding box in the list's space
+  Rect box;  // bounding box in the list's space
   // Path, image, shading: the transformation in force when painted (the
   // image's unit square maps through it). Form: its /Matrix, then that.
   // Text: the text matrix, then that, moved to the text's start point.
@@ -259,7 +259,7 @@ struct PageObject {
   std::optional<double> fill_alpha, stroke_alpha;  // set through /ca, /CA
   Color fill, stroke;
   LineState line;
-  ClipRef clip;   // null: not clipped
+  ClipRef clip;         // null: not clipped
   bool visible = true;  // false inside hidden optional content
   bool marked = false;  // painted inside marked content, or with /OC
   std::unique_ptr<PathInfo> path;
@@ -272,14 +272,14 @@ struct PageObject {
 // Bounds on what a content stream may make the engine do; reaching one
 // skips that content and sends a line to the trace.
 struct Limits {
-  int max_depth = 12;                      // forms within forms
-  size_t max_operands = 4096;              // operands before an operator
-  size_t max_stream_bytes = 64u << 20;     // decoded content of one list
-  size_t max_page_bytes = 256u << 20;      // content read for a page, forms
-                                           // painted many times included
-  size_t max_objects = 1u << 20;           // objects of one page in all
-  size_t max_saved_states = 1024;          // q without Q
-  size_t max_clip_entries = 256;           // paths and texts of one clip
+  int max_depth = 12;                   // forms within forms
+  size_t max_operands = 4096;           // operands before an operator
+  size_t max_stream_bytes = 64u << 20;  // decoded content of one list
+  size_t max_page_bytes = 256u << 20;   // content read for a page, forms
+                                        // painted many times included
+  size_t max_objects = 1u << 20;        // objects of one page in all
+  size_t max_saved_states = 1024;       // q without Q
+  size_t max_clip_entries = 256;        // paths and texts of one clip
 };
 
 // A page's objects. The document must outlive the page.

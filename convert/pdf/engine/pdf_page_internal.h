@@ -2,13 +2,13 @@
 // content-stream interpreter. Included only inside this folder.
 #pragma once
 
-#include <Object.h>
-#include <Stream.h>
 #include <Gfx.h>
 #include <GfxFont.h>
 #include <GfxState.h>
+#include <Object.h>
 #include <OptionalContent.h>
 #include <Parser.h>
+#include <Stream.h>
 #include <XRef.h>
 
 #include <map>
@@ -126,8 +126,7 @@ class Interpreter {
 
   // colour
   void SetColorSpace(ColorSide& side, const Object& name);
-  void SetDeviceColor(ColorSide& side, GfxColorSpace* space,
-                      const Args& args);
+  void SetDeviceColor(ColorSide& side, GfxColorSpace* space, const Args& args);
   void SetColor(ColorSide& side, const Args& args, bool allow_pattern);
   Color MakeColor(const ColorSide& side) const;
 
@@ -171,7 +170,7 @@ class Interpreter {
   GraphicsState state_;
   std::vector<GraphicsState> saved_;
   size_t saves_dropped_ = 0;  // q beyond the bound, matched by Q
-  Rect bounds_;  // the list's extent: crop box or form BBox
+  Rect bounds_;               // the list's extent: crop box or form BBox
   int depth_;
   std::vector<Ref> form_chain_;
   bool hidden_base_, marked_base_;
@@ -185,6 +184,9 @@ class Interpreter {
   ObjectList* out_ = nullptr;
   bool stopped_ = false;
 };
+
+// True when the first n operands are all numbers.
+bool AllNumbers(const Object* args, size_t n);
 
 // The state a page (or a form's content) starts with.
 GraphicsState InitialState(const Matrix& ctm);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pdf/engine/pdf_page.h"
 #include "../tests/pdf_writer.h"
+#include "pdf/engine/pdf_page.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ std::string Wrap(const std::string& content) {
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources "
       "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
-      ">> >> /XObject << /X 6 0 R /Im 7 0 R >> /Shading << /Sh " + shading +
-          " >> /Pattern << /P << /PatternType 2 /Shading " + shading +
+      ">> >> /XObject << /X 6 0 R /Im 7 0 R >> /Shading << /Sh " +
+          shading + " >> /Pattern << /P << /PatternType 2 /Shading " + shading +
           " >> >> /Properties << /oc 5 0 R >> /ExtGState << /G << /ca 0.5 "
           "/CA 0.5 /LW 2 >> >> >> /Contents 4 0 R >>",
       Stream("", content),
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string pdf =
       Wrap(std::string(reinterpret_cast<const char*>(data), size));
   int error = 0;
-  auto doc = pdf_engine::LoadMemDocument(pdf.data(), pdf.size(), nullptr,
-                                         &error);
+  auto doc =
+      pdf_engine::LoadMemDocument(pdf.data(), pdf.size(), nullptr, &error);
   if (!doc) return 0;
   pdf_engine::Limits limits;
   limits.max_objects = 20000;

@@ -14,7 +14,8 @@ std::string OnePagePdf(const OnePage& page) {
       "<< /Type /Catalog /Pages 2 0 R " + page.catalog_extra + " >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox " + page.media_box +
-          " /Resources " + page.resources + " /Contents " + page.contents + " >>",
+          " /Resources " + page.resources + " /Contents " + page.contents +
+          " >>",
       StreamObject("", page.content),
   };
   objects.insert(objects.end(), page.extra.begin(), page.extra.end());
@@ -43,8 +44,8 @@ const pdf_engine::Page& PdfPageTest::Open(const OnePage& page,
   page_.reset();
   std::string bytes = OnePagePdf(page);
   int error = -1;
-  doc_ = pdf_engine::LoadMemDocument(bytes.data(), bytes.size(), nullptr,
-                                     &error);
+  doc_ =
+      pdf_engine::LoadMemDocument(bytes.data(), bytes.size(), nullptr, &error);
   EXPECT_TRUE(doc_) << error;
   static const pdf_engine::Page empty;
   if (!doc_) return empty;

@@ -41,8 +41,8 @@ class PdfPageTest : public ::testing::Test {
       const OnePage& page,
       const pdf_engine::Limits& limits = pdf_engine::Limits());
   // The objects of a page with only this content.
-  const pdf_engine::ObjectList& Objects(
-      const std::string& content, const std::string& resources = "<< >>");
+  const pdf_engine::ObjectList& Objects(const std::string& content,
+                                        const std::string& resources = "<< >>");
 
   std::unique_ptr<pdf_engine::Document> doc_;
   std::unique_ptr<pdf_engine::Page> page_;

@@ -1,11 +1,12 @@
 // The page level as a table of small hand-written content streams: kinds,
 // boxes, matrices and the state each object carries.
+#include "pdf/engine/pdf_page.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "pdf/engine/pdf_page.h"
 #include "pdf_page_fixture.h"
 
 namespace {
@@ -53,15 +54,35 @@ TEST_F(PdfPageTest, PathsCarryBoxMatrixFlagsAndPaintMode) {
   const std::vector<PathCase> cases = {
       // the triangle gets a closing line onto its start
       {"0 0 m 10 0 l 10 10 l h f", {0, 0, 10, 10}, {}, {6, 2, 2, 3}, 2, false},
-      {"0 0 m 10 0 l 10 10 l 0 0 l h f*", {0, 0, 10, 10}, {}, {6, 2, 2, 3}, 1,
+      {"0 0 m 10 0 l 10 10 l 0 0 l h f*",
+       {0, 0, 10, 10},
+       {},
+       {6, 2, 2, 3},
+       1,
        false},
-      {"2 0 0 2 5 5 cm 4 w 0 0 10 10 re S", {1, 1, 29, 29}, {2, 0, 0, 2, 5, 5},
-       {6, 2, 2, 2, 3}, 0, true},
-      {"0 0 m 10 0 10 10 0 10 c h B", {-0.5, -0.5, 10.5, 10.5}, {},
-       {6, 4, 4, 4, 3}, 2, true},
-      {"0 0 m 10 0 10 10 0 0 c s", {-0.5, -0.5, 10.5, 10.5}, {},
-       {6, 4, 4, 4, 1}, 0, true},
-      {"1 2 m 5 6 7 8 v b*", {0.5, 1.5, 7.5, 8.5}, {}, {6, 4, 4, 4, 3}, 1,
+      {"2 0 0 2 5 5 cm 4 w 0 0 10 10 re S",
+       {1, 1, 29, 29},
+       {2, 0, 0, 2, 5, 5},
+       {6, 2, 2, 2, 3},
+       0,
+       true},
+      {"0 0 m 10 0 10 10 0 10 c h B",
+       {-0.5, -0.5, 10.5, 10.5},
+       {},
+       {6, 4, 4, 4, 3},
+       2,
+       true},
+      {"0 0 m 10 0 10 10 0 0 c s",
+       {-0.5, -0.5, 10.5, 10.5},
+       {},
+       {6, 4, 4, 4, 1},
+       0,
+       true},
+      {"1 2 m 5 6 7 8 v b*",
+       {0.5, 1.5, 7.5, 8.5},
+       {},
+       {6, 4, 4, 4, 3},
+       1,
        true},
       {"1 2 m 5 6 7 8 y F", {1, 2, 7, 8}, {}, {6, 4, 4, 4}, 2, false},
   };
@@ -99,8 +120,7 @@ TEST_F(PdfPageTest, ColoursKeepFamilyAndEightBitRgb) {
       {"1 0 0 rg 0 0 1 RG", 2, 0xFF0000, 2, 0x0000FF},
       {"1 g 0 G", 1, 0xFFFFFF, 1, 0x000000},
       {"0 0 0 0 k 0 0 0 0 K", 3, 0xFFFFFF, 3, 0xFFFFFF},
-      {"/DeviceRGB cs 0 1 0 sc /DeviceGray CS 1 SC", 2, 0x00FF00, 1,
-       0xFFFFFF},
+      {"/DeviceRGB cs 0 1 0 sc /DeviceGray CS 1 SC", 2, 0x00FF00, 1, 0xFFFFFF},
       {"/CS1 cs 0 0 1 scn", 2, 0x0000FF, 1, 0},
       // q/Q restores the colour
       {"q 1 0 0 rg Q", 1, 0x000000, 1, 0x000000},
@@ -220,8 +240,10 @@ TEST_F(PdfPageTest, HiddenOptionalContentIsDeliveredInvisible) {
       "0 0 5 5 re f /Im Do /Fm Do";
   const ObjectList& objects = Open(page).objects;
   ASSERT_EQ(objects.size(), 8u);
-  struct Want { bool visible, marked; };
-  const Want want[] = {{false, true}, {true, true}, {true, true},
+  struct Want {
+    bool visible, marked;
+  };
+  const Want want[] = {{false, true}, {true, true},  {true, true},
                        {false, true}, {false, true}, {true, false},
                        {false, true}, {false, true}};
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -264,7 +286,7 @@ TEST_F(PdfPageTest, FormsNestWithTheirOwnObjectLists) {
   EXPECT_EQ(inside[0]->kind, pdf_engine::kKindPath);
   ExpectMatrix(inside[0]->matrix, {});
   EXPECT_EQ(inside[0]->fill.rgb, 0x0000FF);  // the colour at Do
-  ASSERT_TRUE(inside[0]->clip);  // the BBox
+  ASSERT_TRUE(inside[0]->clip);              // the BBox
   ASSERT_EQ(inside[1]->kind, pdf_engine::kKindForm);
   const ObjectList& innermost = inside[1]->form->objects;
   ASSERT_EQ(innermost.size(), 1u);
@@ -278,8 +300,8 @@ TEST_F(PdfPageTest, FormContentLeavesTransparencyToTheFormObject) {
   OnePage page;
   page.resources =
       "<< /XObject << /X1 5 0 R >> /ExtGState << /G << /ca 0.5 >> >> >>";
-  page.extra = {StreamObject("/Subtype /Form /BBox [0 0 10 10]",
-                             "0 0 1 1 re f")};
+  page.extra = {
+      StreamObject("/Subtype /Form /BBox [0 0 10 10]", "0 0 1 1 re f")};
   page.content = "/G gs /X1 Do";
   const ObjectList& objects = Open(page).objects;
   ASSERT_EQ(objects.size(), 1u);

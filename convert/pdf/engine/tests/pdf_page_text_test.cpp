@@ -94,8 +94,7 @@ TEST_F(PdfPageTest, TextObjectsCarryFontSizeModeAndMatrices) {
 
 TEST_F(PdfPageTest, LeadingMovesLinesAndQuoteSetsSpacing) {
   const ObjectList& objects = Objects(
-      "BT /F1 10 Tf 0 700 Td 0 -14 TD (A) Tj T* (B) Tj 1 2 (C) \" ET",
-      kFonts);
+      "BT /F1 10 Tf 0 700 Td 0 -14 TD (A) Tj T* (B) Tj 1 2 (C) \" ET", kFonts);
   ASSERT_EQ(objects.size(), 3u);
   EXPECT_DOUBLE_EQ(objects[0]->matrix.f, 686);
   EXPECT_DOUBLE_EQ(objects[0]->text->leading, 14);
