@@ -409,4 +409,51 @@ TEST_F(PdfPageTest, UncolouredPatternsKeepTheirUnderColour) {
   EXPECT_EQ(objects[0]->stroke.rgb, 0x00FF00);
 }
 
+TEST_F(PdfPageTest, PageCarriesItsGeometry) {
+  OnePage page;
+  page.media_box = "[0 0 300 400] /CropBox [10 20 110 220] /Rotate 90";
+  const pdf_engine::Page& opened = Open(page);
+  EXPECT_EQ(opened.index, 0);
+  EXPECT_DOUBLE_EQ(opened.size.width, 200);
+  EXPECT_DOUBLE_EQ(opened.size.height, 100);
+  ExpectRect(opened.crop_box, 10, 20, 110, 220);
+  ExpectMatrix(opened.page_matrix, {0, -1, 1, 0, -20, 110});
+  ASSERT_TRUE(doc_);
+  EXPECT_FALSE(pdf_engine::OpenPage(*doc_, 1));
+  EXPECT_FALSE(pdf_engine::OpenPage(*doc_, -1));
+}
+
+TEST_F(PdfPageTest, FormsFallBackOnThePageResourcesAndNeedABBox) {
+  OnePage page;
+  page.resources =
+      "<< /XObject << /X 5 0 R /NoBox 6 0 R >> "
+      "/ColorSpace << /Mine /DeviceRGB >> >>";
+  page.extra = {
+      StreamObject("/Subtype /Form /BBox [0 0 10 10]",
+                   "/Mine cs 0 1 0 sc 0 0 1 1 re f"),
+      StreamObject("/Subtype /Form", "0 0 1 1 re f"),
+  };
+  page.content = "/X Do /NoBox Do";
+  const ObjectList& objects = Open(page).objects;
+  ASSERT_EQ(objects.size(), 1u);
+  ASSERT_EQ(objects[0]->form->objects.size(), 1u);
+  EXPECT_EQ(objects[0]->form->objects[0]->fill.rgb, 0x00FF00);
+  EXPECT_TRUE(TraceHas("without a usable /BBox"));
+}
+
+TEST_F(PdfPageTest, AShadingsOwnBoxNarrowsWhatItPaints) {
+  const ObjectList& objects = Objects(
+      "2 0 0 2 0 0 cm /S sh",
+      "<< /Shading << /S << /ShadingType 3 /ColorSpace /DeviceGray "
+      "/Coords [0 0 0 0 0 5] /BBox [1 1 6 4] /Function << /FunctionType 2 "
+      "/Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >>");
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0]->shading->shading->type(), 3);
+  Rect own;
+  ASSERT_TRUE(objects[0]->shading->shading->bbox(&own));
+  ExpectRect(own, 1, 1, 6, 4);
+  ExpectRect(objects[0]->box, 2, 2, 12, 8);
+  ExpectMatrix(objects[0]->matrix, {2, 0, 0, 2, 0, 0});
+}
+
 }  // namespace
