@@ -295,4 +295,14 @@ struct Page {
 std::unique_ptr<Page> OpenPage(const Document& doc, int index,
                                const Limits& limits = Limits());
 
+// The objects of a tiling pattern's cell in pattern space, clipped to its
+// /BBox; empty for a shading pattern. doc is the pattern's document.
+ObjectList PatternObjects(const Document& doc, const Pattern& pattern,
+                          const Limits& limits = Limits());
+
+// The objects a Type 3 glyph's procedure paints, in glyph space; empty for
+// another font or a code without procedure. doc is the font's document.
+ObjectList GlyphObjects(const Document& doc, const Font& font, int code,
+                        const Limits& limits = Limits());
+
 }  // namespace pdf_engine

@@ -382,6 +382,7 @@ TEST_F(PdfPageTest, ImageXObjectsAndShadingsHaveBoxesAndHandles) {
   EXPECT_EQ(fill.rgb, -1);
   ASSERT_TRUE(fill.pattern);
   EXPECT_EQ(fill.pattern->type(), 2);
+  EXPECT_TRUE(pdf_engine::PatternObjects(*doc_, *fill.pattern).empty());
 }
 
 TEST_F(PdfPageTest, UncolouredPatternsKeepTheirUnderColour) {
@@ -407,6 +408,14 @@ TEST_F(PdfPageTest, UncolouredPatternsKeepTheirUnderColour) {
   }
   EXPECT_EQ(objects[0]->fill.rgb, 0xFF0000);
   EXPECT_EQ(objects[0]->stroke.rgb, 0x00FF00);
+
+  // the cell's content, clipped to the pattern's BBox
+  ObjectList cell =
+      pdf_engine::PatternObjects(*doc_, *objects[0]->fill.pattern);
+  ASSERT_EQ(cell.size(), 1u);
+  ExpectRect(cell[0]->box, 0, 0, 2, 2);
+  ASSERT_TRUE(cell[0]->clip);
+  ExpectRect(cell[0]->clip->paths[0].path.Bounds(), 0, 0, 4, 4);
 }
 
 TEST_F(PdfPageTest, PageCarriesItsGeometry) {

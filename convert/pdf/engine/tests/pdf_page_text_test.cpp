@@ -171,6 +171,15 @@ TEST_F(PdfPageTest, TypeThreeTextTakesItsBoxFromTheFontBox) {
   EXPECT_NEAR(obj.box.right, 50 + 6 + 5, 1e-9);
   EXPECT_NEAR(obj.box.bottom, 59, 1e-9);
   EXPECT_NEAR(obj.box.top, 67, 1e-9);
+
+  // the glyph's own procedure, in glyph space
+  ObjectList glyph = pdf_engine::GlyphObjects(*doc_, font, 97);
+  ASSERT_EQ(glyph.size(), 1u);
+  EXPECT_EQ(glyph[0]->kind, pdf_engine::kKindPath);
+  EXPECT_DOUBLE_EQ(glyph[0]->box.right, 500);
+  EXPECT_DOUBLE_EQ(glyph[0]->box.top, 600);
+  EXPECT_TRUE(pdf_engine::GlyphObjects(*doc_, font, 99).empty());
+  EXPECT_TRUE(pdf_engine::GlyphObjects(*doc_, font, -1).empty());
 }
 
 TEST_F(PdfPageTest, VerticalTextAdvancesDownwards) {
@@ -188,6 +197,7 @@ TEST_F(PdfPageTest, VerticalTextAdvancesDownwards) {
   ASSERT_EQ(objects.size(), 1u);
   const PageObject& obj = *objects[0];
   ASSERT_TRUE(obj.text && obj.text->font);
+  EXPECT_TRUE(pdf_engine::GlyphObjects(*doc_, *obj.text->font, 1).empty());
   EXPECT_TRUE(obj.text->font->is_cid());
   EXPECT_TRUE(obj.text->font->is_vertical());
   ASSERT_EQ(obj.text->chars.size(), 2u);
