@@ -142,7 +142,10 @@ class Font {
   bool is_vertical() const;  // writing mode 1
   // Glyph space to text space (1/1000 scale for most fonts).
   Matrix font_matrix() const;
-  int object_number() const;  // -1 for a font not held by reference
+  // -1 for a font not held by reference. Within one page one font object
+  // gives one handle; across pages handles differ, so caches that live
+  // longer than a page key on this number.
+  int object_number() const;
   const Impl& impl() const { return *impl_; }
 
  private:
