@@ -45,6 +45,11 @@ Rect Union(const Rect& a, const Rect& b) {
           std::max(a.right, b.right), std::max(a.top, b.top)};
 }
 
+Rect RectFromCorners(double x1, double y1, double x2, double y2) {
+  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
+          std::max(y1, y2)};
+}
+
 Rect Intersect(const Rect& a, const Rect& b) {
   Rect r{std::max(a.left, b.left), std::max(a.bottom, b.bottom),
          std::min(a.right, b.right), std::min(a.top, b.top)};

@@ -15,8 +15,7 @@ bool ReadRect(const Object& array, Rect* rect) {
     if (!item.isNum()) return false;
     v[i] = item.getNum();
   }
-  *rect = {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
-           std::max(v[1], v[3])};
+  *rect = RectFromCorners(v[0], v[1], v[2], v[3]);
   return true;
 }
 

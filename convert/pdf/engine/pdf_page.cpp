@@ -1,8 +1,6 @@
 // Opening a page: its geometry and the run of its content into objects.
 #include <Page.h>
 
-#include <algorithm>
-
 #include "pdf/engine/pdf_document_impl.h"
 #include "pdf/engine/pdf_page_internal.h"
 
@@ -20,9 +18,7 @@ std::unique_ptr<Page> OpenPage(const Document& doc, int index,
   doc.GetPageSize(index, &result->size);
   doc.GetPageMatrix(index, &result->page_matrix);
   const PDFRectangle* crop = page->getCropBox();
-  result->crop_box = {
-      std::min(crop->x1, crop->x2), std::min(crop->y1, crop->y2),
-      std::max(crop->x1, crop->x2), std::max(crop->y1, crop->y2)};
+  result->crop_box = RectFromCorners(crop->x1, crop->y1, crop->x2, crop->y2);
 
   RunContext run;
   run.xref = pdf.getXRef();

@@ -30,6 +30,8 @@ Rect TransformRect(const Matrix& m, const Rect& r);
 // False (and *out untouched) for a singular matrix.
 bool Invert(const Matrix& m, Matrix* out);
 Rect Union(const Rect& a, const Rect& b);
+// The rectangle with these two opposite corners, in any order.
+Rect RectFromCorners(double x1, double y1, double x2, double y2);
 Rect Intersect(const Rect& a, const Rect& b);  // Empty() when apart
 
 enum ObjectKind : int {

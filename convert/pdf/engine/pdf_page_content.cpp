@@ -1,10 +1,9 @@
 // Content that paints outside a page's own stream: the cell of a tiling
 // pattern and the procedure of a Type 3 glyph. Both run through the same
 // interpreter and bounds as page content, one nesting level down.
+
 #include "pdf/engine/pdf_document_impl.h"
 #include "pdf/engine/pdf_page_internal.h"
-
-#include <algorithm>
 
 namespace pdf_engine {
 
@@ -32,11 +31,9 @@ ObjectList PatternObjects(const Document& doc, const Pattern& pattern,
                           const Limits& limits) {
   ObjectList objects;
   if (pattern.type() != 1) return objects;
-  auto* tiling =
-      static_cast<GfxTilingPattern*>(pattern.impl().pattern.get());
+  auto* tiling = static_cast<GfxTilingPattern*>(pattern.impl().pattern.get());
   const double* b = tiling->getBBox();
-  Rect bbox{std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]),
-            std::max(b[1], b[3])};
+  Rect bbox = RectFromCorners(b[0], b[1], b[2], b[3]);
   RunContext run;
   SetUpRun(doc, limits, &run);
   Object resources = OwnedDict(tiling->getResDict(), run.xref);
@@ -66,8 +63,7 @@ ObjectList GlyphObjects(const Document& doc, const Font& font, int code,
   Object resources = OwnedDict(type3->getResources(), run.xref);
   auto scope = std::make_shared<ResourceScope>(run.xref, resources, nullptr);
   const double* fb = type3->getFontBBox();
-  Rect bounds{std::min(fb[0], fb[2]), std::min(fb[1], fb[3]),
-              std::max(fb[0], fb[2]), std::max(fb[1], fb[3])};
+  Rect bounds = RectFromCorners(fb[0], fb[1], fb[2], fb[3]);
   Interpreter interpreter(run, scope, InitialState(Matrix()), bounds, 1, {},
                           false, false);
   interpreter.Run(&proc, &objects);
