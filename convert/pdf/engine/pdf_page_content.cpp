@@ -1,7 +1,6 @@
 // Content that paints outside a page's own stream: the cell of a tiling
 // pattern and the procedure of a Type 3 glyph. Both run through the same
 // interpreter and bounds as page content, one nesting level down.
-
 #include "pdf/engine/pdf_document_impl.h"
 #include "pdf/engine/pdf_page_internal.h"
 
