@@ -23,10 +23,10 @@ namespace velmora {
 namespace {
 
 using camera_test::ClientFolder;
-using camera_test::Gbk;
+using dated_log::Gbk;
 using camera_test::Journal;
-using camera_test::LogSince;
-using camera_test::LogText;
+using dated_log::LogSince;
+using dated_log::LogText;
 using camera_test::ScriptNext;
 
 VARIANT Long(LONG v) { return ck_test::LongArg(v); }
