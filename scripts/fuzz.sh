@@ -39,6 +39,7 @@ targets=(
   "pemdar_font_fuzzer convert/base/font/fuzz/seeds"
   "pemdar_ofd_parts_fuzzer convert/ofd/fuzz/seeds/parts"
   "pemdar_pdf_document_fuzzer convert/pdf/fuzz/seeds"
+  "pemdar_pdf_content_fuzzer convert/pdf/engine/fuzz/seeds"
   "pemdar_render_seal_fuzzer convert/render/fuzz/seeds"
 )
 # Every other target starts from nothing.
