@@ -18,7 +18,8 @@ class Conversion : public ::testing::Test {
  protected:
   mvcam::DisplayCore core;
   mvcam::MjpgSlotDecoder decoder;
-  void Pass() { mvcam::RunConversionPass(core, decoder); }
+  mvcam::CompressedFramePool kept;
+  void Pass() { mvcam::RunConversionPass(core, decoder, kept); }
   mvcam::FrameSlot& in(int i = 0) { return core.input[i]; }
   mvcam::FrameSlot& out(int i = 0) { return core.output[i]; }
 };
