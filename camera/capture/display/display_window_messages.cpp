@@ -77,9 +77,9 @@ void KeepNewFrame(DisplayCore& core, CObjectContainer* canvas, const DisplayFram
   core.newestFrame = frame->newestFrame;
   core.deferredFrame = frame->deferred;
   core.outlines = frame->outlines;
-  core.framesShown.fetch_add(1, std::memory_order_relaxed);
   if (!canvas) {
     core.viewReduction.store(1);
+    core.framesShown.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   if (frame->deferred.compressed)
@@ -88,6 +88,7 @@ void KeepNewFrame(DisplayCore& core, CObjectContainer* canvas, const DisplayFram
     canvas->SetImage(frame->shownPicture);
   // The next frames come as reduced as this view allows.
   core.viewReduction.store(canvas->ReductionAllowed());
+  core.framesShown.fetch_add(1);
   if (CSubImageBox* box = canvas->SubImageBox()) {
     if (core.outlineMode.load() && !core.outlines.empty())
       box->SetStraighten(true, core.outlines.front().angle * CV_PI / 180);
