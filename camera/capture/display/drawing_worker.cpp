@@ -7,7 +7,6 @@
 #include "capture/display/frame_pool.h"
 #include "capture/outline/page_outline.h"
 
-
 #include <w32/sync.h>
 
 #include <memory>
