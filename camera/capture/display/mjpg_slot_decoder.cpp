@@ -1,5 +1,6 @@
 #include "capture/display/mjpg_slot_decoder.h"
 
+#include "capture/display/banded_jpeg_decode.h"
 #include "capture/display/output_slot.h"
 
 #include <w32/capture/media_type.h>
@@ -71,6 +72,12 @@ cv::Mat MjpgSlotDecoder::DecodeWhole(const BYTE* jpeg, size_t length, uint64_t m
   } catch (const cv::Exception&) {
     return cv::Mat();
   }
+  // A frame asked for whole is waited for (a capture): large ones are
+  // decoded in bands on a few threads, the same pixels sooner.
+  constexpr int64_t kBandedFrom = 1 << 20;
+  constexpr int kBands = 3;
+  if (static_cast<int64_t>(width) * height >= kBandedFrom && DecodeJpegInBands(jpeg, length, picture, kBands))
+    return picture;
   if (!DecodeTo(handle, jpeg, length, picture.data, width, height)) return cv::Mat();
   return picture;
 }

@@ -48,8 +48,8 @@ class MjpgSlotDecoder {
   bool DecodeInto(const BYTE* jpeg, size_t length, FrameSlot& out, uint64_t maxPixels,
                   const ReductionChoice& choose, MjpgFrameSize* size);
 
-  // The whole frame in a new picture, the pixels Decode gives; empty when
-  // it does not decode.
+  // The whole frame in a new picture, the pixels Decode gives (a large one
+  // decoded in bands on a few threads); empty when it does not decode.
   cv::Mat DecodeWhole(const BYTE* jpeg, size_t length, uint64_t maxPixels = kJpegPixelCap);
 
  private:

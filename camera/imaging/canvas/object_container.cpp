@@ -823,8 +823,10 @@ bool CObjectContainer::PictureSize(int* width, int* height) const {
 }
 
 int CObjectContainer::ReductionAllowed() const {
-  if (IsRectEmpty(&m_clientRect)) return 8;
-  if (m_picture.IsNull() || m_zoom <= 0) return 1;
+  // A preview of no size shows nothing: it is kept for capture (the
+  // session hides its own window), whose frames are better decoded whole
+  // ahead of it than while it waits.
+  if (IsRectEmpty(&m_clientRect) || m_picture.IsNull() || m_zoom <= 0) return 1;
   int reduction = 1;
   while (reduction < 8 && m_zoom * static_cast<float>(2 * reduction) <= 1.0f) reduction *= 2;
   return reduction;

@@ -89,7 +89,8 @@ class CObjectContainer {
   // The largest factor (1, 2, 4 or 8) by which the frames may come
   // reduced without the view losing detail: the view at the current zoom
   // shows no more than one picture pixel of the reduced copy per window
-  // pixel. 8 while the canvas has no client area (nothing is shown).
+  // pixel. 1 while the canvas has no client area: nothing is shown, and
+  // the frames are kept for capture.
   int ReductionAllowed() const;
 
   // ---- State, for the display and for tests.

@@ -102,10 +102,10 @@ TEST_F(CanvasTest, ReductionAllowedFollowsTheZoom) {
   EXPECT_EQ(canvas_->ReductionAllowed(), 1);
 }
 
-TEST_F(CanvasTest, AHiddenCanvasAllowsTheLargestReduction) {
+TEST_F(CanvasTest, ACanvasOfNoSizeTakesWholeFrames) {
   MakeCanvas(-2, -2);
-  canvas_->SetImage(Pattern(64, 48));
-  EXPECT_EQ(canvas_->ReductionAllowed(), 8);
+  canvas_->SetImage(Pattern(640, 480));
+  EXPECT_EQ(canvas_->ReductionAllowed(), 1);
 }
 
 TEST_F(CanvasTest, QuarterTurnsOfAReducedCopyTurnTheFrameSize) {
