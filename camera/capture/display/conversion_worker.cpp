@@ -2,8 +2,8 @@
 
 #include "capture/display/display_thread.h"
 #include "capture/display/output_slot.h"
-#include "capture/outline/page_outline.h"
 #include "capture/handoff/yuy2_to_bgr.h"
+#include "capture/outline/page_outline.h"
 #include "imaging/files/jpeg_frame.h"
 
 #include <w32/capture/media_type.h>
@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <memory>
+#include <new>
 
 namespace mvcam {
 
