@@ -1,7 +1,6 @@
 #include "capture/display/banded_jpeg_decode.h"
 
-#include <cstdio>
-#include <jpeglib.h>
+#include "imaging/files/strict_jpeg_errors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,28 +13,13 @@ namespace mvcam {
 
 namespace {
 
-struct BandErrors {
-  jpeg_error_mgr manager;
-  jmp_buf jump;
-};
-
-[[noreturn]] void StopOnError(j_common_ptr info) {
-  longjmp(reinterpret_cast<BandErrors*>(info->err)->jump, 1);
-}
-
-// Warnings (msg_level -1) stop the band too; trace messages are ignored.
-void StopOnWarning(j_common_ptr info, int level) {
-  if (level < 0) StopOnError(info);
-}
-
 // Rows [first, last) of the picture into `out`. Kept free of objects with
 // destructors between setjmp and the decode: a longjmp skips them.
 bool DecodeBand(const BYTE* jpeg, size_t length, cv::Mat* out, int first, int last) {
   jpeg_decompress_struct info;
-  BandErrors errors;
-  info.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = StopOnError;
-  errors.manager.emit_message = StopOnWarning;
+  // Warnings stop the band too: a damaged stream is left to a whole decode.
+  StrictJpegErrors errors;
+  errors.Attach(&info);
   jpeg_create_decompress(&info);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);

@@ -16,13 +16,6 @@ namespace {
 
 using namespace displaytest;
 
-cv::Mat Detailed(int width, int height) {
-  cv::Mat m(height, width, CV_8UC3);
-  cv::RNG(17).fill(m, cv::RNG::UNIFORM, 0, 256);
-  cv::GaussianBlur(m, m, cv::Size(5, 5), 1.2);
-  return m;
-}
-
 std::vector<uint8_t> Compress(const cv::Mat& bgr, int subsampling, int flags = 0) {
   std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitCompress(), tjDestroy);
   unsigned char* jpeg = nullptr;

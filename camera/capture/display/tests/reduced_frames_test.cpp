@@ -11,15 +11,6 @@ namespace {
 
 using namespace displaytest;
 
-// A camera-sized picture with detail everywhere, so that any pixel decoded
-// another way would show.
-cv::Mat Textured(int width, int height) {
-  cv::Mat m(height, width, CV_8UC3);
-  cv::RNG(11).fill(m, cv::RNG::UNIFORM, 0, 256);
-  cv::GaussianBlur(m, m, cv::Size(5, 5), 1.5);
-  return m;
-}
-
 class ReducedFrames : public DisplayTest {
  protected:
   // Feeds the JPEG until the display kept one more frame.
@@ -34,7 +25,7 @@ class ReducedFrames : public DisplayTest {
 
 TEST_P(ReducedFrames, AReducedFrameIsReadWholeAsAWholeDecodeGivesIt) {
   Make();
-  const cv::Mat picture = Textured(1280, 960);
+  const cv::Mat picture = Detailed(1280, 960);
   const std::vector<uint8_t> jpeg = Jpeg(picture, 90);
   const cv::Mat whole = mvcam::DecodeJpegFrame(jpeg.data(), static_cast<unsigned long>(jpeg.size()));
   ASSERT_EQ(whole.size(), picture.size());
