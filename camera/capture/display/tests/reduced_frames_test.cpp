@@ -77,6 +77,26 @@ TEST_P(ReducedFrames, OutlineModeFindsAndCutsThePageOfAReducedFrame) {
   EXPECT_EQ(display_->GetFrame().size(), desk.size());
 }
 
+// The canvas's objects stay in the frame's own pixels while it shows a
+// reduced copy: the crop box cuts the whole frame.
+TEST_P(ReducedFrames, TheCropBoxCutsTheWholeFrame) {
+  Make();
+  const std::vector<uint8_t> jpeg = Jpeg(Detailed(1280, 960), 90);
+  const cv::Mat whole = mvcam::DecodeJpegFrame(jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  ShowJpeg(jpeg, 1280, 960);
+  ShowJpeg(jpeg, 1280, 960);
+  ASSERT_EQ(display_->ViewReduction(), 4);
+  ASSERT_TRUE(display_->SetCropBox(100, 200, 1101, 703, 0));
+  RECT box{};
+  ASSERT_TRUE(display_->GetCropBox(&box));
+  EXPECT_EQ(box.left, 100);
+  EXPECT_EQ(box.bottom, 703);
+  ShowJpeg(jpeg, 1280, 960);
+  const std::vector<cv::Mat> cut = display_->GetCutImages();
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(MaxDifference(cut[0], whole(cv::Rect(100, 200, 1001, 503))), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ReducedFrames, ::testing::Values(Kind::OwnWindow, Kind::InWindow), KindName);
 
 }  // namespace
