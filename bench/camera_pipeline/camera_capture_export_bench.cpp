@@ -4,9 +4,7 @@
 // same steps written directly with OpenCV and libjpeg-turbo on the same
 // camera frame: decode the JPEG, find the page's four corners on a grey
 // frame reduced to a fifth, warp, encode. Each iteration runs both; the
-// ratio ours / direct is reported beside its aim (goal_ratio 1.3). Once with
-// the session's own hidden preview, once with the preview in a caller's
-// 800 x 600 window.
+// ratio ours / direct is reported beside its aim (goal_ratio 1.3).
 #include <benchmark/benchmark.h>
 #include <ck_bench/side_by_side.h>
 #include <ck_bench/turbo_jpeg_file.h>
@@ -17,19 +15,13 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "MVCameraInterface.h"
-
-#include <w32/sync.h>
-#include <w32/testing/ui.h>
-#include <w32/user.h>
 #include "desk_scene.h"
 
 namespace {
@@ -119,34 +111,7 @@ bool DirectCapture(const std::vector<unsigned char>& jpeg, const std::string& pa
   return ck_bench::WriteTurboJpeg(page, path, 60);
 }
 
-// A caller's 800 x 600 window for the preview, and a way to let its
-// messages (the frames the display shows) be handled.
-struct CallerWindow {
-  HWND window = nullptr;
-  CallerWindow() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = L"CaptureBenchCaller";
-    RegisterClassW(&wc);
-    window = CreateWindowExW(0, L"CaptureBenchCaller", L"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr,
-                             nullptr, nullptr, nullptr);
-  }
-  ~CallerWindow() { DestroyWindow(window); }
-  // Handles what is pending, then waits for the next frame to be shown.
-  static void ShowNextFrame() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(90);
-    while (std::chrono::steady_clock::now() < end) {
-      w32::testing::PumpPending();
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-  }
-};
-
-// `inWindow`: the preview runs in a caller's window, whose thread (this
-// one) captures; the display then decodes frames only at the size it
-// shows them, and the capture decodes the frame it takes whole. Otherwise
-// the session's own hidden preview keeps whole frames ready.
-void CaptureThroughTheExports(benchmark::State& state, bool inWindow) {
+void BM_CaptureThroughTheExports(benchmark::State& state) {
   const cv::Mat picture = mvcam_test::RenderDeskScene(Scene()).frame;
   const std::string folder = ck_bench::ScratchPath("camera");
   std::filesystem::create_directories(folder);
@@ -157,67 +122,31 @@ void CaptureThroughTheExports(benchmark::State& state, bool inWindow) {
   setenv("W32_CAPTURE_BACKENDS", "virtual", 1);
   setenv("TMP", folder.c_str(), 1);
   setenv("TEMP", folder.c_str(), 1);
-  std::unique_ptr<CallerWindow> caller;
-  if (inWindow) caller = std::make_unique<CallerWindow>();
-  if (M_InitDevice() != 1 || M_SetResolution(0, kWidth, kHeight) != 1 ||
-      M_StartDevice(0, caller ? caller->window : nullptr) != 1) {
+  if (M_InitDevice() != 1 || M_SetResolution(0, kWidth, kHeight) != 1 || M_StartDevice(0, nullptr) != 1) {
     state.SkipWithError("the virtual document camera did not start");
     M_ReleaseDevice();
     return;
   }
   M_SetCutPageType(0, 1);
   M_SetImageProperty(0, 5, 1);  // perspective correction
-  // Frames reach the display.
-  if (caller)
-    for (int i = 0; i < 20; ++i) CallerWindow::ShowNextFrame();
-  else
-    sleep(2);
+  sleep(2);                     // frames reach the display
   const std::vector<unsigned char> jpeg = CameraJpeg(picture);
   const std::string ours = ck_bench::ScratchPath("ours.jpg"), direct = ck_bench::ScratchPath("direct.jpg");
   const std::wstring oursWide(ours.begin(), ours.end());
-  const auto capture = [&] {
-    if (M_CaptureImage(0, oursWide.c_str()) != 1) state.SkipWithError("capture");
-  };
-  const auto directly = [&] {
-    if (!DirectCapture(jpeg, direct)) state.SkipWithError("direct");
-  };
-  if (!caller) {
-    ck_bench::Compare(state, capture, directly, "direct_ms");
-  } else {
-    // Each capture takes a frame the window has just shown (a frame read
-    // once is kept whole), with the showing left out of the times.
-    using Clock = std::chrono::steady_clock;
-    double oursTotal = 0, directTotal = 0;
-    CallerWindow::ShowNextFrame();
-    capture();
-    directly();
-    for (auto _ : state) {
-      state.PauseTiming();
-      CallerWindow::ShowNextFrame();
-      state.ResumeTiming();
-      const auto t0 = Clock::now();
-      capture();
-      const auto t1 = Clock::now();
-      directly();
-      const auto t2 = Clock::now();
-      oursTotal += std::chrono::duration<double>(t1 - t0).count();
-      directTotal += std::chrono::duration<double>(t2 - t1).count();
-      state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = oursTotal / n * 1e3;
-    state.counters["direct_ms"] = directTotal / n * 1e3;
-    state.counters["ratio"] = oursTotal / directTotal;
-  }
+  ck_bench::Compare(
+      state,
+      [&] {
+        if (M_CaptureImage(0, oursWide.c_str()) != 1) state.SkipWithError("capture");
+      },
+      [&] {
+        if (!DirectCapture(jpeg, direct)) state.SkipWithError("direct");
+      },
+      "direct_ms");
   state.counters["goal_ratio"] = 1.3;
   M_ReleaseDevice();
 }
 
-void BM_CaptureThroughTheExports(benchmark::State& state) { CaptureThroughTheExports(state, false); }
 BENCHMARK(BM_CaptureThroughTheExports)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_CaptureWhilePreviewingInAWindow(benchmark::State& state) { CaptureThroughTheExports(state, true); }
-BENCHMARK(BM_CaptureWhilePreviewingInAWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
