@@ -17,6 +17,12 @@
 //   total_ms      CPU time per shown frame of the whole process
 //   goal_cores    the aim for display_cores: under half a core, every frame
 //                 shown
+// The frame-read cases time what a capture's read of the newest frame
+// (GetFrame) just after a frame was shown costs (the Time column): a deep
+// copy of the kept frame for the own hidden window, which keeps whole
+// frames for capture; the whole decode of the kept JPEG data and the copy
+// for the caller's window, whose view takes its frames decoded reduced
+// (view_reduction).
 // The camera films a camera-like page (paper with print on a desk, sensor
 // noise), so its JPEGs are as hard to decode as a real camera's.
 #include "capture/holder/device_holder.h"
@@ -188,11 +194,54 @@ void Preview(benchmark::State& state, int displayMode, bool outline) {
   }
 }
 
+// Waits until the display kept one more frame.
+bool NextFrameShown(CShowVideoPro* display, bool pump) {
+  const uint64_t shown = display->FramesShown();
+  const double end = Now() + 2;
+  while (display->FramesShown() == shown) {
+    if (Now() > end) return false;
+    Spend(0.002, pump);
+  }
+  return true;
+}
+
+void ReadNewestFrame(benchmark::State& state, int displayMode) {
+  Setting& setting = TheSetting();
+  const bool inWindow = displayMode == 0;
+  mvcam::DeviceHolder holder(displayMode);
+  holder.EnsureSource()->SetPreferMjpg(1);
+  RECT area{0, 0, 800, 600};
+  if (!inWindow) area = RECT{0, 0, 0, 0};
+  if (holder.Start(inWindow ? setting.caller() : nullptr, L"3C4D", L"A1F4", 0, area.left, area.top, area.right,
+                   area.bottom) < 0 ||
+      !holder.Run()) {
+    state.SkipWithError("the virtual camera did not start");
+    return;
+  }
+  CShowVideoPro* display = holder.display();
+  if (!inWindow) display->Show(false);
+  Spend(kWarmUpSeconds, inWindow);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool shown = NextFrameShown(display, inWindow);
+    state.ResumeTiming();
+    if (!shown || display->GetFrame().cols != kWidth) state.SkipWithError("no frame");
+  }
+  state.counters["view_reduction"] = display->ViewReduction();
+  holder.Release();
+}
+
 void BM_OwnWindowPreview(benchmark::State& state) { Preview(state, 1, state.range(0) != 0); }
 void BM_InWindowPreview(benchmark::State& state) { Preview(state, 0, state.range(0) != 0); }
 
 BENCHMARK(BM_OwnWindowPreview)->ArgName("outline")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_InWindowPreview)->ArgName("outline")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_OwnWindowFrameRead(benchmark::State& state) { ReadNewestFrame(state, 1); }
+void BM_InWindowFrameRead(benchmark::State& state) { ReadNewestFrame(state, 0); }
+
+BENCHMARK(BM_OwnWindowFrameRead)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InWindowFrameRead)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

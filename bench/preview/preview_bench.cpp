@@ -1,5 +1,6 @@
 // A camera frame reaching the preview: the canvas's rendering at the fit
-// and at a zoom level below 1 (halftone), and the bare stretches. The
+// and at a zoom level below 1 (halftone), the bare stretches, and the JPEG
+// decode of a camera frame whole and at the half size a small view needs. The
 // camera-sized cases count the CPU time of the whole process: a resize
 // that wakes the image library's thread pool costs its spinning too.
 #include "imaging/canvas/object_container.h"
@@ -11,7 +12,12 @@
 #include <w32/user.h>
 
 #include <benchmark/benchmark.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <turbojpeg.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -102,6 +108,61 @@ void BM_OpenCvShrinkCameraFrameToView(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenCvShrinkCameraFrameToView)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// A 5 MP camera frame from an MJPG stream: decoded whole (what every
+// preview frame cost before), decoded at half size while decoding (what a
+// view at the fit of an 800 x 600 window needs), and the canvas's work for
+// that half-size copy standing for the whole frame.
+cv::Mat CameraLikeFrame() {
+  cv::Mat frame(1944, 2592, CV_8UC3, cv::Scalar(70, 80, 90));
+  frame(cv::Rect(300, 150, 2000, 1650)).setTo(cv::Scalar(235, 238, 240));
+  cv::RNG rng(7);
+  for (int line = 0; line < 60; ++line)
+    for (int x = 400; x < 2180;) {
+      const int word = rng.uniform(30, 160);
+      cv::rectangle(frame, cv::Rect(x, 230 + line * 25, word, 14), cv::Scalar(40, 40, 45), cv::FILLED);
+      x += word + rng.uniform(12, 30);
+    }
+  cv::Mat noise(frame.size(), CV_8UC3);
+  rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(6));
+  cv::add(frame, noise, frame, cv::noArray(), CV_8UC3);
+  return frame;
+}
+
+const std::vector<uchar>& CameraJpeg() {
+  static const std::vector<uchar> jpeg = [] {
+    std::vector<uchar> bytes;
+    cv::imencode(".jpg", CameraLikeFrame(), bytes, {cv::IMWRITE_JPEG_QUALITY, 90});
+    return bytes;
+  }();
+  return jpeg;
+}
+
+void DecodeCameraFrame(benchmark::State& state, int reduction) {
+  const std::vector<uchar>& jpeg = CameraJpeg();
+  std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
+  const tjscalingfactor factor{1, reduction};
+  cv::Mat picture(TJSCALED(1944, factor), TJSCALED(2592, factor), CV_8UC3);
+  for (auto _ : state)
+    tjDecompress2(tj.get(), jpeg.data(), jpeg.size(), picture.data, picture.cols, 0, picture.rows, TJPF_BGR, 0);
+}
+
+void BM_DecodeCameraFrameWhole(benchmark::State& state) { DecodeCameraFrame(state, 1); }
+BENCHMARK(BM_DecodeCameraFrameWhole)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_DecodeCameraFrameAtHalf(benchmark::State& state) { DecodeCameraFrame(state, 2); }
+BENCHMARK(BM_DecodeCameraFrameAtHalf)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_CanvasHalfDecodedCameraFrameAtFit(benchmark::State& state) {
+  PreviewWindow win(800, 600);
+  const cv::Mat half = Frame(1296, 972);
+  win.canvas.SetImage(half, 2592, 1944);
+  for (auto _ : state) {
+    win.canvas.SetImage(half, 2592, 1944);
+    w32::testing::PumpPending();
+  }
+}
+BENCHMARK(BM_CanvasHalfDecodedCameraFrameAtFit)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

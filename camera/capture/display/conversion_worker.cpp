@@ -3,13 +3,16 @@
 #include "capture/display/display_thread.h"
 #include "capture/display/output_slot.h"
 #include "capture/handoff/yuy2_to_bgr.h"
+#include "capture/outline/page_outline.h"
 #include "imaging/files/jpeg_frame.h"
 
 #include <w32/capture/media_type.h>
 #include <w32/sync.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace mvcam {
 
@@ -64,26 +67,75 @@ void ConvertRgb24(const FrameSlot& in, FrameSlot& out) {
   PublishFrameSlot(out, in.width, in.height, MEDIASUBTYPE_RGB24, row * in.height);
 }
 
-void Convert(DisplayCore& core, MjpgSlotDecoder& decoder, const FrameSlot& in, FrameSlot& out) {
+// Output slot 0 also says what its frame stands for (DisplayCore::
+// SlotFrame); a reduced frame keeps its JPEG data for a whole decode.
+void ConvertMjpg(DisplayCore& core, MjpgSlotDecoder& decoder, CompressedFramePool& kept, bool preview,
+                 const FrameSlot& in, FrameSlot& out) {
+  if (!in.data || in.length <= 0 || !DecodeDue(core)) return;
+  // A frame may not declare more pixels than the format it came in.
+  const uint64_t maxPixels = JpegPixelLimit(in.width, in.height);
+  MjpgSlotDecoder::ReductionChoice choose;
+  if (preview) choose = [&core](int width, int height) { return PreviewReduction(core, width, height); };
+  MjpgFrameSize size;
+  if (!decoder.DecodeInto(in.data.get(), static_cast<size_t>(in.length), out, maxPixels, choose, &size)) return;
+  if (size.reduction > 1) {
+    std::shared_ptr<CompressedFrame> copy = kept.Take();
+    if (!copy) return;
+    try {
+      copy->jpeg.assign(in.data.get(), in.data.get() + in.length);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    copy->maxPixels = maxPixels;
+    core.slotFrame.compressed = std::move(copy);
+  }
+  if (preview) {
+    core.slotFrame.width = size.width;
+    core.slotFrame.height = size.height;
+    core.slotFrame.reduction = size.reduction;
+  }
+  const int r = size.reduction;
+  const int width = (size.width + r - 1) / r, height = (size.height + r - 1) / r;
+  PublishFrameSlot(out, width, height, MEDIASUBTYPE_RGB24, static_cast<size_t>(width) * height * 3);
+}
+
+void Convert(DisplayCore& core, MjpgSlotDecoder& decoder, CompressedFramePool& kept, bool preview,
+             const FrameSlot& in, FrameSlot& out) {
   if (IsEqualGUID(in.subtype, MEDIASUBTYPE_YUY2)) {
     ConvertYuy2(in, out);
   } else if (IsEqualGUID(in.subtype, MEDIASUBTYPE_MJPG)) {
-    // A frame may not declare more pixels than the format it came in.
-    if (in.data && in.length > 0 && DecodeDue(core))
-      decoder.Decode(in.data.get(), static_cast<size_t>(in.length), out, JpegPixelLimit(in.width, in.height));
+    ConvertMjpg(core, decoder, kept, preview, in, out);
   } else if (IsEqualGUID(in.subtype, MEDIASUBTYPE_RGB24)) {
     ConvertRgb24(in, out);
   }
 }
 
+bool WholeReducedPixels(int v, int r) { return v % r == 0; }
+
 }  // namespace
 
-void RunConversionPass(DisplayCore& core, MjpgSlotDecoder& decoder) {
+int PreviewReduction(const DisplayCore& core, int width, int height) {
+  int r = core.viewReduction.load(std::memory_order_relaxed);
+  if (r != 2 && r != 4 && r != 8) return 1;
+  RECT rect{0, 0, width, height};
+  core.ApplyMargins(&rect);
+  if (core.outlineMode.load() || core.outlineDrawing.load())
+    r = std::min(r, SearchReductionOf(rect.right - rect.left, rect.bottom - rect.top));
+  while (r > 1 && !(WholeReducedPixels(width, r) && WholeReducedPixels(height, r) &&
+                    WholeReducedPixels(rect.left, r) && WholeReducedPixels(rect.top, r) &&
+                    WholeReducedPixels(rect.right, r) && WholeReducedPixels(rect.bottom, r)))
+    r /= 2;
+  return r;
+}
+
+void RunConversionPass(DisplayCore& core, MjpgSlotDecoder& decoder, CompressedFramePool& kept) {
   for (int i = 0; i < 2; ++i) {
     FrameSlot& in = core.input[i];
     FrameSlot& out = core.output[i];
     if (FrameSlotHasNewFrame(out) || !FrameSlotHasNewFrame(in)) continue;
-    Convert(core, decoder, in, out);
+    // The drawing worker is done with the last frame's description.
+    if (i == 0) core.slotFrame = DisplayCore::SlotFrame{};
+    Convert(core, decoder, kept, i == 0, in, out);
     MarkFrameSlotTaken(in);
     if (i == 0) core.framesReceived.fetch_add(1, std::memory_order_relaxed);
   }
@@ -91,7 +143,8 @@ void RunConversionPass(DisplayCore& core, MjpgSlotDecoder& decoder) {
 
 DWORD WINAPI ConversionWorkerMain(LPVOID param) {
   MjpgSlotDecoder decoder;
-  return RunDisplayWorker(param, [&](DisplayCore& core) { RunConversionPass(core, decoder); });
+  CompressedFramePool kept;
+  return RunDisplayWorker(param, [&](DisplayCore& core) { RunConversionPass(core, decoder, kept); });
 }
 
 }  // namespace mvcam

@@ -8,6 +8,7 @@
 // thread never frees what that thread still uses.
 #pragma once
 
+#include "capture/display/deferred_frame.h"
 #include "capture/display/unique_handle.h"
 #include "capture/handoff/frame_slot.h"
 
@@ -59,6 +60,10 @@ class DisplayCore {
   std::atomic<int> margins[4] = {-1, -1, -1, -1};  // left, top, right, bottom
   std::atomic<int> angle{0};
   std::atomic<int> frameRateLimit{-1};
+  // How far (1, 2, 4 or 8) the window's view lets MJPG frames be reduced
+  // while they are decoded; the window's thread sets it as the view
+  // changes.
+  std::atomic<int> viewReduction{1};
   // Frames of input slot 0 the conversion worker took, and frames the
   // window kept as its newest: what a benchmark or a log line reports.
   std::atomic<uint64_t> framesReceived{0};
@@ -68,8 +73,23 @@ class DisplayCore {
   int64_t lastDecodeTime = 0;
   int64_t counterFrequency = 1;
 
+  // What the frame in output slot 0 stands for: written by the conversion
+  // worker before it marks the frame new, read by the drawing worker
+  // before it marks it taken. A reduction above 1 means the slot holds
+  // the frame reduced that far, and `compressed` the frame itself.
+  struct SlotFrame {
+    int width = 0;
+    int height = 0;
+    int reduction = 1;
+    std::shared_ptr<const CompressedFrame> compressed;
+  };
+  SlotFrame slotFrame;
+
   // ---- The display window's thread only.
+  // The newest frame; while it is empty and a deferred frame waits, that
+  // one is decoded into it when it is first read (TakeNewestFrame).
   cv::Mat newestFrame;
+  DeferredFrame deferredFrame;
   cv::Mat newestSubFrame;
   std::vector<cv::RotatedRect> outlines;
   // The canvas of a display with a window of its own, created and deleted

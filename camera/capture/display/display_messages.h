@@ -6,6 +6,8 @@
 
 #include <w32/user.h>
 
+#include "capture/display/deferred_frame.h"
+
 #include <opencv2/core/mat.hpp>
 #include <opencv2/core/types.hpp>
 
@@ -57,6 +59,11 @@ struct DisplayFrame {
   cv::Mat newestFrame;   // after margins and rotation, without drawings
   cv::Mat shownPicture;  // with the outlines drawn
   std::vector<cv::RotatedRect> outlines;
+  // A frame decoded reduced: the newest frame is empty and waits here to
+  // be decoded whole when asked for; the shown picture is reduced, and
+  // `frameSize` is the size of the frame it shows.
+  DeferredFrame deferred;
+  cv::Size frameSize;
 };
 
 // lParam of 1132 with kDisplayViewMargins.

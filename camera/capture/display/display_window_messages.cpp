@@ -43,7 +43,17 @@ void RemoveObject(CObjectContainer* canvas, WPARAM which) {
     canvas->RemoveWaterMark();
 }
 
+// A frame shown from a reduced decode is decoded whole the first time it
+// is read; until the next frame comes it is read as that.
+void DecodeDeferredNewestFrame(DisplayCore& core) {
+  if (!core.deferredFrame.compressed) return;
+  core.newestFrame = DecodeDeferredFrame(core.deferredFrame);
+  core.deferredFrame = DeferredFrame{};
+}
+
 LRESULT ReadFrames(DisplayCore& core, CObjectContainer* canvas, WPARAM what, LPARAM out) {
+  if (what == kDisplayReadFrame || what == kDisplayReadCutImages || what == kDisplayReadComposed)
+    DecodeDeferredNewestFrame(core);
   switch (what) {
     case kDisplayReadFrame:
       if (out) *reinterpret_cast<cv::Mat*>(out) = core.newestFrame.clone();
@@ -65,10 +75,20 @@ LRESULT ReadFrames(DisplayCore& core, CObjectContainer* canvas, WPARAM what, LPA
 void KeepNewFrame(DisplayCore& core, CObjectContainer* canvas, const DisplayFrame* frame) {
   if (!frame) return;
   core.newestFrame = frame->newestFrame;
+  core.deferredFrame = frame->deferred;
   core.outlines = frame->outlines;
-  core.framesShown.fetch_add(1, std::memory_order_relaxed);
-  if (!canvas) return;
-  canvas->SetImage(frame->shownPicture);
+  if (!canvas) {
+    core.viewReduction.store(1);
+    core.framesShown.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  if (frame->deferred.compressed)
+    canvas->SetImage(frame->shownPicture, frame->frameSize.width, frame->frameSize.height);
+  else
+    canvas->SetImage(frame->shownPicture);
+  // The next frames come as reduced as this view allows.
+  core.viewReduction.store(canvas->ReductionAllowed());
+  core.framesShown.fetch_add(1);
   if (CSubImageBox* box = canvas->SubImageBox()) {
     if (core.outlineMode.load() && !core.outlines.empty())
       box->SetStraighten(true, core.outlines.front().angle * CV_PI / 180);

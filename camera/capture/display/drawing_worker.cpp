@@ -3,10 +3,9 @@
 #include "capture/display/display_messages.h"
 #include "capture/display/display_send.h"
 #include "capture/display/display_thread.h"
+#include "capture/display/frame_cut.h"
 #include "capture/display/frame_pool.h"
-#include "capture/handoff/rotate_image.h"
 #include "capture/outline/page_outline.h"
-
 
 #include <w32/sync.h>
 
@@ -21,39 +20,26 @@ bool HoldsPicture(const FrameSlot& slot) {
          static_cast<int64_t>(slot.length) >= static_cast<int64_t>(slot.width) * slot.height * 3;
 }
 
-// The picture inside the margins, turned by the display angle, in a buffer
-// of the pool (the window keeps it as the newest frame). `untouched` tells
-// whether it is the slot's picture as it stands: no margin cut, no turn.
-cv::Mat CropAndTurn(const DisplayCore& core, const FrameSlot& slot, FramePool& pool, bool* untouched) {
-  cv::Mat whole(slot.height, slot.width, CV_8UC3, slot.data.get());
-  RECT rect{0, 0, slot.width, slot.height};
+// The display angle as 0, 90, 180 or 270: a negative angle turns the
+// other way round, -90 is 270.
+int TurnOf(const DisplayCore& core) { return ((core.angle.load() % 360) + 360) % 360; }
+
+cv::Rect Inside(const DisplayCore& core, int width, int height) {
+  RECT rect{0, 0, width, height};
   core.ApplyMargins(&rect);
-  const cv::Rect inside(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-  // A negative angle turns the other way round: -90 is 270.
-  const int turn = ((core.angle.load() % 360) + 360) % 360;
-  *untouched = turn == 0 && inside.width == slot.width && inside.height == slot.height;
-  if (turn == 0) {
-    cv::Mat copy = pool.Take(inside.height, inside.width, CV_8UC3);
-    whole(inside).copyTo(copy);
-    return copy;
-  }
-  cv::Mat source = inside.width == slot.width && inside.height == slot.height ? whole
-                                                                               : whole(inside).clone();
-  const bool quarter = turn == 90 || turn == 270;
-  cv::Mat turned = pool.Take(quarter ? source.cols : source.rows, quarter ? source.rows : source.cols, CV_8UC3);
-  if (!RotateBgrBuffer(turn, source.cols, source.rows, source.data, turned.data)) return cv::Mat();
-  return turned;
+  return cv::Rect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
 
-// Searches the live outlines of `frame` and draws them on `canvas`, a
-// picture of the same size the record then shows. Blue marks outline
-// mode, green outline drawing.
-void MarkOutlines(const DisplayCore& core, const cv::Mat& frame, cv::Mat canvas, DrawingBuffers& buffers,
-                  DisplayFrame* record) {
+// Searches the live outlines of `frame` (reduced by `reduction` from the
+// frame it stands for) and draws them on `canvas`, a picture of the same
+// size the record then shows. Blue marks outline mode, green outline
+// drawing.
+void MarkOutlines(const DisplayCore& core, const cv::Mat& frame, cv::Mat canvas, int reduction,
+                  DrawingBuffers& buffers, DisplayFrame* record) {
   const cv::Scalar colour = core.outlineDrawing.load() ? cv::Scalar(0, 255, 0) : cv::Scalar(255, 0, 0);
-  record->outlines = buffers.outlines.Update(frame, core.severalOutlines.load(),
-                                             core.outlineAreaFraction.load(), static_cast<int64_t>(GetTickCount64()));
-  DrawOutlines(canvas, record->outlines, colour);
+  record->outlines = buffers.outlines.Update(frame, core.severalOutlines.load(), core.outlineAreaFraction.load(),
+                                             static_cast<int64_t>(GetTickCount64()), reduction);
+  DrawReducedOutlines(canvas, record->outlines, reduction, colour);
   record->shownPicture = canvas;
 }
 
@@ -70,11 +56,14 @@ cv::Mat OutlineCanvas(const cv::Mat& frame, FrameSlot& slot, bool untouched, Dra
   return cv::Mat(frame.rows, frame.cols, CV_8UC3, buffers.marked.data());
 }
 
-void DrawMainFrame(DisplayCore& core, DrawingBuffers& buffers) {
-  FrameSlot& slot = core.output[0];
-  if (!FrameSlotHasNewFrame(slot)) return;
-  bool untouched = false;
-  cv::Mat frame = HoldsPicture(slot) ? CropAndTurn(core, slot, buffers.frames, &untouched) : cv::Mat();
+// A frame decoded whole (or a picture of another kind): the window keeps
+// the cut and turned frame, and the marks go on a copy.
+void SendWholeFrame(DisplayCore& core, DrawingBuffers& buffers, FrameSlot& slot, const cv::Mat& picture) {
+  const cv::Rect inside = Inside(core, picture.cols, picture.rows);
+  const int turn = TurnOf(core);
+  const bool inSlot = picture.data == slot.data.get();
+  const bool untouched = inSlot && turn == 0 && inside.size() == picture.size();
+  cv::Mat frame = CutAndTurn(picture, inside, turn, &buffers.frames);
   const bool marking = core.outlineMode.load() || core.outlineDrawing.load();
   bool holdSlot = false;
   cv::Mat canvas;
@@ -89,9 +78,57 @@ void DrawMainFrame(DisplayCore& core, DrawingBuffers& buffers) {
   if (!marking)
     buffers.outlines.Reset();
   else if (!canvas.empty())
-    MarkOutlines(core, frame, canvas, buffers, &record);
+    MarkOutlines(core, frame, canvas, 1, buffers, &record);
   SendToDisplayWindow(core, kDisplayNewFrame, 0, reinterpret_cast<LPARAM>(&record), 0);
   if (holdSlot) MarkFrameSlotTaken(slot);
+}
+
+// A frame decoded reduced: only shown, so it is cut, turned and marked in
+// the slot's own buffer when it needs no cut or turn, else in a buffer of
+// the pool; the window gets the compressed frame with its cut and turn.
+// Margins changed since the frame was decoded may not fall on whole
+// reduced pixels: such a frame is decoded whole and goes the usual way.
+void SendReducedFrame(DisplayCore& core, DrawingBuffers& buffers, FrameSlot& slot,
+                      const DisplayCore::SlotFrame& description) {
+  const int r = description.reduction;
+  const cv::Rect inside = Inside(core, description.width, description.height);
+  const auto whole = [r](int v) { return v % r == 0; };
+  if (!(whole(inside.x) && whole(inside.y) && whole(inside.width) && whole(inside.height))) {
+    const CompressedFrame& compressed = *description.compressed;
+    const cv::Mat picture = buffers.decoder.DecodeWhole(compressed.jpeg.data(), compressed.jpeg.size(),
+                                                        compressed.maxPixels);
+    if (picture.empty()) return MarkFrameSlotTaken(slot);
+    return SendWholeFrame(core, buffers, slot, picture);
+  }
+  const int turn = TurnOf(core);
+  const cv::Mat picture(slot.height, slot.width, CV_8UC3, slot.data.get());
+  const cv::Rect reduced(inside.x / r, inside.y / r, inside.width / r, inside.height / r);
+  const bool untouched = turn == 0 && reduced.size() == picture.size();
+  cv::Mat shown = untouched ? picture : CutAndTurn(picture, reduced, turn, &buffers.frames);
+  if (!untouched) MarkFrameSlotTaken(slot);
+  if (shown.empty()) return;
+  DisplayFrame record;
+  record.shownPicture = shown;
+  record.deferred = DeferredFrame{description.compressed, inside, turn};
+  record.frameSize = turn == 90 || turn == 270 ? cv::Size(inside.height, inside.width) : inside.size();
+  if (core.outlineMode.load() || core.outlineDrawing.load())
+    MarkOutlines(core, shown, shown, r, buffers, &record);
+  else
+    buffers.outlines.Reset();
+  SendToDisplayWindow(core, kDisplayNewFrame, 0, reinterpret_cast<LPARAM>(&record), 0);
+  if (untouched) MarkFrameSlotTaken(slot);
+}
+
+void DrawMainFrame(DisplayCore& core, DrawingBuffers& buffers) {
+  FrameSlot& slot = core.output[0];
+  if (!FrameSlotHasNewFrame(slot)) return;
+  if (!HoldsPicture(slot)) return MarkFrameSlotTaken(slot);
+  const DisplayCore::SlotFrame description = core.slotFrame;
+  const int r = description.reduction;
+  if (r > 1 && description.compressed && slot.width == (description.width + r - 1) / r &&
+      slot.height == (description.height + r - 1) / r)
+    return SendReducedFrame(core, buffers, slot, description);
+  SendWholeFrame(core, buffers, slot, cv::Mat(slot.height, slot.width, CV_8UC3, slot.data.get()));
 }
 
 void DrawSubImageFrame(DisplayCore& core, DrawingBuffers& buffers) {

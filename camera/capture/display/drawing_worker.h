@@ -4,6 +4,7 @@
 
 #include "capture/display/display_core.h"
 #include "capture/display/frame_pool.h"
+#include "capture/display/mjpg_slot_decoder.h"
 #include "capture/handoff/bgr24_data.h"
 #include "capture/outline/live_outlines.h"
 
@@ -18,12 +19,15 @@ struct DrawingBuffers {
                         // cannot be drawn in the slot's own buffer
   CBGR24Data subImage;  // the newest frame of output slot 1
   LiveOutlines outlines;  // the last outline search and when it ran
+  MjpgSlotDecoder decoder;  // for a reduced frame whose margins changed meanwhile
 };
 
 // One pass: a new frame of output slot 0 goes through the margins and the
 // rotation, gets its outlines searched and drawn when outline mode or
 // outline drawing is on, and reaches the window as 1131; a new frame of
-// output slot 1 reaches it as 1124.
+// output slot 1 reaches it as 1124. A frame the conversion worker decoded
+// reduced is cut, turned, searched and marked reduced, shown so, and
+// handed on compressed for the window to decode whole when asked.
 void RunDrawingPass(DisplayCore& core, DrawingBuffers& buffers);
 
 // Thread procedure; `param` is a heap std::shared_ptr<DisplayCore> that the

@@ -194,3 +194,5 @@ void CShowVideoPro::GetMargins(int* left, int* top, int* right, int* bottom) con
 uint64_t CShowVideoPro::FramesReceived() const { return core_->framesReceived.load(); }
 
 uint64_t CShowVideoPro::FramesShown() const { return core_->framesShown.load(); }
+
+int CShowVideoPro::ViewReduction() const { return core_->viewReduction.load(); }

@@ -90,6 +90,9 @@ class CShowVideoPro : public IShowHWnd {
   // the window, since the display was made.
   uint64_t FramesReceived() const;
   uint64_t FramesShown() const;
+  // How far (1, 2, 4 or 8) the next MJPG frames may be reduced while they
+  // are decoded for the view; a reader of the frame still gets it whole.
+  int ViewReduction() const;
 
   // How long the destructor waits for each thread.
   static constexpr DWORD kThreadWaitMs = 3000;

@@ -20,9 +20,11 @@ class LiveOutlines {
   // The outlines of `frame` (BGR), in its pixels: found now, or by the last
   // search when that was made less than kSearchIntervalMs before `nowMs`,
   // for a frame of the same size and with the same two settings. The whole
-  // frame is the only outline when nothing was found.
+  // frame is the only outline when nothing was found. A `frame` reduced by
+  // `reduction` (SearchReducedFrame) stands for a frame that many times its
+  // size, in whose pixels the outlines are.
   const std::vector<cv::RotatedRect>& Update(const cv::Mat& frame, bool several,
-                                             float areaFraction, int64_t nowMs);
+                                             float areaFraction, int64_t nowMs, int reduction = 1);
 
   // Forgets the last search; the next Update searches.
   void Reset() { searched_ = false; }

@@ -29,16 +29,19 @@ namespace {
 
 constexpr long long kLargeFrame = 5038848;  // 2592 x 1944
 
+constexpr int kOutlineThickness = 9;
+
 // The upright box around the centre, each corner turned by the angle, the
 // first corner again at the end: four lines.
-void DrawOutline(cv::Mat& image, const cv::RotatedRect& rect, const cv::Scalar& colour) {
+void DrawOutline(cv::Mat& image, const cv::RotatedRect& rect, const cv::Scalar& colour,
+                 int thickness = kOutlineThickness) {
   const float cx = rect.center.x, cy = rect.center.y;
   const float hw = rect.size.width / 2, hh = rect.size.height / 2;
   const cv::Point2f corners[5] = {{cx - hw, cy - hh}, {cx + hw, cy - hh}, {cx + hw, cy + hh},
                                   {cx - hw, cy + hh}, {cx - hw, cy - hh}};
   cv::Point turned[5];
   for (int i = 0; i < 5; ++i) turned[i] = RotatePointAboutRect(rect, corners[i]);
-  for (int i = 0; i < 4; ++i) cv::line(image, turned[i], turned[i + 1], colour, 9, cv::LINE_8);
+  for (int i = 0; i < 4; ++i) cv::line(image, turned[i], turned[i + 1], colour, thickness, cv::LINE_8);
 }
 
 }  // namespace
@@ -53,16 +56,41 @@ void DrawOutlines(cv::Mat& image, const std::vector<cv::RotatedRect>& outlines,
   for (const cv::RotatedRect& rect : outlines) DrawOutline(image, rect, colour);
 }
 
+cv::RotatedRect ReducedOutline(const cv::RotatedRect& outline, int reduction) {
+  if (reduction <= 1) return outline;
+  const float r = static_cast<float>(reduction);
+  // Pixel centres: x in the frame is (x + 0.5) / r - 0.5 in the copy.
+  return cv::RotatedRect(cv::Point2f((outline.center.x + 0.5f) / r - 0.5f, (outline.center.y + 0.5f) / r - 0.5f),
+                         cv::Size2f(outline.size.width / r, outline.size.height / r), outline.angle);
+}
+
+void DrawReducedOutlines(cv::Mat& image, const std::vector<cv::RotatedRect>& outlines, int reduction,
+                         const cv::Scalar& colour) {
+  if (reduction <= 1) return DrawOutlines(image, outlines, colour);
+  // The line as wide as the frame's would look once shrunk as far; odd, so
+  // that it stays centred on the outline.
+  const int thickness = std::max(1, (kOutlineThickness / reduction) | 1);
+  for (const cv::RotatedRect& rect : outlines) DrawOutline(image, ReducedOutline(rect, reduction), colour, thickness);
+}
+
+int SearchReductionOf(int width, int height) {
+  const float scale = FirstOutlineThreshold(width, height);
+  int k = 1;
+  while (k < 8 && 2 * k * scale <= 1.0f + 1e-3f) k *= 2;
+  return k;
+}
+
 std::vector<cv::RotatedRect> SearchReducedFrame(const cv::Mat& frame, bool several,
-                                                float areaFraction) {
+                                                float areaFraction, int reduction) {
   std::vector<cv::RotatedRect> found;
   if (frame.empty() || !Linked(&FindDocumentRegions) || !Linked(&FindDocumentOutline)) return found;
-  const float scale = FirstOutlineThreshold(frame.cols, frame.rows);
+  if (reduction < 1) reduction = 1;
+  const float scale = FirstOutlineThreshold(frame.cols * reduction, frame.rows * reduction);
   // Halved by 2 x 2 averages (the area filter's quick case; a trailing odd
   // column or row is left out) while that stays at or above the search's
   // own resolution, then turned grey; the search reduces the rest.
   cv::Mat small = frame;
-  int k = 1;
+  int k = reduction;
   // Three-channel pictures are halved and turned grey on this thread alone
   // (the preview's drawing worker): the image library's own calls would
   // wake its whole thread pool a few times a second.

@@ -39,7 +39,24 @@ void DrawOutlines(cv::Mat& image, const std::vector<cv::RotatedRect>& outlines,
 // outline search works at (FirstOutlineThreshold) and turned grey, so that
 // it costs a small share of a search on the frame itself. Results are in
 // the frame's pixels; empty when nothing is found.
+//
+// `frame` may already be a reduced copy of the frame searched: each of its
+// pixels then covers `reduction` x `reduction` frame pixels (2, 4 or 8, as
+// a JPEG decoded at that scale), the search works at the resolution of the
+// whole frame, and the results are in the whole frame's pixels.
 std::vector<cv::RotatedRect> SearchReducedFrame(const cv::Mat& frame, bool several,
-                                                float areaFraction);
+                                                float areaFraction, int reduction = 1);
+
+// The largest reduction (1, 2, 4 or 8) of a width x height frame that the
+// live search would make itself before searching: a copy reduced that far
+// finds the same outlines.
+int SearchReductionOf(int width, int height);
+
+// An outline in a frame's pixels as it lies in a copy reduced by
+// `reduction`, and drawn there with the preview's line made as much
+// thinner.
+cv::RotatedRect ReducedOutline(const cv::RotatedRect& outline, int reduction);
+void DrawReducedOutlines(cv::Mat& image, const std::vector<cv::RotatedRect>& outlines, int reduction,
+                         const cv::Scalar& colour);
 
 }  // namespace mvcam

@@ -259,6 +259,8 @@ void CObjectContainer::CopyViewImageToCache(int width, int height) {
 void CObjectContainer::RenderViewRegion(float z, const RECT& v, int dx, int dy) {
   if (!IsZoomLevel(z) || m_picture.IsNull() || m_viewImage.IsNull()) return;
   ImageDC view(m_viewImage);
+  // A picture reduced by r at zoom z is the reduced one at z * r.
+  z *= static_cast<float>(m_reduction);
   if (z <= 1) {
     SetStretchBltMode(view, HALFTONE);
     const int sx = static_cast<int>(v.left / z), sy = static_cast<int>(v.top / z);
@@ -286,7 +288,7 @@ void CObjectContainer::StretchToCanvas(float z) {
   // A canvas without a client area (a hidden 0 x 0 preview) shows nothing;
   // the next size change draws the picture it keeps.
   if (m_picture.IsNull() || m_viewImage.IsNull() || IsRectEmpty(&m_clientRect)) return;
-  const int W = m_picture.GetWidth(), H = m_picture.GetHeight();
+  const int W = m_width, H = m_height;
   const int w = static_cast<int>(W * z), h = static_cast<int>(z * H);
   if (ShrinkToView(m_picture, w, h, &m_viewImage)) {
     CopyViewImageToCache(w, h);
@@ -294,8 +296,9 @@ void CObjectContainer::StretchToCanvas(float z) {
   }
   {
     ImageDC view(m_viewImage);
-    SetStretchBltMode(view, z <= 1 ? HALFTONE : COLORONCOLOR);
-    m_picture.AlphaBlend(view, 0, 0, w, h, 0, 0, W, H, 255, AC_SRC_OVER);
+    SetStretchBltMode(view, z * m_reduction <= 1 ? HALFTONE : COLORONCOLOR);
+    m_picture.AlphaBlend(view, 0, 0, w, h, 0, 0, m_picture.GetWidth(), m_picture.GetHeight(), 255,
+                         AC_SRC_OVER);
   }
   CopyViewImageToCache(w, h);
 }
@@ -308,27 +311,40 @@ void CObjectContainer::Redraw() {
 }
 
 void CObjectContainer::Layout(int ax, int ay, int px, int py) {
-  ViewLayout l = LayoutView(m_picture.GetWidth(), m_picture.GetHeight(), m_zoom, ax, ay, px, py,
-                            m_clientRect);
+  ViewLayout l = LayoutView(m_width, m_height, m_zoom, ax, ay, px, py, m_clientRect);
   m_viewWindow = l.viewWindow;
   m_destination = l.destination;
 }
 
-void CObjectContainer::SetImage(const cv::Mat& frame) {
+void CObjectContainer::SetImage(const cv::Mat& frame) { SetImage(frame, frame.cols, frame.rows); }
+
+void CObjectContainer::SetImage(const cv::Mat& frame, int width, int height) {
   if (frame.empty()) return;
+  // Each pixel of the copy covers r x r pixels of the frame, the last
+  // column and row perhaps fewer.
+  int reduction = 1;
+  while (reduction <= 8 && ((width + reduction - 1) / reduction != frame.cols ||
+                            (height + reduction - 1) / reduction != frame.rows))
+    reduction *= 2;
+  if (reduction > 8) return;
   cv::Mat m = AsBgr(frame);
   if (m.depth() != CV_8U) return;
   if (m_picture.IsNull() || m_picture.GetWidth() != m.cols || m_picture.GetHeight() != m.rows ||
       m_picture.GetBPP() != 24) {
     if (!m_picture.Create(m.cols, -m.rows, 24)) return;
-    m_zoom = -1.0f;
   }
+  // A frame of another size is fitted anew; the same frame reduced more
+  // or less keeps the view.
+  if (width != m_width || height != m_height) m_zoom = -1.0f;
+  m_width = width;
+  m_height = height;
+  m_reduction = reduction;
   CopyRows(m, &m_picture);
   if (m_zoom < 0) {
-    m_fitScale = m_zoom = FitScale(m.cols, m.rows, m_clientRect);
+    m_fitScale = m_zoom = FitScale(width, height, m_clientRect);
     m_fitMode = true;
     Layout((m_clientRect.left + m_clientRect.right) / 2, (m_clientRect.top + m_clientRect.bottom) / 2,
-           m.cols / 2, m.rows / 2);
+           width / 2, height / 2);
     StretchToCanvas(m_zoom);
     Invalidate(&m_clientRect, true);
   } else {
@@ -351,7 +367,7 @@ void CObjectContainer::OnSize(int cx, int cy) {
   m_viewImage.Create(std::max(cx, 1), -std::max(cy, 1), 24);
   m_viewCache.Create(std::max(cx, 1), -std::max(cy, 1), 24);
   if (m_picture.IsNull()) return;
-  const int W = m_picture.GetWidth(), H = m_picture.GetHeight();
+  const int W = m_width, H = m_height;
   if (m_fitMode) {
     m_fitScale = m_zoom = FitScale(W, H, m_clientRect);
     Layout(cx / 2, cy / 2, W / 2, H / 2);
@@ -459,7 +475,7 @@ void CObjectContainer::OnMouseMove(UINT flags, int x, int y) {
       m_viewWindow.top += m_lastMouseY - y;
       m_viewWindow.bottom += m_lastMouseY - y;
       if (!m_picture.IsNull())
-        ClampViewWindow(&m_viewWindow, m_picture.GetWidth(), m_picture.GetHeight(), m_zoom);
+        ClampViewWindow(&m_viewWindow, m_width, m_height, m_zoom);
       if (memcmp(&old, &m_viewWindow, sizeof(RECT)) != 0) {
         PanView(old);
         Invalidate(&m_destination, false);
@@ -566,7 +582,7 @@ void CObjectContainer::OnMouseWheel(UINT, short delta, POINT screen) {
   OffsetRect(&client, topLeft.x, topLeft.y);
   if (!InRect(client, screen.x, screen.y) || !InRect(m_clientRect, m_lastMouseX, m_lastMouseY))
     return;
-  const int W = m_picture.GetWidth(), H = m_picture.GetHeight();
+  const int W = m_width, H = m_height;
   int ax, ay, px, py;
   if (InRect(m_destination, m_lastMouseX, m_lastMouseY)) {
     ax = m_lastMouseX;
@@ -605,7 +621,7 @@ void CObjectContainer::ZoomToFit() {
   m_zoom = m_fitScale;
   m_fitMode = true;
   Layout((m_clientRect.left + m_clientRect.right) / 2, (m_clientRect.top + m_clientRect.bottom) / 2,
-         m_picture.GetWidth() / 2, m_picture.GetHeight() / 2);
+         m_width / 2, m_height / 2);
   StretchToCanvas(m_zoom);
   Invalidate(&m_clientRect, false);
   for (CDrawObject* o : {static_cast<CDrawObject*>(m_cropBox.get()),
@@ -651,7 +667,7 @@ bool TurnPicture(w32::Image* picture, int rotateCode) {
 bool CObjectContainer::Rotate(int degrees) {
   m_rotation = (m_rotation + degrees) % 360;
   if (m_picture.IsNull()) return true;
-  const int W = m_picture.GetWidth(), H = m_picture.GetHeight();
+  const int W = m_width, H = m_height;
   const POINT c = PictureCentreUnderView();
   POINT anchor{};
   int code;
@@ -669,7 +685,8 @@ bool CObjectContainer::Rotate(int degrees) {
     code = cv::ROTATE_180;
   }
   if (!TurnPicture(&m_picture, code)) return true;
-  m_fitScale = FitScale(m_picture.GetWidth(), m_picture.GetHeight(), m_clientRect);
+  if (degrees != 180) std::swap(m_width, m_height);
+  m_fitScale = FitScale(m_width, m_height, m_clientRect);
   if (m_fitMode) m_zoom = m_fitScale;
   // The view images are redrawn by the next frame or resize.
   Layout((m_clientRect.left + m_clientRect.right) / 2, (m_clientRect.top + m_clientRect.bottom) / 2,
@@ -800,9 +817,19 @@ void CObjectContainer::Invalidate(const RECT* rect, bool erase) {
 
 bool CObjectContainer::PictureSize(int* width, int* height) const {
   if (m_picture.IsNull()) return false;
-  *width = m_picture.GetWidth();
-  *height = m_picture.GetHeight();
+  *width = m_width;
+  *height = m_height;
   return true;
+}
+
+int CObjectContainer::ReductionAllowed() const {
+  // A preview of no size shows nothing: it is kept for capture (the
+  // session hides its own window), whose frames are better decoded whole
+  // ahead of it than while it waits.
+  if (IsRectEmpty(&m_clientRect) || m_picture.IsNull() || m_zoom <= 0) return 1;
+  int reduction = 1;
+  while (reduction < 8 && m_zoom * static_cast<float>(2 * reduction) <= 1.0f) reduction *= 2;
+  return reduction;
 }
 
 LRESULT CObjectContainer::OnPullFrame() {

@@ -49,6 +49,12 @@ class CObjectContainer {
 
   // ---- Operations the display calls.
   void SetImage(const cv::Mat& frame);
+  // A frame shown from a reduced copy: `frame` holds the picture of a
+  // width x height frame shrunk by a whole factor (1, 2, 4 or 8; its size
+  // is width and height divided by it). Zoom, layout and every object
+  // work in the frame's own coordinates; only the pixels drawn come from
+  // the copy. Ignored when the sizes do not match such a factor.
+  void SetImage(const cv::Mat& frame, int width, int height);
   void NewCropRectangle();
   bool SetCropRectangle(const CropRectRecord& rect);
   void RemoveCropRectangle();
@@ -77,8 +83,15 @@ class CObjectContainer {
   // ---- What the objects call back.
   // Invalidates a rectangle given in view coordinates, without erasing.
   void InvalidateImageRect(const RECT& viewRect);
-  // The picture's size; false without a picture.
+  // The picture's size (the frame's, also when shown from a reduced
+  // copy); false without a picture.
   bool PictureSize(int* width, int* height) const;
+  // The largest factor (1, 2, 4 or 8) by which the frames may come
+  // reduced without the view losing detail: the view at the current zoom
+  // shows no more than one picture pixel of the reduced copy per window
+  // pixel. 1 while the canvas has no client area: nothing is shown, and
+  // the frames are kept for capture.
+  int ReductionAllowed() const;
 
   // ---- State, for the display and for tests.
   float Zoom() const { return m_zoom; }
@@ -90,6 +103,7 @@ class CObjectContainer {
   const RECT& Destination() const { return m_destination; }
   const RECT& ClientRect() const { return m_clientRect; }
   const w32::Image& Picture() const { return m_picture; }
+  int PictureReduction() const { return m_reduction; }
   const w32::Image& ViewCache() const { return m_viewCache; }
   CTrackRectangle* CropBox() const { return m_cropBox.get(); }
   CSubImageBox* SubImageBox() const { return m_subImageBox.get(); }
@@ -151,7 +165,10 @@ class CObjectContainer {
   bool m_zoomEnabled = true;
   bool m_panning = false;
   int m_rotation = 0;
-  w32::Image m_picture;    // the newest frame, 24 bits, full size
+  w32::Image m_picture;    // the newest frame, 24 bits, reduced by m_reduction
+  int m_width = 0;         // the frame's size: picture coordinates
+  int m_height = 0;
+  int m_reduction = 1;     // picture coordinates per pixel of m_picture
   w32::Image m_viewImage;  // canvas-sized: the visible part with the objects
   w32::Image m_viewCache;  // canvas-sized: the visible part without objects
   RECT m_viewWindow{};

@@ -2,30 +2,18 @@
 // plain data; only libjpeg's C frames lie between.
 #include "imaging/files/whole_jpeg.h"
 
-#include <csetjmp>
-#include <cstdio>
-#include <vector>
+#include "imaging/files/strict_jpeg_errors.h"
 
-#include <jpeglib.h>
+#include <csetjmp>
+#include <vector>
 
 namespace mvcam {
 
 namespace {
 
-struct Errors {
-  jpeg_error_mgr pub;
-  jmp_buf jump;
-};
-
-void OnFatal(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<Errors*>(cinfo->err)->jump, 1); }
-
-// Level -1 is a warning (a stream cut short, corrupt data): here as fatal
-// as an error. Trace messages (levels 0 and up) are ignored.
-void OnMessage(j_common_ptr cinfo, int level) {
-  if (level < 0) std::longjmp(reinterpret_cast<Errors*>(cinfo->err)->jump, 1);
-}
-
-bool Check(jpeg_decompress_struct* cinfo, Errors* errors, const std::string& bytes, std::vector<JSAMPLE>* row) {
+// A warning (a stream cut short, corrupt data) is as fatal as an error.
+bool Check(jpeg_decompress_struct* cinfo, StrictJpegErrors* errors, const std::string& bytes,
+           std::vector<JSAMPLE>* row) {
   if (setjmp(errors->jump)) return false;
   jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(cinfo, TRUE);
@@ -46,10 +34,8 @@ bool JpegIsWhole(const std::string& bytes) {
   if (bytes.size() < 3 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
     return true;
   jpeg_decompress_struct cinfo;
-  Errors errors;
-  cinfo.err = jpeg_std_error(&errors.pub);
-  errors.pub.error_exit = OnFatal;
-  errors.pub.emit_message = OnMessage;
+  StrictJpegErrors errors;
+  errors.Attach(&cinfo);
   jpeg_create_decompress(&cinfo);
   std::vector<JSAMPLE> row;
   const bool whole = Check(&cinfo, &errors, bytes, &row);

@@ -18,7 +18,8 @@ class Conversion : public ::testing::Test {
  protected:
   mvcam::DisplayCore core;
   mvcam::MjpgSlotDecoder decoder;
-  void Pass() { mvcam::RunConversionPass(core, decoder); }
+  mvcam::CompressedFramePool kept;
+  void Pass() { mvcam::RunConversionPass(core, decoder, kept); }
   mvcam::FrameSlot& in(int i = 0) { return core.input[i]; }
   mvcam::FrameSlot& out(int i = 0) { return core.output[i]; }
 };
@@ -188,6 +189,116 @@ TEST_F(Conversion, WithoutALimitEveryMjpgFrameDecodes) {
       mvcam::MarkFrameSlotTaken(out());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace displaytest;
+
+class ReducedConversion : public ::testing::Test {
+ protected:
+  mvcam::DisplayCore core;
+  mvcam::MjpgSlotDecoder decoder;
+  mvcam::CompressedFramePool kept;
+  void Pass() { mvcam::RunConversionPass(core, decoder, kept); }
+  void Margins(int l, int t, int r, int b) {
+    core.margins[0] = l;
+    core.margins[1] = t;
+    core.margins[2] = r;
+    core.margins[3] = b;
+  }
+};
+
+TEST_F(ReducedConversion, MjpgOfTheMainSlotIsDecodedAsReducedAsTheViewAllows) {
+  core.viewReduction = 4;
+  const cv::Mat picture = Quarters(64, 48);
+  const std::vector<uint8_t> jpeg = Jpeg(picture);
+  Put(core.input[0], MEDIASUBTYPE_MJPG, jpeg, 64, 48);
+  Pass();
+  ASSERT_TRUE(mvcam::FrameSlotHasNewFrame(core.output[0]));
+  EXPECT_EQ(core.output[0].width, 16);
+  EXPECT_EQ(core.output[0].height, 12);
+  EXPECT_EQ(core.output[0].length, 16 * 12 * 3);
+  EXPECT_EQ(core.slotFrame.width, 64);
+  EXPECT_EQ(core.slotFrame.height, 48);
+  EXPECT_EQ(core.slotFrame.reduction, 4);
+  ASSERT_TRUE(core.slotFrame.compressed);
+  EXPECT_EQ(core.slotFrame.compressed->jpeg, jpeg);
+  // Flat quarters stay flat: the top left pixel is blue.
+  EXPECT_LE(MaxDifference(SlotPicture(core.output[0])(cv::Rect(0, 0, 4, 4)),
+                          cv::Mat(4, 4, CV_8UC3, cv::Scalar(255, 0, 0))), 4);
+  // The whole frame, decoded from what was kept, is a whole decode's.
+  mvcam::DeferredFrame deferred{core.slotFrame.compressed, cv::Rect(0, 0, 64, 48), 0};
+  const cv::Mat whole = mvcam::DecodeDeferredFrame(deferred);
+  EXPECT_EQ(MaxDifference(whole, mvcam::DecodeJpegFrame(jpeg.data(), static_cast<unsigned long>(jpeg.size()))), 0);
+
+  // The sub-image slot is decoded whole.
+  Put(core.input[1], MEDIASUBTYPE_MJPG, jpeg, 64, 48);
+  Pass();
+  EXPECT_EQ(core.output[1].width, 64);
+}
+
+TEST_F(ReducedConversion, TheReductionKeepsSidesMarginsAndTheOutlineSearchWhole) {
+  struct Case {
+    int view;
+    cv::Size frame;
+    int margins[4];
+    bool outlines;
+    int expected;
+  };
+  const Case cases[] = {
+      {8, {640, 480}, {-1, -1, -1, -1}, false, 8},
+      {8, {640, 480}, {-1, -1, -1, -1}, true, 4},   // the search reduces a 640 x 480 frame by 4
+      {8, {640, 480}, {4, 8, 0, 0}, false, 4},      // a margin of 4
+      {8, {640, 480}, {8, 8, 16, 24}, false, 8},
+      {4, {648, 486}, {-1, -1, -1, -1}, false, 2},  // 486 is no multiple of 4
+      {8, {642, 480}, {-1, -1, -1, -1}, false, 2},
+      {8, {641, 480}, {-1, -1, -1, -1}, false, 1},
+      {2, {640, 480}, {-1, -1, -1, -1}, false, 2},
+      {1, {640, 480}, {-1, -1, -1, -1}, false, 1},
+      {3, {640, 480}, {-1, -1, -1, -1}, false, 1},  // no reduction the decoder has
+  };
+  for (const Case& c : cases) {
+    core.viewReduction = c.view;
+    Margins(c.margins[0], c.margins[1], c.margins[2], c.margins[3]);
+    core.outlineMode = c.outlines;
+    EXPECT_EQ(mvcam::PreviewReduction(core, c.frame.width, c.frame.height), c.expected)
+        << c.view << " " << c.frame << " " << c.margins[0];
+  }
+  core.outlineMode = false;
+  core.outlineDrawing = true;
+  core.viewReduction = 8;
+  Margins(-1, -1, -1, -1);
+  EXPECT_EQ(mvcam::PreviewReduction(core, 640, 480), 4);
+}
+
+TEST_F(ReducedConversion, OtherFramesOfTheMainSlotSayTheyAreWhole) {
+  core.viewReduction = 2;
+  Put(core.input[0], MEDIASUBTYPE_MJPG, Jpeg(Quarters(64, 48)), 64, 48);
+  Pass();
+  ASSERT_EQ(core.slotFrame.reduction, 2);
+  mvcam::MarkFrameSlotTaken(core.output[0]);
+  PutBgr(core.input[0], Quarters(64, 48));
+  Pass();
+  EXPECT_EQ(core.output[0].width, 64);
+  EXPECT_EQ(core.slotFrame.reduction, 1);
+  EXPECT_FALSE(core.slotFrame.compressed);
+}
+
+TEST(CompressedFramePool, AFrameIsUsedAgainOnceNobodyElseHoldsIt) {
+  mvcam::CompressedFramePool pool;
+  std::shared_ptr<mvcam::CompressedFrame> first = pool.Take();
+  ASSERT_TRUE(first);
+  const mvcam::CompressedFrame* address = first.get();
+  std::shared_ptr<const mvcam::CompressedFrame> held = first;
+  first.reset();
+  std::shared_ptr<mvcam::CompressedFrame> second = pool.Take();
+  EXPECT_NE(second.get(), address);
+  held.reset();
+  second.reset();
+  EXPECT_EQ(pool.Take().get(), address);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <w32/capture/media_type.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <turbojpeg.h>
 
 #include <cstring>
@@ -33,6 +34,15 @@ inline cv::Mat Coordinates(int width, int height) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       m.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uint8_t>(x), static_cast<uint8_t>(y), 77);
+  return m;
+}
+
+// A camera-sized picture with detail everywhere, so that any pixel decoded
+// another way would show.
+inline cv::Mat Detailed(int width, int height) {
+  cv::Mat m(height, width, CV_8UC3);
+  cv::RNG(17).fill(m, cv::RNG::UNIFORM, 0, 256);
+  cv::GaussianBlur(m, m, cv::Size(5, 5), 1.2);
   return m;
 }
 

@@ -2,11 +2,18 @@
 // frame, and what it hands to the display window.
 #include "capture/display/display_messages.h"
 #include "capture/display/drawing_worker.h"
+#include "capture/display/output_slot.h"
+#include "capture/outline/page_outline.h"
 #include "display_test_frames.h"
+#include "imaging/files/jpeg_frame.h"
 
 #include <w32/user.h>
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -19,6 +26,8 @@ struct Received {
   cv::Mat shown;
   std::vector<cv::RotatedRect> outlines;
   std::vector<cv::Mat> kept;  // every newest frame, shared as the window keeps it
+  mvcam::DeferredFrame deferred;
+  cv::Size frameSize;
   int subFrames = 0;
   cv::Mat sub;
 };
@@ -36,6 +45,8 @@ LRESULT CALLBACK RecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     Got().shown = f->shownPicture.clone();
     Got().outlines = f->outlines;
     Got().kept.push_back(f->newestFrame);
+    Got().deferred = f->deferred;
+    Got().frameSize = f->frameSize;
     return 0;
   }
   if (m == mvcam::kDisplaySubImageFrame) {
@@ -235,6 +246,98 @@ TEST_F(Drawing, SlotShorterThanItsPictureIsTakenWithoutDrawing) {
   mvcam::FillFrameSlot(10, &core.output[0], MEDIASUBTYPE_RGB24, bytes.data(), 8, 8);
   mvcam::RunDrawingPass(core, buffers);
   EXPECT_EQ(Got().frames, 0);
+  EXPECT_EQ(core.output[0].state.load(), mvcam::kFrameSlotTaken);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace displaytest;
+
+class ReducedDrawing : public Drawing {
+ protected:
+  // The JPEG decoded at 1 / reduction into output slot 0, described as the
+  // conversion worker describes it, then one pass.
+  void DrawReduced(const std::vector<uint8_t>& jpeg, int reduction) {
+    mvcam::MjpgSlotDecoder decoder;
+    mvcam::MjpgFrameSize size;
+    ASSERT_TRUE(decoder.DecodeInto(jpeg.data(), jpeg.size(), core.output[0], mvcam::kJpegPixelCap,
+                                   [&](int, int) { return reduction; }, &size));
+    auto compressed = std::make_shared<mvcam::CompressedFrame>();
+    compressed->jpeg.assign(jpeg.begin(), jpeg.end());
+    core.slotFrame = mvcam::DisplayCore::SlotFrame{size.width, size.height, reduction, compressed};
+    const int w = (size.width + reduction - 1) / reduction, h = (size.height + reduction - 1) / reduction;
+    mvcam::PublishFrameSlot(core.output[0], w, h, MEDIASUBTYPE_RGB24, static_cast<size_t>(w) * h * 3);
+    mvcam::RunDrawingPass(core, buffers);
+  }
+};
+
+TEST_F(ReducedDrawing, AReducedFrameIsShownReducedAndHandedOnCompressed) {
+  const cv::Mat picture = Coordinates(64, 48);
+  const std::vector<uint8_t> jpeg = Jpeg(picture);
+  const cv::Mat whole = mvcam::DecodeJpegFrame(jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  Margins(8, 4, 16, 12);
+  core.angle = 270;
+  DrawReduced(jpeg, 4);
+  ASSERT_EQ(Got().frames, 1);
+  EXPECT_TRUE(Got().newest.empty());
+  ASSERT_TRUE(Got().deferred.compressed);
+  EXPECT_EQ(Got().deferred.compressed->jpeg, jpeg);
+  EXPECT_EQ(Got().deferred.inside, cv::Rect(8, 4, 40, 32));
+  EXPECT_EQ(Got().deferred.turn, 270);
+  EXPECT_EQ(Got().frameSize, cv::Size(32, 40));
+  EXPECT_EQ(Got().shown.size(), cv::Size(8, 10));
+  EXPECT_EQ(core.output[0].state.load(), mvcam::kFrameSlotTaken);
+  cv::Mat expected;
+  cv::rotate(whole(cv::Rect(8, 4, 40, 32)), expected, cv::ROTATE_90_COUNTERCLOCKWISE);
+  EXPECT_EQ(MaxDifference(mvcam::DecodeDeferredFrame(Got().deferred), expected), 0);
+
+  // Without a cut or turn the slot's own picture is shown, and the slot is
+  // given back after the window had it.
+  Margins(-1, -1, -1, -1);
+  core.angle = 0;
+  DrawReduced(jpeg, 2);
+  EXPECT_EQ(Got().shown.size(), cv::Size(32, 24));
+  EXPECT_EQ(Got().frameSize, cv::Size(64, 48));
+  EXPECT_EQ(Got().deferred.inside, cv::Rect(0, 0, 64, 48));
+  EXPECT_EQ(core.output[0].state.load(), mvcam::kFrameSlotTaken);
+}
+
+TEST_F(ReducedDrawing, OutlinesOfAReducedFrameAreInTheWholeFramesPixels) {
+  cv::Mat desk(480, 640, CV_8UC3, cv::Scalar(40, 40, 40));
+  desk(cv::Rect(160, 120, 320, 240)).setTo(cv::Scalar(240, 240, 240));
+  const std::vector<uint8_t> jpeg = Jpeg(desk);
+  const cv::Mat whole = mvcam::DecodeJpegFrame(jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  const std::vector<cv::RotatedRect> expected = mvcam::SearchReducedFrame(whole, false, 0.03f);
+  ASSERT_EQ(expected.size(), 1u);
+  core.outlineDrawing = true;
+  DrawReduced(jpeg, 2);
+  ASSERT_EQ(Got().outlines.size(), 1u);
+  const cv::RotatedRect& found = Got().outlines[0];
+  EXPECT_NEAR(found.center.x, expected[0].center.x, 2);
+  EXPECT_NEAR(found.center.y, expected[0].center.y, 2);
+  EXPECT_NEAR(found.size.width, expected[0].size.width, 4);
+  EXPECT_NEAR(found.size.height, expected[0].size.height, 4);
+  // Drawn in green on the half-size picture shown, along the page's edge.
+  EXPECT_EQ(Got().shown.size(), cv::Size(320, 240));
+  cv::Point2f corners[4];
+  found.points(corners);
+  const cv::Point2f side = (corners[0] + corners[1]) * 0.5f;  // the middle of one side
+  const cv::Point2f reduced((side.x + 0.5f) / 2 - 0.5f, (side.y + 0.5f) / 2 - 0.5f);
+  EXPECT_EQ(Got().shown.at<cv::Vec3b>(cvRound(reduced.y), cvRound(reduced.x)), cv::Vec3b(0, 255, 0));
+  EXPECT_EQ(Got().shown.at<cv::Vec3b>(120, 160), cv::Vec3b(240, 240, 240));
+}
+
+TEST_F(ReducedDrawing, AFrameWhoseMarginsNoLongerFallOnReducedPixelsIsDecodedWhole) {
+  const cv::Mat picture = Coordinates(64, 48);
+  const std::vector<uint8_t> jpeg = Jpeg(picture);
+  const cv::Mat whole = mvcam::DecodeJpegFrame(jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  Margins(4, 4, 4, 4);  // set after the frame was decoded at an eighth
+  DrawReduced(jpeg, 8);
+  ASSERT_EQ(Got().frames, 1);
+  EXPECT_FALSE(Got().deferred.compressed);
+  EXPECT_EQ(MaxDifference(Got().newest, whole(cv::Rect(4, 4, 56, 40))), 0);
   EXPECT_EQ(core.output[0].state.load(), mvcam::kFrameSlotTaken);
 }
 
