@@ -6,6 +6,8 @@
 // aliasing and enlarging blends neighbouring pixels at block edges.
 #include "gdi/resample.h"
 
+#include "gdi/area_average.h"
+
 #include <algorithm>
 
 namespace w32 {
@@ -54,64 +56,8 @@ inline uint32_t ReadTrueColour(const uint8_t* row, int x, int step, bool alpha) 
   return (a << 24) | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
 }
 
-// Halftone by a whole factor in each direction, for a source block that
-// lies wholly inside a true-colour source: plain box sums.
-template <int Step>
-void BoxSums(const PixelView& src, int sx, int sy, int fx, int fy, ResampledBlock* out) {
-  const int dw = out->width, dh = out->height;
-  const bool alpha = Step == 4 && src.alpha;
-  const uint32_t n = static_cast<uint32_t>(fx * fy), half = n / 2;
-  // Division by a multiply: exact for sums of up to 256 * n while n * 256 * n
-  // stays below 2^32 (boxes up to 4096 pixels), plain division beyond.
-  const uint64_t reciprocal = ((uint64_t{1} << 32) + n - 1) / n;
-  const bool byMultiply = n <= 4096;
-  auto divide = [&](uint32_t v) -> uint32_t {
-    v += half;
-    return byMultiply ? static_cast<uint32_t>((v * reciprocal) >> 32) : v / n;
-  };
-  std::vector<uint32_t> sums(static_cast<size_t>(dw) * 4);
-  for (int y = 0; y < dh; ++y) {
-    std::fill(sums.begin(), sums.end(), 0u);
-    for (int k = 0; k < fy; ++k) {
-      const uint8_t* row = src.Row(sy + y * fy + k) + sx * Step;
-      uint32_t* o = sums.data();
-      for (int x = 0; x < dw; ++x, o += 4) {
-        uint32_t b = 0, g = 0, r = 0, a = 0;
-        for (int j = 0; j < fx; ++j, row += Step) {
-          b += row[0];
-          g += row[1];
-          r += row[2];
-          if (Step == 4) a += row[3];
-        }
-        o[0] += b;
-        o[1] += g;
-        o[2] += r;
-        o[3] += a;
-      }
-    }
-    uint32_t* pixels = out->pixels.data() + static_cast<size_t>(y) * dw;
-    uint8_t* valid = out->valid.data() + static_cast<size_t>(y) * dw;
-    const uint32_t* o = sums.data();
-    for (int x = 0; x < dw; ++x, o += 4) {
-      uint32_t a = alpha ? divide(o[3]) : 0xFF;
-      pixels[x] = divide(o[0]) | (divide(o[1]) << 8) | (divide(o[2]) << 16) | (a << 24);
-      valid[x] = 1;
-    }
-  }
-}
-
-bool BoxAverageInto(const PixelView& src, int sx, int sy, int sw, int sh, ResampledBlock* out) {
-  const int dw = out->width, dh = out->height;
-  if ((src.bpp != 24 && src.bpp != 32) || sw % dw != 0 || sh % dh != 0) return false;
-  if (sx < 0 || sy < 0 || sx + sw > src.width || sy + sh > src.height) return false;
-  if (src.bpp == 24)
-    BoxSums<3>(src, sx, sy, sw / dw, sh / dh, out);
-  else
-    BoxSums<4>(src, sx, sy, sw / dw, sh / dh, out);
-  return true;
-}
-
-// Halftone over any source: separable area averaging.
+// Halftone over any source (partly outside it, or of any depth):
+// separable area averaging in floating point.
 void HalftoneInto(const PixelView& src, int sx, int sy, int sw, int sh, ResampledBlock* out) {
   const int dw = out->width, dh = out->height;
   const AreaTaps xt = MakeAreaTaps(sx, sw, dw, src.width);
@@ -221,7 +167,7 @@ ResampledBlock Resample(const PixelView& src, int sx, int sy, int sw, int sh, in
     return out;
   }
 
-  if (!BoxAverageInto(src, sx, sy, sw, sh, &out)) HalftoneInto(src, sx, sy, sw, sh, &out);
+  if (!AreaAverageInto(src, sx, sy, sw, sh, &out)) HalftoneInto(src, sx, sy, sw, sh, &out);
   return out;
 }
 
