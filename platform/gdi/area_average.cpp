@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace w32 {
@@ -102,16 +105,18 @@ void AverageAcross(const uint32_t* totals, const Taps& xt, const RoundedDivider&
   }
 }
 
+// Destination rows [y0, y1).
 template <int Step, int Channels>
-void Average(const PixelView& src, int sx, const Taps& xt, const Taps& yt, ResampledBlock* out) {
-  const int dw = out->width, dh = out->height;
+void AverageRows(const PixelView& src, int sx, const Taps& xt, const Taps& yt, int y0, int y1,
+                 ResampledBlock* out) {
+  const int dw = out->width;
   // Totals for the columns of the source rectangle only; the taps count
   // from the source's left edge.
   const size_t n = static_cast<size_t>(xt.index.back() - sx + 1) * Step;
   std::vector<uint32_t> totals(n);
   const uint32_t* shifted = totals.data() - static_cast<ptrdiff_t>(sx) * Step;
   const RoundedDivider divide(xt.total * yt.total);
-  for (int y = 0; y < dh; ++y) {
+  for (int y = y0; y < y1; ++y) {
     const int begin = yt.first[static_cast<size_t>(y)], end = yt.first[static_cast<size_t>(y) + 1];
     for (int t = begin; t < end; ++t) {
       const uint8_t* row = src.Row(yt.index[static_cast<size_t>(t)]) + static_cast<ptrdiff_t>(sx) * Step;
@@ -123,6 +128,35 @@ void Average(const PixelView& src, int sx, const Taps& xt, const Taps& yt, Resam
     }
     AverageAcross<Step, Channels>(shifted, xt, divide, out->pixels.data() + static_cast<size_t>(y) * dw);
   }
+}
+
+// Below this many source bytes a block is averaged on the calling thread;
+// above it, bands of destination rows run side by side (a camera frame
+// shrunk into a preview is some 15 MB).
+constexpr size_t kBytesPerBand = size_t{4} << 20;
+constexpr unsigned kMostBands = 4;
+
+template <int Step, int Channels>
+void Average(const PixelView& src, int sx, int sw, int sh, const Taps& xt, const Taps& yt,
+             ResampledBlock* out) {
+  const int dh = out->height;
+  const size_t bytes = static_cast<size_t>(sw) * static_cast<size_t>(sh) * Step;
+  unsigned bands = static_cast<unsigned>(std::min<size_t>(bytes / kBytesPerBand + 1, kMostBands));
+  bands = std::min({bands, std::max(1u, std::thread::hardware_concurrency()), static_cast<unsigned>(dh)});
+  std::vector<std::thread> helpers;
+  int y = 0;
+  for (unsigned b = 1; b < bands; ++b) {
+    const int y1 = static_cast<int>(static_cast<int64_t>(dh) * b / bands);
+    try {
+      helpers.emplace_back(AverageRows<Step, Channels>, std::cref(src), sx, std::cref(xt), std::cref(yt), y, y1,
+                           out);
+    } catch (const std::system_error&) {
+      AverageRows<Step, Channels>(src, sx, xt, yt, y, y1, out);  // no thread to be had: do it here
+    }
+    y = y1;
+  }
+  AverageRows<Step, Channels>(src, sx, xt, yt, y, dh, out);
+  for (std::thread& helper : helpers) helper.join();
   std::fill(out->valid.begin(), out->valid.end(), 1);
 }
 
@@ -137,11 +171,11 @@ bool AreaAverageInto(const PixelView& src, int sx, int sy, int sw, int sh, Resam
   // Column totals stay below 2^32 and the grand totals well inside 64 bits.
   if (yt.total * 255 >= (uint64_t{1} << 32) || xt.total * yt.total >= (uint64_t{1} << 40)) return false;
   if (src.bpp == 24)
-    Average<3, 3>(src, sx, xt, yt, out);
+    Average<3, 3>(src, sx, sw, sh, xt, yt, out);
   else if (src.alpha)
-    Average<4, 4>(src, sx, xt, yt, out);
+    Average<4, 4>(src, sx, sw, sh, xt, yt, out);
   else
-    Average<4, 3>(src, sx, xt, yt, out);
+    Average<4, 3>(src, sx, sw, sh, xt, yt, out);
   return true;
 }
 

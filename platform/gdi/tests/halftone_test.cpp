@@ -40,8 +40,8 @@ struct Dib {
 COLORREF Expected(const Dib& src, int sx, int sy, int sw, int sh, int dw, int dh, int x, int y) {
   int64_t sum[3] = {0, 0, 0};
   const int64_t x0 = int64_t{x} * sw, x1 = x0 + sw, y0 = int64_t{y} * sh, y1 = y0 + sh;
-  for (int j = 0; j < sh; ++j)
-    for (int i = 0; i < sw; ++i) {
+  for (int j = static_cast<int>(y0 / dh); j < sh && int64_t{j} * dh < y1; ++j)
+    for (int i = static_cast<int>(x0 / dw); i < sw && int64_t{i} * dw < x1; ++i) {
       const int64_t ox = std::min<int64_t>(x1, int64_t{i + 1} * dw) - std::max<int64_t>(x0, int64_t{i} * dw);
       const int64_t oy = std::min<int64_t>(y1, int64_t{j + 1} * dh) - std::max<int64_t>(y0, int64_t{j} * dh);
       if (ox <= 0 || oy <= 0) continue;
@@ -68,6 +68,8 @@ TEST(Halftone, EveryPixelIsTheRoundedAverageOfItsArea) {
       {"shrink one way, enlarge the other", 19, 4, 0, 0, 19, 4, 6, 11},
       {"part of the picture", 30, 20, 7, 3, 17, 11, 5, 4},
       {"one pixel", 9, 9, 4, 4, 1, 1, 3, 2},
+      {"a camera frame, shrunk in bands side by side", 1500, 1100, 0, 0, 1500, 1100, 641, 479},
+      {"part of a camera frame", 1500, 1100, 11, 5, 1480, 1090, 203, 211},
   };
   unsigned seed = 1;
   for (const Case& k : cases) {
