@@ -23,37 +23,6 @@ namespace gdi {
 
 namespace {
 
-// The source indexes (absolute) each destination index covers and their
-// coverage in whole units; taps first[d] .. first[d + 1] - 1. The coverages
-// of one destination index add up to `total`.
-struct Taps {
-  std::vector<int> first;
-  std::vector<int> index;
-  std::vector<uint32_t> weight;
-  uint64_t total = 0;
-};
-
-Taps MakeTaps(int s0, int sn, int dn) {
-  // Every edge is a multiple of the common divisor: dividing by it keeps the
-  // numbers small.
-  const int64_t g = std::gcd(sn, dn);
-  const int64_t sourceUnit = dn / g, destUnit = sn / g;
-  Taps t;
-  t.total = static_cast<uint64_t>(destUnit);
-  t.first.reserve(static_cast<size_t>(dn) + 1);
-  for (int64_t d = 0; d < dn; ++d) {
-    t.first.push_back(static_cast<int>(t.index.size()));
-    const int64_t lo = d * destUnit, hi = lo + destUnit;
-    for (int64_t i = lo / sourceUnit; i * sourceUnit < hi; ++i) {
-      const int64_t a = std::max(lo, i * sourceUnit), b = std::min(hi, (i + 1) * sourceUnit);
-      t.index.push_back(s0 + static_cast<int>(i));
-      t.weight.push_back(static_cast<uint32_t>(b - a));
-    }
-  }
-  t.first.push_back(static_cast<int>(t.index.size()));
-  return t;
-}
-
 // The two loops that touch every source byte, built for AVX2 as well where
 // the processor has it.
 __attribute__((target_clones("avx2", "default"))) void SetWeighted(
@@ -90,7 +59,7 @@ class RoundedDivider {
 // One destination row from a row of column totals: `Step` bytes a source
 // pixel, `Channels` of them averaged (the rest read as 0xFF).
 template <int Step, int Channels>
-void AverageAcross(const uint32_t* totals, const Taps& xt, const RoundedDivider& divide,
+void AverageAcross(const uint32_t* totals, const AreaTaps& xt, const RoundedDivider& divide,
                    uint32_t* pixels) {
   const int dw = static_cast<int>(xt.first.size()) - 1;
   for (int x = 0; x < dw; ++x) {
@@ -107,7 +76,7 @@ void AverageAcross(const uint32_t* totals, const Taps& xt, const RoundedDivider&
 
 // Destination rows [y0, y1).
 template <int Step, int Channels>
-void AverageRows(const PixelView& src, int sx, const Taps& xt, const Taps& yt, int y0, int y1,
+void AverageRows(const PixelView& src, int sx, const AreaTaps& xt, const AreaTaps& yt, int y0, int y1,
                  ResampledBlock* out) {
   const int dw = out->width;
   // Totals for the columns of the source rectangle only; the taps count
@@ -137,7 +106,7 @@ constexpr size_t kBytesPerBand = size_t{4} << 20;
 constexpr unsigned kMostBands = 4;
 
 template <int Step, int Channels>
-void Average(const PixelView& src, int sx, int sw, int sh, const Taps& xt, const Taps& yt,
+void Average(const PixelView& src, int sx, int sw, int sh, const AreaTaps& xt, const AreaTaps& yt,
              ResampledBlock* out) {
   const int dh = out->height;
   const size_t bytes = static_cast<size_t>(sw) * static_cast<size_t>(sh) * Step;
@@ -162,12 +131,35 @@ void Average(const PixelView& src, int sx, int sw, int sh, const Taps& xt, const
 
 }  // namespace
 
+AreaTaps MakeAreaTaps(int s0, int sn, int dn, int limit) {
+  // Every edge is a multiple of the common divisor: dividing by it keeps the
+  // numbers small.
+  const int64_t g = std::gcd(sn, dn);
+  const int64_t sourceUnit = dn / g, destUnit = sn / g;
+  AreaTaps t;
+  t.total = static_cast<uint64_t>(destUnit);
+  t.first.reserve(static_cast<size_t>(dn) + 1);
+  for (int64_t d = 0; d < dn; ++d) {
+    t.first.push_back(static_cast<int>(t.index.size()));
+    const int64_t lo = d * destUnit, hi = lo + destUnit;
+    for (int64_t i = lo / sourceUnit; i * sourceUnit < hi; ++i) {
+      const int64_t at = s0 + i;
+      if (at < 0 || at >= limit) continue;
+      const int64_t a = std::max(lo, i * sourceUnit), b = std::min(hi, (i + 1) * sourceUnit);
+      t.index.push_back(static_cast<int>(at));
+      t.weight.push_back(static_cast<uint32_t>(b - a));
+    }
+  }
+  t.first.push_back(static_cast<int>(t.index.size()));
+  return t;
+}
+
 bool AreaAverageInto(const PixelView& src, int sx, int sy, int sw, int sh, ResampledBlock* out) {
   if (src.bpp != 24 && src.bpp != 32) return false;
   if (sw <= 0 || sh <= 0 || out->width <= 0 || out->height <= 0) return false;
   if (sx < 0 || sy < 0 || sx > src.width - sw || sy > src.height - sh) return false;
-  const Taps xt = MakeTaps(sx, sw, out->width);
-  const Taps yt = MakeTaps(sy, sh, out->height);
+  const AreaTaps xt = MakeAreaTaps(sx, sw, out->width, src.width);
+  const AreaTaps yt = MakeAreaTaps(sy, sh, out->height, src.height);
   // Column totals stay below 2^32 and the grand totals well inside 64 bits.
   if (yt.total * 255 >= (uint64_t{1} << 32) || xt.total * yt.total >= (uint64_t{1} << 40)) return false;
   if (src.bpp == 24)

@@ -15,36 +15,6 @@ namespace gdi {
 
 namespace {
 
-// The source pixels (absolute indexes) that each destination index covers
-// and their coverage, laid out flat: taps first[d] .. first[d + 1] - 1.
-struct AreaTaps {
-  std::vector<int> first;
-  std::vector<int> index;
-  std::vector<float> weight;
-};
-
-AreaTaps MakeAreaTaps(int s0, int sn, int dn, int limit) {
-  AreaTaps t;
-  t.first.reserve(static_cast<size_t>(dn) + 1);
-  const double scale = static_cast<double>(sn) / dn;
-  for (int d = 0; d < dn; ++d) {
-    t.first.push_back(static_cast<int>(t.index.size()));
-    double a = d * scale, b = (d + 1) * scale;
-    int first = static_cast<int>(a);
-    int last = std::min(static_cast<int>(b - 1e-9), sn - 1);
-    for (int i = first; i <= last; ++i) {
-      double lo = std::max<double>(a, i), hi = std::min<double>(b, i + 1);
-      if (hi <= lo) continue;
-      int abs = s0 + i;
-      if (abs < 0 || abs >= limit) continue;
-      t.index.push_back(abs);
-      t.weight.push_back(static_cast<float>(hi - lo));
-    }
-  }
-  t.first.push_back(static_cast<int>(t.index.size()));
-  return t;
-}
-
 int NearestIndex(int s0, int sn, int dn, int d) {
   return s0 + static_cast<int>((2LL * d + 1) * sn / (2LL * dn));
 }
@@ -60,6 +30,8 @@ inline uint32_t ReadTrueColour(const uint8_t* row, int x, int step, bool alpha) 
 // separable area averaging in floating point.
 void HalftoneInto(const PixelView& src, int sx, int sy, int sw, int sh, ResampledBlock* out) {
   const int dw = out->width, dh = out->height;
+  // Taps outside the source are left out; each pixel is the average of
+  // what remains (none: the pixel is left alone).
   const AreaTaps xt = MakeAreaTaps(sx, sw, dw, src.width);
   const AreaTaps yt = MakeAreaTaps(sy, sh, dh, src.height);
   const bool trueColour = src.bpp == 24 || src.bpp == 32;
@@ -72,7 +44,7 @@ void HalftoneInto(const PixelView& src, int sx, int sy, int sw, int sh, Resample
     std::fill(accWeight.begin(), accWeight.end(), 0.f);
     for (int ty = yt.first[static_cast<size_t>(y)]; ty < yt.first[static_cast<size_t>(y) + 1]; ++ty) {
       const int syy = yt.index[static_cast<size_t>(ty)];
-      const float wy = yt.weight[static_cast<size_t>(ty)];
+      const float wy = static_cast<float>(yt.weight[static_cast<size_t>(ty)]);
       const uint8_t* row = src.Row(syy);
       if (!trueColour)
         for (int x = 0; x < src.width; ++x) rowPixels[static_cast<size_t>(x)] = src.ReadBgra(x, syy);
@@ -80,7 +52,7 @@ void HalftoneInto(const PixelView& src, int sx, int sy, int sw, int sh, Resample
         float b = 0, g = 0, r = 0, a = 0, w = 0;
         for (int tx = xt.first[static_cast<size_t>(x)]; tx < xt.first[static_cast<size_t>(x) + 1]; ++tx) {
           const int sxx = xt.index[static_cast<size_t>(tx)];
-          const float wx = xt.weight[static_cast<size_t>(tx)];
+          const float wx = static_cast<float>(xt.weight[static_cast<size_t>(tx)]);
           uint32_t v = trueColour ? ReadTrueColour(row, sxx, step, src.alpha)
                                   : rowPixels[static_cast<size_t>(sxx)];
           b += wx * (v & 0xFF);

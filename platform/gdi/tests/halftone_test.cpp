@@ -119,4 +119,21 @@ TEST(Halftone, AFlatPictureStaysFlatAtAnySize) {
     }
 }
 
+TEST(Halftone, ARectangleReachingOutsideTheSourceAveragesWhatLiesInside) {
+  Canvas src(4, 4, 24, RGB(200, 0, 0));
+  src.image().SetPixel(0, 0, RGB(0, 0, 100));
+  Canvas dst(6, 2, 24, RGB(9, 9, 9));
+  SetStretchBltMode(dst.dc(), HALFTONE);
+  // Source columns -5 .. 6 onto six pixels, two columns and two rows each:
+  // the first two pixels lie wholly outside, the third straddles the left
+  // edge, the fifth the right one, and the sixth lies outside again.
+  ASSERT_TRUE(StretchBlt(dst.dc(), 0, 0, 6, 2, src.dc(), -5, 0, 12, 4, SRCCOPY));
+  EXPECT_EQ(dst.At(0, 0), RGB(9, 9, 9));
+  EXPECT_EQ(dst.At(1, 1), RGB(9, 9, 9));
+  EXPECT_EQ(dst.At(2, 0), RGB(100, 0, 50));  // column 0 only: one blue, one red
+  EXPECT_EQ(dst.At(3, 0), RGB(200, 0, 0));
+  EXPECT_EQ(dst.At(4, 1), RGB(200, 0, 0));   // column 3 only
+  EXPECT_EQ(dst.At(5, 1), RGB(9, 9, 9));
+}
+
 }  // namespace
