@@ -81,6 +81,7 @@ void CaptureAdapter::WriteConfig() {
 
 void CaptureAdapter::ForgetFrameLocked() {
   hasFrame_ = false;
+  fetchedTurned_ = false;
   frameWidth_ = frameHeight_ = 0;
   // A turned frame is released; mode 0 keeps its buffer for the next copy.
   if (rotateMode_ != kNoRotation) std::vector<uint8_t>().swap(frame_);
@@ -176,12 +177,12 @@ int CaptureAdapter::GetSize() {
 
 int CaptureAdapter::GetWidth() {
   std::lock_guard<std::mutex> lock(frameLock_);
-  return hasFrame_ ? frameWidth_ : 0;
+  return hasFrame_ || fetchedTurned_ ? frameWidth_ : 0;
 }
 
 int CaptureAdapter::GetHeight() {
   std::lock_guard<std::mutex> lock(frameLock_);
-  return hasFrame_ ? frameHeight_ : 0;
+  return hasFrame_ || fetchedTurned_ ? frameHeight_ : 0;
 }
 
 int CaptureAdapter::GetPreviewImage(unsigned char* buffer, int) {
@@ -190,7 +191,12 @@ int CaptureAdapter::GetPreviewImage(unsigned char* buffer, int) {
   std::memcpy(buffer, frame_.data(), frame_.size());
   // A turned frame is delivered once; in mode 0 the same frame can be
   // fetched again until a new one arrives.
-  if (rotateMode_ != kNoRotation) ForgetFrameLocked();
+  if (rotateMode_ != kNoRotation) {
+    // Released, its width and height kept for the caller's paint.
+    std::vector<uint8_t>().swap(frame_);
+    hasFrame_ = false;
+    fetchedTurned_ = true;
+  }
   return 1;
 }
 
@@ -213,6 +219,7 @@ int CaptureAdapter::OnFrame(unsigned char* frame, int width, int height, int siz
   if (library_->Call<RotateFn>("camRotateBuff", frame, width, height, size, code, turned.data()) != 0) return 1;
   frame_.swap(turned);  // an unfetched turned frame is released here
   hasFrame_ = true;
+  fetchedTurned_ = false;
   bool exchanged = rotateMode_ != kRotate180;
   frameWidth_ = exchanged ? height : width;
   frameHeight_ = exchanged ? width : height;

@@ -69,6 +69,9 @@ class CaptureAdapter {
   int rotateMode_ = kNoRotation;
   std::vector<uint8_t> frame_;  // the adapter's own copy (mode 0) or turned frame
   bool hasFrame_ = false;
+  // A turned frame, once fetched, is released, but its width and height
+  // still answer: callers ask for them after the fetch, to paint it.
+  bool fetchedTurned_ = false;
   int frameWidth_ = 0, frameHeight_ = 0;
   int cropLeft_ = 0, cropTop_ = 0, cropRight_ = 0, cropBottom_ = 0;
 };

@@ -80,6 +80,16 @@ void PreviewTick(benchmark::State& state) {
       ck_bench::Compare(state, [&] { e.GetPreviewImage(dialog.gpy.frame.data(), 0); },
                         [&] { std::memcpy(copy.data(), source.data(), source.size()); });
       break;
+    case 3: {  // the three size questions of a tick alone; nothing bare to set beside them
+      int sum = 0;
+      for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        sum += e.GetSize() + e.GetWidth() + e.GetHeight();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      }
+      benchmark::DoNotOptimize(sum);
+      break;
+    }
     default: {  // the halftone stretch alone, beside the area resize
       HWND control = ::GetDlgItem(dialog.m_hWnd, 207);
       BITMAPINFO info{};
@@ -99,8 +109,8 @@ void PreviewTick(benchmark::State& state) {
   }
   dialog.gpy.CloseTPRCamera();
 }
-// 0 the tick, 1 its frame copy, 2 its stretch.
-BENCHMARK(PreviewTick)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+// 0 the tick, 1 its frame copy, 2 its stretch, 3 its size questions.
+BENCHMARK(PreviewTick)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
 

@@ -6,42 +6,14 @@
 // aliasing and enlarging blends neighbouring pixels at block edges.
 #include "gdi/resample.h"
 
+#include "gdi/area_average.h"
+
 #include <algorithm>
 
 namespace w32 {
 namespace gdi {
 
 namespace {
-
-// The source pixels (absolute indexes) that each destination index covers
-// and their coverage, laid out flat: taps first[d] .. first[d + 1] - 1.
-struct AreaTaps {
-  std::vector<int> first;
-  std::vector<int> index;
-  std::vector<float> weight;
-};
-
-AreaTaps MakeAreaTaps(int s0, int sn, int dn, int limit) {
-  AreaTaps t;
-  t.first.reserve(static_cast<size_t>(dn) + 1);
-  const double scale = static_cast<double>(sn) / dn;
-  for (int d = 0; d < dn; ++d) {
-    t.first.push_back(static_cast<int>(t.index.size()));
-    double a = d * scale, b = (d + 1) * scale;
-    int first = static_cast<int>(a);
-    int last = std::min(static_cast<int>(b - 1e-9), sn - 1);
-    for (int i = first; i <= last; ++i) {
-      double lo = std::max<double>(a, i), hi = std::min<double>(b, i + 1);
-      if (hi <= lo) continue;
-      int abs = s0 + i;
-      if (abs < 0 || abs >= limit) continue;
-      t.index.push_back(abs);
-      t.weight.push_back(static_cast<float>(hi - lo));
-    }
-  }
-  t.first.push_back(static_cast<int>(t.index.size()));
-  return t;
-}
 
 int NearestIndex(int s0, int sn, int dn, int d) {
   return s0 + static_cast<int>((2LL * d + 1) * sn / (2LL * dn));
@@ -54,66 +26,12 @@ inline uint32_t ReadTrueColour(const uint8_t* row, int x, int step, bool alpha) 
   return (a << 24) | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
 }
 
-// Halftone by a whole factor in each direction, for a source block that
-// lies wholly inside a true-colour source: plain box sums.
-template <int Step>
-void BoxSums(const PixelView& src, int sx, int sy, int fx, int fy, ResampledBlock* out) {
-  const int dw = out->width, dh = out->height;
-  const bool alpha = Step == 4 && src.alpha;
-  const uint32_t n = static_cast<uint32_t>(fx * fy), half = n / 2;
-  // Division by a multiply: exact for sums of up to 256 * n while n * 256 * n
-  // stays below 2^32 (boxes up to 4096 pixels), plain division beyond.
-  const uint64_t reciprocal = ((uint64_t{1} << 32) + n - 1) / n;
-  const bool byMultiply = n <= 4096;
-  auto divide = [&](uint32_t v) -> uint32_t {
-    v += half;
-    return byMultiply ? static_cast<uint32_t>((v * reciprocal) >> 32) : v / n;
-  };
-  std::vector<uint32_t> sums(static_cast<size_t>(dw) * 4);
-  for (int y = 0; y < dh; ++y) {
-    std::fill(sums.begin(), sums.end(), 0u);
-    for (int k = 0; k < fy; ++k) {
-      const uint8_t* row = src.Row(sy + y * fy + k) + sx * Step;
-      uint32_t* o = sums.data();
-      for (int x = 0; x < dw; ++x, o += 4) {
-        uint32_t b = 0, g = 0, r = 0, a = 0;
-        for (int j = 0; j < fx; ++j, row += Step) {
-          b += row[0];
-          g += row[1];
-          r += row[2];
-          if (Step == 4) a += row[3];
-        }
-        o[0] += b;
-        o[1] += g;
-        o[2] += r;
-        o[3] += a;
-      }
-    }
-    uint32_t* pixels = out->pixels.data() + static_cast<size_t>(y) * dw;
-    uint8_t* valid = out->valid.data() + static_cast<size_t>(y) * dw;
-    const uint32_t* o = sums.data();
-    for (int x = 0; x < dw; ++x, o += 4) {
-      uint32_t a = alpha ? divide(o[3]) : 0xFF;
-      pixels[x] = divide(o[0]) | (divide(o[1]) << 8) | (divide(o[2]) << 16) | (a << 24);
-      valid[x] = 1;
-    }
-  }
-}
-
-bool BoxAverageInto(const PixelView& src, int sx, int sy, int sw, int sh, ResampledBlock* out) {
-  const int dw = out->width, dh = out->height;
-  if ((src.bpp != 24 && src.bpp != 32) || sw % dw != 0 || sh % dh != 0) return false;
-  if (sx < 0 || sy < 0 || sx + sw > src.width || sy + sh > src.height) return false;
-  if (src.bpp == 24)
-    BoxSums<3>(src, sx, sy, sw / dw, sh / dh, out);
-  else
-    BoxSums<4>(src, sx, sy, sw / dw, sh / dh, out);
-  return true;
-}
-
-// Halftone over any source: separable area averaging.
+// Halftone over any source (partly outside it, or of any depth):
+// separable area averaging in floating point.
 void HalftoneInto(const PixelView& src, int sx, int sy, int sw, int sh, ResampledBlock* out) {
   const int dw = out->width, dh = out->height;
+  // Taps outside the source are left out; each pixel is the average of
+  // what remains (none: the pixel is left alone).
   const AreaTaps xt = MakeAreaTaps(sx, sw, dw, src.width);
   const AreaTaps yt = MakeAreaTaps(sy, sh, dh, src.height);
   const bool trueColour = src.bpp == 24 || src.bpp == 32;
@@ -126,7 +44,7 @@ void HalftoneInto(const PixelView& src, int sx, int sy, int sw, int sh, Resample
     std::fill(accWeight.begin(), accWeight.end(), 0.f);
     for (int ty = yt.first[static_cast<size_t>(y)]; ty < yt.first[static_cast<size_t>(y) + 1]; ++ty) {
       const int syy = yt.index[static_cast<size_t>(ty)];
-      const float wy = yt.weight[static_cast<size_t>(ty)];
+      const float wy = static_cast<float>(yt.weight[static_cast<size_t>(ty)]);
       const uint8_t* row = src.Row(syy);
       if (!trueColour)
         for (int x = 0; x < src.width; ++x) rowPixels[static_cast<size_t>(x)] = src.ReadBgra(x, syy);
@@ -134,7 +52,7 @@ void HalftoneInto(const PixelView& src, int sx, int sy, int sw, int sh, Resample
         float b = 0, g = 0, r = 0, a = 0, w = 0;
         for (int tx = xt.first[static_cast<size_t>(x)]; tx < xt.first[static_cast<size_t>(x) + 1]; ++tx) {
           const int sxx = xt.index[static_cast<size_t>(tx)];
-          const float wx = xt.weight[static_cast<size_t>(tx)];
+          const float wx = static_cast<float>(xt.weight[static_cast<size_t>(tx)]);
           uint32_t v = trueColour ? ReadTrueColour(row, sxx, step, src.alpha)
                                   : rowPixels[static_cast<size_t>(sxx)];
           b += wx * (v & 0xFF);
@@ -221,7 +139,7 @@ ResampledBlock Resample(const PixelView& src, int sx, int sy, int sw, int sh, in
     return out;
   }
 
-  if (!BoxAverageInto(src, sx, sy, sw, sh, &out)) HalftoneInto(src, sx, sy, sw, sh, &out);
+  if (!AreaAverageInto(src, sx, sy, sw, sh, &out)) HalftoneInto(src, sx, sy, sw, sh, &out);
   return out;
 }
 

@@ -87,6 +87,24 @@ TEST_F(FrameFunction, TurnedFramesAreDeliveredOnce) {
   }
 }
 
+// A preview tick asks for the size, fetches, then asks for the width and
+// height to paint what it fetched: a turned frame's still answer.
+TEST_F(FrameFunction, ATurnedFrameKeepsItsSidesForThePaintAfterItsFetch) {
+  adapter_.SetRotate(90);
+  Deliver(&adapter_, NumberedFrame(kWidth, kHeight), kWidth, kHeight);
+  std::vector<uint8_t> turned = Fetch();
+  EXPECT_EQ(static_cast<int>(turned.size()), kWidth * kHeight * 3);
+  EXPECT_EQ(adapter_.GetWidth(), kHeight);
+  EXPECT_EQ(adapter_.GetHeight(), kWidth);
+  // Still delivered once, and nothing more to size a buffer for.
+  EXPECT_EQ(adapter_.GetSize(), 0);
+  Fetch(0);
+  // A change of rotation forgets them.
+  adapter_.SetRotate(180);
+  EXPECT_EQ(adapter_.GetWidth(), 0);
+  EXPECT_EQ(adapter_.GetHeight(), 0);
+}
+
 TEST_F(FrameFunction, UnfetchedTurnedFrameIsReplaced) {
   adapter_.SetRotate(90);
   Deliver(&adapter_, NumberedFrame(kWidth, kHeight, 0), kWidth, kHeight);
