@@ -1,6 +1,8 @@
 #include "pdf/pdf_tile_tests.h"
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -61,4 +63,42 @@ void AdvanceTileOffset(int* x, int* y, int* width, int* height, int kind,
     default:
       break;
   }
+}
+
+void AdvanceTileOffset(int* x, int* y, int* width, int* height, int kind,
+                       const pdf_engine::Bitmap& bitmap) {
+  AdvanceTileOffset(x, y, width, height, kind, bitmap.width(),
+                    bitmap.height());
+}
+
+void FlipBitmapRows(pdf_engine::Bitmap* bitmap) {
+  if (bitmap) bitmap->FlipRows();
+}
+
+bool ApplyMatte(pdf_engine::Bitmap* bitmap, pdf_engine::Bitmap* mask,
+                int matte) {
+  using pdf_engine::Bitmap;
+  if (!bitmap || bitmap->empty() || !mask || mask->empty()) return true;
+  if (bitmap->format() != pdf_engine::kBitmapArgb &&
+      !bitmap->Convert(pdf_engine::kBitmapArgb)) {
+    return false;
+  }
+  if (mask->format() != pdf_engine::kBitmapMask8 &&
+      !mask->Convert(pdf_engine::kBitmapMask8)) {
+    return false;
+  }
+  // A soft mask may come at its own resolution; the alpha channel follows
+  // the picture's pixels.
+  std::unique_ptr<Bitmap> resized;
+  const Bitmap* coverage = mask;
+  if (mask->width() != bitmap->width() || mask->height() != bitmap->height()) {
+    resized = mask->Stretch(bitmap->width(), bitmap->height());
+    if (!resized) return false;
+    coverage = resized.get();
+  }
+  if (matte != kNoMatte &&
+      !bitmap->UnpremultiplyMatte(*coverage, static_cast<uint32_t>(matte) & 0xFFFFFFu)) {
+    return false;
+  }
+  return bitmap->MultiplyMask(*coverage);
 }

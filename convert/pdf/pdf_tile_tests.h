@@ -1,9 +1,11 @@
 // The small tests the image tile merger makes on tiles: whether an image is
 // drawn upside down, whether two tiles face the same way, whether two boxes
-// touch edge to edge, and where each tile lands in a glued bitmap.
+// touch edge to edge, and where each tile lands in a glued bitmap; and the
+// two bitmap steps tiles go through (row flip, soft-mask matte).
 // Every comparison allows 0.0001.
 #pragma once
 
+#include "pdf/engine/pdf_bitmap.h"
 #include "pdf/engine/pdf_engine.h"
 #include "pdf/engine/pdf_page.h"
 
@@ -35,3 +37,19 @@ int GetTileAdjacency(const pdf_engine::Rect& first,
 // placed from the far edge backwards, the others from the origin onwards.
 void AdvanceTileOffset(int* x, int* y, int* width, int* height, int kind,
                        int tileWidth, int tileHeight);
+void AdvanceTileOffset(int* x, int* y, int* width, int* height, int kind,
+                       const pdf_engine::Bitmap& bitmap);
+
+// Reverses the order of the rows of a bitmap (none: nothing happens).
+void FlipBitmapRows(pdf_engine::Bitmap* bitmap);
+
+// No matte colour (soft masks without /Matte).
+constexpr int kNoMatte = -1;
+
+// Makes a soft mask the bitmap's alpha channel: the bitmap turns ARGB, the
+// mask 8-bit coverage (stretched to the bitmap's size when it has another),
+// and with a matte colour (0xRRGGBB) the colours premultiplied against it
+// are restored first. Without a mask the bitmap is left as it is. False
+// when a conversion fails; the bitmap is then unchanged or already ARGB.
+bool ApplyMatte(pdf_engine::Bitmap* bitmap, pdf_engine::Bitmap* mask,
+                int matte);
