@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -153,6 +155,69 @@ TEST(TileTests, OffsetOfAnUnknownKindStaysPut) {
   ExpectOrigins(placed, {{7, 9}});
   EXPECT_EQ(placed[0].width, 3);
   EXPECT_EQ(placed[0].height, 4);
+}
+
+using pdf_engine::Bitmap;
+
+std::unique_ptr<Bitmap> Filled(int width, int height, int format,
+                               uint32_t argb) {
+  auto bitmap = std::make_unique<Bitmap>();
+  EXPECT_TRUE(bitmap->Create(width, height, format));
+  bitmap->Clear(argb);
+  return bitmap;
+}
+
+TEST(TileTests, FlipBitmapRowsReversesTheRows) {
+  for (int height : {1, 4, 5}) {
+    auto bitmap = Filled(3, height, pdf_engine::kBitmapArgb, 0);
+    for (int y = 0; y < height; ++y) bitmap->row(y)[0] = static_cast<uint8_t>(y + 1);
+    FlipBitmapRows(bitmap.get());
+    for (int y = 0; y < height; ++y) {
+      EXPECT_EQ(bitmap->row(y)[0], height - y) << "height " << height;
+    }
+  }
+  FlipBitmapRows(nullptr);  // nothing to do
+}
+
+TEST(TileTests, ApplyMatteWithoutMaskLeavesTheBitmap) {
+  auto bitmap = Filled(4, 4, pdf_engine::kBitmapRgb, 0xFF102030);
+  EXPECT_TRUE(ApplyMatte(bitmap.get(), nullptr, 0x808080));
+  EXPECT_EQ(bitmap->format(), pdf_engine::kBitmapRgb);
+  EXPECT_EQ(bitmap->GetPixel(1, 1), 0xFF102030u);
+}
+
+TEST(TileTests, ApplyMatteMakesTheMaskTheAlphaChannel) {
+  auto bitmap = Filled(4, 4, pdf_engine::kBitmapRgb, 0xFF102030);
+  auto mask = Filled(4, 4, pdf_engine::kBitmapMask8, 0x80000000);
+  mask->row(0)[0] = 0;
+  EXPECT_TRUE(ApplyMatte(bitmap.get(), mask.get(), kNoMatte));
+  EXPECT_EQ(bitmap->format(), pdf_engine::kBitmapArgb);
+  EXPECT_EQ(bitmap->GetPixel(1, 1), 0x80102030u);
+  EXPECT_EQ(bitmap->GetPixel(0, 0) >> 24, 0u);
+}
+
+TEST(TileTests, ApplyMatteRestoresColoursPremultipliedAgainstTheMatte) {
+  // 192 = 128 + (255 - 128) x 128 / 255 (about): a white pixel at half
+  // coverage blended onto a grey matte.
+  auto bitmap = Filled(2, 1, pdf_engine::kBitmapArgb, 0xFFC0C0C0);
+  auto mask = Filled(2, 1, pdf_engine::kBitmapMask8, 0x80000000);
+  mask->row(0)[1] = 0;  // no coverage: the colour is left alone
+  EXPECT_TRUE(ApplyMatte(bitmap.get(), mask.get(), 0x808080));
+  const uint32_t restored = bitmap->GetPixel(0, 0);
+  EXPECT_EQ(restored >> 24, 0x80u);
+  EXPECT_NEAR(static_cast<int>((restored >> 16) & 0xFF), 255, 1);
+  EXPECT_NEAR(static_cast<int>(restored & 0xFF), 255, 1);
+  EXPECT_EQ(bitmap->GetPixel(1, 0) & 0xFFFFFF, 0xC0C0C0u);
+}
+
+TEST(TileTests, ApplyMatteTakesOneBitMasksAndMasksOfAnotherSize) {
+  auto bitmap = Filled(4, 4, pdf_engine::kBitmapRgb, 0xFF0000FF);
+  auto mask = Filled(2, 2, pdf_engine::kBitmapMask1, 0xFF000000);
+  mask->row(0)[0] = 0x00;  // top-left mask pixel: not painted
+  EXPECT_TRUE(ApplyMatte(bitmap.get(), mask.get(), kNoMatte));
+  EXPECT_EQ(bitmap->format(), pdf_engine::kBitmapArgb);
+  EXPECT_EQ(bitmap->GetPixel(0, 0) >> 24, 0u);
+  EXPECT_EQ(bitmap->GetPixel(3, 3), 0xFF0000FFu);
 }
 
 }  // namespace
