@@ -205,13 +205,3 @@ int COFD_PdfReader::LoadPageContent(COFD_Document* document, COFD_Page* page) {
   if (index < 0 || index >= document->GetPageCount()) return 0;
   return reader->ConvertPageContent(document, index, page);
 }
-
-int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_Page* page) {
-  pdf_engine::PageSize size;
-  if (!m_pdfDoc || !m_pdfDoc->GetPageSize(index, &size)) return 0;
-  // The page's objects go into its first layer, made when it has none.
-  if (page->GetLayerCount() == 0) page->AddLayer(COFD_Layer::Create(page));
-  document->Save();
-  page->Save();
-  return 1;
-}

@@ -4,6 +4,7 @@
 // content is loaded.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -17,9 +18,19 @@
 
 class COFD_ColorSpace;
 class COFD_Document;
+class COFD_ImageObject;
+class COFD_Layer;
 class COFD_Package;
 class COFD_Page;
+class COFD_PageObject;
+class COFD_PathObject;
 class COFD_PdfReader;
+
+namespace pdf_engine {
+struct FormInfo;
+struct Page;
+struct PageObject;
+}  // namespace pdf_engine
 
 // Load codes beyond the package's own.
 enum {
@@ -70,6 +81,33 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   pdf_engine::Document* GetEngineDocument() const { return m_pdfDoc.get(); }
   COFD_Document* GetDocument() const { return m_document; }
   COFD_ColorSpace* GetDefaultColorSpace() const { return m_defaultColorSpace; }
+
+  // Page content (pdf_page_content.cpp). Geometry arrives in PDF points;
+  // pageHeight is the displayed page's height, outer the matrix of the
+  // surrounding content (null: none). overrideArgb paints the object in
+  // one colour (glyph procedures).
+  COFD_PathObject* ConvertPath(const pdf_engine::PageObject& object, COFD_Document* document, double pageHeight,
+                               const pdf_engine::Matrix* outer, const uint32_t* overrideArgb);
+  // One object of nested content (forms, glyphs, appearances) by kind.
+  COFD_PageObject* ConvertObject(const pdf_engine::PageObject& object, COFD_Document* document, double pageHeight,
+                                 const pdf_engine::Matrix* outer, const uint32_t* overrideArgb,
+                                 const pdf_engine::FormInfo* owner);
+  // Images and the small-image tiles, made by the image conversion.
+  COFD_ImageObject* ConvertImage(const pdf_engine::PageObject& object, COFD_Document* document, double pageHeight,
+                                 const pdf_engine::Matrix* outer, const uint32_t* overrideArgb,
+                                 const pdf_engine::FormInfo* owner);
+  void FlushTiles(const pdf_engine::Page& page, COFD_Document* document, const pdf_engine::Matrix& pageMatrix,
+                  COFD_Layer* layer);
+
+  // Steps shared by every kind (pdf_graph_state.cpp).
+  static void ApplyGraphState(const pdf_engine::PageObject& object, COFD_PageObject* target);
+  // Stroke alpha a and fill alpha f (0..255) applied once, on the object's
+  // Alpha when equal, else on the colours.
+  static void ApplyAlpha(COFD_PageObject* target, int a, int f);
+  static void ApplyClip(COFD_Document* document, const pdf_engine::PageObject& object, COFD_PageObject* target,
+                        double pageHeight, const pdf_engine::Matrix* outer);
+  static void TransformObject(COFD_PageObject* target, const CCA_Matrix& matrix);
+  static bool IsRotated(const pdf_engine::Matrix& matrix);
 
  private:
   int MapOpenError(int engineError) const;

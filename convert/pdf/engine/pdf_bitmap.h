@@ -46,6 +46,8 @@ class Bitmap {
   Bitmap() = default;
   Bitmap(const Bitmap&) = delete;
   Bitmap& operator=(const Bitmap&) = delete;
+  Bitmap(Bitmap&&) = default;
+  Bitmap& operator=(Bitmap&&) = default;
 
   // A zero-filled bitmap without palette. False (and the bitmap left as it
   // was) for a size that is not positive or above kMaxBitmapPixels, or a
