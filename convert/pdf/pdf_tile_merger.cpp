@@ -173,13 +173,24 @@ void COFD_PdfTileStrip::Reset() {
 
 // ---- merger ----
 
+bool DecodeTileImage(const PageObject& object, const pdf_engine::FormInfo*,
+                     pdf_engine::DecodedImage* out) {
+  // The image carries the resources it was painted with, a form's included.
+  if (!object.image || !object.image->image) return false;
+  const pdf_engine::Image& image = *object.image->image;
+  const bool apart = pdf_engine::ImageMaskInSeparateStep(image);
+  if (!pdf_engine::DecodeImage(image, out, !apart)) return false;
+  if (apart && !pdf_engine::DecodeImageMask(image, out)) out->mask.reset();
+  return out->bitmap != nullptr;
+}
+
 COFD_PdfTileMerger::COFD_PdfTileMerger(COFD_PdfTileDecoder decoder)
     : decoder_(std::move(decoder)) {}
 
 COFD_PdfTileMerger::~COFD_PdfTileMerger() = default;
 
 std::unique_ptr<COFD_PdfImageTile> COFD_PdfTileMerger::MakeTile(
-    const PageObject& object, const PageObject* form) {
+    const PageObject& object, const pdf_engine::FormInfo* form) {
   if (!object.image || !object.image->image) return nullptr;
   const int number = object.image->image->object_number();
   const bool flipped = IsFlippedImage(object.matrix);
@@ -189,7 +200,7 @@ std::unique_ptr<COFD_PdfImageTile> COFD_PdfTileMerger::MakeTile(
   if (found != cache_.end()) {
     bitmaps = found->second;
   } else {
-    COFD_PdfDecodedImage decoded;
+    pdf_engine::DecodedImage decoded;
     if (!decoder_ || !decoder_(object, form, &decoded) || !decoded.bitmap ||
         decoded.bitmap->empty()) {
       return nullptr;
@@ -200,7 +211,8 @@ std::unique_ptr<COFD_PdfImageTile> COFD_PdfTileMerger::MakeTile(
     }
     bitmaps.bitmap = std::move(decoded.bitmap);
     bitmaps.mask = std::move(decoded.mask);
-    bitmaps.matte = decoded.matte;
+    bitmaps.matte = decoded.matte < 0 ? kNoMatte
+                                      : static_cast<int>(decoded.matte & 0xFFFFFF);
     if (number > 0) cache_[key] = bitmaps;
   }
   auto tile = std::make_unique<COFD_PdfImageTile>();
@@ -304,7 +316,7 @@ void COFD_PdfTileMerger::EndRun() {
 }
 
 COFD_PdfTileOffer COFD_PdfTileMerger::OfferImage(
-    const PageObject& object, const PageObject* form,
+    const PageObject& object, const pdf_engine::FormInfo* form,
     const std::function<void()>& flush) {
   std::unique_ptr<COFD_PdfImageTile> tile = MakeTile(object, form);
   if (!tile) return kTileDropped;

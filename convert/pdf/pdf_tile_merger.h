@@ -17,6 +17,7 @@
 
 #include "pdf/engine/pdf_bitmap.h"
 #include "pdf/engine/pdf_engine.h"
+#include "pdf/engine/pdf_image.h"
 #include "pdf/engine/pdf_page.h"
 #include "pdf/pdf_tile_tests.h"
 
@@ -66,19 +67,18 @@ class COFD_PdfTileStrip {
   pdf_engine::Matrix orientation;
 };
 
-// What decoding an image gives the merger.
-struct COFD_PdfDecodedImage {
-  std::unique_ptr<pdf_engine::Bitmap> bitmap;
-  std::unique_ptr<pdf_engine::Bitmap> mask;
-  int matte = kNoMatte;
-};
-
 // Decodes the image of a page object with its mask and matte, using the
 // owning form's resources when it sits in a form (form may be null).
 // False when there is no bitmap.
 using COFD_PdfTileDecoder = std::function<bool(
-    const pdf_engine::PageObject& object, const pdf_engine::PageObject* form,
-    COFD_PdfDecodedImage* out)>;
+    const pdf_engine::PageObject& object, const pdf_engine::FormInfo* form,
+    pdf_engine::DecodedImage* out)>;
+
+// The engine's own decoding: image and mask, a JBIG2 or JPX coded one
+// taking its mask in a step of its own.
+bool DecodeTileImage(const pdf_engine::PageObject& object,
+                     const pdf_engine::FormInfo* form,
+                     pdf_engine::DecodedImage* out);
 
 // What became of a small image offered with OfferImage.
 enum COFD_PdfTileOffer : int {
@@ -89,7 +89,7 @@ enum COFD_PdfTileOffer : int {
 
 class COFD_PdfTileMerger {
  public:
-  explicit COFD_PdfTileMerger(COFD_PdfTileDecoder decoder);
+  explicit COFD_PdfTileMerger(COFD_PdfTileDecoder decoder = DecodeTileImage);
   ~COFD_PdfTileMerger();
   COFD_PdfTileMerger(const COFD_PdfTileMerger&) = delete;
   COFD_PdfTileMerger& operator=(const COFD_PdfTileMerger&) = delete;
@@ -97,7 +97,7 @@ class COFD_PdfTileMerger {
   // A tile of the object's image, or null when it has none or it cannot
   // be decoded. Decoded bitmaps are kept per image stream and row order.
   std::unique_ptr<COFD_PdfImageTile> MakeTile(
-      const pdf_engine::PageObject& object, const pdf_engine::PageObject* form);
+      const pdf_engine::PageObject& object, const pdf_engine::FormInfo* form);
   // True when the tile was taken (*tile is then null); a refused tile is
   // left untouched with the caller.
   bool AddTile(std::unique_ptr<COFD_PdfImageTile>* tile,
@@ -114,7 +114,7 @@ class COFD_PdfTileMerger {
   // does not fit, flush (the callback hands out the merged images with
   // BeginMerge and NextMergedImage) and add it once more.
   COFD_PdfTileOffer OfferImage(const pdf_engine::PageObject& object,
-                               const pdf_engine::PageObject* form,
+                               const pdf_engine::FormInfo* form,
                                const std::function<void()>& flush);
 
   // Strips waiting to be handed out.
