@@ -173,6 +173,10 @@ void COFD_PdfTileStrip::Reset() {
 
 // ---- merger ----
 
+bool IsTileSizedImage(const pdf_engine::Image& image) {
+  return image.width() <= kMaxTileSide || image.height() <= kMaxTileSide;
+}
+
 bool DecodeTileImage(const PageObject& object, const pdf_engine::FormInfo*,
                      pdf_engine::DecodedImage* out) {
   // The image carries the resources it was painted with, a form's included.

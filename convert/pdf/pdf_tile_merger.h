@@ -80,6 +80,11 @@ bool DecodeTileImage(const pdf_engine::PageObject& object,
                      const pdf_engine::FormInfo* form,
                      pdf_engine::DecodedImage* out);
 
+// Images at most this many pixels wide or high are offered as tiles (when
+// their matrix neither rotates nor skews them).
+constexpr int kMaxTileSide = 100;
+bool IsTileSizedImage(const pdf_engine::Image& image);
+
 // What became of a small image offered with OfferImage.
 enum COFD_PdfTileOffer : int {
   kTileTaken = 0,    // it waits in a strip for the next flush

@@ -332,6 +332,19 @@ TEST_F(TileMerger, UndecodableImagesAreDropped) {
             "dropped | 100x50 0,0,100,50");
 }
 
+TEST_F(TileMerger, TileSizedImagesAreNarrowOrLow) {
+  OnePage page;
+  page.content =
+      "BI /W 100 /H 900 /CS /G /BPC 8 /F /AHx ID 00> EI "
+      "BI /W 900 /H 100 /CS /G /BPC 8 /F /AHx ID 00> EI "
+      "BI /W 101 /H 101 /CS /G /BPC 8 /F /AHx ID 00> EI ";
+  const ObjectList& objects = Open(page).objects;
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_TRUE(IsTileSizedImage(*objects[0]->image->image));
+  EXPECT_TRUE(IsTileSizedImage(*objects[1]->image->image));
+  EXPECT_FALSE(IsTileSizedImage(*objects[2]->image->image));
+}
+
 TEST_F(TileMerger, NothingToHandOut) {
   EXPECT_FALSE(merger_.BeginMerge());
   ClipRef clip;
