@@ -177,8 +177,8 @@ bool IsTileSizedImage(const pdf_engine::Image& image) {
   return image.width() <= kMaxTileSide || image.height() <= kMaxTileSide;
 }
 
-bool DecodeTileImage(const PageObject& object, const pdf_engine::FormInfo*,
-                     pdf_engine::DecodedImage* out) {
+bool DecodeTileImage(const PageObject& object, const PageObject*,
+                     COFD_PdfDecodedImage* out) {
   // The image carries the resources it was painted with, a form's included.
   if (!object.image || !object.image->image) return false;
   const pdf_engine::Image& image = *object.image->image;
@@ -194,7 +194,7 @@ COFD_PdfTileMerger::COFD_PdfTileMerger(COFD_PdfTileDecoder decoder)
 COFD_PdfTileMerger::~COFD_PdfTileMerger() = default;
 
 std::unique_ptr<COFD_PdfImageTile> COFD_PdfTileMerger::MakeTile(
-    const PageObject& object, const pdf_engine::FormInfo* form) {
+    const PageObject& object, const PageObject* form) {
   if (!object.image || !object.image->image) return nullptr;
   const int number = object.image->image->object_number();
   const bool flipped = IsFlippedImage(object.matrix);
@@ -204,7 +204,7 @@ std::unique_ptr<COFD_PdfImageTile> COFD_PdfTileMerger::MakeTile(
   if (found != cache_.end()) {
     bitmaps = found->second;
   } else {
-    pdf_engine::DecodedImage decoded;
+    COFD_PdfDecodedImage decoded;
     if (!decoder_ || !decoder_(object, form, &decoded) || !decoded.bitmap ||
         decoded.bitmap->empty()) {
       return nullptr;
@@ -320,7 +320,7 @@ void COFD_PdfTileMerger::EndRun() {
 }
 
 COFD_PdfTileOffer COFD_PdfTileMerger::OfferImage(
-    const PageObject& object, const pdf_engine::FormInfo* form,
+    const PageObject& object, const PageObject* form,
     const std::function<void()>& flush) {
   std::unique_ptr<COFD_PdfImageTile> tile = MakeTile(object, form);
   if (!tile) return kTileDropped;

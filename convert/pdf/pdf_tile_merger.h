@@ -67,18 +67,22 @@ class COFD_PdfTileStrip {
   pdf_engine::Matrix orientation;
 };
 
+// What decoding an image gives the merger: bitmap, mask and matte (-1 for
+// none).
+using COFD_PdfDecodedImage = pdf_engine::DecodedImage;
+
 // Decodes the image of a page object with its mask and matte, using the
-// owning form's resources when it sits in a form (form may be null).
-// False when there is no bitmap.
+// owning form's resources when it sits in a form (form, the form's page
+// object, may be null). False when there is no bitmap.
 using COFD_PdfTileDecoder = std::function<bool(
-    const pdf_engine::PageObject& object, const pdf_engine::FormInfo* form,
-    pdf_engine::DecodedImage* out)>;
+    const pdf_engine::PageObject& object, const pdf_engine::PageObject* form,
+    COFD_PdfDecodedImage* out)>;
 
 // The engine's own decoding: image and mask, a JBIG2 or JPX coded one
 // taking its mask in a step of its own.
 bool DecodeTileImage(const pdf_engine::PageObject& object,
-                     const pdf_engine::FormInfo* form,
-                     pdf_engine::DecodedImage* out);
+                     const pdf_engine::PageObject* form,
+                     COFD_PdfDecodedImage* out);
 
 // Images at most this many pixels wide or high are offered as tiles (when
 // their matrix neither rotates nor skews them).
@@ -102,7 +106,7 @@ class COFD_PdfTileMerger {
   // A tile of the object's image, or null when it has none or it cannot
   // be decoded. Decoded bitmaps are kept per image stream and row order.
   std::unique_ptr<COFD_PdfImageTile> MakeTile(
-      const pdf_engine::PageObject& object, const pdf_engine::FormInfo* form);
+      const pdf_engine::PageObject& object, const pdf_engine::PageObject* form);
   // True when the tile was taken (*tile is then null); a refused tile is
   // left untouched with the caller.
   bool AddTile(std::unique_ptr<COFD_PdfImageTile>* tile,
@@ -119,7 +123,7 @@ class COFD_PdfTileMerger {
   // does not fit, flush (the callback hands out the merged images with
   // BeginMerge and NextMergedImage) and add it once more.
   COFD_PdfTileOffer OfferImage(const pdf_engine::PageObject& object,
-                               const pdf_engine::FormInfo* form,
+                               const pdf_engine::PageObject* form,
                                const std::function<void()>& flush);
 
   // Strips waiting to be handed out.

@@ -85,12 +85,12 @@ std::unique_ptr<Bitmap> Paint(int width, int height, int format,
 class TileMerger : public pdf_test::PdfPageTest {
  protected:
   TileMerger()
-      : merger_([this](const PageObject& object, const pdf_engine::FormInfo*,
-                       pdf_engine::DecodedImage* out) {
+      : merger_([this](const PageObject& object, const PageObject*,
+                       COFD_PdfDecodedImage* out) {
           return Decode(object, out);
         }) {}
 
-  bool Decode(const PageObject& object, pdf_engine::DecodedImage* out) {
+  bool Decode(const PageObject& object, COFD_PdfDecodedImage* out) {
     ++decodes_;
     const pdf_engine::Image& image = *object.image->image;
     FakeImage f{image.width(), image.height(), pdf_engine::kBitmapRgb,
