@@ -173,6 +173,21 @@ void COFD_PdfTileStrip::Reset() {
 
 // ---- merger ----
 
+bool IsTileSizedImage(const pdf_engine::Image& image) {
+  return image.width() <= kMaxTileSide || image.height() <= kMaxTileSide;
+}
+
+bool DecodeTileImage(const PageObject& object, const PageObject*,
+                     COFD_PdfDecodedImage* out) {
+  // The image carries the resources it was painted with, a form's included.
+  if (!object.image || !object.image->image) return false;
+  const pdf_engine::Image& image = *object.image->image;
+  const bool apart = pdf_engine::ImageMaskInSeparateStep(image);
+  if (!pdf_engine::DecodeImage(image, out, !apart)) return false;
+  if (apart && !pdf_engine::DecodeImageMask(image, out)) out->mask.reset();
+  return out->bitmap != nullptr;
+}
+
 COFD_PdfTileMerger::COFD_PdfTileMerger(COFD_PdfTileDecoder decoder)
     : decoder_(std::move(decoder)) {}
 
@@ -200,7 +215,8 @@ std::unique_ptr<COFD_PdfImageTile> COFD_PdfTileMerger::MakeTile(
     }
     bitmaps.bitmap = std::move(decoded.bitmap);
     bitmaps.mask = std::move(decoded.mask);
-    bitmaps.matte = decoded.matte;
+    bitmaps.matte = decoded.matte < 0 ? kNoMatte
+                                      : static_cast<int>(decoded.matte & 0xFFFFFF);
     if (number > 0) cache_[key] = bitmaps;
   }
   auto tile = std::make_unique<COFD_PdfImageTile>();

@@ -17,6 +17,7 @@
 
 #include "pdf/engine/pdf_bitmap.h"
 #include "pdf/engine/pdf_engine.h"
+#include "pdf/engine/pdf_image.h"
 #include "pdf/engine/pdf_page.h"
 #include "pdf/pdf_tile_tests.h"
 
@@ -66,19 +67,27 @@ class COFD_PdfTileStrip {
   pdf_engine::Matrix orientation;
 };
 
-// What decoding an image gives the merger.
-struct COFD_PdfDecodedImage {
-  std::unique_ptr<pdf_engine::Bitmap> bitmap;
-  std::unique_ptr<pdf_engine::Bitmap> mask;
-  int matte = kNoMatte;
-};
+// What decoding an image gives the merger: bitmap, mask and matte (-1 for
+// none).
+using COFD_PdfDecodedImage = pdf_engine::DecodedImage;
 
 // Decodes the image of a page object with its mask and matte, using the
-// owning form's resources when it sits in a form (form may be null).
-// False when there is no bitmap.
+// owning form's resources when it sits in a form (form, the form's page
+// object, may be null). False when there is no bitmap.
 using COFD_PdfTileDecoder = std::function<bool(
     const pdf_engine::PageObject& object, const pdf_engine::PageObject* form,
     COFD_PdfDecodedImage* out)>;
+
+// The engine's own decoding: image and mask, a JBIG2 or JPX coded one
+// taking its mask in a step of its own.
+bool DecodeTileImage(const pdf_engine::PageObject& object,
+                     const pdf_engine::PageObject* form,
+                     COFD_PdfDecodedImage* out);
+
+// Images at most this many pixels wide or high are offered as tiles (when
+// their matrix neither rotates nor skews them).
+constexpr int kMaxTileSide = 100;
+bool IsTileSizedImage(const pdf_engine::Image& image);
 
 // What became of a small image offered with OfferImage.
 enum COFD_PdfTileOffer : int {
@@ -89,7 +98,7 @@ enum COFD_PdfTileOffer : int {
 
 class COFD_PdfTileMerger {
  public:
-  explicit COFD_PdfTileMerger(COFD_PdfTileDecoder decoder);
+  explicit COFD_PdfTileMerger(COFD_PdfTileDecoder decoder = DecodeTileImage);
   ~COFD_PdfTileMerger();
   COFD_PdfTileMerger(const COFD_PdfTileMerger&) = delete;
   COFD_PdfTileMerger& operator=(const COFD_PdfTileMerger&) = delete;

@@ -332,6 +332,19 @@ TEST_F(TileMerger, UndecodableImagesAreDropped) {
             "dropped | 100x50 0,0,100,50");
 }
 
+TEST_F(TileMerger, TileSizedImagesAreNarrowOrLow) {
+  OnePage page;
+  page.content =
+      "BI /W 100 /H 900 /CS /G /BPC 8 /F /AHx ID 00> EI "
+      "BI /W 900 /H 100 /CS /G /BPC 8 /F /AHx ID 00> EI "
+      "BI /W 101 /H 101 /CS /G /BPC 8 /F /AHx ID 00> EI ";
+  const ObjectList& objects = Open(page).objects;
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_TRUE(IsTileSizedImage(*objects[0]->image->image));
+  EXPECT_TRUE(IsTileSizedImage(*objects[1]->image->image));
+  EXPECT_FALSE(IsTileSizedImage(*objects[2]->image->image));
+}
+
 TEST_F(TileMerger, NothingToHandOut) {
   EXPECT_FALSE(merger_.BeginMerge());
   ClipRef clip;
@@ -355,6 +368,58 @@ TEST_F(TileMerger, RefusedTileIsLeftWithTheCaller) {
   ASSERT_TRUE(tile);
   EXPECT_TRUE(tile->bitmap);
   EXPECT_FALSE(merger_.HasPendingTiles());
+}
+
+// Without a decoder of its own the merger decodes through the engine.
+TEST_F(TileMerger, DecodesThroughTheEngineByDefault) {
+  auto rgb = [](const std::string& pixel) {
+    std::string data;
+    for (int i = 0; i < 4; ++i) data += pixel;
+    return data;
+  };
+  const std::string image =
+      "/Type /XObject /Subtype /Image /Width 2 /Height 2 "
+      "/ColorSpace /DeviceRGB /BitsPerComponent 8";
+  OnePage page;
+  page.resources = "<< /XObject << /R 5 0 R /B 6 0 R /M 7 0 R >> >>";
+  page.extra = {
+      StreamObject(image, rgb(std::string("\xff\x00\x00", 3))),
+      StreamObject(image, rgb(std::string("\x00\x00\xff", 3))),
+      StreamObject(image + " /SMask 8 0 R", rgb(std::string("\x00\xff\x00", 3))),
+      StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 "
+                   "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                   "\x80\x80\x80\x80"),
+  };
+  page.content =
+      "q 2 0 0 2 0 0 cm /R Do Q q 2 0 0 2 2 0 cm /B Do Q "
+      "q 2 0 0 2 4 0 cm /M Do Q";
+  const ObjectList& objects = Open(page).objects;
+  ASSERT_EQ(objects.size(), 3u);
+
+  COFD_PdfTileMerger merger;
+  auto tile = merger.MakeTile(*objects[0], nullptr);
+  ASSERT_TRUE(tile);
+  EXPECT_TRUE(merger.AddTile(&tile, *objects[0]));
+  tile = merger.MakeTile(*objects[1], nullptr);
+  ASSERT_TRUE(tile);
+  EXPECT_TRUE(merger.AddTile(&tile, *objects[1]));
+  // The soft-masked image comes with its mask and is never glued.
+  tile = merger.MakeTile(*objects[2], nullptr);
+  ASSERT_TRUE(tile);
+  ASSERT_TRUE(tile->mask);
+  EXPECT_FALSE(merger.AddTile(&tile, *objects[2]));
+
+  ASSERT_TRUE(merger.BeginMerge());
+  ClipRef clip;
+  Matrix orientation;
+  auto glued = merger.NextMergedImage(&clip, &orientation);
+  ASSERT_TRUE(glued);
+  ASSERT_EQ(glued->bitmap->width(), 4);
+  ASSERT_EQ(glued->bitmap->height(), 2);
+  EXPECT_EQ(glued->bitmap->GetPixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(glued->bitmap->GetPixel(3, 1) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_FALSE(merger.NextMergedImage(&clip, &orientation));
+  EXPECT_EQ(merger.CachedBitmapCount(), 3u);
 }
 
 }  // namespace

@@ -14,38 +14,19 @@ namespace {
 using pdf_engine::Matrix;
 using pdf_engine::Rect;
 
-Matrix M(double a, double b, double c, double d, double e = 0, double f = 0) {
-  Matrix m;
-  m.a = a;
-  m.b = b;
-  m.c = c;
-  m.d = d;
-  m.e = e;
-  m.f = f;
-  return m;
-}
-
-Rect Box(double left, double bottom, double right, double top) {
-  Rect r;
-  r.left = left;
-  r.bottom = bottom;
-  r.right = right;
-  r.top = top;
-  return r;
-}
-
+// Matrices are {a, b, c, d, e, f}; boxes {left, bottom, right, top}.
 TEST(TileTests, FlippedImageNeedsPositiveAAndNegativeD) {
   struct Case {
     Matrix m;
     bool flipped;
   } cases[] = {
-      {M(50, 0, 0, -50, 10, 60), true},
-      {M(50, 0, 0, 50, 10, 10), false},
-      {M(-50, 0, 0, -50), false},       // turned half round, not flipped
-      {M(-50, 0, 0, 50), false},        // mirrored left to right
-      {M(0.00005, 0, 0, -50), false},   // a within the tolerance of 0
-      {M(50, 0, 0, -0.00005), false},   // d within the tolerance of 0
-      {M(0.0002, 0, 0, -0.0002), true},
+      {Matrix{50, 0, 0, -50, 10, 60}, true},
+      {Matrix{50, 0, 0, 50, 10, 10}, false},
+      {Matrix{-50, 0, 0, -50}, false},       // turned half round, not flipped
+      {Matrix{-50, 0, 0, 50}, false},        // mirrored left to right
+      {Matrix{0.00005, 0, 0, -50}, false},   // a within the tolerance of 0
+      {Matrix{50, 0, 0, -0.00005}, false},   // d within the tolerance of 0
+      {Matrix{0.0002, 0, 0, -0.0002}, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsFlippedImage(c.m), c.flipped)
@@ -54,37 +35,37 @@ TEST(TileTests, FlippedImageNeedsPositiveAAndNegativeD) {
 }
 
 TEST(TileTests, SameMatrixComparesAllSixWithinTolerance) {
-  const Matrix base = M(1, 0, 0, -1, 0, 0);
+  const Matrix base{1, 0, 0, -1, 0, 0};
   EXPECT_TRUE(IsSameMatrix(base, base));
-  EXPECT_TRUE(IsSameMatrix(base, M(1.00005, 0, 0, -1, 0, 0.00009)));
-  EXPECT_FALSE(IsSameMatrix(base, M(1, 0, 0, 1)));
-  EXPECT_FALSE(IsSameMatrix(base, M(1, 0.001, 0, -1)));
-  EXPECT_FALSE(IsSameMatrix(base, M(1, 0, 0.001, -1)));
-  EXPECT_FALSE(IsSameMatrix(base, M(1, 0, 0, -1, 0.001, 0)));
-  EXPECT_FALSE(IsSameMatrix(base, M(1, 0, 0, -1, 0, 0.001)));
-  EXPECT_FALSE(IsSameMatrix(base, M(-1, 0, 0, -1)));
+  EXPECT_TRUE(IsSameMatrix(base, Matrix{1.00005, 0, 0, -1, 0, 0.00009}));
+  EXPECT_FALSE(IsSameMatrix(base, Matrix{1, 0, 0, 1}));
+  EXPECT_FALSE(IsSameMatrix(base, Matrix{1, 0.001, 0, -1}));
+  EXPECT_FALSE(IsSameMatrix(base, Matrix{1, 0, 0.001, -1}));
+  EXPECT_FALSE(IsSameMatrix(base, Matrix{1, 0, 0, -1, 0.001, 0}));
+  EXPECT_FALSE(IsSameMatrix(base, Matrix{1, 0, 0, -1, 0, 0.001}));
+  EXPECT_FALSE(IsSameMatrix(base, Matrix{-1, 0, 0, -1}));
 }
 
 TEST(TileTests, AdjacencyOfTwoBoxes) {
-  const Rect first = Box(100, 100, 150, 150);
+  const Rect first = Rect{100, 100, 150, 150};
   struct Case {
     const char* what;
     Rect second;
     int code;
   } cases[] = {
-      {"left", Box(50, 100, 100, 150), kTileLeft},
-      {"right", Box(150, 100, 200, 150), kTileRight},
-      {"above", Box(100, 150, 150, 200), kTileAbove},
-      {"below", Box(100, 50, 150, 100), kTileBelow},
-      {"right within tolerance", Box(150.00009, 100.00005, 190, 150), kTileRight},
-      {"gap to the right", Box(150.01, 100, 200, 150), kTileNone},
-      {"overlap", Box(140, 100, 190, 150), kTileNone},
-      {"same row, taller", Box(150, 100, 200, 160), kTileNone},
-      {"below, narrower", Box(100, 50, 140, 100), kTileNone},
-      {"diagonal", Box(150, 150, 200, 200), kTileNone},
+      {"left", Rect{50, 100, 100, 150}, kTileLeft},
+      {"right", Rect{150, 100, 200, 150}, kTileRight},
+      {"above", Rect{100, 150, 150, 200}, kTileAbove},
+      {"below", Rect{100, 50, 150, 100}, kTileBelow},
+      {"right within tolerance", Rect{150.00009, 100.00005, 190, 150}, kTileRight},
+      {"gap to the right", Rect{150.01, 100, 200, 150}, kTileNone},
+      {"overlap", Rect{140, 100, 190, 150}, kTileNone},
+      {"same row, taller", Rect{150, 100, 200, 160}, kTileNone},
+      {"below, narrower", Rect{100, 50, 140, 100}, kTileNone},
+      {"diagonal", Rect{150, 150, 200, 200}, kTileNone},
       {"same box", first, kTileNone},
       // A wider box below a row of tiles does not share its left and right.
-      {"below, shifted", Box(110, 50, 160, 100), kTileNone},
+      {"below, shifted", Rect{110, 50, 160, 100}, kTileNone},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetTileAdjacency(first, c.second), c.code) << c.what;
@@ -94,10 +75,10 @@ TEST(TileTests, AdjacencyOfTwoBoxes) {
 TEST(TileTests, AdjacencyAgainstAStripBox) {
   // A row of four 50-point tiles: the next tile of the row touches it, a
   // tile under its first tile does not share the row's left and right.
-  const Rect row = Box(0, 50, 200, 100);
-  EXPECT_EQ(GetTileAdjacency(row, Box(200, 50, 250, 100)), kTileRight);
-  EXPECT_EQ(GetTileAdjacency(row, Box(0, 0, 50, 50)), kTileNone);
-  EXPECT_EQ(GetTileAdjacency(row, Box(0, 0, 200, 50)), kTileBelow);
+  const Rect row = Rect{0, 50, 200, 100};
+  EXPECT_EQ(GetTileAdjacency(row, Rect{200, 50, 250, 100}), kTileRight);
+  EXPECT_EQ(GetTileAdjacency(row, Rect{0, 0, 50, 50}), kTileNone);
+  EXPECT_EQ(GetTileAdjacency(row, Rect{0, 0, 200, 50}), kTileBelow);
 }
 
 struct Offset {
