@@ -26,6 +26,7 @@
 #include "ofd/cofd_resource_file.h"
 #include "pdf/pdf_images.h"
 #include "pdf/pdf_reader.h"
+#include "pdf/pdf_tile_merger.h"
 #include "pdf_page_fixture.h"
 #include "pdf_writer.h"
 
@@ -443,6 +444,103 @@ TEST_F(PdfImages, HugeAndBrokenImagesAreLeftOut) {
   ASSERT_TRUE(layer);
   EXPECT_EQ(layer->GetObjectCount(), 0);
   EXPECT_EQ(MultiMediaCount(), 0);
+}
+
+// Tiles of a 5 x 5 grey image each, shown at 50 points, glued by the
+// merger and flushed into the layer.
+class PdfTileFlush : public PdfImages {
+ protected:
+  COFD_Layer* Flush(const std::string& content, int tiles, const std::string& tileDict) {
+    pdf_test::OnePage spec;
+    std::string names;
+    for (int i = 0; i < tiles; ++i) {
+      names += "/T" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", 40 + 50 * i);
+      std::string data;
+      for (int p = 0; p < 25; ++p) data += hex;
+      spec.extra.push_back(ImageStream(tileDict, data + ">"));
+    }
+    spec.resources = "<< /XObject << " + names + ">> >>";
+    spec.content = content;
+    const std::string pdf = pdf_test::OnePagePdf(spec);
+    if (!Open(pdf)) return nullptr;
+    int error = 0;
+    engine_ = pdf_engine::LoadMemDocument(pdf.data(), pdf.size(), nullptr, &error);
+    if (!engine_) return nullptr;
+    page_ = pdf_engine::OpenPage(*engine_, 0);
+    if (!page_) return nullptr;
+    layer_.reset(COFD_Layer::Create(document_.get()));
+    COFD_PdfTileMerger* merger = reader_.GetTileMerger();
+    auto flush = [&] { reader_.FlushTiles(*page_, document_.get(), page_->page_matrix, layer_.get()); };
+    for (const pdf_engine::ObjectRef& object : page_->objects)
+      EXPECT_EQ(merger->OfferImage(*object, nullptr, flush), kTileTaken);
+    flush();
+    return layer_.get();
+  }
+
+  COFD_PdfReader reader_;
+  std::unique_ptr<pdf_engine::Document> engine_;
+  std::unique_ptr<pdf_engine::Page> page_;
+  std::unique_ptr<COFD_Layer> layer_;
+};
+
+const char* kGreyTile = "/Width 5 /Height 5 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /ASCIIHexDecode";
+
+TEST_F(PdfTileFlush, ARowOfTilesBecomesOneImage) {
+  COFD_Layer* layer = Flush(
+      "q 50 0 0 50 0 0 cm /T0 Do Q q 50 0 0 50 50 0 cm /T1 Do Q "
+      "q 50 0 0 50 100 0 cm /T2 Do Q q 50 0 0 50 150 0 cm /T3 Do Q",
+      4, kGreyTile);
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 1);
+  COFD_ImageObject* image = ImageAt(layer, 0);
+  ASSERT_TRUE(image && image->GetResource());
+  EXPECT_NEAR(image->m_Boundary.left, 0, 0.01);
+  EXPECT_NEAR(image->m_Boundary.top, 150 * kMm, 0.01);
+  EXPECT_NEAR(image->m_Boundary.right, 200 * kMm, 0.01);
+  EXPECT_NEAR(image->m_Boundary.bottom, 200 * kMm, 0.01);
+  const CCA_Matrix& m = image->m_CTM;
+  EXPECT_NEAR(m.a, 200 * kMm, 0.01);
+  EXPECT_NEAR(m.d, 50 * kMm, 0.01);
+  EXPECT_NEAR(m.b, 0, 0.01);
+  EXPECT_NEAR(m.c, 0, 0.01);
+  EXPECT_NEAR(m.e, 0, 0.01);
+  EXPECT_NEAR(m.f, 0, 0.01);
+  std::unique_ptr<CCA_Dib> glued = Decoded(image->GetResource());
+  ASSERT_TRUE(glued);
+  EXPECT_EQ(glued->GetWidth(), 20);
+  EXPECT_EQ(glued->GetHeight(), 5);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(glued->GetPixel(5 * i + 2, 2) & 0xFF, static_cast<uint32_t>(40 + 50 * i)) << i;
+  EXPECT_EQ(MultiMediaCount(), 1);
+}
+
+TEST_F(PdfTileFlush, RedStencilTilesKeepTheirColour) {
+  COFD_Layer* layer = Flush(
+      "1 0 0 rg q 50 0 0 50 0 0 cm /T0 Do Q q 50 0 0 50 50 0 cm /T1 Do Q",
+      2, "/Width 5 /Height 5 /ImageMask true /Filter /ASCIIHexDecode");
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 1);
+  COFD_ImageObject* image = ImageAt(layer, 0);
+  ASSERT_TRUE(image && image->GetResource());
+  EXPECT_EQ(Extension(image->GetResource()), "png");
+  std::unique_ptr<CCA_Dib> glued = Decoded(image->GetResource());
+  ASSERT_TRUE(glued);
+  EXPECT_EQ(glued->GetWidth(), 10);
+  EXPECT_EQ(glued->GetPaletteEntry(1), 0xFFFF0000u);
+  EXPECT_EQ(glued->GetPaletteEntry(0) >> 24, 0u);
+}
+
+TEST_F(PdfTileFlush, NothingWaitingAddsNothing) {
+  ASSERT_TRUE(Open(pdf_test::OnePagePdf(pdf_test::OnePage())));
+  pdf_engine::Page page;
+  std::unique_ptr<COFD_Layer> layer(COFD_Layer::Create(document_.get()));
+  reader_.FlushTiles(page, document_.get(), page.page_matrix, layer.get());  // no merger yet
+  reader_.GetTileMerger();
+  reader_.FlushTiles(page, document_.get(), page.page_matrix, layer.get());
+  reader_.FlushTiles(page, document_.get(), page.page_matrix, nullptr);
+  EXPECT_EQ(layer->GetObjectCount(), 0);
 }
 
 }  // namespace
