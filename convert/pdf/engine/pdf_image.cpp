@@ -25,25 +25,17 @@ const char* BriefKey(const std::string& key) {
   return it == brief.end() ? nullptr : it->second;
 }
 
+// Filter and colour-space names with inline abbreviations spelled out.
 std::string FullName(const std::string& name) {
-  static const std::map<std::string, std::string> full = {
-      {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"},
-      {"LZW", "LZWDecode"},      {"Fl", "FlateDecode"},
-      {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"},
-      {"DCT", "DCTDecode"},      {"G", "DeviceGray"},
-      {"RGB", "DeviceRGB"},      {"CMYK", "DeviceCMYK"},
-      {"I", "Indexed"},
+  static const std::map<std::string, std::string> spaces = {
+      {"G", "DeviceGray"}, {"RGB", "DeviceRGB"}, {"CMYK", "DeviceCMYK"}, {"I", "Indexed"},
   };
-  auto it = full.find(name);
-  return it == full.end() ? name : it->second;
+  auto it = spaces.find(name);
+  return it == spaces.end() ? FullFilterName(name) : it->second;
 }
 
 Object Entry(const Object& dict, const char* key) {
-  if (!dict.isDict()) return Object(objNull);
-  Object value = dict.dictLookup(key);
-  const char* brief = BriefKey(key);
-  if (value.isNull() && brief) value = dict.dictLookup(brief);
-  return value;
+  return ImageEntry(dict, key, BriefKey(key));
 }
 
 int IntOf(const Object& dict, const char* key) {
