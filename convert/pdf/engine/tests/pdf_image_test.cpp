@@ -105,6 +105,38 @@ TEST_F(PdfImageTest, GreyAndIndexedImagesKeepAPalette) {
   }
 }
 
+TEST_F(PdfImageTest, SixteenBitAndCmykSamplesBecomeRgb) {
+  struct Case {
+    const char* dict;
+    const char* data;
+    uint32_t first, second;
+  };
+  const std::vector<Case> cases = {
+      {"/ColorSpace /DeviceRGB /BitsPerComponent 16", "ffff00000000 000000008000>", 0xFFFF0000, 0xFF000080},
+      {"/ColorSpace /DeviceGray /BitsPerComponent 16", "0000 ffff>", 0xFF000000, 0xFFFFFFFF},
+  };
+  for (const Case& c : cases) {
+    const PageObject& object =
+        PaintImage(std::string("/Width 2 /Height 1 /Filter /ASCIIHexDecode ") + c.dict, c.data);
+    DecodedImage decoded;
+    ASSERT_TRUE(pdf_engine::DecodeImage(ImageOf(object), &decoded, true)) << c.dict;
+    EXPECT_EQ(decoded.bitmap->format(), pdf_engine::kBitmapRgb) << c.dict;
+    EXPECT_EQ(decoded.bitmap->GetPixel(0, 0), c.first) << c.dict;
+    EXPECT_EQ(decoded.bitmap->GetPixel(1, 0), c.second) << c.dict;
+  }
+  // CMYK goes through poppler's own conversion, as its renderer does: full
+  // black ink gives a dark grey, no ink white.
+  const PageObject& cmyk = PaintImage(
+      "/Width 2 /Height 1 /Filter /ASCIIHexDecode /ColorSpace /DeviceCMYK /BitsPerComponent 8",
+      "00000000 000000ff>");
+  DecodedImage decoded;
+  ASSERT_TRUE(pdf_engine::DecodeImage(ImageOf(cmyk), &decoded, true));
+  EXPECT_EQ(decoded.bitmap->format(), pdf_engine::kBitmapRgb);
+  EXPECT_EQ(decoded.bitmap->GetPixel(0, 0), 0xFFFFFFFFu);
+  const uint32_t black = decoded.bitmap->GetPixel(1, 0);
+  for (int shift : {0, 8, 16}) EXPECT_LT((black >> shift) & 0xFF, 0x40u);
+}
+
 TEST_F(PdfImageTest, StencilIsAOneBitMaskInTheFillColour) {
   const PageObject& object = PaintImage(
       "/Width 8 /Height 2 /ImageMask true /Filter /ASCIIHexDecode", "0f f0>", {},
