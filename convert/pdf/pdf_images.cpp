@@ -126,14 +126,6 @@ void SetMaskPalette(CCA_Dib& dib, const uint32_t* overrideArgb, bool isMask, con
   dib.SetPalette(entries, 2);
 }
 
-// Decodes an image and its mask, the mask loaded apart for JBIG2 and JPX.
-bool DecodeWithMask(const pdf_engine::Image& image, pdf_engine::DecodedImage* decoded) {
-  const bool apart = pdf_engine::ImageMaskInSeparateStep(image);
-  if (!pdf_engine::DecodeImage(image, decoded, !apart)) return false;
-  if (apart && !pdf_engine::DecodeImageMask(image, decoded)) decoded->mask.reset();
-  return decoded->bitmap != nullptr;
-}
-
 // The 96-dpi size of a box, or false (with a trace line) when it is too
 // large to be made.
 bool TargetSize(const pdf_engine::Rect& box, int* width, int* height) {
@@ -154,7 +146,7 @@ std::unique_ptr<Bitmap> COFD_PdfReader::LoadImageBitmap(const pdf_engine::Image&
   // form's included.
   (void)owner;
   pdf_engine::DecodedImage decoded;
-  if (!DecodeWithMask(image, &decoded)) return nullptr;
+  if (!pdf_engine::DecodeImageWithMask(image, &decoded)) return nullptr;
   std::unique_ptr<Bitmap> bitmap = std::move(decoded.bitmap);
   if (!decoded.mask) return bitmap;
   const Bitmap& mask = *decoded.mask;
@@ -250,18 +242,7 @@ COFD_ImageObject* COFD_PdfReader::ConvertImage(const pdf_engine::PageObject& obj
 }
 
 COFD_PdfTileMerger* COFD_PdfReader::GetTileMerger() {
-  if (!m_tileMerger) {
-    m_tileMerger = std::make_unique<COFD_PdfTileMerger>(
-        [](const pdf_engine::PageObject& object, const pdf_engine::PageObject*, COFD_PdfDecodedImage* out) {
-          if (!object.image || !object.image->image) return false;
-          pdf_engine::DecodedImage decoded;
-          if (!DecodeWithMask(*object.image->image, &decoded)) return false;
-          out->bitmap = std::move(decoded.bitmap);
-          out->mask = std::move(decoded.mask);
-          out->matte = decoded.matte < 0 ? kNoMatte : static_cast<int>(decoded.matte);
-          return true;
-        });
-  }
+  if (!m_tileMerger) m_tileMerger = std::make_unique<COFD_PdfTileMerger>();
   return m_tileMerger.get();
 }
 

@@ -412,4 +412,11 @@ bool DecodeImageMask(const Image& image, DecodedImage* out) {
   return true;
 }
 
+bool DecodeImageWithMask(const Image& image, DecodedImage* out) {
+  const bool apart = ImageMaskInSeparateStep(image);
+  if (!DecodeImage(image, out, !apart)) return false;
+  if (apart && !DecodeImageMask(image, out)) out->mask.reset();
+  return out->bitmap != nullptr;
+}
+
 }  // namespace pdf_engine

@@ -54,5 +54,9 @@ bool DecodeImage(const Image& image, DecodedImage* out, bool with_mask);
 // Loads the /SMask or /Mask stream into out->mask (and out->matte). True
 // when there is none or it loaded; false when it is present but unusable.
 bool DecodeImageMask(const Image& image, DecodedImage* out);
+// Both steps in their order: the image with its mask, a JBIG2 or JPX coded
+// one taking the mask apart. An unusable mask is left out (the image is
+// shown unmasked); false when the image itself cannot be decoded.
+bool DecodeImageWithMask(const Image& image, DecodedImage* out);
 
 }  // namespace pdf_engine
