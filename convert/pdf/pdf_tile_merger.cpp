@@ -181,11 +181,7 @@ bool DecodeTileImage(const PageObject& object, const PageObject*,
                      COFD_PdfDecodedImage* out) {
   // The image carries the resources it was painted with, a form's included.
   if (!object.image || !object.image->image) return false;
-  const pdf_engine::Image& image = *object.image->image;
-  const bool apart = pdf_engine::ImageMaskInSeparateStep(image);
-  if (!pdf_engine::DecodeImage(image, out, !apart)) return false;
-  if (apart && !pdf_engine::DecodeImageMask(image, out)) out->mask.reset();
-  return out->bitmap != nullptr;
+  return pdf_engine::DecodeImageWithMask(*object.image->image, out);
 }
 
 COFD_PdfTileMerger::COFD_PdfTileMerger(COFD_PdfTileDecoder decoder)

@@ -78,8 +78,7 @@ using COFD_PdfTileDecoder = std::function<bool(
     const pdf_engine::PageObject& object, const pdf_engine::PageObject* form,
     COFD_PdfDecodedImage* out)>;
 
-// The engine's own decoding: image and mask, a JBIG2 or JPX coded one
-// taking its mask in a step of its own.
+// The engine's own decoding of the image with its mask.
 bool DecodeTileImage(const pdf_engine::PageObject& object,
                      const pdf_engine::PageObject* form,
                      COFD_PdfDecodedImage* out);
