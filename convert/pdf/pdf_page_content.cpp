@@ -11,6 +11,7 @@
 #include "ofd/cofd_page_object.h"
 #include "pdf/pdf_graph_state.h"
 #include "pdf/pdf_reader.h"
+#include "pdf/pdf_tile_merger.h"
 
 namespace pdf_content {
 
@@ -42,6 +43,11 @@ bool IsDegenerateBox(const pdf_engine::Rect& box) {
 
 using namespace pdf_content;
 
+namespace {
+// Images this many pixels wide or high, or fewer, are offered as tiles.
+constexpr int kTileLimit = 100;
+}  // namespace
+
 int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_Page* page) {
   if (!m_pdfDoc) return 0;
   // The page's objects go into its first layer, made when it has none.
@@ -59,10 +65,19 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
         FlushTiles(*pdfPage, document, outer, layer);
         converted = ConvertPath(*object, document, height, &outer, nullptr);
         break;
-      case pdf_engine::kKindImage:
+      case pdf_engine::kKindImage: {
         if (!object->image || !object->image->image) break;
+        const pdf_engine::Image& image = *object->image->image;
+        // Small axis-aligned images wait for their neighbours: a mosaic
+        // becomes a few large images.
+        if ((image.width() <= kTileLimit || image.height() <= kTileLimit) && !IsRotated(object->matrix)) {
+          const COFD_PdfTileOffer offer = GetTileMerger()->OfferImage(
+              *object, nullptr, [&] { FlushTiles(*pdfPage, document, outer, layer); });
+          if (offer != kTileRefused) break;
+        }
         converted = ConvertImage(*object, document, height, &outer, nullptr, nullptr);
         break;
+      }
       default:
         // Text, shadings and forms keep paint order with the tiles; their
         // conversion comes with the text and shading work.

@@ -16,6 +16,7 @@
 #include "ofd/cofd_vpreferences.h"
 #include "pdf/font_name_table.h"
 #include "pdf/pdf_document_records.h"
+#include "pdf/pdf_tile_merger.h"
 
 CCA_Matrix g_pdfPointToMm(0.35277778f, 0, 0, 0.35277778f, 0, 0);
 

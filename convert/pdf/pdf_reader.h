@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "base/cca_matrix.h"
 #include "base/cca_object.h"
@@ -14,6 +15,7 @@
 #include "base/cca_wstring.h"
 #include "base/ica_stream_reader.h"
 #include "ofd/iofd_doc_reader.h"
+#include "pdf/engine/pdf_bitmap.h"
 #include "pdf/engine/pdf_engine.h"
 
 class COFD_ColorSpace;
@@ -25,8 +27,12 @@ class COFD_Page;
 class COFD_PageObject;
 class COFD_PathObject;
 class COFD_PdfReader;
+class COFD_PdfTileMerger;
+class COFD_MultiMedia;
 
 namespace pdf_engine {
+class Image;
+struct Color;
 struct FormInfo;
 struct Page;
 struct PageObject;
@@ -98,6 +104,20 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
                                  const pdf_engine::FormInfo* owner);
   void FlushTiles(const pdf_engine::Page& page, COFD_Document* document, const pdf_engine::Matrix& pageMatrix,
                   COFD_Layer* layer);
+  // The image decoded with its mask made its alpha channel; the bitmap is
+  // stretched to the target size (96-dpi pixels of its box) only when a
+  // larger mask would otherwise lose detail. Null when it cannot be had.
+  std::unique_ptr<pdf_engine::Bitmap> LoadImageBitmap(const pdf_engine::Image& image,
+                                                      const pdf_engine::FormInfo* owner, int targetWidth,
+                                                      int targetHeight);
+  // Encodes the bitmap by the bitmap-to-file table (converting it first
+  // when the table says so) and stores it as a new Image MultiMedia of the
+  // document. A 1-bit mask is written in overrideArgb, else, for a stencil
+  // (isMask), in the fill colour. Null for a format without a file.
+  COFD_MultiMedia* AddImageResource(COFD_Document* document, pdf_engine::Bitmap* bitmap,
+                                    const uint32_t* overrideArgb, bool isMask, const pdf_engine::Color* fill);
+  // The page walk's tile merger, made on first use.
+  COFD_PdfTileMerger* GetTileMerger();
 
   // Steps shared by every kind (pdf_graph_state.cpp).
   static void ApplyGraphState(const pdf_engine::PageObject& object, COFD_PageObject* target);
@@ -117,6 +137,12 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   void FillPermissions();
   void BuildOutlines();
   int ConvertPageContent(COFD_Document* document, int index, COFD_Page* page);
+
+  // Image resources by stream object number and, for stencils, the colour
+  // they are written in (-1 for other images).
+  using ImageCacheKey = std::pair<int, int64_t>;
+  std::map<ImageCacheKey, COFD_MultiMedia*> m_imageResources;
+  std::unique_ptr<COFD_PdfTileMerger> m_tileMerger;
 
   int m_pageCount = 0;
   std::unique_ptr<pdf_engine::Document> m_pdfDoc;
