@@ -53,6 +53,8 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
   // The page's objects go into its first layer, made when it has none.
   if (page->GetLayerCount() == 0) page->AddLayer(COFD_Layer::Create(page));
   COFD_Layer* layer = page->GetLayer(0);
+  // Loading a page's content again must not paint its objects twice.
+  if (page->IsLoaded() || (layer && layer->GetObjectCount() > 0)) return 1;
   std::unique_ptr<pdf_engine::Page> pdfPage = pdf_engine::OpenPage(*m_pdfDoc, index);
   if (!pdfPage || !layer) return 0;
   const pdf_engine::Matrix& outer = pdfPage->page_matrix;
@@ -75,6 +77,8 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
               *object, nullptr, [&] { FlushTiles(*pdfPage, document, outer, layer); });
           if (offer != kTileRefused) break;
         }
+        // Tiles still waiting were painted before this image.
+        FlushTiles(*pdfPage, document, outer, layer);
         converted = ConvertImage(*object, document, height, &outer, nullptr, nullptr);
         break;
       }
