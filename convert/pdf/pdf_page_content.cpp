@@ -11,6 +11,7 @@
 #include "ofd/cofd_page_object.h"
 #include "pdf/pdf_graph_state.h"
 #include "pdf/pdf_reader.h"
+#include "pdf/pdf_tile_merger.h"
 
 namespace pdf_content {
 
@@ -42,11 +43,18 @@ bool IsDegenerateBox(const pdf_engine::Rect& box) {
 
 using namespace pdf_content;
 
+namespace {
+// Images this many pixels wide or high, or fewer, are offered as tiles.
+constexpr int kTileLimit = 100;
+}  // namespace
+
 int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_Page* page) {
   if (!m_pdfDoc) return 0;
   // The page's objects go into its first layer, made when it has none.
   if (page->GetLayerCount() == 0) page->AddLayer(COFD_Layer::Create(page));
   COFD_Layer* layer = page->GetLayer(0);
+  // Loading a page's content again must not paint its objects twice.
+  if (page->IsLoaded() || (layer && layer->GetObjectCount() > 0)) return 1;
   std::unique_ptr<pdf_engine::Page> pdfPage = pdf_engine::OpenPage(*m_pdfDoc, index);
   if (!pdfPage || !layer) return 0;
   const pdf_engine::Matrix& outer = pdfPage->page_matrix;
@@ -59,10 +67,21 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
         FlushTiles(*pdfPage, document, outer, layer);
         converted = ConvertPath(*object, document, height, &outer, nullptr);
         break;
-      case pdf_engine::kKindImage:
+      case pdf_engine::kKindImage: {
         if (!object->image || !object->image->image) break;
+        const pdf_engine::Image& image = *object->image->image;
+        // Small axis-aligned images wait for their neighbours: a mosaic
+        // becomes a few large images.
+        if ((image.width() <= kTileLimit || image.height() <= kTileLimit) && !IsRotated(object->matrix)) {
+          const COFD_PdfTileOffer offer = GetTileMerger()->OfferImage(
+              *object, nullptr, [&] { FlushTiles(*pdfPage, document, outer, layer); });
+          if (offer != kTileRefused) break;
+        }
+        // Tiles still waiting were painted before this image.
+        FlushTiles(*pdfPage, document, outer, layer);
         converted = ConvertImage(*object, document, height, &outer, nullptr, nullptr);
         break;
+      }
       default:
         // Text, shadings and forms keep paint order with the tiles; their
         // conversion comes with the text and shading work.

@@ -35,16 +35,15 @@ struct Known {
 
 // Pages that differ for a reason known and tracked; each names it.
 const Known kKnownDifferences[] = {
-    {"jpeg_photo", 0, "images are not converted yet (image conversion)"},
-    {"png_alpha", 0, "images are not converted yet (image conversion)"},
-    {"rotated_image", 0, "images are not converted yet (image conversion)"},
-    {"mosaic", 0, "images are not converted yet (image conversion and tile merger)"},
-    {"stencil_masks", 0, "images are not converted yet (image conversion)"},
-    {"grey_images", 0, "images are not converted yet (image conversion)"},
-    {"cmyk_photo", 0, "images are not converted yet (image conversion)"},
-    {"inline_image", 0, "images are not converted yet (image conversion)"},
-    {"decode_array", 0, "images are not converted yet (image conversion)"},
-    {"smask_matte", 0, "images are not converted yet (image conversion)"},
+    {"jpeg_photo", 1,
+     "the image lands one pixel left: its boundary is written with 4 decimals (10.5833 mm, 39.9999 px) "
+     "and the renderer takes an image's first column by truncation (1.01% of blocks)"},
+    {"stencil_masks", 1,
+     "the renderer draws a 1-bit indexed image opaque: the stored PNG's palette is right (index 0 "
+     "transparent, index 1 the paint colour) but its alpha is not used, so each mask shows as a square"},
+    {"grey_images", 1,
+     "poppler draws the enlarged 1-bit image with grey seams between its pixels; the conversion keeps "
+     "the bits crisp (the 8-bit image beside it matches)"},
 };
 
 const char* KnownReason(const std::string& file, int page) {
@@ -139,15 +138,16 @@ std::string HandWritten(const std::string& name) {
         "/OC /on BDC 0 0 1 rg 160 160 120 120 re f EMC "
         "0 0.6 0 RG 6 w 30 250 m 130 180 l S";
   } else if (name == "decode_array") {
+    // Enlarged about three times: poppler smooths images enlarged further.
     std::string pixels;
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x) pixels += static_cast<char>((x * 32 + y * 4) & 0xFF);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) pixels += static_cast<char>((x * 4 + y) & 0xFF);
     page.extra = {pdf_test::StreamObject(
-        "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+        "/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 8 "
         "/Decode [1 0]",
         pixels)};
     page.resources = "<< /XObject << /Im 5 0 R >> >>";
-    page.content = "q 200 0 0 200 50 50 cm /Im Do Q";
+    page.content = "q 150 0 0 150 48 48 cm /Im Do Q";
   } else if (name == "smask_matte") {
     // Colours premultiplied against a white matte, as the soft mask asks.
     std::string rgb, alpha;
@@ -261,6 +261,15 @@ TEST_P(PdfCorpus, PagesMatchPopplersRendering) {
     EXPECT_TRUE(d.Passes()) << source.name << " page " << n << ": " << d.Text();
   }
   std::printf("%s: %d of %d pages compared\n", source.name, compared, count);
+  // The mosaic's 64 tiles are glued into one image per row.
+  if (std::string(source.name) == "mosaic") {
+    const std::string content = ZipEntry(ofd, "Doc_0/Pages/Page_0/Content.xml");
+    size_t images = 0;
+    for (size_t at = content.find("<ofd:ImageObject"); at != std::string::npos;
+         at = content.find("<ofd:ImageObject", at + 1))
+      ++images;
+    EXPECT_EQ(images, 8u);
+  }
 }
 
 TEST(PdfCorpusCompare, ToleratesSmallAndCatchesLargeDifferences) {

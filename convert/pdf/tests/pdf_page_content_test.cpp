@@ -131,6 +131,16 @@ TEST_F(PageContent, TriangleKeepsItsThirdPointAndCloses) {
   EXPECT_NEAR(path->m_Boundary.bottom, 190 * kMm, 0.01);
 }
 
+TEST_F(PageContent, LoadingAgainAddsNothing) {
+  COFD_Layer* layer = Convert("10 10 50 50 re f 0 0 5 5 re S");
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 2);
+  EXPECT_EQ(page_->LoadContent(), 1);
+  EXPECT_EQ(COFD_PdfReader::LoadPageContent(document_.get(), page_.get()), 1);
+  EXPECT_EQ(page_->GetLayerCount(), 1);
+  EXPECT_EQ(layer->GetObjectCount(), 2);
+}
+
 TEST_F(PageContent, GeometryFollowsTheMatricesInForce) {
   struct Case {
     const char* name;
@@ -343,6 +353,32 @@ TEST_F(PageContent, PaintOrderIsKeptAndOtherKindsWait) {
   ASSERT_EQ(layer->GetObjectCount(), 3);
   EXPECT_EQ(layer->GetObjectAt(0)->GetFillColor()->GetARGB(), 0xFFFF0000u);
   EXPECT_EQ(layer->GetObjectAt(1)->GetFillColor()->GetARGB(), 0xFF00FF00u);
+}
+
+TEST_F(PageContent, SmallImagesAreGluedAndFlushedBeforeOtherObjects) {
+  pdf_test::OnePage spec;
+  spec.extra = {pdf_test::StreamObject(
+      "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+      std::string(8 * 8 * 3, '\x7f'))};
+  spec.resources = "<< /XObject << /Im 5 0 R >> >>";
+  std::string row;
+  for (int i = 0; i < 4; ++i) row += "q 25 0 0 25 " + std::to_string(10 + 25 * i) + " 10 cm /Im Do Q ";
+  // A row of four tiles, a path, a lone tile, and a turned image that is
+  // never offered as a tile.
+  spec.content = row + "0 0 1 rg 0 150 10 10 re f q 25 0 0 25 10 100 cm /Im Do Q q 0 25 -25 0 150 100 cm /Im Do Q";
+  COFD_Layer* layer = Convert(spec);
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 4);
+  const int types[] = {OFD_OBJ_IMAGE, OFD_OBJ_PATH, OFD_OBJ_IMAGE, OFD_OBJ_IMAGE};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(layer->GetObjectAt(i)->GetType(), types[i]) << i;
+  const CCA_RectF& glued = layer->GetObjectAt(0)->m_Boundary;
+  EXPECT_NEAR(glued.left, 10 * kMm, 0.01);
+  EXPECT_NEAR(glued.Width(), 100 * kMm, 0.01);
+  EXPECT_NEAR(glued.Height(), 25 * kMm, 0.01);
+  EXPECT_NEAR(layer->GetObjectAt(2)->m_Boundary.Width(), 25 * kMm, 0.01);
+  // A waiting tile is handed out before a later image that is not a tile.
+  EXPECT_NEAR(layer->GetObjectAt(2)->m_Boundary.top, 75 * kMm, 0.01);
+  EXPECT_NEAR(layer->GetObjectAt(3)->m_Boundary.left, 125 * kMm, 0.01);
 }
 
 TEST_F(PageContent, ConvertObjectDropsDegenerateBoxes) {
