@@ -39,19 +39,37 @@ std::vector<std::string>& Traced() {
   return lines;
 }
 
-// An 8 x 8 RGB picture as a JPEG file, through the converter's own encoder.
+// Images at most 100 pixels wide or high wait for the tile merger; these
+// tests are about single images, so theirs are larger.
+constexpr int kSide = 101;
+const std::string kSize = "/Width 101 /Height 101 ";
+
+// The hexadecimal samples of height rows, each the given row.
+std::string Rows(const std::string& row, int height = kSide) {
+  std::string out;
+  for (int y = 0; y < height; ++y) out += row + "\n";
+  return out + ">";
+}
+std::string Repeat(const std::string& piece, int count = kSide) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+// A kSide x kSide RGB picture as a JPEG file, through the converter's own
+// encoder.
 std::string RgbJpeg() {
   CCA_Dib dib;
-  EXPECT_TRUE(dib.Create(8, 8, CA_DIB_RGB));
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) dib.SetPixel(x, y, 0xFF000000u | (x * 30) << 16 | (y * 30) << 8 | 0x40);
+  EXPECT_TRUE(dib.Create(kSide, kSide, CA_DIB_RGB));
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) dib.SetPixel(x, y, 0xFF000000u | (x * 2) << 16 | (y * 2) << 8 | 0x40);
   std::unique_ptr<ICA_ImageEncoder> encoder(CCA_Context::Get()->GetCodecModule()->CreateImageEncoder(3));
   CCA_MemoryStreamWriter writer;
   EXPECT_TRUE(encoder && encoder->Encode(&dib, &writer));
   return std::string(reinterpret_cast<const char*>(writer.GetBuffer()), writer.GetSize());
 }
 
-// A 4 x 4 CMYK JPEG of one colour.
+// A kSide x kSide CMYK JPEG of one colour.
 std::string CmykJpeg(int c, int m, int y, int k) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
@@ -60,22 +78,22 @@ std::string CmykJpeg(int c, int m, int y, int k) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = 4;
-  cinfo.image_height = 4;
+  cinfo.image_width = kSide;
+  cinfo.image_height = kSide;
   cinfo.input_components = 4;
   cinfo.in_color_space = JCS_CMYK;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 95, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
-  unsigned char row[16];
-  for (int x = 0; x < 4; ++x) {
+  std::vector<unsigned char> row(kSide * 4);
+  for (int x = 0; x < kSide; ++x) {
     row[x * 4] = static_cast<unsigned char>(c);
     row[x * 4 + 1] = static_cast<unsigned char>(m);
     row[x * 4 + 2] = static_cast<unsigned char>(y);
     row[x * 4 + 3] = static_cast<unsigned char>(k);
   }
-  while (cinfo.next_scanline < 4) {
-    JSAMPROW rows[1] = {row};
+  while (cinfo.next_scanline < static_cast<JDIMENSION>(kSide)) {
+    JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -221,8 +239,8 @@ TEST(PdfImageTable, FormatsGoToTheirFiles) {
 
 TEST_F(PdfImages, OneStreamOnTwoPagesIsOneResource) {
   const std::string image =
-      ImageStream("/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /ASCIIHexDecode",
-                  "00ff>");
+      ImageStream(kSize + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /ASCIIHexDecode",
+                  Rows(Repeat("00ff", 50) + "80"));
   const std::string resources = "<< /XObject << /Im 7 0 R >> >>";
   const std::string content = "q 20 0 0 10 0 0 cm /Im Do Q";
   ASSERT_TRUE(Open(pdf_test::WritePdf({
@@ -243,7 +261,7 @@ TEST_F(PdfImages, OneStreamOnTwoPagesIsOneResource) {
 
 TEST_F(PdfImages, RgbJpegIsStoredByteForByteUnlessMasked) {
   const std::string jpeg = RgbJpeg();
-  const std::string dict = "/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode";
+  const std::string dict = kSize + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode";
   COFD_Layer* layer = Convert("q 40 0 0 40 10 10 cm /Im1 Do Q", {ImageStream(dict, jpeg)});
   COFD_ImageObject* image = ImageAt(layer, 0);
   ASSERT_TRUE(image && image->GetResource());
@@ -260,7 +278,7 @@ TEST_F(PdfImages, RgbJpegIsStoredByteForByteUnlessMasked) {
   EXPECT_EQ(Extension(image->GetResource()), "png");
   std::unique_ptr<CCA_Dib> png = Decoded(image->GetResource());
   ASSERT_TRUE(png);
-  EXPECT_EQ(png->GetWidth(), 8);
+  EXPECT_EQ(png->GetWidth(), kSide);
   EXPECT_EQ(png->GetPixel(3, 3) >> 24, 0x80u);
 }
 
@@ -277,7 +295,7 @@ TEST_F(PdfImages, PassThroughNeedsAPlainJpegOrJpxXObject) {
   };
   for (const Case& c : cases) {
     COFD_Layer* layer = Convert("q 8 0 0 8 0 0 cm /Im1 Do Q",
-                                {ImageStream("/Width 8 /Height 8 /BitsPerComponent 8 " + c.dict, jpeg),
+                                {ImageStream(kSize + "/BitsPerComponent 8 " + c.dict, jpeg),
                                  pdf_test::StreamObject("/N 3 /Alternate /DeviceRGB", "")});
     COFD_ImageObject* image = ImageAt(layer, 0);
     ASSERT_TRUE(image && image->GetResource()) << c.dict;
@@ -290,14 +308,14 @@ TEST_F(PdfImages, CmykJpegIsDecodedAndWrittenAsJpeg) {
   const std::string jpeg = CmykJpeg(255, 0, 0, 0);
   COFD_Layer* layer = Convert(
       "q 8 0 0 8 0 0 cm /Im1 Do Q",
-      {ImageStream("/Width 4 /Height 4 /ColorSpace /DeviceCMYK /BitsPerComponent 8 /Filter /DCTDecode", jpeg)});
+      {ImageStream(kSize + "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Filter /DCTDecode", jpeg)});
   COFD_ImageObject* image = ImageAt(layer, 0);
   ASSERT_TRUE(image && image->GetResource());
   EXPECT_EQ(Extension(image->GetResource()), "jpg");
   EXPECT_NE(MediaBytes(image->GetResource()), jpeg);
   std::unique_ptr<CCA_Dib> decoded = Decoded(image->GetResource());
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->GetWidth(), 4);
+  EXPECT_EQ(decoded->GetWidth(), kSide);
   const uint32_t pixel = decoded->GetPixel(1, 1);
   // a cyan: little red, much green and blue
   EXPECT_LT((pixel >> 16) & 0xFF, 80u);
@@ -307,7 +325,7 @@ TEST_F(PdfImages, CmykJpegIsDecodedAndWrittenAsJpeg) {
 
 TEST_F(PdfImages, StencilIsAOneBitPngInItsFillColour) {
   const std::string stencil =
-      ImageStream("/Width 8 /Height 1 /ImageMask true /Filter /ASCIIHexDecode", "0f>");
+      ImageStream("/Width 104 /Height 101 /ImageMask true /Filter /ASCIIHexDecode", Rows(Repeat("0f", 13)));
   COFD_Layer* layer = Convert("1 0 0 rg q 8 0 0 1 0 0 cm /Im1 Do Q", {stencil});
   COFD_ImageObject* image = ImageAt(layer, 0);
   ASSERT_TRUE(image && image->GetResource());
@@ -324,7 +342,7 @@ TEST_F(PdfImages, StencilIsAOneBitPngInItsFillColour) {
 
 TEST_F(PdfImages, StencilInTwoColoursMakesTwoResources) {
   const std::string stencil =
-      ImageStream("/Width 8 /Height 1 /ImageMask true /Filter /ASCIIHexDecode", "0f>");
+      ImageStream("/Width 104 /Height 101 /ImageMask true /Filter /ASCIIHexDecode", Rows(Repeat("0f", 13)));
   COFD_Layer* layer = Convert(
       "1 0 0 rg q 8 0 0 1 0 0 cm /Im1 Do Q 0 0 1 rg q 8 0 0 1 0 10 cm /Im1 Do Q "
       "q 8 0 0 1 0 20 cm /Im1 Do Q",
@@ -355,9 +373,8 @@ TEST_F(PdfImages, ImageMatrixBecomesCtmAndBoundary) {
       // drawn upside down
       {"20 0 0 -30 50 90", {20, 0, 0, -30, 0, 30}, {50, 110, 70, 140}},
   };
-  const std::string image =
-      ImageStream("/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /ASCIIHexDecode",
-                  "00ff>");
+  const std::string image = ImageStream(kSize + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /ASCIIHexDecode",
+                                       Rows(Repeat("40")));
   for (const PlacementCase& c : cases) {
     COFD_ImageObject* object = ImageAt(Convert(std::string("q ") + c.cm + " cm /Im1 Do Q", {image}), 0);
     ASSERT_TRUE(object) << c.cm;
@@ -372,10 +389,8 @@ TEST_F(PdfImages, ImageMatrixBecomesCtmAndBoundary) {
 }
 
 TEST_F(PdfImages, InlineImagesAreNeverShared) {
-  COFD_Layer* layer = Convert(
-      "q 10 0 0 10 0 0 cm BI /W 2 /H 1 /CS /G /BPC 8 /F /AHx ID 00ff> EI Q "
-      "q 10 0 0 10 0 20 cm BI /W 2 /H 1 /CS /G /BPC 8 /F /AHx ID 00ff> EI Q",
-      {});
+  const std::string inlineImage = "BI /W 101 /H 101 /CS /G /BPC 8 /F /AHx ID " + Rows(Repeat("40")) + " EI Q ";
+  COFD_Layer* layer = Convert("q 10 0 0 10 0 0 cm " + inlineImage + "q 10 0 0 10 0 20 cm " + inlineImage, {});
   COFD_ImageObject* first = ImageAt(layer, 0);
   COFD_ImageObject* second = ImageAt(layer, 1);
   ASSERT_TRUE(first && second && first->GetResource() && second->GetResource());
@@ -387,9 +402,8 @@ TEST_F(PdfImages, MatteIsTakenOutOfTheColours) {
   // 64 premultiplied against black under coverage 128 was 127 before.
   COFD_Layer* layer = Convert(
       "q 10 0 0 10 0 0 cm /Im1 Do Q",
-      {ImageStream("/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /ASCIIHexDecode "
-                   "/SMask 6 0 R",
-                   "404040>"),
+      {ImageStream(kSize + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /ASCIIHexDecode /SMask 6 0 R",
+                   Rows(Repeat("404040"))),
        ImageStream("/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Matte [0 0 0] "
                    "/Filter /ASCIIHexDecode",
                    "80>")});
@@ -411,15 +425,15 @@ TEST_F(PdfImages, DecodedFormatsPickTheirFileKind) {
     const char* extension;
   };
   const std::vector<Case> cases = {
-      {"/ColorSpace /DeviceGray /BitsPerComponent 8", "00 80>", "png"},
-      {"/ColorSpace /DeviceGray /BitsPerComponent 1", "40>", "bmp"},
-      {"/ColorSpace /DeviceRGB /BitsPerComponent 8", "ff0000 0000ff>", "jpg"},
-      {"/ColorSpace /DeviceCMYK /BitsPerComponent 8", "ff000000 00ff0000>", "jpg"},
+      {kSize + "/ColorSpace /DeviceGray /BitsPerComponent 8", Rows(Repeat("80")), "png"},
+      {"/Width 104 /Height 101 /ColorSpace /DeviceGray /BitsPerComponent 1", Rows(Repeat("40", 13)), "bmp"},
+      {kSize + "/ColorSpace /DeviceRGB /BitsPerComponent 8", Rows(Repeat("ff0000")), "jpg"},
+      {kSize + "/ColorSpace /DeviceCMYK /BitsPerComponent 8", Rows(Repeat("00ff0000")), "jpg"},
   };
   for (const Case& c : cases) {
     COFD_Layer* layer = Convert(
         "q 10 0 0 10 0 0 cm /Im1 Do Q",
-        {ImageStream("/Width 2 /Height 1 /Filter /ASCIIHexDecode " + c.dict, c.data)});
+        {ImageStream("/Filter /ASCIIHexDecode " + c.dict, c.data)});
     COFD_ImageObject* image = ImageAt(layer, 0);
     ASSERT_TRUE(image && image->GetResource()) << c.dict;
     EXPECT_EQ(Extension(image->GetResource()), c.extension) << c.dict;
@@ -429,8 +443,7 @@ TEST_F(PdfImages, DecodedFormatsPickTheirFileKind) {
 
 TEST_F(PdfImages, HugeAndBrokenImagesAreLeftOut) {
   const std::string grey =
-      ImageStream("/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /ASCIIHexDecode",
-                  "00ff>");
+      ImageStream(kSize + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /ASCIIHexDecode", "00ff>");
   // shown at 96 dpi it would be far above 10^8 pixels
   COFD_Layer* layer = Convert("q 80000 0 0 80000 0 0 cm /Im1 Do Q 0 0 5 5 re f", {grey});
   ASSERT_TRUE(layer);
@@ -439,8 +452,8 @@ TEST_F(PdfImages, HugeAndBrokenImagesAreLeftOut) {
   EXPECT_TRUE(TraceHas("too large"));
 
   layer = Convert("q 10 0 0 10 0 0 cm /Im1 Do Q q 10 0 0 10 0 0 cm /Im2 Do Q",
-                  {ImageStream("/Width 2 /Height 1 /ColorSpace /Nowhere /BitsPerComponent 8", "ab"),
-                   ImageStream("/Width 0 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "ab")});
+                  {ImageStream(kSize + "/ColorSpace /Nowhere /BitsPerComponent 8", "ab"),
+                   ImageStream("/Width 0 /Height 101 /ColorSpace /DeviceGray /BitsPerComponent 8", "ab")});
   ASSERT_TRUE(layer);
   EXPECT_EQ(layer->GetObjectCount(), 0);
   EXPECT_EQ(MultiMediaCount(), 0);
