@@ -27,6 +27,7 @@
 #include "pdf/pdf_images.h"
 #include "pdf/pdf_reader.h"
 #include "pdf/pdf_tile_merger.h"
+#include "pdf_image_samples.h"
 #include "pdf_page_fixture.h"
 #include "pdf_writer.h"
 
@@ -302,6 +303,18 @@ TEST_F(PdfImages, PassThroughNeedsAPlainJpegOrJpxXObject) {
     EXPECT_EQ(Extension(image->GetResource()), c.extension) << c.dict;
     EXPECT_NE(MediaBytes(image->GetResource()), jpeg) << c.dict;
   }
+}
+
+TEST_F(PdfImages, RgbJpxIsStoredByteForByte) {
+  const std::string jpx = pdf_test::JpxOf(kSide, kSide, 20, 200, 90);
+  ASSERT_FALSE(jpx.empty());
+  COFD_Layer* layer = Convert(
+      "q 40 0 0 40 10 10 cm /Im1 Do Q",
+      {ImageStream(kSize + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode", jpx)});
+  COFD_ImageObject* image = ImageAt(layer, 0);
+  ASSERT_TRUE(image && image->GetResource());
+  EXPECT_EQ(Extension(image->GetResource()), "jp2");
+  EXPECT_EQ(MediaBytes(image->GetResource()), jpx);
 }
 
 TEST_F(PdfImages, CmykJpegIsDecodedAndWrittenAsJpeg) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf_image_samples.h"
+
 #include "pdf_page_fixture.h"
 
 namespace {
@@ -135,6 +137,21 @@ TEST_F(PdfImageTest, SixteenBitAndCmykSamplesBecomeRgb) {
   EXPECT_EQ(decoded.bitmap->GetPixel(0, 0), 0xFFFFFFFFu);
   const uint32_t black = decoded.bitmap->GetPixel(1, 0);
   for (int shift : {0, 8, 16}) EXPECT_LT((black >> shift) & 0xFF, 0x40u);
+}
+
+TEST_F(PdfImageTest, JpxTakesItsColourSpaceFromItsData) {
+  const std::string jpx = pdf_test::JpxOf(3, 2, 200, 40, 10);
+  ASSERT_FALSE(jpx.empty());
+  const PageObject& object = PaintImage("/Width 3 /Height 2 /Filter /JPXDecode", jpx);
+  EXPECT_TRUE(pdf_engine::ImageMaskInSeparateStep(ImageOf(object)));
+  DecodedImage decoded;
+  ASSERT_TRUE(pdf_engine::DecodeImageWithMask(ImageOf(object), &decoded));
+  EXPECT_EQ(decoded.bitmap->format(), pdf_engine::kBitmapRgb);
+  EXPECT_EQ(decoded.bitmap->width(), 3);
+  EXPECT_EQ(decoded.bitmap->GetPixel(2, 1), 0xFFC8280Au);
+  std::string raw;
+  ASSERT_TRUE(pdf_engine::ReadImageRawBytes(ImageOf(object), &raw));
+  EXPECT_EQ(raw, jpx);
 }
 
 TEST_F(PdfImageTest, StencilIsAOneBitMaskInTheFillColour) {
