@@ -154,6 +154,29 @@ TEST_F(PdfImageTest, JpxTakesItsColourSpaceFromItsData) {
   EXPECT_EQ(raw, jpx);
 }
 
+TEST_F(PdfImageTest, ImagesInFormsUseTheFormsResources) {
+  OnePage page;
+  page.resources = "<< /XObject << /Fm 5 0 R >> >>";
+  page.extra = {
+      StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 10 10] "
+                   "/Resources << /XObject << /Im 6 0 R >> /ColorSpace << /Pal [/Indexed /DeviceRGB 1 <00ff00ff0000>] >> >>",
+                   "10 0 0 10 0 0 cm /Im Do"),
+      StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /Pal "
+                   "/BitsPerComponent 8 /Filter /ASCIIHexDecode",
+                   "0100>"),
+  };
+  page.content = "/Fm Do";
+  const pdf_engine::Page& opened = Open(page);
+  ASSERT_EQ(opened.objects.size(), 1u);
+  ASSERT_TRUE(opened.objects[0]->form);
+  ASSERT_EQ(opened.objects[0]->form->objects.size(), 1u);
+  const PageObject& inner = *opened.objects[0]->form->objects[0];
+  DecodedImage decoded;
+  ASSERT_TRUE(pdf_engine::DecodeImageWithMask(ImageOf(inner), &decoded));
+  EXPECT_EQ(decoded.bitmap->GetPixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(decoded.bitmap->GetPixel(1, 0), 0xFF00FF00u);
+}
+
 TEST_F(PdfImageTest, StencilIsAOneBitMaskInTheFillColour) {
   const PageObject& object = PaintImage(
       "/Width 8 /Height 2 /ImageMask true /Filter /ASCIIHexDecode", "0f f0>", {},
