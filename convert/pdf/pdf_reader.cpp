@@ -135,6 +135,8 @@ int COFD_PdfReader::FinishLoad(COFD_Package* package) {
 
 void COFD_PdfReader::BuildDocument(COFD_Document* document) {
   if (!document || !m_pdfDoc) return;
+  // Image resources belong to the document they were made in.
+  if (document != m_document) m_imageResources.clear();
   m_document = document;
   // A document body this reader filled before is only registered again.
   if (document->GetPageCount() == 0) {

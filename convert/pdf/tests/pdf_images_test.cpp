@@ -260,6 +260,20 @@ TEST_F(PdfImages, OneStreamOnTwoPagesIsOneResource) {
   EXPECT_EQ(MultiMediaCount(), 1);
 }
 
+TEST_F(PdfImages, ADocumentLoadedAgainMakesItsOwnResources) {
+  const std::string image = ImageStream(kSize + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /ASCIIHexDecode",
+                                        Rows(Repeat("40")));
+  ASSERT_TRUE(Convert("q 20 0 0 20 0 0 cm /Im1 Do Q", {image}));
+  EXPECT_EQ(MultiMediaCount(), 1);
+  // The same package read into a second document while the first is gone.
+  pages_.clear();
+  document_.reset(package_->LoadDocument(0, -1));
+  ASSERT_TRUE(document_);
+  COFD_ImageObject* again = ImageAt(Layer(0), 0);
+  ASSERT_TRUE(again && again->GetResource());
+  EXPECT_TRUE(document_->GetMultiMedia(again->GetResource()->GetID()));
+}
+
 TEST_F(PdfImages, RgbJpegIsStoredByteForByteUnlessMasked) {
   const std::string jpeg = RgbJpeg();
   const std::string dict = kSize + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode";
