@@ -26,7 +26,9 @@ PACKAGES=(
   libudev-dev
   # tools used by tests and fixtures
   poppler-utils qrencode zint zip unzip python3-pil python3-fonttools libxml2-utils
-  webp libopenjp2-tools jbig2dec qpdf ghostscript
+  webp libopenjp2-tools jbig2dec qpdf ghostscript python3-cairo
+  # two PDF manuals for the PDF conversion corpus
+  libtasn1-doc shared-mime-info
   # a photograph with a face (examples/data/messi5.jpg) for the face stand-ins' tests
   opencv-doc
 )

@@ -16,6 +16,7 @@
 #include "ofd/cofd_vpreferences.h"
 #include "pdf/font_name_table.h"
 #include "pdf/pdf_document_records.h"
+#include "pdf/pdf_tile_merger.h"
 
 CCA_Matrix g_pdfPointToMm(0.35277778f, 0, 0, 0.35277778f, 0, 0);
 
@@ -134,6 +135,8 @@ int COFD_PdfReader::FinishLoad(COFD_Package* package) {
 
 void COFD_PdfReader::BuildDocument(COFD_Document* document) {
   if (!document || !m_pdfDoc) return;
+  // Image resources belong to the document they were made in.
+  if (document != m_document) m_imageResources.clear();
   m_document = document;
   // A document body this reader filled before is only registered again.
   if (document->GetPageCount() == 0) {
@@ -204,14 +207,4 @@ int COFD_PdfReader::LoadPageContent(COFD_Document* document, COFD_Page* page) {
   const int index = document->GetPageIndexByID(static_cast<int>(page->GetID()));
   if (index < 0 || index >= document->GetPageCount()) return 0;
   return reader->ConvertPageContent(document, index, page);
-}
-
-int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_Page* page) {
-  pdf_engine::PageSize size;
-  if (!m_pdfDoc || !m_pdfDoc->GetPageSize(index, &size)) return 0;
-  // The page's objects go into its first layer, made when it has none.
-  if (page->GetLayerCount() == 0) page->AddLayer(COFD_Layer::Create(page));
-  document->Save();
-  page->Save();
-  return 1;
 }

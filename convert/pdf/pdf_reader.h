@@ -4,8 +4,10 @@
 // content is loaded.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "base/cca_matrix.h"
 #include "base/cca_object.h"
@@ -13,13 +15,28 @@
 #include "base/cca_wstring.h"
 #include "base/ica_stream_reader.h"
 #include "ofd/iofd_doc_reader.h"
+#include "pdf/engine/pdf_bitmap.h"
 #include "pdf/engine/pdf_engine.h"
 
 class COFD_ColorSpace;
 class COFD_Document;
+class COFD_ImageObject;
+class COFD_Layer;
 class COFD_Package;
 class COFD_Page;
+class COFD_PageObject;
+class COFD_PathObject;
 class COFD_PdfReader;
+class COFD_PdfTileMerger;
+class COFD_MultiMedia;
+
+namespace pdf_engine {
+class Image;
+struct Color;
+struct FormInfo;
+struct Page;
+struct PageObject;
+}  // namespace pdf_engine
 
 // Load codes beyond the package's own.
 enum {
@@ -71,6 +88,47 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   COFD_Document* GetDocument() const { return m_document; }
   COFD_ColorSpace* GetDefaultColorSpace() const { return m_defaultColorSpace; }
 
+  // Page content (pdf_page_content.cpp). Geometry arrives in PDF points;
+  // pageHeight is the displayed page's height, outer the matrix of the
+  // surrounding content (null: none). overrideArgb paints the object in
+  // one colour (glyph procedures).
+  COFD_PathObject* ConvertPath(const pdf_engine::PageObject& object, COFD_Document* document, double pageHeight,
+                               const pdf_engine::Matrix* outer, const uint32_t* overrideArgb);
+  // One object of nested content (forms, glyphs, appearances) by kind.
+  COFD_PageObject* ConvertObject(const pdf_engine::PageObject& object, COFD_Document* document, double pageHeight,
+                                 const pdf_engine::Matrix* outer, const uint32_t* overrideArgb,
+                                 const pdf_engine::FormInfo* owner);
+  // Images and the small-image tiles, made by the image conversion.
+  COFD_ImageObject* ConvertImage(const pdf_engine::PageObject& object, COFD_Document* document, double pageHeight,
+                                 const pdf_engine::Matrix* outer, const uint32_t* overrideArgb,
+                                 const pdf_engine::FormInfo* owner);
+  void FlushTiles(const pdf_engine::Page& page, COFD_Document* document, const pdf_engine::Matrix& pageMatrix,
+                  COFD_Layer* layer);
+  // The image decoded with its mask made its alpha channel; the bitmap is
+  // stretched to the target size (96-dpi pixels of its box) only when a
+  // larger mask would otherwise lose detail. Null when it cannot be had.
+  std::unique_ptr<pdf_engine::Bitmap> LoadImageBitmap(const pdf_engine::Image& image,
+                                                      const pdf_engine::FormInfo* owner, int targetWidth,
+                                                      int targetHeight);
+  // Encodes the bitmap by the bitmap-to-file table (converting it first
+  // when the table says so) and stores it as a new Image MultiMedia of the
+  // document. A 1-bit mask is written in overrideArgb, else, for a stencil
+  // (isMask), in the fill colour. Null for a format without a file.
+  COFD_MultiMedia* AddImageResource(COFD_Document* document, pdf_engine::Bitmap* bitmap,
+                                    const uint32_t* overrideArgb, bool isMask, const pdf_engine::Color* fill);
+  // The page walk's tile merger, made on first use.
+  COFD_PdfTileMerger* GetTileMerger();
+
+  // Steps shared by every kind (pdf_graph_state.cpp).
+  static void ApplyGraphState(const pdf_engine::PageObject& object, COFD_PageObject* target);
+  // Stroke alpha a and fill alpha f (0..255) applied once, on the object's
+  // Alpha when equal, else on the colours.
+  static void ApplyAlpha(COFD_PageObject* target, int a, int f);
+  static void ApplyClip(COFD_Document* document, const pdf_engine::PageObject& object, COFD_PageObject* target,
+                        double pageHeight, const pdf_engine::Matrix* outer);
+  static void TransformObject(COFD_PageObject* target, const CCA_Matrix& matrix);
+  static bool IsRotated(const pdf_engine::Matrix& matrix);
+
  private:
   int MapOpenError(int engineError) const;
   int FinishLoad(COFD_Package* package);
@@ -79,6 +137,12 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   void FillPermissions();
   void BuildOutlines();
   int ConvertPageContent(COFD_Document* document, int index, COFD_Page* page);
+
+  // Image resources by stream object number and, for stencils, the colour
+  // they are written in (-1 for other images).
+  using ImageCacheKey = std::pair<int, int64_t>;
+  std::map<ImageCacheKey, COFD_MultiMedia*> m_imageResources;
+  std::unique_ptr<COFD_PdfTileMerger> m_tileMerger;
 
   int m_pageCount = 0;
   std::unique_ptr<pdf_engine::Document> m_pdfDoc;

@@ -97,19 +97,12 @@ Matrix Font::font_matrix() const {
   return {m[0], m[1], m[2], m[3], m[4], m[5]};
 }
 
-namespace {
-
 // An entry of an image dictionary under its full or its inline name.
 Object ImageEntry(const Object& dict, const char* full, const char* brief) {
   if (!dict.isDict()) return Object(objNull);
   Object value = dict.dictLookup(full);
-  if (value.isNull()) value = dict.dictLookup(brief);
+  if (value.isNull() && brief) value = dict.dictLookup(brief);
   return value;
-}
-
-int IntEntry(const Object& dict, const char* full, const char* brief) {
-  Object value = ImageEntry(dict, full, brief);
-  return value.isNum() ? static_cast<int>(value.getNum()) : 0;
 }
 
 std::string FullFilterName(const std::string& name) {
@@ -121,6 +114,13 @@ std::string FullFilterName(const std::string& name) {
   };
   auto it = brief.find(name);
   return it == brief.end() ? name : it->second;
+}
+
+namespace {
+
+int IntEntry(const Object& dict, const char* full, const char* brief) {
+  Object value = ImageEntry(dict, full, brief);
+  return value.isNum() ? static_cast<int>(value.getNum()) : 0;
 }
 
 }  // namespace

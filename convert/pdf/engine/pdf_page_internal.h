@@ -61,6 +61,12 @@ struct Image::Impl {
 // Sends a line to the engine's trace.
 void Trace(const std::string& line);
 
+// An entry of an image dictionary under its full or its inline name (brief
+// may be null); null when absent or the dictionary is none.
+Object ImageEntry(const Object& dict, const char* full, const char* brief);
+// A filter name with an inline abbreviation spelled out ("Fl" ...).
+std::string FullFilterName(const std::string& name);
+
 // Reads a content stream, or an array of them, into one buffer of at most
 // limit bytes; false (and a trace line) when the limit cut it short.
 bool ReadContent(Object* contents, size_t limit, std::string* out);

@@ -1,7 +1,9 @@
 // Converts untrusted PDF bytes as PdftoOfd does: the reader opens them from
 // memory into a new package, builds the document (information, viewer
-// preferences, permissions, outlines) and converts up to five pages; the
-// package is then saved to memory.
+// preferences, permissions, outlines) and converts up to five pages with
+// their content (paths, clips, alpha, optional content, images and glued
+// tiles); the package is then saved to memory. Seeds: the documents of the
+// reader's tests and pages of the conversion corpus (testdata/pdf).
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -1,0 +1,203 @@
+#!/usr/bin/python3
+"""Writes the cairo part of the PDF conversion corpus into a folder.
+
+Usage: make_cairo_corpus.py OUT_DIR [NAME ...]   (no names: every file)
+
+Each file shows one family of PDF drawing: line caps, joins and dashes;
+even-odd and winding fills; nested and curved clips; fill and stroke alpha;
+a JPEG photo kept as JPEG data; a PNG with alpha; rotated images; a mosaic
+of 8 rows of 8 small tiles.
+"""
+import io
+import math
+import os
+import sys
+
+import cairo
+from PIL import Image, ImageDraw
+
+SIZE = 300  # points, every page square
+
+
+def page(path, draw, size=SIZE):
+    surface = cairo.PDFSurface(path, size, size)
+    ctx = cairo.Context(surface)
+    ctx.set_source_rgb(1, 1, 1)
+    ctx.paint()
+    draw(ctx, surface)
+    surface.finish()
+
+
+def lines(ctx, _):
+    caps = [cairo.LINE_CAP_BUTT, cairo.LINE_CAP_ROUND, cairo.LINE_CAP_SQUARE]
+    joins = [cairo.LINE_JOIN_MITER, cairo.LINE_JOIN_ROUND, cairo.LINE_JOIN_BEVEL]
+    ctx.set_source_rgb(0.1, 0.2, 0.7)
+    for i, cap in enumerate(caps):
+        ctx.set_line_width(12)
+        ctx.set_line_cap(cap)
+        ctx.move_to(30, 30 + i * 30)
+        ctx.line_to(130, 30 + i * 30)
+        ctx.stroke()
+    ctx.set_source_rgb(0.7, 0.1, 0.1)
+    for i, join in enumerate(joins):
+        ctx.set_line_width(10)
+        ctx.set_line_join(join)
+        ctx.move_to(170 + i * 40, 120)
+        ctx.line_to(185 + i * 40, 40)
+        ctx.line_to(200 + i * 40, 120)
+        ctx.stroke()
+    ctx.set_source_rgb(0, 0, 0)
+    ctx.set_line_cap(cairo.LINE_CAP_BUTT)
+    for i, dash in enumerate([[6], [12, 4], [2, 6, 10, 6], [0.0, 8]]):
+        ctx.set_line_width(4)
+        if dash == [0.0, 8]:
+            ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+        ctx.set_dash(dash, 3 * i)
+        ctx.move_to(30, 170 + i * 25)
+        ctx.line_to(270, 170 + i * 25)
+        ctx.stroke()
+    ctx.set_dash([])
+
+
+def star(ctx, cx, cy, r):
+    for k in range(5):
+        a = -math.pi / 2 + k * 4 * math.pi / 5
+        (ctx.move_to if k == 0 else ctx.line_to)(cx + r * math.cos(a), cy + r * math.sin(a))
+    ctx.close_path()
+
+
+def fills(ctx, _):
+    for i, rule in enumerate([cairo.FILL_RULE_EVEN_ODD, cairo.FILL_RULE_WINDING]):
+        ctx.set_fill_rule(rule)
+        ctx.set_source_rgb(0.2, 0.6, 0.2)
+        star(ctx, 80 + i * 140, 80, 60)
+        ctx.fill()
+        ctx.set_source_rgb(0.6, 0.3, 0.0)
+        ctx.rectangle(20 + i * 140, 170, 110, 110)
+        ctx.rectangle(45 + i * 140, 195, 60, 60)  # same direction: a hole only for even-odd
+        ctx.fill()
+
+
+def clips(ctx, _):
+    ctx.save()
+    ctx.rectangle(20, 20, 200, 200)
+    ctx.clip()
+    ctx.arc(150, 150, 100, 0, 2 * math.pi)
+    ctx.clip()
+    ctx.set_source_rgb(0.8, 0.1, 0.5)
+    ctx.rectangle(0, 0, SIZE, SIZE)
+    ctx.fill()
+    ctx.restore()
+    ctx.save()
+    ctx.move_to(200, 230)
+    ctx.curve_to(300, 180, 300, 320, 200, 290)
+    ctx.close_path()
+    ctx.clip()
+    ctx.set_source_rgb(0.1, 0.4, 0.9)
+    ctx.rectangle(180, 180, 120, 120)
+    ctx.fill()
+    ctx.restore()
+
+
+def alpha(ctx, _):
+    ctx.set_source_rgb(0, 0, 0)
+    ctx.rectangle(0, 140, SIZE, 20)
+    ctx.fill()
+    for i, (fill_a, stroke_a) in enumerate([(0.5, 0.5), (0.5, 1.0), (1.0, 0.3), (0.25, 0.75)]):
+        x = 20 + i * 70
+        ctx.rectangle(x, 100, 55, 100)
+        ctx.set_source_rgba(0.9, 0.1, 0.1, fill_a)
+        ctx.fill_preserve()
+        ctx.set_line_width(8)
+        ctx.set_source_rgba(0.1, 0.1, 0.9, stroke_a)
+        ctx.stroke()
+
+
+def photo_pixels(width, height):
+    im = Image.new("RGB", (width, height))
+    px = im.load()
+    for y in range(height):
+        for x in range(width):
+            px[x, y] = (int(255 * x / width), int(255 * y / height),
+                        int(128 + 127 * math.sin(x / 9.0) * math.cos(y / 13.0)))
+    draw = ImageDraw.Draw(im)
+    draw.ellipse((width // 4, height // 4, width * 3 // 4, height * 3 // 4), fill=(240, 230, 40))
+    return im
+
+
+def surface_of(image):
+    buffer = io.BytesIO()
+    image.save(buffer, "PNG")
+    buffer.seek(0)
+    return cairo.ImageSurface.create_from_png(buffer)
+
+
+def jpeg_photo(ctx, _):
+    im = photo_pixels(240, 180)
+    data = io.BytesIO()
+    im.save(data, "JPEG", quality=90)
+    surface = surface_of(Image.open(io.BytesIO(data.getvalue())).convert("RGB"))
+    surface.set_mime_data(cairo.MIME_TYPE_JPEG, data.getvalue())
+    ctx.translate(30, 60)
+    ctx.set_source_surface(surface, 0, 0)
+    ctx.paint()
+
+
+def png_alpha(ctx, _):
+    ctx.set_source_rgb(0.2, 0.2, 0.2)
+    for k in range(0, SIZE, 40):
+        ctx.rectangle(k, 0, 20, SIZE)
+    ctx.fill()
+    im = Image.new("RGBA", (200, 200), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(im)
+    for r in range(100, 0, -4):
+        draw.ellipse((100 - r, 100 - r, 100 + r, 100 + r), fill=(255, 120, 0, 255 - 2 * r))
+    ctx.set_source_surface(surface_of(im), 50, 50)
+    ctx.paint()
+
+
+def rotated(ctx, _):
+    surface = surface_of(photo_pixels(120, 80))
+    for angle, x, y in [(30, 150, 40), (90, 120, 160)]:
+        ctx.save()
+        ctx.translate(x, y)
+        ctx.rotate(math.radians(angle))
+        ctx.set_source_surface(surface, 0, 0)
+        ctx.paint()
+        ctx.restore()
+
+
+def mosaic(ctx, _):
+    whole = photo_pixels(400, 400)
+    for row in range(8):
+        for col in range(8):
+            tile = whole.crop((col * 50, row * 50, col * 50 + 50, row * 50 + 50))
+            ctx.set_source_surface(surface_of(tile), 50 + col * 50, 50 + row * 50)
+            ctx.paint()
+
+
+PAGES = {
+    "lines": (lines, SIZE),
+    "fills": (fills, SIZE),
+    "clips": (clips, SIZE),
+    "alpha": (alpha, SIZE),
+    "jpeg_photo": (jpeg_photo, SIZE),
+    "png_alpha": (png_alpha, SIZE),
+    "rotated_image": (rotated, SIZE),
+    "mosaic": (mosaic, 500),
+}
+
+
+def main():
+    out = sys.argv[1]
+    names = sys.argv[2:] or list(PAGES)
+    os.makedirs(out, exist_ok=True)
+    for name in names:
+        if name not in PAGES:
+            sys.exit("unknown corpus file: " + name)
+        draw, size = PAGES[name]
+        page(os.path.join(out, name + ".pdf"), draw, size)
+
+
+if __name__ == "__main__":
+    main()
