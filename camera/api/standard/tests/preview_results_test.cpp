@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,6 +216,62 @@ TEST_F(PreviewResults, ManualCropBoxComesBackAfterAnotherCutPageType) {
     EXPECT_EQ(page.size(), cv::Size(400, 300)) << other;
     if (page.size() == cv::Size(400, 300))
       EXPECT_LT(Difference(page, photo_.frame(cv::Rect(100, 50, 400, 300))), 12) << other;
+  }
+}
+
+// The three size questions and the picture agree in every state a caller
+// meets: no session, just opened, turned each way, with a crop box, in
+// outline mode, and closed.
+TEST_F(PreviewResults, SizeQuestionsAgreeWithThePictureInEveryState) {
+  Camera();
+  EXPECT_EQ(width(), 0);
+  EXPECT_EQ(height(), 0);
+  EXPECT_EQ(size(), 0);
+  ASSERT_EQ(listDevices(), 1);
+  const cv::Mat upright = photo_.frame;
+  cv::Mat right, down, left;
+  cv::rotate(upright, right, cv::ROTATE_90_CLOCKWISE);
+  cv::rotate(upright, down, cv::ROTATE_180);
+  cv::rotate(upright, left, cv::ROTATE_90_COUNTERCLOCKWISE);
+  const struct {
+    const char* state;
+    std::function<int()> step;  // 1 when done
+    const cv::Mat* picture;     // null: none is handed out
+  } states[] = {
+      {"opened", [&] { return open(0, nullptr); }, &upright},
+      {"turned 90", [&] { return rotate(90); }, &right},
+      {"turned 180", [&] { return rotate(180); }, &down},
+      {"turned 270", [&] { return rotate(270); }, &left},
+      {"upright again", [&] { return rotate(0); }, &upright},
+      {"crop box", [&] { return crop(100, 50, 400, 300); }, &upright},
+      {"outline mode", [&] { return cutPage(0, 1); }, &upright},
+      {"turned in outline mode", [&] { return rotate(90); }, &right},
+      {"closed", [&] { return close(); }, nullptr},
+  };
+  for (const auto& s : states) {
+    ASSERT_EQ(s.step(), 1) << s.state;
+    if (!s.picture) {
+      EXPECT_EQ(width(), 0) << s.state;
+      EXPECT_EQ(height(), 0) << s.state;
+      EXPECT_EQ(size(), 0) << s.state;
+      std::vector<unsigned char> buffer(16);
+      EXPECT_EQ(preview(buffer.data(), 0), 0) << s.state;
+      continue;
+    }
+    // Right after the step the answers are the camera's own size turned by
+    // the angle, or a frame's; frames filmed before a turn may still come.
+    const cv::Size expected = s.picture->size();
+    bool settled = false;
+    for (int i = 0; i < 250 && !settled; ++i) {
+      settled = width() == expected.width && height() == expected.height &&
+                size() == expected.width * expected.height * 3;
+      if (settled) {
+        const cv::Mat shown = Preview();
+        settled = shown.size() == expected && Difference(shown, *s.picture) < 12;
+      }
+      if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(settled) << s.state << ": told " << width() << " x " << height();
   }
 }
 
