@@ -219,6 +219,38 @@ TEST_F(PreviewResults, ManualCropBoxComesBackAfterAnotherCutPageType) {
   }
 }
 
+// A preview in a small caller's window decodes MJPG frames reduced for the view;
+// the standard interface still tells and hands out whole frames.
+TEST_F(PreviewResults, APreviewInAWindowStillHandsOutWholeFrames) {
+  Camera("A1F4", "MJPG 1280x960");
+  const cv::Mat large = mvcam_test::MakeDeskPhoto(cv::Size(1280, 960)).frame;
+  ASSERT_TRUE(cv::imwrite(cameraDir_ + "/desk.png", large));
+  ASSERT_EQ(listDevices(), 1);
+  HWND window = ck_test::MakePopupWindow(L"PreviewResultsReduced", DefWindowProcW, 400, 300);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(start(0, window), 1);
+  // The display lives in this thread's window: the frames reach it only
+  // while this thread handles its messages.
+  // The first frame lays the view out; later ones come reduced.
+  std::vector<unsigned char> buffer(1280 * 960 * 3);
+  int got = 0;
+  for (int i = 0; i < 400 && got < 5; ++i) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (width() == 1280 && height() == 960 && preview(buffer.data(), 0) == 1) ++got;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(got, 5);
+  cv::Mat shown;
+  cv::flip(cv::Mat(960, 1280, CV_8UC3, buffer.data()), shown, 0);
+  EXPECT_EQ(width(), 1280);
+  EXPECT_EQ(height(), 960);
+  EXPECT_EQ(size(), 1280 * 960 * 3);
+  EXPECT_EQ(shown.size(), large.size());
+  EXPECT_LT(Difference(shown, large), 12);
+  DestroyWindow(window);
+}
+
 // The three size questions and the picture agree in every state a caller
 // meets: no session, just opened, turned each way, with a crop box, in
 // outline mode, and closed.
