@@ -64,15 +64,27 @@ bool IsAxisParallelLines(const CCA_Path& path, const CCA_Matrix& m) {
   return true;
 }
 
+// How far an image edge may miss a pixel edge and still count as on it:
+// boundaries are stored in millimetres with a few decimals, so an edge
+// meant to lie on a pixel edge arrives a hair before or after it (30 pt is
+// 10.5833 mm, 39.9999 px at 96 dpi).
+constexpr float kPixelEdgeTolerance = 0.01f;
+
+// The device column or row an image's leading edge starts in, and the one
+// past its trailing edge; an edge within the tolerance of a pixel edge
+// counts as on it.
+float LeadingPixel(float edge) { return std::floor(edge + kPixelEdgeTolerance); }
+float TrailingPixel(float edge) { return std::ceil(edge - kPixelEdgeTolerance); }
+
 // An upright image (not turned, skewed or mirrored on the device) covers
 // whole device pixels, from the pixel its top left corner lies in to the
 // one its bottom right corner reaches, as other PDF and OFD viewers place
 // images; without this its edges blur over a half-covered pixel.
 void SnapUprightImage(int width, int height, CCA_Matrix* m) {
   if (!Near(m->b, 0) || !Near(m->c, 0) || m->a <= 0 || m->d <= 0) return;
-  const float x0 = std::floor(m->e), y0 = std::floor(m->f);
-  const float x1 = std::max(x0 + 1, std::ceil(m->e + m->a * width - 1e-3f));
-  const float y1 = std::max(y0 + 1, std::ceil(m->f + m->d * height - 1e-3f));
+  const float x0 = LeadingPixel(m->e), y0 = LeadingPixel(m->f);
+  const float x1 = std::max(x0 + 1, TrailingPixel(m->e + m->a * width));
+  const float y1 = std::max(y0 + 1, TrailingPixel(m->f + m->d * height));
   *m = CCA_Matrix((x1 - x0) / width, 0, 0, (y1 - y0) / height, x0, y0);
 }
 

@@ -35,9 +35,6 @@ struct Known {
 
 // Pages that differ for a reason known and tracked; each names it.
 const Known kKnownDifferences[] = {
-    {"jpeg_photo", 1,
-     "the image lands one pixel left: its boundary is written with 4 decimals (10.5833 mm, 39.9999 px) "
-     "and the renderer takes an image's first column by truncation (1.01% of blocks)"},
     {"stencil_masks", 1,
      "the renderer draws a 1-bit indexed image opaque: the stored PNG's palette is right (index 0 "
      "transparent, index 1 the paint colour) but its alpha is not used, so each mask shows as a square"},

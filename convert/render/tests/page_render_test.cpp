@@ -598,6 +598,36 @@ TEST_F(ImageRender, UprightImageCoversWholePixels) {
     EXPECT_EQ(kWhite, placed->GetPixel(p.first, p.second)) << p.first << "," << p.second;
 }
 
+TEST_F(ImageRender, UprightImageEdgesOnAPixelEdgeWithinAHair) {
+  // Boundaries come in millimetres with a few decimals: an edge a hair
+  // off a pixel edge counts as on it; one clearly inside a pixel takes
+  // that pixel in. One millimetre is one device pixel here.
+  struct Case {
+    const char* corner;  // left and top
+    const char* size;    // width and height
+    int first, last;     // the first and last red column and row
+  } cases[] = {
+      {"9.9999", "30.0002", 10, 39},  // 9.9999 .. 40.0001: on the pixel edges
+      {"10.0001", "29.9998", 10, 39},
+      {"9.98", "30.04", 9, 40},  // 9.98 .. 40.02: every pixel touched
+  };
+  for (const Case& c : cases) {
+    const std::string corner = c.corner, size = c.size;
+    auto dib = Image("Boundary=\"" + corner + " " + corner + " " + size + " " + size + "\" CTM=\"" + size + " 0 0 " +
+                     size + " 0 0\" ResourceID=\"8\"");
+    ASSERT_NE(nullptr, dib) << c.corner;
+    const int across = c.first + 5;
+    for (int at : {c.first - 1, c.last + 1}) {
+      EXPECT_EQ(kWhite, dib->GetPixel(at, across)) << c.corner << " column " << at;
+      EXPECT_EQ(kWhite, dib->GetPixel(across, at)) << c.corner << " row " << at;
+    }
+    for (int at : {c.first, c.last}) {
+      EXPECT_EQ(0xFFFF0000u, dib->GetPixel(at, across)) << c.corner << " column " << at;
+      EXPECT_EQ(0xFFFF0000u, dib->GetPixel(across, at)) << c.corner << " row " << at;
+    }
+  }
+}
+
 TEST_F(ImageRender, FineStripKeepsItsTopRows) {
   // 4 pixel rows placed 0.4 mm high: only the red top half is drawn. At
   // 1000 pixels for 100 mm the strip covers 4 device rows.
