@@ -1,6 +1,7 @@
 // Drawers of path, image and video objects, and the borders of images.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -92,21 +93,22 @@ void SnapUprightImage(int width, int height, CCA_Matrix* m) {
   *m = CCA_Matrix((x1 - x0) / width, 0, 0, (y1 - y0) / height, x0, y0);
 }
 
-// A 1-bit bitmap sized to width x height device pixels the way viewers
-// size stencil masks: source pixel s covers device pixels floor(s W / w)
-// up to floor((s + 1) W / w), so every device pixel shows one whole source
-// pixel and the edges stay sharp.
-CCA_Dib* SizeOneBit(const CCA_Dib& bitmap, int width, int height) {
+// The part (a rectangle of device pixels, from the image's top left) of a
+// 1-bit bitmap sized to width x height device pixels the way viewers size
+// stencil masks: source pixel s covers device pixels floor(s W / w) up to
+// floor((s + 1) W / w), so every device pixel shows one whole source pixel
+// and the edges stay sharp.
+CCA_Dib* SizeOneBit(const CCA_Dib& bitmap, int width, int height, const CCA_Rect& part) {
   std::unique_ptr<CCA_Dib> out(new CCA_Dib());
-  if (!out->Create(width, height, bitmap.GetFormat())) return nullptr;
+  if (!out->Create(part.Width(), part.Height(), bitmap.GetFormat())) return nullptr;
   if (bitmap.GetPaletteTable()) out->SetPalette(bitmap.GetPaletteTable(), bitmap.GetPaletteSize());
   const int64_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
-  std::vector<int> column(static_cast<size_t>(width));
-  for (int x = 0; x < width; ++x) column[x] = static_cast<int>(((x + 1) * w - 1) / width);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* in = bitmap.GetScanline(static_cast<int>(((y + 1) * h - 1) / height));
+  std::vector<int> column(static_cast<size_t>(part.Width()));
+  for (int x = 0; x < part.Width(); ++x) column[x] = static_cast<int>(((part.left + x + 1) * w - 1) / width);
+  for (int y = 0; y < part.Height(); ++y) {
+    const uint8_t* in = bitmap.GetScanline(static_cast<int>(((part.top + y + 1) * h - 1) / height));
     uint8_t* row = out->GetScanline(y);
-    for (int x = 0; x < width; ++x) {
+    for (int x = 0; x < part.Width(); ++x) {
       const int s = column[x];
       if ((in[s >> 3] >> (7 - (s & 7))) & 1) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
     }
@@ -114,13 +116,21 @@ CCA_Dib* SizeOneBit(const CCA_Dib& bitmap, int width, int height) {
   return out.release();
 }
 
-// A 1-bit bitmap at the device size an upright image matrix gives it, with
-// the matrix left to move it there; null when that size cannot be made.
-CCA_Dib* SizeUpright(const CCA_Dib& bitmap, CCA_Matrix* m) {
-  const long width = std::lround(m->a * bitmap.GetWidth()), height = std::lround(m->d * bitmap.GetHeight());
-  if (width <= 0 || height <= 0 || !CA_DibSizeFits(width, height, bitmap.GetFormat())) return nullptr;
-  CCA_Dib* sized = SizeOneBit(bitmap, static_cast<int>(width), static_cast<int>(height));
-  if (sized) *m = CCA_Matrix(1, 0, 0, 1, m->e, m->f);
+// A 1-bit bitmap at the device size an upright, snapped image matrix gives
+// it, only as far as it shows in the visible box, with the matrix left to
+// move it there; null when nothing shows or that part cannot be made.
+CCA_Dib* SizeUpright(const CCA_Dib& bitmap, const CCA_Rect& visible, CCA_Matrix* m) {
+  const double width = std::round(double(m->a) * bitmap.GetWidth());
+  const double height = std::round(double(m->d) * bitmap.GetHeight());
+  const double left = std::max(double(visible.left), double(m->e)), top = std::max(double(visible.top), double(m->f));
+  const double right = std::min(double(visible.right), m->e + width);
+  const double bottom = std::min(double(visible.bottom), m->f + height);
+  if (width > INT32_MAX || height > INT32_MAX || right <= left || bottom <= top) return nullptr;
+  const CCA_Rect part(static_cast<int>(left - m->e), static_cast<int>(top - m->f), static_cast<int>(right - m->e),
+                      static_cast<int>(bottom - m->f));
+  if (!CA_DibSizeFits(part.Width(), part.Height(), bitmap.GetFormat())) return nullptr;
+  CCA_Dib* sized = SizeOneBit(bitmap, static_cast<int>(width), static_cast<int>(height), part);
+  if (sized) *m = CCA_Matrix(1, 0, 0, 1, static_cast<float>(left), static_cast<float>(top));
   return sized;
 }
 
@@ -366,7 +376,9 @@ void DrawImageObject(CRF_ProgressiveRender* render, COFD_PageObject* object, con
   if (paletteAlpha && !image->m_ImageMask && bitmap->GetFormat() == CA_DIB_INDEX1 && IsUpright(m)) {
     // Sized while still 1-bit, so that its pixels keep sharp edges rather
     // than blur once in the ARGB form.
-    std::unique_ptr<CCA_Dib> sized(SizeUpright(*bitmap, &m));
+    CCA_Rect visible;
+    device->GetClipBox(&visible);
+    std::unique_ptr<CCA_Dib> sized(SizeUpright(*bitmap, visible, &m));
     if (sized) {
       owned = std::move(sized);
       bitmap = owned.get();

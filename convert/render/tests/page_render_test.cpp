@@ -653,6 +653,14 @@ TEST_F(ImageRender, PaletteAlphaShowsThrough) {
   for (int x : {30, 40, 49}) EXPECT_EQ(0xFFFF0000u, oneBit->GetPixel(x, 30)) << x;
   EXPECT_EQ(kWhite, oneBit->GetPixel(50, 30));
 
+  // Partly off the page: only the part that shows is made, in place.
+  auto cut = Image("Boundary=\"-20 -30 40 40\" CTM=\"40 0 0 40 0 0\" ResourceID=\"30\"");
+  ASSERT_NE(nullptr, cut);
+  for (int x : {0, 19}) EXPECT_EQ(0xFFFF0000u, cut->GetPixel(x, 5)) << x;
+  EXPECT_EQ(0xFFFF0000u, cut->GetPixel(5, 9));
+  EXPECT_EQ(kWhite, cut->GetPixel(20, 5));
+  EXPECT_EQ(kWhite, cut->GetPixel(5, 10));
+
   // Faded and quarter-turned, the transparent entry stays clear.
   auto faded = Image("Boundary=\"10 10 40 40\" CTM=\"40 0 0 40 0 0\" ResourceID=\"30\" Alpha=\"128\"");
   ASSERT_NE(nullptr, faded);
