@@ -46,6 +46,14 @@ using namespace pdf_content;
 namespace {
 // Images this many pixels wide or high, or fewer, are offered as tiles.
 constexpr int kTileLimit = 100;
+
+// A merged tile carries neither visibility nor alpha: an image in hidden
+// optional content or painted see-through is converted alone, so it keeps
+// both.
+bool MayBeTile(const pdf_engine::PageObject& object, const pdf_engine::Image& image) {
+  if (!object.visible || (object.fill_alpha && *object.fill_alpha < 1)) return false;
+  return (image.width() <= kTileLimit || image.height() <= kTileLimit) && !COFD_PdfReader::IsRotated(object.matrix);
+}
 }  // namespace
 
 int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_Page* page) {
@@ -72,7 +80,7 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
         const pdf_engine::Image& image = *object->image->image;
         // Small axis-aligned images wait for their neighbours: a mosaic
         // becomes a few large images.
-        if ((image.width() <= kTileLimit || image.height() <= kTileLimit) && !IsRotated(object->matrix)) {
+        if (MayBeTile(*object, image)) {
           const COFD_PdfTileOffer offer = GetTileMerger()->OfferImage(
               *object, nullptr, [&] { FlushTiles(*pdfPage, document, outer, layer); });
           if (offer != kTileRefused) break;

@@ -35,12 +35,11 @@ struct Known {
 
 // Pages that differ for a reason known and tracked; each names it.
 const Known kKnownDifferences[] = {
-    {"jpeg_photo", 1,
-     "the image lands one pixel left: its boundary is written with 4 decimals (10.5833 mm, 39.9999 px) "
-     "and the renderer takes an image's first column by truncation (1.01% of blocks)"},
     {"stencil_masks", 1,
-     "the renderer draws a 1-bit indexed image opaque: the stored PNG's palette is right (index 0 "
-     "transparent, index 1 the paint colour) but its alpha is not used, so each mask shows as a square"},
+     "poppler draws an image whose right or bottom edge lies exactly on a pixel edge one pixel wider or "
+     "taller (the masks end on x 360 and y 320 at 96 dpi), so it spreads the 64 mask rows over 148 pixels "
+     "where the renderer keeps the image's 147 and the stripes' edges part by a pixel; shapes and colours "
+     "match (3.5% of blocks)"},
     {"grey_images", 1,
      "poppler draws the enlarged 1-bit image with grey seams between its pixels; the conversion keeps "
      "the bits crisp (the 8-bit image beside it matches)"},

@@ -381,6 +381,41 @@ TEST_F(PageContent, SmallImagesAreGluedAndFlushedBeforeOtherObjects) {
   EXPECT_NEAR(layer->GetObjectAt(3)->m_Boundary.left, 125 * kMm, 0.01);
 }
 
+TEST_F(PageContent, HiddenOrSeeThroughSmallImagesAreNotGlued) {
+  pdf_test::OnePage spec;
+  spec.catalog_extra = "/OCProperties << /OCGs [5 0 R] /D << /OFF [5 0 R] >> >>";
+  spec.extra = {"<< /Type /OCG /Name (Hidden) >>",
+                pdf_test::StreamObject(
+                    "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                    std::string(8 * 8 * 3, '\x7f'))};
+  spec.resources =
+      "<< /XObject << /Im 6 0 R >> /Properties << /off 5 0 R >> "
+      "/ExtGState << /Half << /ca 0.5 >> /Whole << /ca 1 >> >> >>";
+  // Five tiles in a row: plain, hidden, half see-through, with an opaque
+  // alpha set, plain.
+  spec.content =
+      "q 25 0 0 25 10 10 cm /Im Do Q "
+      "/OC /off BDC q 25 0 0 25 35 10 cm /Im Do Q EMC "
+      "q /Half gs 25 0 0 25 60 10 cm /Im Do Q "
+      "q /Whole gs 25 0 0 25 85 10 cm /Im Do Q "
+      "q 25 0 0 25 110 10 cm /Im Do Q";
+  COFD_Layer* layer = Convert(spec);
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 4);
+  const float lefts[] = {10, 35, 60, 85};
+  const float widths[] = {25, 25, 25, 50};
+  const bool visible[] = {true, false, true, true};
+  const int alpha[] = {255, 255, 128, 255};
+  for (int i = 0; i < 4; ++i) {
+    const COFD_PageObject* image = layer->GetObjectAt(i);
+    EXPECT_EQ(image->GetType(), OFD_OBJ_IMAGE) << i;
+    EXPECT_NEAR(image->m_Boundary.left, lefts[i] * kMm, 0.01) << i;
+    EXPECT_NEAR(image->m_Boundary.Width(), widths[i] * kMm, 0.01) << i;
+    EXPECT_EQ(image->m_Visible, visible[i]) << i;
+    EXPECT_EQ(image->m_Alpha, alpha[i]) << i;
+  }
+}
+
 TEST_F(PageContent, ConvertObjectDropsDegenerateBoxes) {
   ASSERT_TRUE(Convert(""));
   COFD_PdfReader reader;
