@@ -247,10 +247,16 @@ void COFD_PdfReader::ApplyTilingPattern(const pdf_engine::PageObject& object, CO
   made->m_XStep = static_cast<float>(tiling.x_step);
   made->m_YStep = static_cast<float>(tiling.y_step);
   made->m_RelativeTo = 1;
-  made->m_CTM = CCA_Matrix(static_cast<float>(p.a), static_cast<float>(p.b), static_cast<float>(p.c),
-                           static_cast<float>(p.d), static_cast<float>(p.e), static_cast<float>(pageHeight - p.f));
+  // The cell is drawn in its own space, y down from its BBox's top-left;
+  // the CTM takes that corner, not the cell's origin, to the page.
+  double cornerX = bbox.left, cornerY = bbox.top;
+  pdf_engine::TransformPoint(p, &cornerX, &cornerY);
+  made->m_CTM = CCA_Matrix(static_cast<float>(p.a), static_cast<float>(-p.b), static_cast<float>(-p.c),
+                           static_cast<float>(p.d), static_cast<float>(cornerX),
+                           static_cast<float>(pageHeight - cornerY));
+  const pdf_engine::Matrix toCell = pdf_engine::Concat(inverse, {1, 0, 0, 1, -bbox.left, -bbox.bottom});
   std::vector<COFD_PageObject*> results =
-      ConvertFormContent(cell, nullptr, document, pageHeight - p.f, inverse, nullptr, false, false);
+      ConvertFormContent(cell, nullptr, document, bbox.Height(), toCell, nullptr, false, false);
   if (results.empty()) {
     delete made;
     return;
