@@ -50,7 +50,8 @@ std::vector<COFD_PageObject*> COFD_PdfReader::ConvertFormContent(const pdf_engin
                                                                  COFD_Document* document, double height,
                                                                  const pdf_engine::Matrix& matrix,
                                                                  const uint32_t* overrideArgb, bool forceBlock,
-                                                                 bool flatten) {
+                                                                 bool flatten,
+                                                                 std::vector<const pdf_engine::PageObject*>* sources) {
   std::vector<COFD_PageObject*> results;
   if (objects.empty()) return results;
   if (forceBlock || (objects.size() != 1 && !flatten)) {
@@ -60,14 +61,17 @@ std::vector<COFD_PageObject*> COFD_PdfReader::ConvertFormContent(const pdf_engin
       if (COFD_PageObject* converted = ConvertObject(*object, document, height, &matrix, overrideArgb, owner))
         block->AddObject(converted);
     }
+    ClipsToPoints(block);
     if (block->GetObjectCount() > 0) results.push_back(block);
     else COFD_PageObject::Release(block);
     return results;
   }
   for (const pdf_engine::ObjectRef& object : objects) {
     if (!object) continue;
-    if (COFD_PageObject* converted = ConvertObject(*object, document, height, &matrix, overrideArgb, owner))
+    if (COFD_PageObject* converted = ConvertObject(*object, document, height, &matrix, overrideArgb, owner)) {
       results.push_back(converted);
+      if (sources) sources->push_back(object.get());
+    }
   }
   return results;
 }
@@ -87,8 +91,12 @@ std::vector<COFD_PageObject*> COFD_PdfReader::ConvertForm(const pdf_engine::Page
   const pdf_engine::Rect& bbox = form.bbox;
   const double w0 = bbox.Width(), h0 = bbox.Height();
   const pdf_engine::Matrix shift = {1, 0, 0, 1, -bbox.left, -bbox.bottom};
-  std::vector<COFD_PageObject*> content = ConvertFormContent(
-      form.objects, &form, document, h0, shift, overrideArgb, bbox.left < 0 || bbox.bottom < 0, flatten);
+  const bool forceBlock = bbox.left < 0 || bbox.bottom < 0;
+  // Objects placed one by one keep their own PDF object, whose clip is made
+  // again once the object sits on the page.
+  std::vector<const pdf_engine::PageObject*> sources;
+  std::vector<COFD_PageObject*> content =
+      ConvertFormContent(form.objects, &form, document, h0, shift, overrideArgb, forceBlock, flatten, &sources);
   if (content.empty()) return results;
 
   const pdf_engine::Matrix f = pdf_engine::Concat(object.matrix, OrIdentity(outer));
@@ -120,7 +128,9 @@ std::vector<COFD_PageObject*> COFD_PdfReader::ConvertForm(const pdf_engine::Page
     n.f = static_cast<float>(ty);
   }
 
-  for (COFD_PageObject* item : content) {
+  const bool paired = sources.size() == content.size();
+  for (size_t index = 0; index < content.size(); ++index) {
+    COFD_PageObject* item = content[index];
     COFD_PageObject* placed = item;
     if (item->GetType() == OFD_OBJ_BLOCK) {
       COFD_CompositeObject* composite = WrapBlock(document, static_cast<COFD_PageBlock*>(item), w0, h0);
@@ -132,8 +142,22 @@ std::vector<COFD_PageObject*> COFD_PdfReader::ConvertForm(const pdf_engine::Page
       composite->m_CTM = n;
       placed = composite;
     } else {
+      // The boundary goes by n; the object's own geometry turns with n's
+      // linear part and starts again at its new boundary's corner.
+      const CCA_RectF before = item->m_Boundary;
+      const CCA_Matrix ctm = item->m_CTM;
       TransformObject(item, n);
+      const CCA_Matrix linear(n.a, n.b, n.c, n.d, 0, 0);
+      CCA_RectF local = linear.TransformRect(CCA_RectF(0, 0, before.Width(), before.Height()));
+      local.Normalize();
+      item->m_CTM = ctm;
+      item->m_CTM.Concat(linear);
+      item->m_CTM.Concat(1, 0, 0, 1, -local.left, -local.top);
       item->m_Boundary.Offset(j.left, j.top);
+      if (paired) {
+        item->SetClips(nullptr);
+        ApplyClip(document, *sources[index], item, pageHeight, &f);
+      }
     }
     ApplyClip(document, object, placed, pageHeight, outer);
     ApplyAlpha(placed, AlphaByte(object.stroke_alpha), AlphaByte(object.fill_alpha));

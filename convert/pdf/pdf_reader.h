@@ -147,7 +147,8 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   std::vector<COFD_PageObject*> ConvertFormContent(const std::vector<std::shared_ptr<const pdf_engine::PageObject>>& objects,
                                                    const pdf_engine::FormInfo* owner, COFD_Document* document,
                                                    double height, const pdf_engine::Matrix& matrix,
-                                                   const uint32_t* overrideArgb, bool forceBlock, bool flatten);
+                                                   const uint32_t* overrideArgb, bool forceBlock, bool flatten,
+                                                   std::vector<const pdf_engine::PageObject*>* sources = nullptr);
   COFD_CompositeObject* ConvertType3Text(const pdf_engine::PageObject& object, COFD_Document* document,
                                          double pageHeight, const pdf_engine::Matrix* outer);
 

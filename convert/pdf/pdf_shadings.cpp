@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "ofd/cofd_clips.h"
 #include "ofd/cofd_color.h"
 #include "ofd/cofd_document.h"
 #include "ofd/cofd_page_object.h"
@@ -58,6 +59,27 @@ void PaintInOneColour(COFD_PageObject* target, uint32_t argb) {
       break;
     }
     default: break;
+  }
+}
+
+void ClipsToPoints(COFD_PageObject* target) {
+  if (!target) return;
+  if (target->GetType() == OFD_OBJ_BLOCK) {
+    auto* block = static_cast<COFD_PageBlock*>(target);
+    for (int i = 0; i < block->GetObjectCount(); ++i) ClipsToPoints(block->GetObjectAt(i));
+  }
+  COFD_Clips* clips = target->GetClips();
+  if (!clips) return;
+  const float k = 72.0f / 25.4f;
+  const CCA_Matrix scale(k, 0, 0, k, 0, 0);
+  for (int c = 0; c < clips->GetClipCount(); ++c) {
+    COFD_Clip* clip = clips->GetClip(c);
+    for (int a = 0; clip && a < clip->GetAreaCount(); ++a) {
+      COFD_PathObject* path = clip->GetArea(a) ? clip->GetArea(a)->GetPath() : nullptr;
+      if (!path) continue;
+      path->m_path.Transform(&scale);
+      path->m_Boundary = scale.TransformRect(path->m_Boundary);
+    }
   }
 }
 
@@ -263,6 +285,7 @@ void COFD_PdfReader::ApplyTilingPattern(const pdf_engine::PageObject& object, CO
   }
   COFD_PageObject* first = results[0];
   for (size_t i = 1; i < results.size(); ++i) COFD_PageObject::Release(results[i]);
+  ClipsToPoints(first);
   if (tiling.paint_type == 2) PaintInOneColour(first, StateArgb(object, stroke));
 
   COFD_PageObject* cellObject = first;

@@ -24,6 +24,10 @@ uint32_t StateArgb(const pdf_engine::PageObject& object, bool stroke);
 // SVG are left alone.
 void PaintInOneColour(COFD_PageObject* target, uint32_t argb);
 
+// Clips are made in page millimetres; content kept in points (a composite's
+// unit, a pattern cell) has its clips (children's too) scaled back to points.
+void ClipsToPoints(COFD_PageObject* target);
+
 // The union of the children's boundaries; an empty rectangle for none.
 CCA_RectF BlockBounds(const COFD_PageBlock* block);
 

@@ -229,6 +229,18 @@ TEST_F(PageContent, FormRotatedByNinetyStartsAtItsBoundaryTopLeft) {
   ExpectNear(corners, {Mm(100, 50), Mm(100, 70), Mm(90, 70), Mm(90, 50)}, "rotated");
 }
 
+TEST_F(PageContent, RotatedFormOfManyObjectsPlacesEach) {
+  COFD_Layer* layer = Convert(
+      FormPage("q 0 1 -1 0 100 50 cm /F Do Q", "/BBox [0 0 40 20]", "0 0 40 20 re f 1 0 0 rg 10 5 10 10 re f"));
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 2);
+  ASSERT_EQ(layer->GetObjectAt(1)->GetType(), OFD_OBJ_PATH);
+  // Form (x, y) lands on (100 - y, 50 + x).
+  ExpectNear(Corners(static_cast<COFD_PathObject*>(layer->GetObjectAt(1))),
+             {Mm(95, 60), Mm(95, 70), Mm(85, 70), Mm(85, 60)}, "inner square");
+  EXPECT_FALSE(layer->GetObjectAt(1)->GetClips()) << "the form's box cuts nothing from the square";
+}
+
 TEST_F(PageContent, FormOfManyObjectsIsFlattenedAndANestedOneWrapped) {
   OnePage page = FormPage("/F Do", "/BBox [0 0 100 100] /Resources << /XObject << /G 6 0 R >> >>",
                           "0 0 10 10 re f 20 20 10 10 re f /G Do");
