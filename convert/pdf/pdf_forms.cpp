@@ -57,7 +57,7 @@ std::vector<COFD_PageObject*> COFD_PdfReader::ConvertFormContent(const pdf_engin
   if (forceBlock || (objects.size() != 1 && !flatten)) {
     COFD_PageBlock* block = COFD_PageBlock::Create(document);
     for (const pdf_engine::ObjectRef& object : objects) {
-      if (!object) continue;
+      if (!object || !NestedBudgetLeft()) continue;
       if (COFD_PageObject* converted = ConvertObject(*object, document, height, &matrix, overrideArgb, owner))
         block->AddObject(converted);
     }
@@ -67,7 +67,7 @@ std::vector<COFD_PageObject*> COFD_PdfReader::ConvertFormContent(const pdf_engin
     return results;
   }
   for (const pdf_engine::ObjectRef& object : objects) {
-    if (!object) continue;
+    if (!object || !NestedBudgetLeft()) continue;
     if (COFD_PageObject* converted = ConvertObject(*object, document, height, &matrix, overrideArgb, owner)) {
       results.push_back(converted);
       if (sources) sources->push_back(object.get());
@@ -193,7 +193,7 @@ COFD_CompositeObject* COFD_PdfReader::ConvertType3Text(const pdf_engine::PageObj
 
   COFD_PageBlock* block = COFD_PageBlock::Create(document);
   for (const pdf_engine::TextChar& ch : text.chars) {
-    if (ch.code < 0) continue;
+    if (ch.code < 0 || !NestedBudgetLeft()) continue;
     const pdf_engine::ObjectList glyph = pdf_engine::GlyphObjects(*m_pdfDoc, font, ch.code);
     if (glyph.empty()) continue;
     const pdf_engine::Matrix placed =

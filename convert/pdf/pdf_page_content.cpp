@@ -58,6 +58,7 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
   if (page->IsLoaded() || (layer && layer->GetObjectCount() > 0)) return 1;
   std::unique_ptr<pdf_engine::Page> pdfPage = pdf_engine::OpenPage(*m_pdfDoc, index);
   if (!pdfPage || !layer) return 0;
+  m_nestedObjects = 0;
   const pdf_engine::Matrix& outer = pdfPage->page_matrix;
   const double height = pdfPage->size.height;
   for (const pdf_engine::ObjectRef& object : pdfPage->objects) {

@@ -179,8 +179,12 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
 
   void ApplyTilingPattern(const pdf_engine::PageObject& object, COFD_Document* document, COFD_Color* colour,
                           double pageHeight, bool stroke, const pdf_engine::Matrix& outer);
-  // Forms, pattern cells and glyph procedures being converted, nested.
+  // Forms, pattern cells and glyph procedures being converted, nested, and
+  // the objects such content has made on this page: content that uses
+  // itself many times over stops at a bound.
   int m_nestingDepth = 0;
+  size_t m_nestedObjects = 0;
+  bool NestedBudgetLeft();
 
   int m_pageCount = 0;
   std::unique_ptr<pdf_engine::Document> m_pdfDoc;

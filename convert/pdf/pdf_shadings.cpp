@@ -160,6 +160,13 @@ CCA_PointF Relative(const pdf_engine::Matrix& m, double x, double y, const pdf_e
 
 }  // namespace
 
+// Objects nested content may make on one page: far above what real glyph
+// procedures, forms and cells need, low enough that content using itself
+// over and over ends in a moment.
+constexpr size_t kMaxNestedObjects = 100000;
+
+bool COFD_PdfReader::NestedBudgetLeft() { return ++m_nestedObjects <= kMaxNestedObjects; }
+
 COFD_Shading* COFD_PdfReader::MakeAxialShading(const pdf_engine::Shading& shading,
                                                const pdf_engine::PageObject& painted, const pdf_engine::Matrix& m,
                                                const pdf_engine::Rect& box) {
@@ -256,7 +263,7 @@ void COFD_PdfReader::ApplyTilingPattern(const pdf_engine::PageObject& object, CO
   if (!(bbox.right > bbox.left) || !(bbox.top > bbox.bottom)) return;
   // A cell that paints with its own pattern stops at the nesting bound.
   NestingGuard guard(&m_nestingDepth);
-  if (!guard.Allowed()) return;
+  if (!guard.Allowed() || !NestedBudgetLeft()) return;
   const pdf_engine::Matrix p = pdf_engine::Concat(tiling.matrix, o);
   pdf_engine::Matrix inverse;
   if (!pdf_engine::Invert(p, &inverse)) return;

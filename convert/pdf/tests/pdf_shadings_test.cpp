@@ -299,4 +299,30 @@ TEST_F(PageContent, Type3TextOfThreeGlyphsIsOneCompositeInTheFillColour) {
   EXPECT_GE(object->m_Boundary.right, 50 * kMm - 0.05);
 }
 
+TEST_F(PageContent, ContentUsingItselfStops) {
+  // A Type 3 glyph showing two of itself, and a pattern cell filled with
+  // its own pattern.
+  OnePage glyphs;
+  glyphs.content = "BT /T3 10 Tf 20 100 Td (a) Tj ET";
+  glyphs.resources = "<< /Font << /T3 5 0 R >> >>";
+  glyphs.extra.push_back(
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+      "/LastChar 97 /Widths [1000] /Resources << /Font << /T3 5 0 R >> >> >>");
+  glyphs.extra.push_back(StreamObject("", "1000 0 0 0 1000 1000 d1 0 0 100 100 re f BT /T3 500 Tf (aa) Tj ET"));
+  COFD_Layer* layer = Convert(glyphs);
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->GetObjectCount(), 1);
+
+  OnePage cell = TilingPage("/PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10",
+                            "0 0 5 5 re f /Pattern cs /P scn 5 5 5 5 re f");
+  cell.extra[0] = StreamObject("/PatternType 1 /TilingType 1 /PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+                               "/Resources << /Pattern << /P 5 0 R >> >>",
+                               "0 0 5 5 re f /Pattern cs /P scn 5 5 5 5 re f");
+  layer = Convert(cell);
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 1);
+  EXPECT_TRUE(layer->GetObjectAt(0)->GetFillColor()->GetPattern());
+}
+
 }  // namespace
