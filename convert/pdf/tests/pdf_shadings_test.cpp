@@ -270,17 +270,32 @@ TEST_F(PageContent, SelfCallingFormStops) {
   EXPECT_GE(layer->GetObjectCount(), 1);
 }
 
-TEST_F(PageContent, Type3TextOfThreeGlyphsIsOneCompositeInTheFillColour) {
+// A page showing text in a Type 3 font (object 5) whose glyphs a, b, c ...
+// are drawn by the given procedures (objects 6 on) with these resources.
+OnePage Type3Page(const std::string& content, const std::vector<std::string>& procedures,
+                  const std::string& font_resources = "<< >>") {
   OnePage page;
-  page.content = "1 0 0 rg BT /T3 10 Tf 20 100 Td (abc) Tj ET";
+  page.content = content;
   page.resources = "<< /Font << /T3 5 0 R >> >>";
-  page.extra.push_back(
-      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-      "/CharProcs << /a 6 0 R /b 7 0 R /c 8 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b /c] >> "
-      "/FirstChar 97 /LastChar 99 /Widths [1000 1000 1000] /Resources << >> >>");
-  page.extra.push_back(StreamObject("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"));
-  page.extra.push_back(StreamObject("", "1000 0 0 0 1000 1000 d1 0 0 500 1000 re f"));
-  page.extra.push_back(StreamObject("", "1000 0 0 0 1000 1000 d1 0 1 0 rg 0 0 1000 500 re f"));
+  std::string procs, names, widths;
+  for (size_t i = 0; i < procedures.size(); ++i) {
+    const std::string name(1, static_cast<char>('a' + i));
+    procs += "/" + name + " " + std::to_string(6 + i) + " 0 R ";
+    names += "/" + name + " ";
+    widths += "1000 ";
+  }
+  page.extra.push_back("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                       "/CharProcs << " + procs + ">> /Encoding << /Type /Encoding /Differences [97 " + names +
+                       "] >> /FirstChar 97 /LastChar " + std::to_string(96 + procedures.size()) + " /Widths [" +
+                       widths + "] /Resources " + font_resources + " >>");
+  for (const std::string& procedure : procedures)
+    page.extra.push_back(StreamObject("", "1000 0 0 0 1000 1000 d1 " + procedure));
+  return page;
+}
+
+TEST_F(PageContent, Type3TextOfThreeGlyphsIsOneCompositeInTheFillColour) {
+  OnePage page = Type3Page("1 0 0 rg BT /T3 10 Tf 20 100 Td (abc) Tj ET",
+                           {"0 0 1000 1000 re f", "0 0 500 1000 re f", "0 1 0 rg 0 0 1000 500 re f"});
   COFD_Layer* layer = Convert(page);
   ASSERT_TRUE(layer);
   ASSERT_EQ(layer->GetObjectCount(), 1);
@@ -302,14 +317,8 @@ TEST_F(PageContent, Type3TextOfThreeGlyphsIsOneCompositeInTheFillColour) {
 TEST_F(PageContent, ContentUsingItselfStops) {
   // A Type 3 glyph showing two of itself, and a pattern cell filled with
   // its own pattern.
-  OnePage glyphs;
-  glyphs.content = "BT /T3 10 Tf 20 100 Td (a) Tj ET";
-  glyphs.resources = "<< /Font << /T3 5 0 R >> >>";
-  glyphs.extra.push_back(
-      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-      "/CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
-      "/LastChar 97 /Widths [1000] /Resources << /Font << /T3 5 0 R >> >> >>");
-  glyphs.extra.push_back(StreamObject("", "1000 0 0 0 1000 1000 d1 0 0 100 100 re f BT /T3 500 Tf (aa) Tj ET"));
+  OnePage glyphs = Type3Page("BT /T3 10 Tf 20 100 Td (a) Tj ET", {"0 0 100 100 re f BT /T3 500 Tf (aa) Tj ET"},
+                             "<< /Font << /T3 5 0 R >> >>");
   COFD_Layer* layer = Convert(glyphs);
   ASSERT_TRUE(layer);
   EXPECT_EQ(layer->GetObjectCount(), 1);
