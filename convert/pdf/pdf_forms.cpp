@@ -45,6 +45,21 @@ double RotationDegrees(const pdf_engine::Matrix& m) {
 
 }  // namespace
 
+void COFD_PdfReader::RedoPatternColours(const pdf_engine::PageObject& source, COFD_Document* document,
+                                        COFD_PageObject* item, double pageHeight, const pdf_engine::Matrix& f) {
+  if (item->GetType() != OFD_OBJ_PATH) return;
+  for (const bool stroke : {false, true}) {
+    const pdf_engine::Color& side = stroke ? source.stroke : source.fill;
+    COFD_Color* old = stroke ? item->GetStrokeColor() : item->GetFillColor();
+    if (!old || !side.present || side.family != pdf_engine::kFamilyPattern) continue;
+    if (!old->GetPattern() && !old->GetShading()) continue;
+    COFD_Color* colour = COFD_Color::CreateFromARGB(0xFF000000u);
+    ApplyPatternColour(source, document, colour, pageHeight, stroke, &f);
+    if (stroke) item->SetStrokeColor(colour);
+    else item->SetFillColor(colour);
+  }
+}
+
 std::vector<COFD_PageObject*> COFD_PdfReader::ConvertFormContent(const pdf_engine::ObjectList& objects,
                                                                  const pdf_engine::FormInfo* owner,
                                                                  COFD_Document* document, double height,
@@ -157,6 +172,7 @@ std::vector<COFD_PageObject*> COFD_PdfReader::ConvertForm(const pdf_engine::Page
       if (paired) {
         item->SetClips(nullptr);
         ApplyClip(document, *sources[index], item, pageHeight, &f);
+        RedoPatternColours(*sources[index], document, item, pageHeight, f);
       }
     }
     ApplyClip(document, object, placed, pageHeight, outer);
@@ -211,6 +227,7 @@ COFD_CompositeObject* COFD_PdfReader::ConvertType3Text(const pdf_engine::PageObj
     COFD_PageObject::Release(block);
     return nullptr;
   }
+  ClipsToPoints(block);
   COFD_CompositeObject* composite =
       WrapBlock(document, block, hInverse.TransformDistance(boundary.Width()),
                 hInverse.TransformDistance(boundary.Height()));

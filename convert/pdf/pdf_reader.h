@@ -179,6 +179,10 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
 
   void ApplyTilingPattern(const pdf_engine::PageObject& object, COFD_Document* document, COFD_Color* colour,
                           double pageHeight, bool stroke, const pdf_engine::Matrix& outer);
+  // A flattened form's object takes its pattern colours again, made for its
+  // place on the page (f: the form's matrix to the page).
+  void RedoPatternColours(const pdf_engine::PageObject& source, COFD_Document* document, COFD_PageObject* item,
+                          double pageHeight, const pdf_engine::Matrix& f);
   // Forms, pattern cells and glyph procedures being converted, nested, and
   // the objects such content has made on this page: content that uses
   // itself many times over stops at a bound.

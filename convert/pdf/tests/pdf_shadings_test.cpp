@@ -241,6 +241,23 @@ TEST_F(PageContent, RotatedFormOfManyObjectsPlacesEach) {
   EXPECT_FALSE(layer->GetObjectAt(1)->GetClips()) << "the form's box cuts nothing from the square";
 }
 
+TEST_F(PageContent, ShadingPatternInAFlattenedFormIsPlacedOnThePage) {
+  OnePage page = FormPage("q 1 0 0 1 50 60 cm /F Do Q",
+                          "/BBox [0 0 100 100] /Resources << /Pattern << /P << /PatternType 2 /Shading << "
+                          "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 40 0] /Function " +
+                              std::string(kRedToBlue) + " >> >> >> >>",
+                          "/Pattern cs /P scn 0 0 40 10 re f");
+  COFD_Layer* layer = Convert(page);
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 1);
+  COFD_Shading* shading = FillShading(layer->GetObjectAt(0));
+  ASSERT_TRUE(shading);
+  // The axis spans the path, from its left edge, in page millimetres.
+  EXPECT_NEAR(layer->GetObjectAt(0)->m_Boundary.left, 50 * kMm, 0.01);
+  EXPECT_NEAR(shading->m_StartPoint.x, 0, 0.01);
+  EXPECT_NEAR(shading->m_EndPoint.x, 40 * kMm, 0.01);
+}
+
 TEST_F(PageContent, FormOfManyObjectsIsFlattenedAndANestedOneWrapped) {
   OnePage page = FormPage("/F Do", "/BBox [0 0 100 100] /Resources << /XObject << /G 6 0 R >> >>",
                           "0 0 10 10 re f 20 20 10 10 re f /G Do");
