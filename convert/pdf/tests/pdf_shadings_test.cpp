@@ -91,6 +91,43 @@ TEST_F(PageContent, StitchingOfThreeGivesFourSegmentsAtItsBounds) {
   EXPECT_EQ(shading->GetSegment(3).color->GetARGB(), 0xFFFFFFFFu);
 }
 
+TEST_F(PageContent, SegmentsFollowTheFunctionsAndTheirDomain) {
+  struct Case {
+    const char* what;
+    std::string function;
+    std::vector<float> positions;
+    uint32_t last;
+  };
+  const Case cases[] = {
+      {"an array of three takes its type from the first, one stop per function and one more",
+       "[<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0] "
+       "/N 1 >> << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>]",
+       {0, 1.0f / 3, 2.0f / 3, 1},
+       0xFFFF0000u},
+      {"a domain other than 0 to 1 still spans the axis",
+       "<< /FunctionType 2 /Domain [0 2] /C0 [0 0 0] /C1 [0 1 0] /N 1 >>", {0, 1}, 0xFF00FF00u},
+  };
+  for (const Case& c : cases) {
+    COFD_PageObject* object =
+        Only("0 0 100 100 re W n /Sh sh", Shading("/ShadingType 2 /Coords [0 0 100 0] /Domain [0 1]", c.function));
+    COFD_Shading* shading = FillShading(object);
+    ASSERT_TRUE(shading) << c.what;
+    ExpectPositions(shading, c.positions);
+    EXPECT_EQ(shading->GetSegment(shading->GetSegmentCount() - 1).color->GetARGB(), c.last) << c.what;
+  }
+}
+
+TEST_F(PageContent, StrokeWithAShadingPatternGetsTheShadingOnItsStroke) {
+  COFD_PageObject* object = Only(
+      "/Pattern CS /P SCN 4 w 10 10 m 90 10 l S",
+      "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 0 90 0] "
+      "/Function " + std::string(kRedToBlue) + " >> >> >> >>");
+  ASSERT_TRUE(object);
+  ASSERT_TRUE(object->GetStrokeColor());
+  EXPECT_TRUE(object->GetStrokeColor()->GetShading());
+  EXPECT_FALSE(object->GetFillColor() && object->GetFillColor()->GetShading());
+}
+
 TEST_F(PageContent, RadialShadingKeepsCentresAndRadii) {
   COFD_PageObject* object = Only("0 0 100 100 re W n /Sh sh",
                                  Shading("/ShadingType 3 /Coords [50 50 0 50 50 40]", kRedToBlue));
