@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "ofd/cofd_color.h"
 #include "ofd/cofd_document.h"
@@ -65,6 +66,7 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
   if (page->IsLoaded() || (layer && layer->GetObjectCount() > 0)) return 1;
   std::unique_ptr<pdf_engine::Page> pdfPage = pdf_engine::OpenPage(*m_pdfDoc, index);
   if (!pdfPage || !layer) return 0;
+  m_nestedObjects = 0;
   const pdf_engine::Matrix& outer = pdfPage->page_matrix;
   const double height = pdfPage->size.height;
   for (const pdf_engine::ObjectRef& object : pdfPage->objects) {
@@ -90,9 +92,24 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
         converted = ConvertImage(*object, document, height, &outer, nullptr, nullptr);
         break;
       }
+      case pdf_engine::kKindShading:
+        FlushTiles(*pdfPage, document, outer, layer);
+        converted = ConvertShadingObject(*object, document, height, &outer);
+        break;
+      case pdf_engine::kKindForm:
+        FlushTiles(*pdfPage, document, outer, layer);
+        // A form's objects land on the page itself.
+        for (COFD_PageObject* placed : ConvertForm(*object, document, height, &outer, nullptr, true)) {
+          TransformObject(placed, g_pdfPointToMm);
+          layer->AddObject(placed);
+        }
+        break;
+      case pdf_engine::kKindText:
+        FlushTiles(*pdfPage, document, outer, layer);
+        if (object->text && object->text->font && object->text->font->is_type3())
+          converted = ConvertType3Text(*object, document, height, &outer);
+        break;
       default:
-        // Text, shadings and forms keep paint order with the tiles; their
-        // conversion comes with the text and shading work.
         FlushTiles(*pdfPage, document, outer, layer);
         break;
     }
@@ -114,6 +131,17 @@ COFD_PageObject* COFD_PdfReader::ConvertObject(const pdf_engine::PageObject& obj
   switch (object.kind) {
     case pdf_engine::kKindPath: return ConvertPath(object, document, pageHeight, outer, overrideArgb);
     case pdf_engine::kKindImage: return ConvertImage(object, document, pageHeight, outer, overrideArgb, owner);
+    case pdf_engine::kKindShading: return ConvertShadingObject(object, document, pageHeight, outer);
+    case pdf_engine::kKindForm: {
+      // Nested content keeps a form as one object.
+      std::vector<COFD_PageObject*> made = ConvertForm(object, document, pageHeight, outer, overrideArgb, false);
+      for (size_t i = 1; i < made.size(); ++i) COFD_PageObject::Release(made[i]);
+      return made.empty() ? nullptr : made[0];
+    }
+    case pdf_engine::kKindText:
+      if (object.text && object.text->font && object.text->font->is_type3())
+        return ConvertType3Text(object, document, pageHeight, outer);
+      return nullptr;
     default: return nullptr;
   }
 }
@@ -131,21 +159,25 @@ COFD_PathObject* COFD_PdfReader::ConvertPath(const pdf_engine::PageObject& objec
   target->m_CTM = place.ctm;
 
   // Colours are made opaque here; the state's alpha is applied once below.
-  auto colorOf = [&](const pdf_engine::Color& color) -> COFD_Color* {
+  auto colorOf = [&](const pdf_engine::Color& color, bool stroke) -> COFD_Color* {
     if (overrideArgb) return COFD_Color::CreateFromARGB(*overrideArgb);
-    // Pattern colours come with the pattern conversion.
+    if (color.present && color.family == pdf_engine::kFamilyPattern) {
+      COFD_Color* patterned = COFD_Color::CreateFromARGB(0xFF000000u);
+      ApplyPatternColour(object, document, patterned, pageHeight, stroke, outer);
+      return patterned;
+    }
     return MakeDirectColor(color);
   };
   target->m_Stroke = object.path->stroke;
   if (object.path->stroke) {
     ApplyGraphState(object, target);
-    target->SetStrokeColor(colorOf(object.stroke));
+    target->SetStrokeColor(colorOf(object.stroke, true));
   }
   if (object.path->fill_type != pdf_engine::kFillNone) {
     ApplyGraphState(object, target);
     target->m_Fill = true;
     target->m_Rule = object.path->fill_type == pdf_engine::kFillEvenOdd ? 1 : 0;
-    target->SetFillColor(colorOf(object.fill));
+    target->SetFillColor(colorOf(object.fill, false));
   }
   target->m_Visible = !object.marked || object.visible;
   ApplyClip(document, object, target, pageHeight, outer);

@@ -6,7 +6,8 @@ Usage: make_cairo_corpus.py OUT_DIR [NAME ...]   (no names: every file)
 Each file shows one family of PDF drawing: line caps, joins and dashes;
 even-odd and winding fills; nested and curved clips; fill and stroke alpha;
 a JPEG photo kept as JPEG data; a PNG with alpha; rotated images; a mosaic
-of 8 rows of 8 small tiles.
+of 8 rows of 8 small tiles; linear and radial gradients, a repeating surface
+pattern and text filled with a gradient.
 """
 import io
 import math
@@ -176,6 +177,57 @@ def mosaic(ctx, _):
             ctx.paint()
 
 
+def linear_gradient(ctx, _):
+    gradient = cairo.LinearGradient(30, 0, 270, 0)
+    gradient.add_color_stop_rgb(0, 0.9, 0.1, 0.1)
+    gradient.add_color_stop_rgb(0.5, 0.1, 0.8, 0.2)
+    gradient.add_color_stop_rgb(1, 0.1, 0.2, 0.9)
+    ctx.set_source(gradient)
+    ctx.rectangle(30, 40, 240, 100)
+    ctx.fill()
+    ctx.set_source(gradient)
+    ctx.arc(150, 220, 60, 0, 2 * math.pi)
+    ctx.fill()
+
+
+def radial_gradient(ctx, _):
+    gradient = cairo.RadialGradient(150, 150, 10, 150, 150, 110)
+    gradient.add_color_stop_rgb(0, 1, 0.9, 0.2)
+    gradient.add_color_stop_rgb(1, 0.6, 0.1, 0.5)
+    ctx.set_source(gradient)
+    ctx.rectangle(30, 30, 240, 240)
+    ctx.fill()
+
+
+def surface_pattern(ctx, _):
+    cell = cairo.ImageSurface(cairo.FORMAT_RGB24, 20, 20)
+    cell_ctx = cairo.Context(cell)
+    cell_ctx.set_source_rgb(1, 1, 1)
+    cell_ctx.paint()
+    cell_ctx.set_source_rgb(0.2, 0.3, 0.8)
+    cell_ctx.rectangle(0, 0, 10, 10)
+    cell_ctx.fill()
+    cell_ctx.set_source_rgb(0.8, 0.3, 0.2)
+    cell_ctx.rectangle(10, 10, 10, 10)
+    cell_ctx.fill()
+    pattern = cairo.SurfacePattern(cell)
+    pattern.set_extend(cairo.EXTEND_REPEAT)
+    ctx.set_source(pattern)
+    ctx.rectangle(40, 40, 220, 220)
+    ctx.fill()
+
+
+def gradient_text(ctx, _):
+    gradient = cairo.LinearGradient(20, 0, 280, 0)
+    gradient.add_color_stop_rgb(0, 0.8, 0.1, 0.1)
+    gradient.add_color_stop_rgb(1, 0.1, 0.1, 0.8)
+    ctx.set_source(gradient)
+    ctx.select_font_face("Liberation Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+    ctx.set_font_size(60)
+    ctx.move_to(20, 170)
+    ctx.show_text("Shade")
+
+
 PAGES = {
     "lines": (lines, SIZE),
     "fills": (fills, SIZE),
@@ -185,6 +237,10 @@ PAGES = {
     "png_alpha": (png_alpha, SIZE),
     "rotated_image": (rotated, SIZE),
     "mosaic": (mosaic, 500),
+    "linear_gradient": (linear_gradient, SIZE),
+    "radial_gradient": (radial_gradient, SIZE),
+    "surface_pattern": (surface_pattern, SIZE),
+    "gradient_text": (gradient_text, SIZE),
 }
 
 

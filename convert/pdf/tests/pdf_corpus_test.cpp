@@ -43,6 +43,18 @@ const Known kKnownDifferences[] = {
     {"grey_images", 1,
      "poppler draws the enlarged 1-bit image with grey seams between its pixels; the conversion keeps "
      "the bits crisp (the 8-bit image beside it matches)"},
+    {"radial_gradient", 1,
+     "the renderer fills a shaded path one pixel wider on every side of its box; the gradient inside "
+     "matches (1.6% of blocks, all on the edge)"},
+    {"surface_pattern", 1,
+     "the renderer draws each pattern cell as a bitmap of whole pixels at a rounded place, so cell edges "
+     "wander by a pixel across the page; cell colours and phase match"},
+    {"tiling_patterns", 1,
+     "the renderer draws each pattern cell as a bitmap of whole pixels at a rounded place, so cell edges "
+     "wander by a pixel across the page; cell colours and phase match"},
+    {"gradient_text", 1,
+     "the text is shown with a pattern colour, and ordinary text converts with the text and font work, "
+     "which this build's page walk does not hold yet"},
 };
 
 const char* KnownReason(const std::string& file, int page) {
@@ -312,6 +324,14 @@ const Source kSources[] = {
     {"grey_images", Source::kPostScript},
     {"cmyk_photo", Source::kPostScript},
     {"inline_image", Source::kPostScript},
+    {"linear_gradient", Source::kCairo},
+    {"radial_gradient", Source::kCairo},
+    {"surface_pattern", Source::kCairo},
+    {"gradient_text", Source::kCairo},
+    {"type3_font", Source::kPostScript},
+    {"shfill_functions", Source::kPostScript},
+    {"tiling_patterns", Source::kPostScript},
+    {"forms", Source::kPostScript},
     {"hidden_group", Source::kHand},
     {"decode_array", Source::kHand},
     {"smask_matte", Source::kHand},

@@ -18,97 +18,13 @@
 #include "ofd/cofd_page_object.h"
 #include "ofd/cofd_shading.h"
 #include "pdf/pdf_reader.h"
+#include "pdf_convert_fixture.h"
 #include "pdf_page_fixture.h"
 #include "pdf_writer.h"
 
 namespace {
 
-constexpr float kMm = 25.4f / 72;
-
-class PageContent : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    pdf_engine::InitLibrary(nullptr);
-    OFD_SetPdfReaderFactory(&COFD_PdfReader::Create);
-  }
-  void SetUp() override { CCA_Context::Create(); }
-  void TearDown() override {
-    page_.reset();
-    document_.reset();
-    package_.reset();
-    CCA_Context::Destroy();
-  }
-
-  // Converts the one page and returns its first layer (null on failure).
-  COFD_Layer* Convert(const pdf_test::OnePage& spec) {
-    const std::string path = dir_ + "/page" + std::to_string(++count_) + ".pdf";
-    EXPECT_TRUE(pdf_test::WriteFile(path, pdf_test::OnePagePdf(spec)));
-    page_.reset();
-    document_.reset();
-    package_.reset(new COFD_Package);
-    if (package_->LoadFile(path.c_str(), nullptr, 0) != 0) return nullptr;
-    document_.reset(package_->LoadDocument(0, -1));
-    if (!document_) return nullptr;
-    page_.reset(document_->LoadPage(0));
-    if (!page_ || page_->LoadContent() != 1) return nullptr;
-    return page_->GetLayer(0);
-  }
-  COFD_Layer* Convert(const std::string& content, const std::string& resources = "<< >>") {
-    pdf_test::OnePage spec;
-    spec.content = content;
-    spec.resources = resources;
-    return Convert(spec);
-  }
-  // The single object of a page with this content.
-  COFD_PageObject* Only(const std::string& content, const std::string& resources = "<< >>") {
-    COFD_Layer* layer = Convert(content, resources);
-    EXPECT_TRUE(layer);
-    if (!layer) return nullptr;
-    EXPECT_EQ(layer->GetObjectCount(), 1) << content;
-    return layer->GetObjectAt(0);
-  }
-  // The written element of the page's n-th object.
-  ICA_XMLNode* Element(int n) {
-    ICA_XMLNode* content = page_->GetPageRoot()->GetChild("Content", 0);
-    ICA_XMLNode* layer = content ? content->GetChild("Layer", 0) : nullptr;
-    return layer ? layer->GetChild(n) : nullptr;
-  }
-
-  std::string dir_ = ck_test::MakeTempDir("pagecontent");
-  int count_ = 0;
-  std::unique_ptr<COFD_Package> package_;
-  std::unique_ptr<COFD_Document> document_;
-  std::unique_ptr<COFD_Page> page_;
-};
-
-// Where a path point lands on the page, in millimetres from the top-left.
-CCA_PointF OnPage(const COFD_PageObject* object, const CCA_PointF& p) {
-  CCA_Matrix m = object->m_CTM;
-  m.Concat(1, 0, 0, 1, object->m_Boundary.left, object->m_Boundary.top);
-  return m.TransformPoint(p);
-}
-
-// The end points of the path's segments (control points left out).
-std::vector<CCA_PointF> Corners(const COFD_PathObject* path) {
-  std::vector<CCA_PointF> out;
-  for (int i = 0; i < path->m_path.GetPointCount(); ++i) {
-    const CCA_PathPoint& point = path->m_path.GetPoint(i);
-    if (point.Kind() == CA_PATH_MOVE || point.Kind() == CA_PATH_LINE)
-      out.push_back(OnPage(path, CCA_PointF(point.x, point.y)));
-  }
-  return out;
-}
-
-// A PDF point (y up on a 200-point page) in page millimetres.
-CCA_PointF Mm(float x, float y, float height = 200) { return CCA_PointF(x * kMm, (height - y) * kMm); }
-
-void ExpectNear(const std::vector<CCA_PointF>& got, const std::vector<CCA_PointF>& want, const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t i = 0; i < got.size(); ++i) {
-    EXPECT_NEAR(got[i].x, want[i].x, 0.01) << what << " point " << i;
-    EXPECT_NEAR(got[i].y, want[i].y, 0.01) << what << " point " << i;
-  }
-}
+using namespace pdf_test;
 
 TEST_F(PageContent, EmptyPageGivesAnEmptyLayer) {
   COFD_Layer* layer = Convert("");

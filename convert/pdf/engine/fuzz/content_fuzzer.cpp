@@ -1,6 +1,7 @@
 // Fuzzed bytes as the content stream of a page whose resources hold a
 // font, nested forms, an image, a shading, a pattern and optional content,
-// run through the engine's interpreter.
+// run through the engine's interpreter; shadings and patterns are asked
+// every question a converter asks.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "../tests/pdf_writer.h"
 #include "pdf/engine/pdf_page.h"
+#include "pdf/engine/pdf_pattern.h"
+#include "pdf/engine/pdf_shading.h"
 
 namespace {
 
@@ -53,6 +56,20 @@ std::string Wrap(const std::string& content) {
   return pdf_test::WritePdf(objects);
 }
 
+// Every shading facet, the functions evaluated over their domain.
+void Shade(const pdf_engine::Shading& shading) {
+  pdf_engine::ShadingGeometry geometry;
+  if (!pdf_engine::DescribeShading(shading, &geometry)) return;
+  for (int i = 0; i <= 4; ++i) {
+    const double t = geometry.function.domain0 +
+                     (geometry.function.domain1 - geometry.function.domain0) * i / 4;
+    std::vector<double> outputs;
+    pdf_engine::EvaluateShading(shading, t, &outputs);
+    double r, g, b;
+    pdf_engine::ShadingRgb(shading, outputs, &r, &g, &b);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -72,8 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the first cell and the glyphs of the first Type 3 text
   bool cell = false, glyphs = false;
   for (const auto& obj : page->objects) {
+    if (obj->shading && obj->shading->shading) Shade(*obj->shading->shading);
+    if (obj->fill.pattern) {
+      pdf_engine::TilingPattern tiling;
+      pdf_engine::DescribeTiling(*obj->fill.pattern, &tiling);
+      if (auto shading = pdf_engine::PatternShading(*obj->fill.pattern))
+        Shade(*shading);
+    }
     if (!cell && obj->fill.pattern) {
       pdf_engine::PatternObjects(*doc, *obj->fill.pattern, limits);
+      pdf_engine::PlacedPatternObjects(*doc, *obj->fill.pattern,
+                                       page->page_matrix, limits);
       cell = true;
     }
     if (!glyphs && obj->text && obj->text->font &&
