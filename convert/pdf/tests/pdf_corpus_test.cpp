@@ -43,9 +43,6 @@ const Known kKnownDifferences[] = {
     {"grey_images", 1,
      "poppler draws the enlarged 1-bit image with grey seams between its pixels; the conversion keeps "
      "the bits crisp (the 8-bit image beside it matches)"},
-    {"radial_gradient", 1,
-     "the renderer fills a shaded path one pixel wider on every side of its box; the gradient inside "
-     "matches (1.6% of blocks, all on the edge)"},
     {"surface_pattern", 1,
      "the renderer draws each pattern cell as a bitmap of whole pixels at a rounded place, so cell edges "
      "wander by a pixel across the page; cell colours and phase match"},
