@@ -464,6 +464,25 @@ TEST_F(PageRender, TilingPatterns) {
   }
 }
 
+TEST_F(PageRender, TilingPatternCellsKeepTheirPlaceAcrossThePage) {
+  // A cell of 26.67 px (8.8889 mm at 3 px/mm), its left half red: each
+  // cell starts within a pixel of its true place, however many came before
+  // it; whole-pixel steps of 27 px would be 3 px off after nine cells.
+  const std::string pattern =
+      "<ofd:Pattern Width=\"8.8889\" Height=\"8.8889\"><ofd:CellContent><ofd:PathObject ID=\"30\" "
+      "Boundary=\"0 0 4.44445 8.8889\" Fill=\"true\" Stroke=\"false\"><ofd:FillColor Value=\"255 0 0\"/>"
+      "<ofd:AbbreviatedData>M 0 0 L 4.44445 0 L 4.44445 8.8889 L 0 8.8889 C</ofd:AbbreviatedData>"
+      "</ofd:PathObject></ofd:CellContent></ofd:Pattern>";
+  auto dib = Render(PaintedBand(pattern), {}, "", nullptr, 300);
+  ASSERT_NE(nullptr, dib);
+  for (int i = 1; i < 11; ++i) {
+    SCOPED_TRACE(i);
+    const int start = static_cast<int>(i * 8.8889 * 3);  // the cell's true left edge, in pixels
+    EXPECT_EQ(0xFFFF0000u, dib->GetPixel(start + 2, 10));
+    EXPECT_EQ(kWhite, dib->GetPixel(start - 2, 10));
+  }
+}
+
 TEST_F(PageRender, TilingPatternMirrors) {
   // A 10 mm cell with one red part; probes in the first two columns and rows.
   auto pattern = [](const char* method, const char* red) {
