@@ -43,15 +43,16 @@ const Known kKnownDifferences[] = {
     {"grey_images", 1,
      "poppler draws the enlarged 1-bit image with grey seams between its pixels; the conversion keeps "
      "the bits crisp (the 8-bit image beside it matches)"},
-    {"radial_gradient", 1,
-     "the renderer fills a shaded path one pixel wider on every side of its box; the gradient inside "
-     "matches (1.6% of blocks, all on the edge)"},
     {"surface_pattern", 1,
-     "the renderer draws each pattern cell as a bitmap of whole pixels at a rounded place, so cell edges "
-     "wander by a pixel across the page; cell colours and phase match"},
+     "poppler steps pattern cells by whole pixels (27 px for the 20 pt cell, 26.67 px at 96 dpi), so its "
+     "cells slip a third of a pixel further from their place with each cell, 3 px after nine; the renderer "
+     "keeps every cell within a pixel of its place, as pdftocairo -r 96 draws them (0.7% of blocks off "
+     "that); cell colours and phase match"},
     {"tiling_patterns", 1,
-     "the renderer draws each pattern cell as a bitmap of whole pixels at a rounded place, so cell edges "
-     "wander by a pixel across the page; cell colours and phase match"},
+     "poppler steps pattern cells by whole pixels (27 px for the 20 pt checks, 21 px for the 16 pt dots), "
+     "so its cells slip further from their place with each cell; the renderer keeps every cell within a "
+     "pixel of its place, as pdftocairo -r 96 draws them (2.9% of blocks off that, on cell edges); cell "
+     "colours and phase match"},
     {"gradient_text", 1,
      "the text is shown with a pattern colour, and ordinary text converts with the text and font work, "
      "which this build's page walk does not hold yet"},
