@@ -82,9 +82,13 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
         converted = ConvertImage(*object, document, height, &outer, nullptr, nullptr);
         break;
       }
+      case pdf_engine::kKindText:
+        FlushTiles(*pdfPage, document, outer, layer);
+        converted = ConvertTextObject(*object, document, height, &outer);
+        break;
       default:
-        // Text, shadings and forms keep paint order with the tiles; their
-        // conversion comes with the text and shading work.
+        // Shadings and forms keep paint order with the tiles; their
+        // conversion comes with the shading work.
         FlushTiles(*pdfPage, document, outer, layer);
         break;
     }
@@ -93,6 +97,7 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
     layer->AddObject(converted);
   }
   FlushTiles(*pdfPage, document, outer, layer);
+  MergeTextRuns(page);
   page->SetContentModified();
   document->Save();
   page->Save();
@@ -106,6 +111,7 @@ COFD_PageObject* COFD_PdfReader::ConvertObject(const pdf_engine::PageObject& obj
   switch (object.kind) {
     case pdf_engine::kKindPath: return ConvertPath(object, document, pageHeight, outer, overrideArgb);
     case pdf_engine::kKindImage: return ConvertImage(object, document, pageHeight, outer, overrideArgb, owner);
+    case pdf_engine::kKindText: return ConvertTextObject(object, document, pageHeight, outer);
     default: return nullptr;
   }
 }

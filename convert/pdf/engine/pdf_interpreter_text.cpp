@@ -141,6 +141,8 @@ void Interpreter::ShowPieces(const std::vector<const Object*>& pieces) {
       if (n == 1 && *p == ' ') space += state_.word_space;
       TextChar ch;
       ch.code = static_cast<int>(code);
+      for (int k = 0; k < ulen && u; ++k)
+        if (u[k] != 0) ch.unicode.push_back(static_cast<wchar_t>(u[k]));
       Rect glyph;
       if (vertical) {
         ch.x = x - ox * size;
