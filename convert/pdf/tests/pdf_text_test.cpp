@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -316,6 +318,55 @@ TEST_F(PdfText, EmbeddedTrueTypeIsStoredAsIs) {
             0);
   if (stored_face) FT_Done_Face(stored_face);
   FT_Done_FreeType(library);
+}
+
+// Every object's decoded stream data, as qpdf reads it.
+std::vector<std::string> DecodedStreams(const std::string& pdf, const std::string& dir) {
+  std::vector<std::string> out;
+  for (int n = 1; n < 64; ++n) {
+    const std::string file = dir + "/stream" + std::to_string(n);
+    const std::string command = "qpdf --show-object=" + std::to_string(n) + " --filtered-stream-data '" + pdf +
+                                "' > '" + file + "' 2>/dev/null";
+    if (std::system(command.c_str()) == 0) out.push_back(ReadAll(file));
+  }
+  return out;
+}
+
+TEST_F(PdfText, StoredProgramsAreTheDecodedStreamsAndOpen) {
+  // cairo's subsets: TrueType, bare CFF (Type1C) and CID TrueType.
+  const std::string seed = ck_test::SourceDir() + "/convert/pdf/fuzz/seeds/text_fonts.pdf";
+  if (std::system("qpdf --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf not installed";
+  const std::vector<std::string> streams = DecodedStreams(seed, dir_);
+  ASSERT_FALSE(streams.empty());
+  page_.reset();
+  document_.reset();
+  package_.reset(new COFD_Package);
+  ASSERT_EQ(package_->LoadFile(seed.c_str(), nullptr, 0), 0);
+  document_.reset(package_->LoadDocument(0, -1));
+  ASSERT_TRUE(document_);
+  page_.reset(document_->LoadPage(0));
+  ASSERT_TRUE(page_ && page_->LoadContent() == 1);
+
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  std::multiset<std::string> extensions;
+  CCA_ArrayTemplate<CCA_String> files;
+  package_->ListFiles("", files);
+  for (int i = 0; i < files.GetSize(); ++i) {
+    const std::string name = files[i].GetCStr();
+    if (name.find("font_") == std::string::npos) continue;
+    extensions.insert(name.substr(name.rfind('.')));
+    const std::string bytes = PackageFile(files[i]);
+    EXPECT_NE(std::find(streams.begin(), streams.end(), bytes), streams.end()) << name;
+    FT_Face face = nullptr;
+    EXPECT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                                 static_cast<FT_Long>(bytes.size()), 0, &face),
+              0)
+        << name;
+    if (face) FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  EXPECT_EQ(extensions, (std::multiset<std::string>{".cff", ".ttf", ".ttf"}));
 }
 
 TEST_F(PdfText, ClipTextBecomesTextAreas) {
