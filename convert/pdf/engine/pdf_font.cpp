@@ -13,6 +13,17 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PDF_WITH_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PDF_WITH_LSAN 1
+#endif
+#endif
+#ifdef PDF_WITH_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "pdf/engine/pdf_document_impl.h"
 #include "pdf/engine/pdf_page_internal.h"
 
@@ -149,10 +160,25 @@ const char* FontProgramExtension(int kind) {
 
 namespace {
 
+// fontconfig's configuration, loaded once per process; it keeps part of it
+// where leak checkers cannot see it.
+bool FontconfigReady() {
+  static const bool ready = [] {
+#ifdef PDF_WITH_LSAN
+    __lsan_disable();
+#endif
+    const bool ok = FcInit() == FcTrue;
+#ifdef PDF_WITH_LSAN
+    __lsan_enable();
+#endif
+    return ok;
+  }();
+  return ready;
+}
+
 // The file and family fontconfig matches for a name; false when none.
 bool MatchFont(const std::string& family, bool bold, bool italic, std::string* file, std::string* matched) {
-  static const bool ready = FcInit() == FcTrue;
-  if (!ready) return false;
+  if (!FontconfigReady()) return false;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;
   if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

@@ -18,6 +18,7 @@
 #include "ofd/cofd_page_object.h"
 #include "ofd/cofd_shading.h"
 #include "pdf/pdf_reader.h"
+#include "pdf_converted_page.h"
 #include "pdf_page_fixture.h"
 #include "pdf_writer.h"
 
@@ -25,34 +26,9 @@ namespace {
 
 constexpr float kMm = 25.4f / 72;
 
-class PageContent : public ::testing::Test {
+class PageContent : public pdf_test::ConvertedPageTest {
  protected:
-  static void SetUpTestSuite() {
-    pdf_engine::InitLibrary(nullptr);
-    OFD_SetPdfReaderFactory(&COFD_PdfReader::Create);
-  }
-  void SetUp() override { CCA_Context::Create(); }
-  void TearDown() override {
-    page_.reset();
-    document_.reset();
-    package_.reset();
-    CCA_Context::Destroy();
-  }
-
-  // Converts the one page and returns its first layer (null on failure).
-  COFD_Layer* Convert(const pdf_test::OnePage& spec) {
-    const std::string path = dir_ + "/page" + std::to_string(++count_) + ".pdf";
-    EXPECT_TRUE(pdf_test::WriteFile(path, pdf_test::OnePagePdf(spec)));
-    page_.reset();
-    document_.reset();
-    package_.reset(new COFD_Package);
-    if (package_->LoadFile(path.c_str(), nullptr, 0) != 0) return nullptr;
-    document_.reset(package_->LoadDocument(0, -1));
-    if (!document_) return nullptr;
-    page_.reset(document_->LoadPage(0));
-    if (!page_ || page_->LoadContent() != 1) return nullptr;
-    return page_->GetLayer(0);
-  }
+  using ConvertedPageTest::Convert;
   COFD_Layer* Convert(const std::string& content, const std::string& resources = "<< >>") {
     pdf_test::OnePage spec;
     spec.content = content;
@@ -74,11 +50,6 @@ class PageContent : public ::testing::Test {
     return layer ? layer->GetChild(n) : nullptr;
   }
 
-  std::string dir_ = ck_test::MakeTempDir("pagecontent");
-  int count_ = 0;
-  std::unique_ptr<COFD_Package> package_;
-  std::unique_ptr<COFD_Document> document_;
-  std::unique_ptr<COFD_Page> page_;
 };
 
 // Where a path point lands on the page, in millimetres from the top-left.

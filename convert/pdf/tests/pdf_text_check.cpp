@@ -1,25 +1,20 @@
 #include "pdf_text_check.h"
 
+#include <QtCore/QList>
+#include <QtCore/QString>
+
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace pdf_text_check {
 
 namespace {
 
-// Code points of UTF-8 text; a stray byte counts as itself.
+// Code points of UTF-8 text.
 std::u32string Decode(const std::string& text) {
-  std::u32string out;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (extra && i + extra >= text.size()) extra = 0;
-    char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    out.push_back(cp);
-    i += 1 + extra;
-  }
-  return out;
+  const QVector<uint> units = QString::fromStdString(text).toUcs4();
+  return std::u32string(units.begin(), units.end());
 }
 
 std::string Unescape(const std::string& text) {
@@ -42,23 +37,10 @@ std::string Unescape(const std::string& text) {
         const size_t end = text.find(';', i);
         if (end != std::string::npos) {
           const bool hex = text[i + 2] == 'x' || text[i + 2] == 'X';
-          const unsigned long cp = std::stoul(text.substr(i + (hex ? 3 : 2), end - i - (hex ? 3 : 2)), nullptr,
-                                              hex ? 16 : 10);
-          if (cp < 0x80) {
-            out += static_cast<char>(cp);
-          } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-          } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-          } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-          }
+          const std::string digits = text.substr(i + (hex ? 3 : 2), end - i - (hex ? 3 : 2));
+          const unsigned long cp = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
+          const char32_t point = static_cast<char32_t>(cp);
+          out += QString::fromUcs4(&point, 1).toStdString();
           i = end + 1;
           replaced = true;
         }

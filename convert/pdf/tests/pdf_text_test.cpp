@@ -27,6 +27,7 @@
 #include "ofd/cofd_text_object.h"
 #include "pdf/pdf_fonts.h"
 #include "pdf/pdf_reader.h"
+#include "pdf_converted_page.h"
 #include "pdf_page_fixture.h"
 #include "pdf_writer.h"
 
@@ -63,33 +64,8 @@ std::string PlainFont(const std::string& base, int flags = 32, const std::string
          extra + " >>";
 }
 
-class PdfText : public ::testing::Test {
+class PdfText : public pdf_test::ConvertedPageTest {
  protected:
-  static void SetUpTestSuite() {
-    pdf_engine::InitLibrary(nullptr);
-    OFD_SetPdfReaderFactory(&COFD_PdfReader::Create);
-  }
-  void SetUp() override { CCA_Context::Create(); }
-  void TearDown() override {
-    page_.reset();
-    document_.reset();
-    package_.reset();
-    CCA_Context::Destroy();
-  }
-
-  COFD_Layer* Convert(const pdf_test::OnePage& spec) {
-    const std::string path = dir_ + "/page" + std::to_string(++count_) + ".pdf";
-    EXPECT_TRUE(pdf_test::WriteFile(path, pdf_test::OnePagePdf(spec)));
-    page_.reset();
-    document_.reset();
-    package_.reset(new COFD_Package);
-    if (package_->LoadFile(path.c_str(), nullptr, 0) != 0) return nullptr;
-    document_.reset(package_->LoadDocument(0, -1));
-    if (!document_) return nullptr;
-    page_.reset(document_->LoadPage(0));
-    if (!page_ || page_->LoadContent() != 1) return nullptr;
-    return page_->GetLayer(0);
-  }
   // The page's text objects with the font F1 set to this dictionary.
   std::vector<COFD_TextObject*> Texts(const std::string& content, const std::string& font,
                                       std::vector<std::string> extra = {}) {
@@ -118,11 +94,6 @@ class PdfText : public ::testing::Test {
     return out;
   }
 
-  std::string dir_ = ck_test::MakeTempDir("pdftext");
-  int count_ = 0;
-  std::unique_ptr<COFD_Package> package_;
-  std::unique_ptr<COFD_Document> document_;
-  std::unique_ptr<COFD_Page> page_;
 };
 
 TEST(PdfFontNames, RepairAndSubsetPrefix) {
@@ -338,14 +309,7 @@ TEST_F(PdfText, StoredProgramsAreTheDecodedStreamsAndOpen) {
   if (std::system("qpdf --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf not installed";
   const std::vector<std::string> streams = DecodedStreams(seed, dir_);
   ASSERT_FALSE(streams.empty());
-  page_.reset();
-  document_.reset();
-  package_.reset(new COFD_Package);
-  ASSERT_EQ(package_->LoadFile(seed.c_str(), nullptr, 0), 0);
-  document_.reset(package_->LoadDocument(0, -1));
-  ASSERT_TRUE(document_);
-  page_.reset(document_->LoadPage(0));
-  ASSERT_TRUE(page_ && page_->LoadContent() == 1);
+  ASSERT_TRUE(LoadFirstPage(seed));
 
   FT_Library library = nullptr;
   ASSERT_EQ(FT_Init_FreeType(&library), 0);
