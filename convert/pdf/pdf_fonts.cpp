@@ -57,13 +57,19 @@ int PdfFontCharSet(int windowsCharset, bool hasSubstitute, bool listed, int cidC
   return charSet;
 }
 
-PdfFontEntry* COFD_PdfReader::GetFontResource(const pdf_engine::Font& font) {
-  if (!m_pdfDoc || !m_document) return nullptr;
+PdfFontEntry* COFD_PdfReader::GetFontResource(const std::shared_ptr<const pdf_engine::Font>& handle) {
+  if (!handle || !m_pdfDoc || !m_document) return nullptr;
+  const pdf_engine::Font& font = *handle;
   // Fonts held by reference are one resource for the reader's life; a
-  // direct font dictionary belongs to the page that uses it.
+  // direct font dictionary is one per handle (one per page).
   const int number = font.object_number();
-  auto cached = number >= 0 ? m_fonts.find(number) : m_fonts.end();
-  if (cached != m_fonts.end()) return cached->second.get();
+  if (number >= 0) {
+    auto cached = m_fonts.find(number);
+    if (cached != m_fonts.end()) return cached->second.get();
+  } else {
+    auto cached = m_directFonts.find(&font);
+    if (cached != m_directFonts.end()) return cached->second.get();
+  }
 
   const pdf_engine::Document& doc = *m_pdfDoc;
   const pdf_engine::FontSubstitute substitute = pdf_engine::FontSubstituteOf(doc, font);
@@ -113,8 +119,10 @@ PdfFontEntry* COFD_PdfReader::GetFontResource(const pdf_engine::Font& font) {
   PdfFontEntry* out = entry.get();
   if (number >= 0)
     m_fonts[number] = std::move(entry);
-  else
-    m_directFonts.push_back(std::move(entry));
+  else {
+    entry->handle = handle;
+    m_directFonts[&font] = std::move(entry);
+  }
   return out;
 }
 

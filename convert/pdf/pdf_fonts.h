@@ -17,6 +17,9 @@ struct PdfFontEntry {
   bool rawCodes = false;  // codes are written as they are, not as Unicode
   bool recordGlyphs = false;  // every character records its glyph index
   std::unique_ptr<pdf_engine::FontGlyphMap> glyphs;
+  // A direct font dictionary is known by its handle, kept alive here so
+  // that no other font takes its address.
+  std::shared_ptr<const pdf_engine::Font> handle;
 };
 
 // "Name,Style": FontName the part before the comma, Italic from "Italic" or

@@ -65,6 +65,9 @@ COFD_PdfReader::~COFD_PdfReader() {
   }
   CA_ReleaseFontNameTable();
   delete m_defaultColorSpace;
+  // Font handles go before the document they were read from.
+  m_fonts.clear();
+  m_directFonts.clear();
   m_pdfDoc.reset();
   if (!m_streamNotOwned) delete m_sourceStream;
 }

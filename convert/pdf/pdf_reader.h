@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "base/cca_matrix.h"
 #include "base/cca_object.h"
@@ -136,7 +135,7 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   static void MergeTextRuns(COFD_Page* page);
   // Fonts (pdf_fonts.cpp): the font's resource, made on first use; null
   // when it cannot be made.
-  PdfFontEntry* GetFontResource(const pdf_engine::Font& font);
+  PdfFontEntry* GetFontResource(const std::shared_ptr<const pdf_engine::Font>& font);
   // Names the resource and stores the font's embedded program in the
   // package (nothing for Type 3 or a program that cannot be read).
   void WriteFontFile(const pdf_engine::Font& font, COFD_Font* resource, const CCA_WString& name);
@@ -167,7 +166,7 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   std::unique_ptr<COFD_PdfTileMerger> m_tileMerger;
   // Font resources by font object number, and those of direct fonts.
   std::map<int, std::unique_ptr<PdfFontEntry>> m_fonts;
-  std::vector<std::unique_ptr<PdfFontEntry>> m_directFonts;
+  std::map<const pdf_engine::Font*, std::unique_ptr<PdfFontEntry>> m_directFonts;
 
   int m_pageCount = 0;
   std::unique_ptr<pdf_engine::Document> m_pdfDoc;

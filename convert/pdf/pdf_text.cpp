@@ -176,7 +176,7 @@ COFD_TextObject* COFD_PdfReader::ConvertText(const pdf_engine::PageObject& objec
   if (!object.text || !object.text->font || !document) return nullptr;
   const pdf_engine::TextInfo& info = *object.text;
   const pdf_engine::Font& font = *info.font;
-  PdfFontEntry* entry = GetFontResource(font);
+  PdfFontEntry* entry = GetFontResource(info.font);
   if (!entry || !entry->resource) return nullptr;
 
   const pdf_engine::Matrix o = OrIdentity(outer);

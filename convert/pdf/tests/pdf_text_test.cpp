@@ -178,6 +178,19 @@ TEST_F(PdfText, TextCodesAndPositions) {
   EXPECT_NEAR(baseline, (200 - 150) * mm, 0.01);
 }
 
+TEST_F(PdfText, OneResourcePerFont) {
+  // A direct font dictionary and one held by reference, each used twice.
+  std::vector<COFD_TextObject*> texts =
+      Texts("BT /F1 12 Tf 10 150 Td (A) Tj ET BT /F1 12 Tf 10 100 Td (B) Tj ET "
+            "BT /F2 12 Tf 10 50 Td (C) Tj ET BT /F2 12 Tf 10 20 Td (D) Tj ET",
+            PlainFont("Arial") + " /F2 5 0 R", {PlainFont("Courier")});
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0]->m_font, texts[1]->m_font);
+  EXPECT_EQ(texts[2]->m_font, texts[3]->m_font);
+  EXPECT_NE(texts[0]->m_font, texts[2]->m_font);
+  EXPECT_EQ(Utf8(texts[2]->m_font->GetFontName()), "Courier");
+}
+
 TEST_F(PdfText, RenderModesChooseFillAndStroke) {
   struct Case {
     int mode;
