@@ -35,8 +35,10 @@ const GfxFont& Gfx(const Font& font) { return *font.impl().font; }
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// The font dictionary, fetched again by reference; null for a direct one.
+// The font dictionary: as the resources gave it, else fetched again by
+// reference.
 Object FontDict(const Document& doc, const Font& font) {
+  if (font.impl().dict.isDict()) return font.impl().dict.copy();
   const Ref* id = Gfx(font).getID();
   if (!id || id->num < 0) return Object(objNull);
   return doc.impl().doc->getXRef()->fetch(*id);
