@@ -193,6 +193,9 @@ void COFD_PdfReader::TransformObject(COFD_PageObject* target, const CCA_Matrix& 
   // Shadings of the colours follow the object, without the translation.
   const CCA_Matrix linear(matrix.a, matrix.b, matrix.c, matrix.d, 0, 0);
   for (COFD_Color* color : {target->GetFillColor(), target->GetStrokeColor()}) {
+    // A pattern placed on the page moves with the page's units.
+    COFD_Pattern* pattern = color ? color->GetPattern() : nullptr;
+    if (pattern && pattern->m_RelativeTo == 1) pattern->m_CTM.Concat(matrix);
     COFD_Shading* shading = color ? color->GetShading() : nullptr;
     if (!shading) continue;
     if (shading->GetKind() != COFD_Shading::kAxial && shading->GetKind() != COFD_Shading::kRadial) continue;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "ofd/cofd_color.h"
 #include "ofd/cofd_document.h"
@@ -46,6 +47,14 @@ using namespace pdf_content;
 namespace {
 // Images this many pixels wide or high, or fewer, are offered as tiles.
 constexpr int kTileLimit = 100;
+
+// A merged tile carries neither visibility nor alpha: an image in hidden
+// optional content or painted see-through is converted alone, so it keeps
+// both.
+bool MayBeTile(const pdf_engine::PageObject& object, const pdf_engine::Image& image) {
+  if (!object.visible || (object.fill_alpha && *object.fill_alpha < 1)) return false;
+  return (image.width() <= kTileLimit || image.height() <= kTileLimit) && !COFD_PdfReader::IsRotated(object.matrix);
+}
 }  // namespace
 
 int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_Page* page) {
@@ -57,6 +66,7 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
   if (page->IsLoaded() || (layer && layer->GetObjectCount() > 0)) return 1;
   std::unique_ptr<pdf_engine::Page> pdfPage = pdf_engine::OpenPage(*m_pdfDoc, index);
   if (!pdfPage || !layer) return 0;
+  m_nestedObjects = 0;
   const pdf_engine::Matrix& outer = pdfPage->page_matrix;
   const double height = pdfPage->size.height;
   for (const pdf_engine::ObjectRef& object : pdfPage->objects) {
@@ -72,7 +82,7 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
         const pdf_engine::Image& image = *object->image->image;
         // Small axis-aligned images wait for their neighbours: a mosaic
         // becomes a few large images.
-        if ((image.width() <= kTileLimit || image.height() <= kTileLimit) && !IsRotated(object->matrix)) {
+        if (MayBeTile(*object, image)) {
           const COFD_PdfTileOffer offer = GetTileMerger()->OfferImage(
               *object, nullptr, [&] { FlushTiles(*pdfPage, document, outer, layer); });
           if (offer != kTileRefused) break;
@@ -82,13 +92,23 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
         converted = ConvertImage(*object, document, height, &outer, nullptr, nullptr);
         break;
       }
+      case pdf_engine::kKindShading:
+        FlushTiles(*pdfPage, document, outer, layer);
+        converted = ConvertShadingObject(*object, document, height, &outer);
+        break;
+      case pdf_engine::kKindForm:
+        FlushTiles(*pdfPage, document, outer, layer);
+        // A form's objects land on the page itself.
+        for (COFD_PageObject* placed : ConvertForm(*object, document, height, &outer, nullptr, true)) {
+          TransformObject(placed, g_pdfPointToMm);
+          layer->AddObject(placed);
+        }
+        break;
       case pdf_engine::kKindText:
         FlushTiles(*pdfPage, document, outer, layer);
         converted = ConvertTextObject(*object, document, height, &outer);
         break;
       default:
-        // Shadings and forms keep paint order with the tiles; their
-        // conversion comes with the shading work.
         FlushTiles(*pdfPage, document, outer, layer);
         break;
     }
@@ -111,6 +131,13 @@ COFD_PageObject* COFD_PdfReader::ConvertObject(const pdf_engine::PageObject& obj
   switch (object.kind) {
     case pdf_engine::kKindPath: return ConvertPath(object, document, pageHeight, outer, overrideArgb);
     case pdf_engine::kKindImage: return ConvertImage(object, document, pageHeight, outer, overrideArgb, owner);
+    case pdf_engine::kKindShading: return ConvertShadingObject(object, document, pageHeight, outer);
+    case pdf_engine::kKindForm: {
+      // Nested content keeps a form as one object.
+      std::vector<COFD_PageObject*> made = ConvertForm(object, document, pageHeight, outer, overrideArgb, false);
+      for (size_t i = 1; i < made.size(); ++i) COFD_PageObject::Release(made[i]);
+      return made.empty() ? nullptr : made[0];
+    }
     case pdf_engine::kKindText: return ConvertTextObject(object, document, pageHeight, outer);
     default: return nullptr;
   }
@@ -129,21 +156,25 @@ COFD_PathObject* COFD_PdfReader::ConvertPath(const pdf_engine::PageObject& objec
   target->m_CTM = place.ctm;
 
   // Colours are made opaque here; the state's alpha is applied once below.
-  auto colorOf = [&](const pdf_engine::Color& color) -> COFD_Color* {
+  auto colorOf = [&](const pdf_engine::Color& color, bool stroke) -> COFD_Color* {
     if (overrideArgb) return COFD_Color::CreateFromARGB(*overrideArgb);
-    // Pattern colours come with the pattern conversion.
+    if (color.present && color.family == pdf_engine::kFamilyPattern) {
+      COFD_Color* patterned = COFD_Color::CreateFromARGB(0xFF000000u);
+      ApplyPatternColour(object, document, patterned, pageHeight, stroke, outer);
+      return patterned;
+    }
     return MakeDirectColor(color);
   };
   target->m_Stroke = object.path->stroke;
   if (object.path->stroke) {
     ApplyGraphState(object, target);
-    target->SetStrokeColor(colorOf(object.stroke));
+    target->SetStrokeColor(colorOf(object.stroke, true));
   }
   if (object.path->fill_type != pdf_engine::kFillNone) {
     ApplyGraphState(object, target);
     target->m_Fill = true;
     target->m_Rule = object.path->fill_type == pdf_engine::kFillEvenOdd ? 1 : 0;
-    target->SetFillColor(colorOf(object.fill));
+    target->SetFillColor(colorOf(object.fill, false));
   }
   target->m_Visible = !object.marked || object.visible;
   ApplyClip(document, object, target, pageHeight, outer);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "base/cca_matrix.h"
 #include "base/cca_object.h"
@@ -18,7 +19,9 @@
 #include "pdf/engine/pdf_bitmap.h"
 #include "pdf/engine/pdf_engine.h"
 
+class COFD_Color;
 class COFD_ColorSpace;
+class COFD_CompositeObject;
 class COFD_Document;
 class COFD_Font;
 class COFD_TextObject;
@@ -29,6 +32,7 @@ class COFD_Package;
 class COFD_Page;
 class COFD_PageObject;
 class COFD_PathObject;
+class COFD_Shading;
 class COFD_PdfReader;
 class COFD_PdfTileMerger;
 class COFD_MultiMedia;
@@ -36,10 +40,12 @@ class COFD_MultiMedia;
 namespace pdf_engine {
 class Font;
 class Image;
+class Shading;
 struct Color;
 struct FormInfo;
 struct Page;
 struct PageObject;
+struct Rect;
 }  // namespace pdf_engine
 
 // Load codes beyond the package's own.
@@ -139,6 +145,32 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   // Names the resource and stores the font's embedded program in the
   // package (nothing for Type 3 or a program that cannot be read).
   void WriteFontFile(const pdf_engine::Font& font, COFD_Font* resource, const CCA_WString& name);
+  // Shadings and pattern colours (pdf_shadings.cpp). m maps the shading's
+  // space to the page, box is the painted object's box on the page; the
+  // shading's points are relative to the box's top-left, y down.
+  COFD_PathObject* ConvertShadingObject(const pdf_engine::PageObject& object, COFD_Document* document,
+                                        double pageHeight, const pdf_engine::Matrix* outer);
+  COFD_Shading* MakeAxialShading(const pdf_engine::Shading& shading, const pdf_engine::PageObject& painted,
+                                 const pdf_engine::Matrix& m, const pdf_engine::Rect& box);
+  COFD_Shading* MakeRadialShading(const pdf_engine::Shading& shading, const pdf_engine::PageObject& painted,
+                                  const pdf_engine::Matrix& m, const pdf_engine::Rect& box);
+  // Gives colour the shading or tiling pattern of the object's fill (or
+  // stroke) side; colour is left as it is for anything else.
+  void ApplyPatternColour(const pdf_engine::PageObject& object, COFD_Document* document, COFD_Color* colour,
+                          double pageHeight, bool stroke, const pdf_engine::Matrix* outer);
+
+  // Forms and Type 3 text (pdf_forms.cpp). flatten puts a form's objects
+  // straight on the page (the page walk); nested forms become composites.
+  std::vector<COFD_PageObject*> ConvertForm(const pdf_engine::PageObject& object, COFD_Document* document,
+                                            double pageHeight, const pdf_engine::Matrix* outer,
+                                            const uint32_t* overrideArgb, bool flatten);
+  std::vector<COFD_PageObject*> ConvertFormContent(const std::vector<std::shared_ptr<const pdf_engine::PageObject>>& objects,
+                                                   const pdf_engine::FormInfo* owner, COFD_Document* document,
+                                                   double height, const pdf_engine::Matrix& matrix,
+                                                   const uint32_t* overrideArgb, bool forceBlock, bool flatten,
+                                                   std::vector<const pdf_engine::PageObject*>* sources = nullptr);
+  COFD_CompositeObject* ConvertType3Text(const pdf_engine::PageObject& object, COFD_Document* document,
+                                         double pageHeight, const pdf_engine::Matrix* outer);
 
   // Steps shared by every kind (pdf_graph_state.cpp).
   static void ApplyGraphState(const pdf_engine::PageObject& object, COFD_PageObject* target);
@@ -167,6 +199,19 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   // Font resources by font object number, and those of direct fonts.
   std::map<int, std::unique_ptr<PdfFontEntry>> m_fonts;
   std::map<const pdf_engine::Font*, std::unique_ptr<PdfFontEntry>> m_directFonts;
+
+  void ApplyTilingPattern(const pdf_engine::PageObject& object, COFD_Document* document, COFD_Color* colour,
+                          double pageHeight, bool stroke, const pdf_engine::Matrix& outer);
+  // A flattened form's object takes its pattern colours again, made for its
+  // place on the page (f: the form's matrix to the page).
+  void RedoPatternColours(const pdf_engine::PageObject& source, COFD_Document* document, COFD_PageObject* item,
+                          double pageHeight, const pdf_engine::Matrix& f);
+  // Forms, pattern cells and glyph procedures being converted, nested, and
+  // the objects such content has made on this page: content that uses
+  // itself many times over stops at a bound.
+  int m_nestingDepth = 0;
+  size_t m_nestedObjects = 0;
+  bool NestedBudgetLeft();
 
   int m_pageCount = 0;
   std::unique_ptr<pdf_engine::Document> m_pdfDoc;

@@ -259,8 +259,8 @@ COFD_TextObject* COFD_PdfReader::ConvertText(const pdf_engine::PageObject& objec
 COFD_PageObject* COFD_PdfReader::ConvertTextObject(const pdf_engine::PageObject& object, COFD_Document* document,
                                                    double pageHeight, const pdf_engine::Matrix* outer) {
   if (!object.text || !object.text->font) return nullptr;
-  // Type 3 glyphs are drawn from their own procedures.
-  if (object.text->font->is_type3()) return nullptr;
+  // Type 3 glyphs are drawn from their own procedures, clipped inside.
+  if (object.text->font->is_type3()) return ConvertType3Text(object, document, pageHeight, outer);
   COFD_TextObject* target = ConvertText(object, document, pageHeight, outer, pdf_engine::Matrix());
   if (!target) return nullptr;
   ApplyClip(document, object, target, pageHeight, outer);

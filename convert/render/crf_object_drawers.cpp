@@ -1,6 +1,7 @@
 // Drawers of path, image and video objects, and the borders of images.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -64,16 +65,73 @@ bool IsAxisParallelLines(const CCA_Path& path, const CCA_Matrix& m) {
   return true;
 }
 
+// How far an image edge may miss a pixel edge and still count as on it:
+// boundaries are stored in millimetres with a few decimals, so an edge
+// meant to lie on a pixel edge arrives a hair before or after it (30 pt is
+// 10.5833 mm, 39.9999 px at 96 dpi).
+constexpr float kPixelEdgeTolerance = 0.01f;
+
+// The device column or row an image's leading edge starts in, and the one
+// past its trailing edge; an edge within the tolerance of a pixel edge
+// counts as on it.
+float LeadingPixel(float edge) { return std::floor(edge + kPixelEdgeTolerance); }
+float TrailingPixel(float edge) { return std::ceil(edge - kPixelEdgeTolerance); }
+
+bool IsUpright(const CCA_Matrix& m) { return Near(m.b, 0) && Near(m.c, 0) && m.a > 0 && m.d > 0; }
+
 // An upright image (not turned, skewed or mirrored on the device) covers
 // whole device pixels, from the pixel its top left corner lies in to the
 // one its bottom right corner reaches, as other PDF and OFD viewers place
-// images; without this its edges blur over a half-covered pixel.
+// images; without this its edges blur over a half-covered pixel. An image
+// whose edges lie on pixel edges keeps its exact size, so one drawn at its
+// own resolution stays one device pixel per image pixel.
 void SnapUprightImage(int width, int height, CCA_Matrix* m) {
-  if (!Near(m->b, 0) || !Near(m->c, 0) || m->a <= 0 || m->d <= 0) return;
-  const float x0 = std::floor(m->e), y0 = std::floor(m->f);
-  const float x1 = std::max(x0 + 1, std::ceil(m->e + m->a * width - 1e-3f));
-  const float y1 = std::max(y0 + 1, std::ceil(m->f + m->d * height - 1e-3f));
+  if (!IsUpright(*m)) return;
+  const float x0 = LeadingPixel(m->e), y0 = LeadingPixel(m->f);
+  const float x1 = std::max(x0 + 1, TrailingPixel(m->e + m->a * width));
+  const float y1 = std::max(y0 + 1, TrailingPixel(m->f + m->d * height));
   *m = CCA_Matrix((x1 - x0) / width, 0, 0, (y1 - y0) / height, x0, y0);
+}
+
+// The part (a rectangle of device pixels, from the image's top left) of a
+// 1-bit bitmap sized to width x height device pixels the way viewers size
+// stencil masks: source pixel s covers device pixels floor(s W / w) up to
+// floor((s + 1) W / w), so every device pixel shows one whole source pixel
+// and the edges stay sharp.
+CCA_Dib* SizeOneBit(const CCA_Dib& bitmap, int width, int height, const CCA_Rect& part) {
+  std::unique_ptr<CCA_Dib> out(new CCA_Dib());
+  if (!out->Create(part.Width(), part.Height(), bitmap.GetFormat())) return nullptr;
+  if (bitmap.GetPaletteTable()) out->SetPalette(bitmap.GetPaletteTable(), bitmap.GetPaletteSize());
+  const int64_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
+  std::vector<int> column(static_cast<size_t>(part.Width()));
+  for (int x = 0; x < part.Width(); ++x) column[x] = static_cast<int>(((part.left + x + 1) * w - 1) / width);
+  for (int y = 0; y < part.Height(); ++y) {
+    const uint8_t* in = bitmap.GetScanline(static_cast<int>(((part.top + y + 1) * h - 1) / height));
+    uint8_t* row = out->GetScanline(y);
+    for (int x = 0; x < part.Width(); ++x) {
+      const int s = column[x];
+      if ((in[s >> 3] >> (7 - (s & 7))) & 1) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    }
+  }
+  return out.release();
+}
+
+// A 1-bit bitmap at the device size an upright, snapped image matrix gives
+// it, only as far as it shows in the visible box, with the matrix left to
+// move it there; null when nothing shows or that part cannot be made.
+CCA_Dib* SizeUpright(const CCA_Dib& bitmap, const CCA_Rect& visible, CCA_Matrix* m) {
+  const double width = std::round(double(m->a) * bitmap.GetWidth());
+  const double height = std::round(double(m->d) * bitmap.GetHeight());
+  const double left = std::max(double(visible.left), double(m->e)), top = std::max(double(visible.top), double(m->f));
+  const double right = std::min(double(visible.right), m->e + width);
+  const double bottom = std::min(double(visible.bottom), m->f + height);
+  if (width > INT32_MAX || height > INT32_MAX || right <= left || bottom <= top) return nullptr;
+  const CCA_Rect part(static_cast<int>(left - m->e), static_cast<int>(top - m->f), static_cast<int>(right - m->e),
+                      static_cast<int>(bottom - m->f));
+  if (!CA_DibSizeFits(part.Width(), part.Height(), bitmap.GetFormat())) return nullptr;
+  CCA_Dib* sized = SizeOneBit(bitmap, static_cast<int>(width), static_cast<int>(height), part);
+  if (sized) *m = CCA_Matrix(1, 0, 0, 1, static_cast<float>(left), static_cast<float>(top));
+  return sized;
 }
 
 // Like other PDF and OFD viewers, strokes thinner than a device pixel are
@@ -114,6 +172,18 @@ bool AdjustThinStroke(const CCA_Path& path, const CCA_Matrix& m, CCA_GraphState*
     adjusted->SetPoint(i, (sx - m.e) / m.a, (sy - m.f) / m.d, p.flags);
   }
   return true;
+}
+
+// Whether an indexed bitmap's palette holds a see-through entry: a
+// stencil mask's background, a PNG's transparent colours. The device
+// composites indexed bitmaps opaque, so such a bitmap is drawn from its
+// ARGB form.
+bool HasPaletteAlpha(const CCA_Dib& bitmap) {
+  const int format = bitmap.GetFormat();
+  if ((format != CA_DIB_INDEX1 && format != CA_DIB_INDEX8) || !bitmap.GetPaletteTable()) return false;
+  for (int i = 0; i < bitmap.GetPaletteSize(); ++i)
+    if ((bitmap.GetPaletteEntry(i) >> 24) != 0xFF) return true;
+  return false;
 }
 
 }  // namespace
@@ -299,7 +369,22 @@ void DrawImageObject(CRF_ProgressiveRender* render, COFD_PageObject* object, con
     owned = std::move(strip);
     bitmap = owned.get();
   }
-  if (image->m_Alpha != 255 || image->m_ImageMask) {
+  CCA_Matrix m(1.0f / bitmap->GetWidth(), 0, 0, 1.0f / bitmap->GetHeight(), 0, 0);
+  m.Concat(ObjectMatrix(image, matrix));
+  SnapUprightImage(bitmap->GetWidth(), bitmap->GetHeight(), &m);
+  const bool paletteAlpha = HasPaletteAlpha(*bitmap);
+  if (paletteAlpha && !image->m_ImageMask && bitmap->GetFormat() == CA_DIB_INDEX1 && IsUpright(m)) {
+    // Sized while still 1-bit, so that its pixels keep sharp edges rather
+    // than blur once in the ARGB form.
+    CCA_Rect visible;
+    device->GetClipBox(&visible);
+    std::unique_ptr<CCA_Dib> sized(SizeUpright(*bitmap, visible, &m));
+    if (sized) {
+      owned = std::move(sized);
+      bitmap = owned.get();
+    }
+  }
+  if (image->m_Alpha != 255 || image->m_ImageMask || paletteAlpha) {
     std::unique_ptr<CCA_Dib> faded(bitmap->CloneConvert(7));
     if (!faded) return;
     if (image->m_Alpha != 255) faded->MultiplyAlpha(image->m_Alpha);
@@ -314,9 +399,6 @@ void DrawImageObject(CRF_ProgressiveRender* render, COFD_PageObject* object, con
     owned = std::move(faded);
     bitmap = owned.get();
   }
-  CCA_Matrix m(1.0f / bitmap->GetWidth(), 0, 0, 1.0f / bitmap->GetHeight(), 0, 0);
-  m.Concat(ObjectMatrix(image, matrix));
-  SnapUprightImage(bitmap->GetWidth(), bitmap->GetHeight(), &m);
   TransformWithBlend(device, bitmap, m, seal || render->GetSealIndex() >= 0 ? 30 : 0);
   DrawObjectBorder(render, object, matrix);
 }

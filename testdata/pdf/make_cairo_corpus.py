@@ -7,7 +7,8 @@ Each file shows one family of PDF drawing: line caps, joins and dashes;
 even-odd and winding fills; nested and curved clips; fill and stroke alpha;
 a JPEG photo kept as JPEG data; a PNG with alpha; rotated images; a mosaic
 of 8 rows of 8 small tiles; Latin text in TrueType and CFF subsets, and
-Chinese text in a CID font.
+Chinese text in a CID font; linear and radial gradients, a repeating surface
+pattern and text filled with a gradient.
 """
 import io
 import math
@@ -211,6 +212,57 @@ def text_chinese(ctx, _):
     text_line(ctx, "WenQuanYi Zen Hei", upright, normal, 14, 20, 130, "混合 Latin 与数字 2026")
 
 
+def linear_gradient(ctx, _):
+    gradient = cairo.LinearGradient(30, 0, 270, 0)
+    gradient.add_color_stop_rgb(0, 0.9, 0.1, 0.1)
+    gradient.add_color_stop_rgb(0.5, 0.1, 0.8, 0.2)
+    gradient.add_color_stop_rgb(1, 0.1, 0.2, 0.9)
+    ctx.set_source(gradient)
+    ctx.rectangle(30, 40, 240, 100)
+    ctx.fill()
+    ctx.set_source(gradient)
+    ctx.arc(150, 220, 60, 0, 2 * math.pi)
+    ctx.fill()
+
+
+def radial_gradient(ctx, _):
+    gradient = cairo.RadialGradient(150, 150, 10, 150, 150, 110)
+    gradient.add_color_stop_rgb(0, 1, 0.9, 0.2)
+    gradient.add_color_stop_rgb(1, 0.6, 0.1, 0.5)
+    ctx.set_source(gradient)
+    ctx.rectangle(30, 30, 240, 240)
+    ctx.fill()
+
+
+def surface_pattern(ctx, _):
+    cell = cairo.ImageSurface(cairo.FORMAT_RGB24, 20, 20)
+    cell_ctx = cairo.Context(cell)
+    cell_ctx.set_source_rgb(1, 1, 1)
+    cell_ctx.paint()
+    cell_ctx.set_source_rgb(0.2, 0.3, 0.8)
+    cell_ctx.rectangle(0, 0, 10, 10)
+    cell_ctx.fill()
+    cell_ctx.set_source_rgb(0.8, 0.3, 0.2)
+    cell_ctx.rectangle(10, 10, 10, 10)
+    cell_ctx.fill()
+    pattern = cairo.SurfacePattern(cell)
+    pattern.set_extend(cairo.EXTEND_REPEAT)
+    ctx.set_source(pattern)
+    ctx.rectangle(40, 40, 220, 220)
+    ctx.fill()
+
+
+def gradient_text(ctx, _):
+    gradient = cairo.LinearGradient(20, 0, 280, 0)
+    gradient.add_color_stop_rgb(0, 0.8, 0.1, 0.1)
+    gradient.add_color_stop_rgb(1, 0.1, 0.1, 0.8)
+    ctx.set_source(gradient)
+    ctx.select_font_face("Liberation Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+    ctx.set_font_size(60)
+    ctx.move_to(20, 170)
+    ctx.show_text("Shade")
+
+
 PAGES = {
     "lines": (lines, SIZE),
     "fills": (fills, SIZE),
@@ -222,6 +274,10 @@ PAGES = {
     "mosaic": (mosaic, 500),
     "text_latin": (text_latin, SIZE),
     "text_chinese": (text_chinese, SIZE),
+    "linear_gradient": (linear_gradient, SIZE),
+    "radial_gradient": (radial_gradient, SIZE),
+    "surface_pattern": (surface_pattern, SIZE),
+    "gradient_text": (gradient_text, SIZE),
 }
 
 

@@ -75,6 +75,8 @@ class DeviceSlotHolder : public SlotHolder {
 
   cv::Mat GetDisplayFrame() override { return holder_.GetDisplayFrame(); }
   cv::Mat GetSourceFrame() override { return holder_.GetSourceFrame(); }
+  cv::Mat ShareDisplayFrame() override { return holder_.ShareDisplayFrame(); }
+  cv::Size GetDisplayFrameSize() override { return holder_.GetDisplayFrameSize(); }
   cv::Mat GetComposedFrame() override { return holder_.GetComposedFrame(); }
 
   void EnableWheelZoom(int on) override {

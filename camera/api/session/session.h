@@ -82,7 +82,8 @@ class CMVCameraInterfacePrivate {
   // else what the camera delivers, else the slot's size. 0 x 0 when the
   // index names no slot. The answer is kept as what the caller was told.
   void PreviewSize(int32_t& width, int32_t& height);
-  // The current slot's newest frame as 24-bit BGR rows, top row first, its
+  // The current slot's newest frame as 24-bit BGR rows, bottom row first
+  // (a bottom-up bitmap, as callers of the interface paint it), its
   // size into `width` and `height` (when not null). Once the caller has
   // been told a size (PreviewSize), a frame of another size is refused
   // (602) rather than copied cut or sheared into a buffer made for the old

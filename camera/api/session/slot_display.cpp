@@ -138,9 +138,9 @@ void CMVCameraInterfacePrivate::PreviewSize(int32_t& width, int32_t& height) {
   const bool running = holder && s.state == kSlotStarted;
   if (running && !s.stillPinChosen) {
     // A still frame is taken only when the caller asks for the picture.
-    cv::Mat frame = holder->GetDisplayFrame();
-    width = frame.cols;
-    height = frame.rows;
+    const cv::Size frame = holder->GetDisplayFrameSize();
+    width = frame.width;
+    height = frame.height;
   }
   if (width <= 0 || height <= 0) {
     // Not from the display: turned here as the display will turn it.
@@ -162,7 +162,8 @@ int CMVCameraInterfacePrivate::CopyPreviewImage(unsigned char* buffer, int32_t* 
   SlotHolder* holder = holders_[slot].get();
   if (!holder) return err::kNotStarted;
   const DeviceSettings& s = settings_[slot];
-  cv::Mat frame = s.stillPinChosen ? holder->GetSourceFrame() : holder->GetDisplayFrame();
+  // The display's frame is shared, not copied: it is only read here.
+  const cv::Mat frame = s.stillPinChosen ? holder->GetSourceFrame() : holder->ShareDisplayFrame();
   if (frame.empty()) return err::kEmptyImage;
   if (!buffer) return err::kWriteFailed;
   // The caller sized its buffer from what it was told (or, never told,
@@ -173,18 +174,20 @@ int CMVCameraInterfacePrivate::CopyPreviewImage(unsigned char* buffer, int32_t* 
   const int32_t toldWidth = told ? toldPreviewWidth_[slot] : s.width;
   const int32_t toldHeight = told ? toldPreviewHeight_[slot] : s.height;
   if (frame.cols != toldWidth || frame.rows != toldHeight) return err::kWriteFailed;
+  if (frame.type() != CV_8UC3 && frame.type() != CV_8UC1 && frame.type() != CV_8UC4) return err::kWriteFailed;
+  // One pass: each row goes straight to its place in the bottom-up buffer,
+  // widened to BGR on the way when it is not.
   try {
-    cv::Mat bgr;
-    if (frame.type() == CV_8UC3)
-      bgr = frame;
-    else if (frame.type() == CV_8UC1)
-      cv::cvtColor(frame, bgr, cv::COLOR_GRAY2BGR);
-    else if (frame.type() == CV_8UC4)
-      cv::cvtColor(frame, bgr, cv::COLOR_BGRA2BGR);
-    else
-      return err::kWriteFailed;
-    const size_t rowBytes = static_cast<size_t>(bgr.cols) * 3;
-    for (int row = 0; row < bgr.rows; ++row) std::memcpy(buffer + rowBytes * static_cast<size_t>(row), bgr.ptr(row), rowBytes);
+    const size_t rowBytes = static_cast<size_t>(frame.cols) * 3;
+    for (int row = 0; row < frame.rows; ++row) {
+      unsigned char* target = buffer + rowBytes * static_cast<size_t>(frame.rows - 1 - row);
+      if (frame.type() == CV_8UC3) {
+        std::memcpy(target, frame.ptr(row), rowBytes);
+      } else {
+        cv::Mat targetRow(1, frame.cols, CV_8UC3, target);
+        cv::cvtColor(frame.row(row), targetRow, frame.type() == CV_8UC1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
+      }
+    }
   } catch (const cv::Exception&) {
     return err::kWriteFailed;
   }

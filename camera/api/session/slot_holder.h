@@ -91,6 +91,10 @@ class SlotHolder : public CaptureHolder {
   // output; empty when there is none.
   virtual cv::Mat GetDisplayFrame() = 0;
   virtual cv::Mat GetSourceFrame() = 0;
+  // The display's newest frame shared rather than copied (never write into
+  // it), and its size alone; empty and 0 x 0 when there is none.
+  virtual cv::Mat ShareDisplayFrame() = 0;
+  virtual cv::Size GetDisplayFrameSize() = 0;
 };
 
 // A holder with display mode 0 (a canvas inside the caller's window) or

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <vector>
 
 #include "api/frame/error_codes.h"
 #include "api/frame/last_error.h"
@@ -63,19 +61,6 @@ int Size(const char* logName) {
   return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(width) * height * 3, INT32_MAX));
 }
 
-void FlipRows(unsigned char* buffer, int width, int height) {
-  if (!buffer || width <= 0 || height <= 1) return;
-  size_t rowBytes = static_cast<size_t>(width) * 3;
-  std::vector<unsigned char> spare(rowBytes);
-  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-    unsigned char* a = buffer + rowBytes * static_cast<size_t>(top);
-    unsigned char* b = buffer + rowBytes * static_cast<size_t>(bottom);
-    std::memcpy(spare.data(), a, rowBytes);
-    std::memcpy(a, b, rowBytes);
-    std::memcpy(b, spare.data(), rowBytes);
-  }
-}
-
 }  // namespace standard
 }  // namespace mvcam
 
@@ -91,15 +76,13 @@ int WINAPI GetPreviewImage(unsigned char* buffer, int) {
     LogApiStep("GetPreviewImage", mvcam::kNoSessionText);
     return 0;
   }
-  int32_t width = 0, height = 0;
-  int code = session->CopyPreviewImage(buffer, &width, &height);
+  // Rows come bottom-up, as callers paint the buffer: a bitmap of the size
+  // they were told.
+  int code = session->CopyPreviewImage(buffer);
   if (code != mvcam::err::kOk) {
     LogApiStep("GetPreviewImage", L"获取图像失败");
     mvcam::SetErrorMsg(code, L"获取图像失败");
     return 0;
   }
-  // Callers of the interface paint the buffer as a bottom-up bitmap of the
-  // size they were told; the session copies the frame top row first.
-  mvcam::standard::FlipRows(buffer, width, height);
   return 1;
 }

@@ -14,9 +14,5 @@ int SaveImage(const char* logName, const char* path);
 int SetColorMode(const char* logName, int mode);
 int SetRotate(const char* logName, int degrees);
 
-// Rows of width * 3 bytes, `height` of them, reversed in place: the top
-// row first becomes the bottom row first.
-void FlipRows(unsigned char* buffer, int width, int height);
-
 }  // namespace standard
 }  // namespace mvcam

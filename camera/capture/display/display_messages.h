@@ -47,6 +47,10 @@ constexpr WPARAM kDisplayReadFrame = 2;
 constexpr WPARAM kDisplayReadSubFrame = 3;
 constexpr WPARAM kDisplayReadCutImages = 4;
 constexpr WPARAM kDisplayReadComposed = 5;
+// The newest frame itself, not a copy (lParam: cv::Mat*), and its size
+// alone (lParam: cv::Size*).
+constexpr WPARAM kDisplayReadSharedFrame = 6;
+constexpr WPARAM kDisplayReadFrameSize = 7;
 
 // wParam of 1132.
 constexpr WPARAM kDisplayViewMargins = 0;

@@ -52,11 +52,21 @@ void DecodeDeferredNewestFrame(DisplayCore& core) {
 }
 
 LRESULT ReadFrames(DisplayCore& core, CObjectContainer* canvas, WPARAM what, LPARAM out) {
-  if (what == kDisplayReadFrame || what == kDisplayReadCutImages || what == kDisplayReadComposed)
-    DecodeDeferredNewestFrame(core);
+  // The size too: a deferred frame that does not decode whole leaves no
+  // newest frame, and the size says so as a copy would.
+  if (what != kDisplayReadSubFrame) DecodeDeferredNewestFrame(core);
   switch (what) {
     case kDisplayReadFrame:
       if (out) *reinterpret_cast<cv::Mat*>(out) = core.newestFrame.clone();
+      return 0;
+    case kDisplayReadSharedFrame:
+      // Kept frames are never written again (the drawing worker's pool
+      // reuses a buffer only once nobody else holds it), so the reader may
+      // keep this one as long as it likes.
+      if (out) *reinterpret_cast<cv::Mat*>(out) = core.newestFrame;
+      return 0;
+    case kDisplayReadFrameSize:
+      if (out) *reinterpret_cast<cv::Size*>(out) = core.newestFrame.empty() ? cv::Size() : core.newestFrame.size();
       return 0;
     case kDisplayReadSubFrame:
       if (out) *reinterpret_cast<cv::Mat*>(out) = core.newestSubFrame.clone();

@@ -110,6 +110,18 @@ cv::Mat CShowVideoPro::GetFrame() {
   return frame;
 }
 
+cv::Mat CShowVideoPro::ShareFrame() {
+  cv::Mat frame;
+  Send(mvcam::kDisplayReadFrames, mvcam::kDisplayReadSharedFrame, reinterpret_cast<LPARAM>(&frame), 1);
+  return frame;
+}
+
+cv::Size CShowVideoPro::FrameSize() {
+  cv::Size size;
+  Send(mvcam::kDisplayReadFrames, mvcam::kDisplayReadFrameSize, reinterpret_cast<LPARAM>(&size), 1);
+  return size;
+}
+
 cv::Mat CShowVideoPro::GetSubFrame() {
   cv::Mat frame;
   Send(mvcam::kDisplayReadFrames, mvcam::kDisplayReadSubFrame, reinterpret_cast<LPARAM>(&frame), 1);

@@ -53,6 +53,12 @@ class CShowVideoPro : public IShowHWnd {
   // Deep copies; empty without a frame.
   virtual cv::Mat GetFrame();
   virtual cv::Mat GetSubFrame();
+  // The newest frame shared, not copied: read-only for the caller (a kept
+  // frame is never written again). Empty without a frame.
+  cv::Mat ShareFrame();
+  // The newest frame's width and height without copying it; 0 x 0 without
+  // a frame.
+  cv::Size FrameSize();
   virtual std::vector<cv::Mat> GetCutImages();
   virtual bool AddSubImageBox(const RECT& rect);
   virtual bool GetSubImageBox(RECT* rect);

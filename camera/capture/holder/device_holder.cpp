@@ -129,6 +129,10 @@ void DeviceHolder::SetAngle(int degrees) {
 
 cv::Mat DeviceHolder::GetDisplayFrame() { return display_ ? display_->GetFrame() : cv::Mat(); }
 
+cv::Mat DeviceHolder::ShareDisplayFrame() { return display_ ? display_->ShareFrame() : cv::Mat(); }
+
+cv::Size DeviceHolder::GetDisplayFrameSize() { return display_ ? display_->FrameSize() : cv::Size(); }
+
 cv::Mat DeviceHolder::GetComposedFrame() {
   if (!display_) return cv::Mat();
   w32::Image image;

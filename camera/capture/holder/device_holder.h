@@ -54,6 +54,10 @@ class DeviceHolder {
   void SetAngle(int degrees);
   // The display's newest frame (a deep copy); empty without a display.
   cv::Mat GetDisplayFrame();
+  // The display's newest frame shared (read-only, never written again) and
+  // its size alone; empty and 0 x 0 without a display or a frame.
+  cv::Mat ShareDisplayFrame();
+  cv::Size GetDisplayFrameSize();
   // The newest frame with the sub-image box picture and the watermark
   // drawn in, upright 24-bit BGR; empty without one.
   cv::Mat GetComposedFrame();

@@ -3,6 +3,7 @@
 // interpreter and bounds as page content, one nesting level down.
 #include "pdf/engine/pdf_document_impl.h"
 #include "pdf/engine/pdf_page_internal.h"
+#include "pdf/engine/pdf_pattern.h"
 
 namespace pdf_engine {
 
@@ -24,10 +25,9 @@ Object OwnedDict(const Dict* dict, XRef* xref) {
   return Object(dict->copy(xref));
 }
 
-}  // namespace
-
-ObjectList PatternObjects(const Document& doc, const Pattern& pattern,
-                          const Limits& limits) {
+// The cell's content run under ctm, clipped to the cell's BBox under ctm.
+ObjectList RunPatternCell(const Document& doc, const Pattern& pattern,
+                          const Matrix& ctm, const Limits& limits) {
   ObjectList objects;
   if (pattern.type() != 1) return objects;
   auto* tiling = static_cast<GfxTilingPattern*>(pattern.impl().pattern.get());
@@ -38,16 +38,30 @@ ObjectList PatternObjects(const Document& doc, const Pattern& pattern,
   Object resources = OwnedDict(tiling->getResDict(), run.xref);
   auto scope = std::make_shared<ResourceScope>(run.xref, resources,
                                                pattern.impl().scope);
-  GraphicsState initial = InitialState(Matrix());
+  GraphicsState initial = InitialState(ctm);
   Path cell;
   cell.AppendRect(bbox.left, bbox.bottom, bbox.Width(), bbox.Height());
   auto clip = std::make_shared<Clip>();
-  clip->paths.push_back({cell, kFillWinding});
+  clip->paths.push_back({cell.Transformed(ctm), kFillWinding});
   initial.clip = std::move(clip);
-  Interpreter interpreter(run, scope, initial, bbox, 1, {}, false, false);
+  Interpreter interpreter(run, scope, initial, TransformRect(ctm, bbox), 1,
+                          {}, false, false);
   Object content = tiling->getContentStream()->copy();
   interpreter.Run(&content, &objects);
   return objects;
+}
+
+}  // namespace
+
+ObjectList PatternObjects(const Document& doc, const Pattern& pattern,
+                          const Limits& limits) {
+  return RunPatternCell(doc, pattern, Matrix(), limits);
+}
+
+ObjectList PlacedPatternObjects(const Document& doc, const Pattern& pattern,
+                                const Matrix& outer, const Limits& limits) {
+  if (pattern.type() != 1) return {};
+  return RunPatternCell(doc, pattern, Concat(pattern.matrix(), outer), limits);
 }
 
 ObjectList GlyphObjects(const Document& doc, const Font& font, int code,

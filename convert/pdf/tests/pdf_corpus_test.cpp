@@ -38,12 +38,11 @@ struct Known {
 
 // Pages that differ for a reason known and tracked; each names it.
 const Known kKnownDifferences[] = {
-    {"jpeg_photo", 1,
-     "the image lands one pixel left: its boundary is written with 4 decimals (10.5833 mm, 39.9999 px) "
-     "and the renderer takes an image's first column by truncation (1.01% of blocks)"},
     {"stencil_masks", 1,
-     "the renderer draws a 1-bit indexed image opaque: the stored PNG's palette is right (index 0 "
-     "transparent, index 1 the paint colour) but its alpha is not used, so each mask shows as a square"},
+     "poppler draws an image whose right or bottom edge lies exactly on a pixel edge one pixel wider or "
+     "taller (the masks end on x 360 and y 320 at 96 dpi), so it spreads the 64 mask rows over 148 pixels "
+     "where the renderer keeps the image's 147 and the stripes' edges part by a pixel; shapes and colours "
+     "match (3.5% of blocks)"},
     {"grey_images", 1,
      "poppler draws the enlarged 1-bit image with grey seams between its pixels; the conversion keeps "
      "the bits crisp (the 8-bit image beside it matches)"},
@@ -58,13 +57,36 @@ const Known kKnownDifferences[] = {
     {"shared_mime_info", 0,
      "whole pages of small text: the renderer's glyph origins snapped to whole pixels move every "
      "antialiased edge (1.1% to 2.3% of blocks); the text check below still reads every page"},
+    {"radial_gradient", 1,
+     "the renderer fills a shaded path one pixel wider on every side of its box; the gradient inside "
+     "matches (1.6% of blocks, all on the edge)"},
+    {"surface_pattern", 1,
+     "the renderer draws each pattern cell as a bitmap of whole pixels at a rounded place, so cell edges "
+     "wander by a pixel across the page; cell colours and phase match"},
+    {"tiling_patterns", 1,
+     "the renderer draws each pattern cell as a bitmap of whole pixels at a rounded place, so cell edges "
+     "wander by a pixel across the page; cell colours and phase match"},
+    {"gradient_text", 1,
+     "the text is shown with a pattern colour, and ordinary text converts with the text and font work, "
+     "which this build's page walk does not hold yet"},
 };
 
-const char* KnownReason(const std::string& file, int page) {
-  for (const Known& k : kKnownDifferences)
+// Pages whose text is not kept as text, so pdftotext reads what the
+// conversion draws; each names why.
+const Known kDrawnText[] = {
+    {"type3_font", 1,
+     "Type 3 glyphs are converted as drawings of their own procedures, gathered in one composite object "
+     "per text object, so the page keeps no text codes"},
+};
+
+template <size_t N>
+const char* ReasonIn(const Known (&list)[N], const std::string& file, int page) {
+  for (const Known& k : list)
     if (file == k.file && (k.page == 0 || k.page == page)) return k.reason;
   return nullptr;
 }
+
+const char* KnownReason(const std::string& file, int page) { return ReasonIn(kKnownDifferences, file, page); }
 
 struct Difference {
   bool sizes_match = false;
@@ -277,6 +299,10 @@ TEST_P(PdfCorpus, PagesMatchPopplersRendering) {
   std::printf("%s: %d of %d pages compared\n", source.name, compared, count);
   // The text of every page reads back as pdftotext reads it.
   for (int n = 1; n <= count; ++n) {
+    if (const char* drawn = ReasonIn(kDrawnText, source.name, n)) {
+      std::printf("%s page %d: text not compared (%s)\n", source.name, n, drawn);
+      continue;
+    }
     convert_test::Run run = Shell("pdftotext -q -f " + std::to_string(n) + " -l " + std::to_string(n) + " " +
                                   Quote(pdf) + " -");
     ASSERT_EQ(run.status, 0) << run.out;
@@ -352,6 +378,14 @@ const Source kSources[] = {
     {"grey_images", Source::kPostScript},
     {"cmyk_photo", Source::kPostScript},
     {"inline_image", Source::kPostScript},
+    {"linear_gradient", Source::kCairo},
+    {"radial_gradient", Source::kCairo},
+    {"surface_pattern", Source::kCairo},
+    {"gradient_text", Source::kCairo},
+    {"type3_font", Source::kPostScript},
+    {"shfill_functions", Source::kPostScript},
+    {"tiling_patterns", Source::kPostScript},
+    {"forms", Source::kPostScript},
     {"hidden_group", Source::kHand},
     {"decode_array", Source::kHand},
     {"smask_matte", Source::kHand},

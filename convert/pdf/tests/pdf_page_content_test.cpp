@@ -24,62 +24,7 @@
 
 namespace {
 
-constexpr float kMm = 25.4f / 72;
-
-class PageContent : public pdf_test::ConvertedPageTest {
- protected:
-  using ConvertedPageTest::Convert;
-  COFD_Layer* Convert(const std::string& content, const std::string& resources = "<< >>") {
-    pdf_test::OnePage spec;
-    spec.content = content;
-    spec.resources = resources;
-    return Convert(spec);
-  }
-  // The single object of a page with this content.
-  COFD_PageObject* Only(const std::string& content, const std::string& resources = "<< >>") {
-    COFD_Layer* layer = Convert(content, resources);
-    EXPECT_TRUE(layer);
-    if (!layer) return nullptr;
-    EXPECT_EQ(layer->GetObjectCount(), 1) << content;
-    return layer->GetObjectAt(0);
-  }
-  // The written element of the page's n-th object.
-  ICA_XMLNode* Element(int n) {
-    ICA_XMLNode* content = page_->GetPageRoot()->GetChild("Content", 0);
-    ICA_XMLNode* layer = content ? content->GetChild("Layer", 0) : nullptr;
-    return layer ? layer->GetChild(n) : nullptr;
-  }
-
-};
-
-// Where a path point lands on the page, in millimetres from the top-left.
-CCA_PointF OnPage(const COFD_PageObject* object, const CCA_PointF& p) {
-  CCA_Matrix m = object->m_CTM;
-  m.Concat(1, 0, 0, 1, object->m_Boundary.left, object->m_Boundary.top);
-  return m.TransformPoint(p);
-}
-
-// The end points of the path's segments (control points left out).
-std::vector<CCA_PointF> Corners(const COFD_PathObject* path) {
-  std::vector<CCA_PointF> out;
-  for (int i = 0; i < path->m_path.GetPointCount(); ++i) {
-    const CCA_PathPoint& point = path->m_path.GetPoint(i);
-    if (point.Kind() == CA_PATH_MOVE || point.Kind() == CA_PATH_LINE)
-      out.push_back(OnPage(path, CCA_PointF(point.x, point.y)));
-  }
-  return out;
-}
-
-// A PDF point (y up on a 200-point page) in page millimetres.
-CCA_PointF Mm(float x, float y, float height = 200) { return CCA_PointF(x * kMm, (height - y) * kMm); }
-
-void ExpectNear(const std::vector<CCA_PointF>& got, const std::vector<CCA_PointF>& want, const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t i = 0; i < got.size(); ++i) {
-    EXPECT_NEAR(got[i].x, want[i].x, 0.01) << what << " point " << i;
-    EXPECT_NEAR(got[i].y, want[i].y, 0.01) << what << " point " << i;
-  }
-}
+using namespace pdf_test;
 
 TEST_F(PageContent, EmptyPageGivesAnEmptyLayer) {
   COFD_Layer* layer = Convert("");
@@ -350,6 +295,41 @@ TEST_F(PageContent, SmallImagesAreGluedAndFlushedBeforeOtherObjects) {
   // A waiting tile is handed out before a later image that is not a tile.
   EXPECT_NEAR(layer->GetObjectAt(2)->m_Boundary.top, 75 * kMm, 0.01);
   EXPECT_NEAR(layer->GetObjectAt(3)->m_Boundary.left, 125 * kMm, 0.01);
+}
+
+TEST_F(PageContent, HiddenOrSeeThroughSmallImagesAreNotGlued) {
+  pdf_test::OnePage spec;
+  spec.catalog_extra = "/OCProperties << /OCGs [5 0 R] /D << /OFF [5 0 R] >> >>";
+  spec.extra = {"<< /Type /OCG /Name (Hidden) >>",
+                pdf_test::StreamObject(
+                    "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                    std::string(8 * 8 * 3, '\x7f'))};
+  spec.resources =
+      "<< /XObject << /Im 6 0 R >> /Properties << /off 5 0 R >> "
+      "/ExtGState << /Half << /ca 0.5 >> /Whole << /ca 1 >> >> >>";
+  // Five tiles in a row: plain, hidden, half see-through, with an opaque
+  // alpha set, plain.
+  spec.content =
+      "q 25 0 0 25 10 10 cm /Im Do Q "
+      "/OC /off BDC q 25 0 0 25 35 10 cm /Im Do Q EMC "
+      "q /Half gs 25 0 0 25 60 10 cm /Im Do Q "
+      "q /Whole gs 25 0 0 25 85 10 cm /Im Do Q "
+      "q 25 0 0 25 110 10 cm /Im Do Q";
+  COFD_Layer* layer = Convert(spec);
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 4);
+  const float lefts[] = {10, 35, 60, 85};
+  const float widths[] = {25, 25, 25, 50};
+  const bool visible[] = {true, false, true, true};
+  const int alpha[] = {255, 255, 128, 255};
+  for (int i = 0; i < 4; ++i) {
+    const COFD_PageObject* image = layer->GetObjectAt(i);
+    EXPECT_EQ(image->GetType(), OFD_OBJ_IMAGE) << i;
+    EXPECT_NEAR(image->m_Boundary.left, lefts[i] * kMm, 0.01) << i;
+    EXPECT_NEAR(image->m_Boundary.Width(), widths[i] * kMm, 0.01) << i;
+    EXPECT_EQ(image->m_Visible, visible[i]) << i;
+    EXPECT_EQ(image->m_Alpha, alpha[i]) << i;
+  }
 }
 
 TEST_F(PageContent, ConvertObjectDropsDegenerateBoxes) {

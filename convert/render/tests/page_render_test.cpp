@@ -513,7 +513,10 @@ TEST_F(PageRender, TextFilledWithAShading) {
 class ImageRender : public PageRender {
  protected:
   // PNGs by Pillow: red.png 4 x 4 red; strip.png red top half, blue
-  // bottom half; mask.png black left half, white right half.
+  // bottom half; mask.png black left half, white right half; stencil1.png
+  // 1-bit, its palette's transparent entry on the left half, red on the
+  // right; stencil8.png indexed, transparent left, red top right, blue
+  // bottom right.
   Files Images() {
     EXPECT_TRUE(Python(dir_,
                        "from PIL import Image\n"
@@ -524,9 +527,18 @@ class ImageRender : public PageRender {
                        "m = Image.new('L', (4, 4), 255)\n"
                        "m.paste(0, (0, 0, 2, 4))\n"
                        "m.save('mask.png')\n"
-                       "Image.new('RGB', (100, 100), (255, 0, 0)).save('thumb.png')\n"));
+                       "Image.new('RGB', (100, 100), (255, 0, 0)).save('thumb.png')\n"
+                       "s = Image.new('P', (4, 4), 0)\n"
+                       "s.putpalette([255, 0, 0, 255, 0, 0])\n"
+                       "s.paste(1, (2, 0, 4, 4))\n"
+                       "s.save('stencil1.png', bits=1, transparency=0)\n"
+                       "e = Image.new('P', (4, 4), 0)\n"
+                       "e.putpalette([0, 0, 0, 255, 0, 0, 0, 0, 255])\n"
+                       "e.paste(1, (2, 0, 4, 2))\n"
+                       "e.paste(2, (2, 2, 4, 4))\n"
+                       "e.save('stencil8.png', transparency=0)\n"));
     Files files;
-    for (const char* name : {"red.png", "strip.png", "mask.png", "thumb.png"})
+    for (const char* name : {"red.png", "strip.png", "mask.png", "thumb.png", "stencil1.png", "stencil8.png"})
       files.push_back({std::string("Doc_0/Res/") + name, ReadFile(Path(name))});
     return files;
   }
@@ -537,6 +549,8 @@ class ImageRender : public PageRender {
            "<ofd:MultiMedia ID=\"10\" Type=\"Image\" Format=\"PNG\"><ofd:MediaFile>mask.png</ofd:MediaFile></ofd:MultiMedia>"
            "<ofd:MultiMedia ID=\"12\" Type=\"Image\" Format=\"esl\"><ofd:MediaFile>red.png</ofd:MediaFile></ofd:MultiMedia>"
            "<ofd:MultiMedia ID=\"14\" Type=\"Image\" Format=\"PNG\"><ofd:MediaFile>thumb.png</ofd:MediaFile></ofd:MultiMedia>"
+           "<ofd:MultiMedia ID=\"30\" Type=\"Image\" Format=\"PNG\"><ofd:MediaFile>stencil1.png</ofd:MediaFile></ofd:MultiMedia>"
+           "<ofd:MultiMedia ID=\"31\" Type=\"Image\" Format=\"PNG\"><ofd:MediaFile>stencil8.png</ofd:MediaFile></ofd:MultiMedia>"
            "</ofd:MultiMedias>"
            "<ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"13\" Width=\"100\" Height=\"100\">"
            "<ofd:Thumbnail>14</ofd:Thumbnail><ofd:Content><ofd:PathObject ID=\"15\" Boundary=\"0 0 100 100\" "
@@ -596,6 +610,74 @@ TEST_F(ImageRender, UprightImageCoversWholePixels) {
     EXPECT_EQ(0xFFFF0000u, placed->GetPixel(p.first, p.second)) << p.first << "," << p.second;
   for (const auto& p : {std::make_pair(9, 30), std::make_pair(41, 30), std::make_pair(25, 19), std::make_pair(25, 51)})
     EXPECT_EQ(kWhite, placed->GetPixel(p.first, p.second)) << p.first << "," << p.second;
+}
+
+TEST_F(ImageRender, UprightImageEdgesOnAPixelEdgeWithinAHair) {
+  // Boundaries come in millimetres with a few decimals: an edge a hair
+  // off a pixel edge counts as on it; one clearly inside a pixel takes
+  // that pixel in. One millimetre is one device pixel here.
+  struct Case {
+    const char* corner;  // left and top
+    const char* size;    // width and height
+    int first, last;     // the first and last red column and row
+  } cases[] = {
+      {"9.9999", "30.0002", 10, 39},  // 9.9999 .. 40.0001: on the pixel edges
+      {"10.0001", "29.9998", 10, 39},
+      {"10", "30", 10, 39},
+      {"9.98", "30.04", 9, 40},  // 9.98 .. 40.02: every pixel touched
+      {"10.02", "29.96", 10, 39},  // 10.02 .. 39.98
+  };
+  for (const Case& c : cases) {
+    const std::string corner = c.corner, size = c.size;
+    auto dib = Image("Boundary=\"" + corner + " " + corner + " " + size + " " + size + "\" CTM=\"" + size + " 0 0 " +
+                     size + " 0 0\" ResourceID=\"8\"");
+    ASSERT_NE(nullptr, dib) << c.corner;
+    const int across = c.first + 5;
+    for (int at : {c.first - 1, c.last + 1}) {
+      EXPECT_EQ(kWhite, dib->GetPixel(at, across)) << c.corner << " column " << at;
+      EXPECT_EQ(kWhite, dib->GetPixel(across, at)) << c.corner << " row " << at;
+    }
+    for (int at : {c.first, c.last}) {
+      EXPECT_EQ(0xFFFF0000u, dib->GetPixel(at, across)) << c.corner << " column " << at;
+      EXPECT_EQ(0xFFFF0000u, dib->GetPixel(across, at)) << c.corner << " row " << at;
+    }
+  }
+}
+
+TEST_F(ImageRender, PaletteAlphaShowsThrough) {
+  // Enlarged ten times, the 1-bit image keeps sharp edges: the
+  // transparent half shows the page, the other is solid red.
+  auto oneBit = Image("Boundary=\"10 10 40 40\" CTM=\"40 0 0 40 0 0\" ResourceID=\"30\"");
+  ASSERT_NE(nullptr, oneBit);
+  for (int x : {10, 20, 29}) EXPECT_EQ(kWhite, oneBit->GetPixel(x, 30)) << x;
+  for (int x : {30, 40, 49}) EXPECT_EQ(0xFFFF0000u, oneBit->GetPixel(x, 30)) << x;
+  EXPECT_EQ(kWhite, oneBit->GetPixel(50, 30));
+
+  // Partly off the page: only the part that shows is made, in place.
+  auto cut = Image("Boundary=\"-20 -30 40 40\" CTM=\"40 0 0 40 0 0\" ResourceID=\"30\"");
+  ASSERT_NE(nullptr, cut);
+  for (int x : {0, 19}) EXPECT_EQ(0xFFFF0000u, cut->GetPixel(x, 5)) << x;
+  EXPECT_EQ(0xFFFF0000u, cut->GetPixel(5, 9));
+  EXPECT_EQ(kWhite, cut->GetPixel(20, 5));
+  EXPECT_EQ(kWhite, cut->GetPixel(5, 10));
+
+  // Faded and quarter-turned, the transparent entry stays clear.
+  auto faded = Image("Boundary=\"10 10 40 40\" CTM=\"40 0 0 40 0 0\" ResourceID=\"30\" Alpha=\"128\"");
+  ASSERT_NE(nullptr, faded);
+  EXPECT_EQ(kWhite, faded->GetPixel(20, 30));
+  EXPECT_NEAR(static_cast<uint8_t>(faded->GetPixel(40, 30) >> 8), 127, 2);  // green: half white
+  EXPECT_EQ(255, R(faded->GetPixel(40, 30)));
+  auto turned = Image("Boundary=\"10 10 40 40\" CTM=\"0 40 -40 0 40 0\" ResourceID=\"30\"");
+  ASSERT_NE(nullptr, turned);
+  EXPECT_EQ(kWhite, turned->GetPixel(30, 18));
+  EXPECT_EQ(0xFFFF0000u, turned->GetPixel(30, 42));
+
+  auto indexed = Image("Boundary=\"10 10 40 40\" CTM=\"40 0 0 40 0 0\" ResourceID=\"31\"");
+  ASSERT_NE(nullptr, indexed);
+  EXPECT_EQ(kWhite, indexed->GetPixel(15, 20));
+  EXPECT_EQ(kWhite, indexed->GetPixel(15, 40));
+  EXPECT_EQ(0xFFFF0000u, indexed->GetPixel(45, 15));
+  EXPECT_EQ(0xFF0000FFu, indexed->GetPixel(45, 45));
 }
 
 TEST_F(ImageRender, FineStripKeepsItsTopRows) {

@@ -122,6 +122,10 @@ class ScriptedHolder : public SlotHolder {
   }
   cv::Mat GetDisplayFrame() override { return script_.displayFrame; }
   cv::Mat GetSourceFrame() override { return script_.sourceFrame; }
+  cv::Mat ShareDisplayFrame() override { return script_.displayFrame; }
+  cv::Size GetDisplayFrameSize() override {
+    return script_.displayFrame.empty() ? cv::Size() : script_.displayFrame.size();
+  }
   cv::Mat GetComposedFrame() override {
     Log("GetComposedFrame");
     return script_.composedFrame;

@@ -144,26 +144,39 @@ TEST_F(PreviewCopyTest, RefusedWhenTheCurrentSlotDoesNotRun) {
   EXPECT_EQ(Running({}, 2, 2).CopyPreviewImage(buffer.data()), err::kEmptyImage);
 }
 
-TEST_F(PreviewCopyTest, BgrRowsTopFirst) {
+TEST_F(PreviewCopyTest, BgrRowsBottomFirst) {
   scripted::HolderScript script;
-  script.displayFrame = cv::Mat(2, 3, CV_8UC3);
+  script.displayFrame = cv::Mat(3, 2, CV_8UC3);
   for (int i = 0; i < 18; ++i) script.displayFrame.data[i] = static_cast<unsigned char>(i + 1);
-  CMVCameraInterfacePrivate& session = Running(script, 3, 2);
+  CMVCameraInterfacePrivate& session = Running(script, 2, 3);
   std::vector<unsigned char> buffer(19, 0xEE);
   EXPECT_EQ(session.CopyPreviewImage(buffer.data()), 0);
-  for (int i = 0; i < 18; ++i) EXPECT_EQ(buffer[i], i + 1);
+  const std::vector<unsigned char> rows(buffer.begin(), buffer.begin() + 18);
+  EXPECT_EQ(rows, (std::vector<unsigned char>{13, 14, 15, 16, 17, 18, 7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(buffer[18], 0xEE);
+  // The frame is only read, never written.
+  for (int i = 0; i < 18; ++i) EXPECT_EQ(script.displayFrame.data[i], i + 1);
 }
 
-TEST_F(PreviewCopyTest, GreyFramesAreWidened) {
+TEST_F(PreviewCopyTest, GreyAndFourChannelFramesAreWidenedRowByRow) {
   scripted::HolderScript script;
-  script.displayFrame = cv::Mat(1, 2, CV_8UC1);
-  script.displayFrame.at<unsigned char>(0, 0) = 7;
-  script.displayFrame.at<unsigned char>(0, 1) = 9;
-  CMVCameraInterfacePrivate& session = Running(script, 2, 1);
-  std::vector<unsigned char> buffer(6);
-  EXPECT_EQ(session.CopyPreviewImage(buffer.data()), 0);
-  EXPECT_EQ(buffer, (std::vector<unsigned char>{7, 7, 7, 9, 9, 9}));
+  script.displayFrame = (cv::Mat_<unsigned char>(2, 2) << 7, 9, 1, 2);
+  CMVCameraInterfacePrivate& grey = Running(script, 2, 2);
+  std::vector<unsigned char> buffer(12);
+  EXPECT_EQ(grey.CopyPreviewImage(buffer.data()), 0);
+  EXPECT_EQ(buffer, (std::vector<unsigned char>{1, 1, 1, 2, 2, 2, 7, 7, 7, 9, 9, 9}));
+
+  script.displayFrame = cv::Mat(2, 1, CV_8UC4);
+  script.displayFrame.at<cv::Vec4b>(0, 0) = cv::Vec4b(1, 2, 3, 4);
+  script.displayFrame.at<cv::Vec4b>(1, 0) = cv::Vec4b(5, 6, 7, 8);
+  CMVCameraInterfacePrivate& four = Running(script, 1, 2);
+  buffer.assign(6, 0);
+  EXPECT_EQ(four.CopyPreviewImage(buffer.data()), 0);
+  EXPECT_EQ(buffer, (std::vector<unsigned char>{5, 6, 7, 1, 2, 3}));
+
+  script.displayFrame = cv::Mat(1, 1, CV_16UC3, cv::Scalar::all(1));
+  CMVCameraInterfacePrivate& deep = Running(script, 1, 1);
+  EXPECT_EQ(deep.CopyPreviewImage(buffer.data()), err::kWriteFailed);
 }
 
 TEST_F(PreviewCopyTest, AFrameOfAnotherSizeThanTheCallerWasToldIsRefused) {

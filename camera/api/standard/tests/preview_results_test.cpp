@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,6 +216,94 @@ TEST_F(PreviewResults, ManualCropBoxComesBackAfterAnotherCutPageType) {
     EXPECT_EQ(page.size(), cv::Size(400, 300)) << other;
     if (page.size() == cv::Size(400, 300))
       EXPECT_LT(Difference(page, photo_.frame(cv::Rect(100, 50, 400, 300))), 12) << other;
+  }
+}
+
+// A preview in a small caller's window decodes MJPG frames reduced for the view;
+// the standard interface still tells and hands out whole frames.
+TEST_F(PreviewResults, APreviewInAWindowStillHandsOutWholeFrames) {
+  Camera("A1F4", "MJPG 1280x960");
+  const cv::Mat large = mvcam_test::MakeDeskPhoto(cv::Size(1280, 960)).frame;
+  ASSERT_TRUE(cv::imwrite(cameraDir_ + "/desk.png", large));
+  ASSERT_EQ(listDevices(), 1);
+  HWND window = ck_test::MakePopupWindow(L"PreviewResultsReduced", DefWindowProcW, 400, 300);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(start(0, window), 1);
+  // The display lives in this thread's window: the frames reach it only
+  // while this thread handles its messages.
+  // The first frame lays the view out; later ones come reduced.
+  std::vector<unsigned char> buffer(1280 * 960 * 3);
+  int got = 0;
+  for (int i = 0; i < 400 && got < 5; ++i) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (width() == 1280 && height() == 960 && preview(buffer.data(), 0) == 1) ++got;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(got, 5);
+  cv::Mat shown;
+  cv::flip(cv::Mat(960, 1280, CV_8UC3, buffer.data()), shown, 0);
+  EXPECT_EQ(width(), 1280);
+  EXPECT_EQ(height(), 960);
+  EXPECT_EQ(size(), 1280 * 960 * 3);
+  EXPECT_EQ(shown.size(), large.size());
+  EXPECT_LT(Difference(shown, large), 12);
+  DestroyWindow(window);
+}
+
+// The three size questions and the picture agree in every state a caller
+// meets: no session, just opened, turned each way, with a crop box, in
+// outline mode, and closed.
+TEST_F(PreviewResults, SizeQuestionsAgreeWithThePictureInEveryState) {
+  Camera();
+  EXPECT_EQ(width(), 0);
+  EXPECT_EQ(height(), 0);
+  EXPECT_EQ(size(), 0);
+  ASSERT_EQ(listDevices(), 1);
+  const cv::Mat upright = photo_.frame;
+  cv::Mat right, down, left;
+  cv::rotate(upright, right, cv::ROTATE_90_CLOCKWISE);
+  cv::rotate(upright, down, cv::ROTATE_180);
+  cv::rotate(upright, left, cv::ROTATE_90_COUNTERCLOCKWISE);
+  const struct {
+    const char* state;
+    std::function<int()> step;  // 1 when done
+    const cv::Mat* picture;     // null: none is handed out
+  } states[] = {
+      {"opened", [&] { return open(0, nullptr); }, &upright},
+      {"turned 90", [&] { return rotate(90); }, &right},
+      {"turned 180", [&] { return rotate(180); }, &down},
+      {"turned 270", [&] { return rotate(270); }, &left},
+      {"upright again", [&] { return rotate(0); }, &upright},
+      {"crop box", [&] { return crop(100, 50, 400, 300); }, &upright},
+      {"outline mode", [&] { return cutPage(0, 1); }, &upright},
+      {"turned in outline mode", [&] { return rotate(90); }, &right},
+      {"closed", [&] { return close(); }, nullptr},
+  };
+  for (const auto& s : states) {
+    ASSERT_EQ(s.step(), 1) << s.state;
+    if (!s.picture) {
+      EXPECT_EQ(width(), 0) << s.state;
+      EXPECT_EQ(height(), 0) << s.state;
+      EXPECT_EQ(size(), 0) << s.state;
+      std::vector<unsigned char> buffer(16);
+      EXPECT_EQ(preview(buffer.data(), 0), 0) << s.state;
+      continue;
+    }
+    // Right after the step the answers are the camera's own size turned by
+    // the angle, or a frame's; frames filmed before a turn may still come.
+    const cv::Size expected = s.picture->size();
+    bool settled = false;
+    for (int i = 0; i < 250 && !settled; ++i) {
+      settled = width() == expected.width && height() == expected.height &&
+                size() == expected.width * expected.height * 3;
+      if (settled) {
+        const cv::Mat shown = Preview();
+        settled = shown.size() == expected && Difference(shown, *s.picture) < 12;
+      }
+      if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(settled) << s.state << ": told " << width() << " x " << height();
   }
 }
 

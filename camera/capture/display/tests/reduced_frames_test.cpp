@@ -35,6 +35,9 @@ TEST_P(ReducedFrames, AReducedFrameIsReadWholeAsAWholeDecodeGivesIt) {
   ShowJpeg(jpeg, 1280, 960);
   EXPECT_EQ(display_->ViewReduction(), 4);
   ShowJpeg(jpeg, 1280, 960);
+  // The size and the shared frame are the whole frame's too.
+  EXPECT_EQ(display_->FrameSize(), whole.size());
+  EXPECT_EQ(MaxDifference(display_->ShareFrame(), whole), 0);
   EXPECT_EQ(MaxDifference(display_->GetFrame(), whole), 0);
   // Read again: the same frame.
   EXPECT_EQ(MaxDifference(display_->GetFrame(), whole), 0);
@@ -55,6 +58,9 @@ TEST_P(ReducedFrames, AReducedFrameIsReadWholeAsAWholeDecodeGivesIt) {
         return MaxDifference(display_->GetFrame(), expected) == 0;
       },
       5000));
+  ShowJpeg(jpeg, 1280, 960);
+  EXPECT_EQ(display_->FrameSize(), expected.size());
+  EXPECT_EQ(MaxDifference(display_->ShareFrame(), expected), 0);
   EXPECT_GT(display_->ViewReduction(), 1);
 }
 

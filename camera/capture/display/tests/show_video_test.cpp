@@ -25,6 +25,30 @@ TEST_P(DisplayTest, FramesArriveAndAreKeptAsDeepCopies) {
   EXPECT_EQ(display_->FramesShown(), 2u);
 }
 
+// The preview copy reads the kept frame without copying it, and its size
+// alone: a frame once kept is never written again, so a reader may hold it
+// while newer frames come.
+TEST_P(DisplayTest, SharedFrameAndSizeAreTheKeptFrameUntouchedByLaterFrames) {
+  Make();
+  EXPECT_TRUE(display_->ShareFrame().empty());
+  EXPECT_EQ(display_->FrameSize(), cv::Size());
+  const cv::Mat picture = Quarters(64, 48);
+  ASSERT_TRUE(Show(picture));
+  EXPECT_EQ(display_->FrameSize(), cv::Size(64, 48));
+  const cv::Mat shared = display_->ShareFrame();
+  EXPECT_EQ(MaxDifference(shared, picture), 0);
+  const cv::Mat inverted = cv::Scalar::all(255) - picture;
+  const cv::Mat next = Coordinates(64, 48);
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(Show(i % 2 ? next : inverted)) << i;
+  EXPECT_EQ(MaxDifference(shared, picture), 0);
+  EXPECT_EQ(MaxDifference(display_->ShareFrame(), next), 0);
+  // Turned frames tell their turned size, as their copies do.
+  ASSERT_TRUE(display_->SetAngle(90));
+  ASSERT_TRUE(Show(next, cv::ROTATE_90_CLOCKWISE));
+  EXPECT_EQ(display_->FrameSize(), display_->GetFrame().size());
+  EXPECT_EQ(display_->FrameSize(), cv::Size(48, 64));
+}
+
 TEST_P(DisplayTest, YuyAndMjpgFramesArriveToo) {
   Make();
   mvcam::FrameSlot* in = display_->InputSlot(0);

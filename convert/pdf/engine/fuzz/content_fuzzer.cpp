@@ -1,7 +1,7 @@
 // Fuzzed bytes as the content stream of a page whose resources hold a
 // font, nested forms, an image, a shading, a pattern and optional content,
-// run through the engine's interpreter; every text object's font is asked
-// what the text conversion asks of it.
+// run through the engine's interpreter; every text object's font, and every
+// shading and pattern, is asked what the conversion asks of it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +10,8 @@
 #include "../tests/pdf_writer.h"
 #include "pdf/engine/pdf_font.h"
 #include "pdf/engine/pdf_page.h"
+#include "pdf/engine/pdf_pattern.h"
+#include "pdf/engine/pdf_shading.h"
 
 namespace {
 
@@ -55,6 +57,20 @@ std::string Wrap(const std::string& content) {
   return pdf_test::WritePdf(objects);
 }
 
+// Every shading facet, the functions evaluated over their domain.
+void Shade(const pdf_engine::Shading& shading) {
+  pdf_engine::ShadingGeometry geometry;
+  if (!pdf_engine::DescribeShading(shading, &geometry)) return;
+  for (int i = 0; i <= 4; ++i) {
+    const double t = geometry.function.domain0 +
+                     (geometry.function.domain1 - geometry.function.domain0) * i / 4;
+    std::vector<double> outputs;
+    pdf_engine::EvaluateShading(shading, t, &outputs);
+    double r, g, b;
+    pdf_engine::ShadingRgb(shading, outputs, &r, &g, &b);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -89,8 +105,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       pdf_engine::TextDeviceMatrix(*obj->text);
     }
+    if (obj->shading && obj->shading->shading) Shade(*obj->shading->shading);
+    if (obj->fill.pattern) {
+      pdf_engine::TilingPattern tiling;
+      pdf_engine::DescribeTiling(*obj->fill.pattern, &tiling);
+      if (auto shading = pdf_engine::PatternShading(*obj->fill.pattern))
+        Shade(*shading);
+    }
     if (!cell && obj->fill.pattern) {
       pdf_engine::PatternObjects(*doc, *obj->fill.pattern, limits);
+      pdf_engine::PlacedPatternObjects(*doc, *obj->fill.pattern,
+                                       page->page_matrix, limits);
       cell = true;
     }
     if (!glyphs && obj->text && obj->text->font &&
