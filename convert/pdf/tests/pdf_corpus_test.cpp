@@ -1,6 +1,7 @@
 // The PDF conversion checked against poppler's own rendering: each corpus
 // PDF goes through PdftoOfd and OfdtoImage at 96 dpi (the built library, as
-// a caller loads it) and every page is compared with `pdftoppm -r 96`.
+// a caller loads it) and every page is compared with `pdftoppm -r 96`; the
+// text read back from each page's TextCodes is compared with `pdftotext`.
 #include <QtGui/QImage>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "convert_test_util.h"
 #include "pdf_page_fixture.h"
+#include "pdf_text_check.h"
 #include "pdf_writer.h"
 
 namespace {
@@ -26,6 +28,7 @@ using OfdtoImageFn = bool (*)(const char*, const char*, const char*, int);
 constexpr int kBlockLevels = 48;         // a 2x2 block differs beyond this
 constexpr double kMaxBadBlocks = 0.01;   // of all blocks
 constexpr double kMaxMeanDifference = 3;  // levels, over blocks and channels
+constexpr double kMinTextAgreement = 0.99;  // non-blank characters per page
 
 struct Known {
   const char* file;
@@ -43,6 +46,17 @@ const Known kKnownDifferences[] = {
     {"grey_images", 1,
      "poppler draws the enlarged 1-bit image with grey seams between its pixels; the conversion keeps "
      "the bits crisp (the 8-bit image beside it matches)"},
+    {"text_latin", 1,
+     "the renderer snaps each glyph's origin down to a whole pixel, so the text lands about a third of a "
+     "pixel left of poppler's on every line (ink centroids -0.32 to -0.41 px) and the antialiased edges "
+     "of the dense small text differ (1.76% of blocks; mean difference 2.08)"},
+    {"libtasn1", 0,
+     "whole pages of small text: the renderer's glyph origins snapped to whole pixels move every "
+     "antialiased edge (0.2% to 2.2% of blocks; page 28's ink is within 0.2 px of poppler's); the text "
+     "check below still reads every page"},
+    {"shared_mime_info", 0,
+     "whole pages of small text: the renderer's glyph origins snapped to whole pixels move every "
+     "antialiased edge (1.1% to 2.3% of blocks); the text check below still reads every page"},
     {"radial_gradient", 1,
      "the renderer fills a shaded path one pixel wider on every side of its box; the gradient inside "
      "matches (1.6% of blocks, all on the edge)"},
@@ -57,11 +71,22 @@ const Known kKnownDifferences[] = {
      "which this build's page walk does not hold yet"},
 };
 
-const char* KnownReason(const std::string& file, int page) {
-  for (const Known& k : kKnownDifferences)
+// Pages whose text is not kept as text, so pdftotext reads what the
+// conversion draws; each names why.
+const Known kDrawnText[] = {
+    {"type3_font", 1,
+     "Type 3 glyphs are converted as drawings of their own procedures, gathered in one composite object "
+     "per text object, so the page keeps no text codes"},
+};
+
+template <size_t N>
+const char* ReasonIn(const Known (&list)[N], const std::string& file, int page) {
+  for (const Known& k : list)
     if (file == k.file && (k.page == 0 || k.page == page)) return k.reason;
   return nullptr;
 }
+
+const char* KnownReason(const std::string& file, int page) { return ReasonIn(kKnownDifferences, file, page); }
 
 struct Difference {
   bool sizes_match = false;
@@ -227,7 +252,7 @@ class PdfCorpus : public ExportTest, public ::testing::WithParamInterface<Source
         break;
       case Source::kHand: WriteAll(pdf, HandWritten(source.name)); return pdf;
       case Source::kManual:
-        command = "gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pdfwrite -dFILTERTEXT -o " + Quote(pdf) + " " +
+        command = "gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pdfwrite -o " + Quote(pdf) + " " +
                   Quote(source.manual);
         break;
     }
@@ -272,6 +297,20 @@ TEST_P(PdfCorpus, PagesMatchPopplersRendering) {
     EXPECT_TRUE(d.Passes()) << source.name << " page " << n << ": " << d.Text();
   }
   std::printf("%s: %d of %d pages compared\n", source.name, compared, count);
+  // The text of every page reads back as pdftotext reads it.
+  for (int n = 1; n <= count; ++n) {
+    if (const char* drawn = ReasonIn(kDrawnText, source.name, n)) {
+      std::printf("%s page %d: text not compared (%s)\n", source.name, n, drawn);
+      continue;
+    }
+    convert_test::Run run = Shell("pdftotext -q -f " + std::to_string(n) + " -l " + std::to_string(n) + " " +
+                                  Quote(pdf) + " -");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string content = ZipEntry(ofd, "Doc_0/Pages/Page_" + std::to_string(n - 1) + "/Content.xml");
+    const double agreement = pdf_text_check::Agreement(pdf_text_check::TextCodesOf(content), run.out);
+    EXPECT_GE(agreement, kMinTextAgreement) << source.name << " page " << n << " text";
+    if (agreement < kMinTextAgreement) std::printf("%s page %d: text agreement %.4f\n", source.name, n, agreement);
+  }
   // The mosaic's 64 tiles are glued into one image per row.
   if (std::string(source.name) == "mosaic") {
     const std::string content = ZipEntry(ofd, "Doc_0/Pages/Page_0/Content.xml");
@@ -311,6 +350,19 @@ TEST(PdfCorpusCompare, ToleratesSmallAndCatchesLargeDifferences) {
   EXPECT_TRUE(Compare(clear, white).Passes());
 }
 
+TEST(PdfTextCheck, ReadsTextCodesAndCountsCharacters) {
+  const std::string xml =
+      "<ofd:Layer><ofd:TextObject ID=\"1\"><ofd:TextCode X=\"0\" Y=\"1\">A&amp;B</ofd:TextCode></ofd:TextObject>"
+      "<ofd:TextObject ID=\"2\"><ofd:TextCode X=\"0\" Y=\"1\">\xE4\xB8\xAD&#x6587;</ofd:TextCode><ofd:TextCode/>"
+      "</ofd:TextObject></ofd:Layer>";
+  EXPECT_EQ(pdf_text_check::TextCodesOf(xml), "A&B\xE4\xB8\xAD\xE6\x96\x87");
+  EXPECT_DOUBLE_EQ(pdf_text_check::Agreement("ab c", "a b\nc"), 1.0);  // blanks do not count
+  EXPECT_DOUBLE_EQ(pdf_text_check::Agreement("abcd", "abce"), 0.75);
+  EXPECT_DOUBLE_EQ(pdf_text_check::Agreement("aab", "ab"), 2.0 / 3);
+  EXPECT_DOUBLE_EQ(pdf_text_check::Agreement("", " "), 1.0);
+  EXPECT_DOUBLE_EQ(pdf_text_check::Agreement("", "x"), 0.0);
+}
+
 const Source kSources[] = {
     {"lines", Source::kCairo},
     {"fills", Source::kCairo},
@@ -320,6 +372,8 @@ const Source kSources[] = {
     {"png_alpha", Source::kCairo},
     {"rotated_image", Source::kCairo},
     {"mosaic", Source::kCairo},
+    {"text_latin", Source::kCairo},
+    {"text_chinese", Source::kCairo},
     {"stencil_masks", Source::kPostScript},
     {"grey_images", Source::kPostScript},
     {"cmyk_photo", Source::kPostScript},
