@@ -46,17 +46,6 @@ const Known kKnownDifferences[] = {
     {"grey_images", 1,
      "poppler draws the enlarged 1-bit image with grey seams between its pixels; the conversion keeps "
      "the bits crisp (the 8-bit image beside it matches)"},
-    {"text_latin", 1,
-     "the renderer snaps each glyph's origin down to a whole pixel, so the text lands about a third of a "
-     "pixel left of poppler's on every line (ink centroids -0.32 to -0.41 px) and the antialiased edges "
-     "of the dense small text differ (1.76% of blocks; mean difference 2.08)"},
-    {"libtasn1", 0,
-     "whole pages of small text: the renderer's glyph origins snapped to whole pixels move every "
-     "antialiased edge (0.2% to 2.2% of blocks; page 28's ink is within 0.2 px of poppler's); the text "
-     "check below still reads every page"},
-    {"shared_mime_info", 0,
-     "whole pages of small text: the renderer's glyph origins snapped to whole pixels move every "
-     "antialiased edge (1.1% to 2.3% of blocks); the text check below still reads every page"},
     {"radial_gradient", 1,
      "the renderer fills a shaded path one pixel wider on every side of its box; the gradient inside "
      "matches (1.6% of blocks, all on the edge)"},
