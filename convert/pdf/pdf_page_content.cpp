@@ -106,8 +106,7 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
         break;
       case pdf_engine::kKindText:
         FlushTiles(*pdfPage, document, outer, layer);
-        if (object->text && object->text->font && object->text->font->is_type3())
-          converted = ConvertType3Text(*object, document, height, &outer);
+        converted = ConvertTextObject(*object, document, height, &outer);
         break;
       default:
         FlushTiles(*pdfPage, document, outer, layer);
@@ -118,6 +117,7 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
     layer->AddObject(converted);
   }
   FlushTiles(*pdfPage, document, outer, layer);
+  MergeTextRuns(page);
   page->SetContentModified();
   document->Save();
   page->Save();
@@ -138,10 +138,7 @@ COFD_PageObject* COFD_PdfReader::ConvertObject(const pdf_engine::PageObject& obj
       for (size_t i = 1; i < made.size(); ++i) COFD_PageObject::Release(made[i]);
       return made.empty() ? nullptr : made[0];
     }
-    case pdf_engine::kKindText:
-      if (object.text && object.text->font && object.text->font->is_type3())
-        return ConvertType3Text(object, document, pageHeight, outer);
-      return nullptr;
+    case pdf_engine::kKindText: return ConvertTextObject(object, document, pageHeight, outer);
     default: return nullptr;
   }
 }

@@ -1,6 +1,7 @@
 // The PDF conversion checked against poppler's own rendering: each corpus
 // PDF goes through PdftoOfd and OfdtoImage at 96 dpi (the built library, as
-// a caller loads it) and every page is compared with `pdftoppm -r 96`.
+// a caller loads it) and every page is compared with `pdftoppm -r 96`; the
+// text read back from each page's TextCodes is compared with `pdftotext`.
 #include <QtGui/QImage>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "convert_test_util.h"
 #include "pdf_page_fixture.h"
+#include "pdf_text_check.h"
 #include "pdf_writer.h"
 
 namespace {
@@ -26,6 +28,7 @@ using OfdtoImageFn = bool (*)(const char*, const char*, const char*, int);
 constexpr int kBlockLevels = 48;         // a 2x2 block differs beyond this
 constexpr double kMaxBadBlocks = 0.01;   // of all blocks
 constexpr double kMaxMeanDifference = 3;  // levels, over blocks and channels
+constexpr double kMinTextAgreement = 0.99;  // non-blank characters per page
 
 struct Known {
   const char* file;
@@ -58,11 +61,22 @@ const Known kKnownDifferences[] = {
      "which this build's page walk does not hold yet"},
 };
 
-const char* KnownReason(const std::string& file, int page) {
-  for (const Known& k : kKnownDifferences)
+// Pages whose text is not kept as text, so pdftotext reads what the
+// conversion draws; each names why.
+const Known kDrawnText[] = {
+    {"type3_font", 1,
+     "Type 3 glyphs are converted as drawings of their own procedures, gathered in one composite object "
+     "per text object, so the page keeps no text codes"},
+};
+
+template <size_t N>
+const char* ReasonIn(const Known (&list)[N], const std::string& file, int page) {
+  for (const Known& k : list)
     if (file == k.file && (k.page == 0 || k.page == page)) return k.reason;
   return nullptr;
 }
+
+const char* KnownReason(const std::string& file, int page) { return ReasonIn(kKnownDifferences, file, page); }
 
 struct Difference {
   bool sizes_match = false;
@@ -228,7 +242,7 @@ class PdfCorpus : public ExportTest, public ::testing::WithParamInterface<Source
         break;
       case Source::kHand: WriteAll(pdf, HandWritten(source.name)); return pdf;
       case Source::kManual:
-        command = "gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pdfwrite -dFILTERTEXT -o " + Quote(pdf) + " " +
+        command = "gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pdfwrite -o " + Quote(pdf) + " " +
                   Quote(source.manual);
         break;
     }
@@ -273,6 +287,20 @@ TEST_P(PdfCorpus, PagesMatchPopplersRendering) {
     EXPECT_TRUE(d.Passes()) << source.name << " page " << n << ": " << d.Text();
   }
   std::printf("%s: %d of %d pages compared\n", source.name, compared, count);
+  // The text of every page reads back as pdftotext reads it.
+  for (int n = 1; n <= count; ++n) {
+    if (const char* drawn = ReasonIn(kDrawnText, source.name, n)) {
+      std::printf("%s page %d: text not compared (%s)\n", source.name, n, drawn);
+      continue;
+    }
+    convert_test::Run run = Shell("pdftotext -q -f " + std::to_string(n) + " -l " + std::to_string(n) + " " +
+                                  Quote(pdf) + " -");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string content = ZipEntry(ofd, "Doc_0/Pages/Page_" + std::to_string(n - 1) + "/Content.xml");
+    const double agreement = pdf_text_check::Agreement(pdf_text_check::TextCodesOf(content), run.out);
+    EXPECT_GE(agreement, kMinTextAgreement) << source.name << " page " << n << " text";
+    if (agreement < kMinTextAgreement) std::printf("%s page %d: text agreement %.4f\n", source.name, n, agreement);
+  }
   // The mosaic's 64 tiles are glued into one image per row.
   if (std::string(source.name) == "mosaic") {
     const std::string content = ZipEntry(ofd, "Doc_0/Pages/Page_0/Content.xml");
@@ -312,6 +340,19 @@ TEST(PdfCorpusCompare, ToleratesSmallAndCatchesLargeDifferences) {
   EXPECT_TRUE(Compare(clear, white).Passes());
 }
 
+TEST(PdfTextCheck, ReadsTextCodesAndCountsCharacters) {
+  const std::string xml =
+      "<ofd:Layer><ofd:TextObject ID=\"1\"><ofd:TextCode X=\"0\" Y=\"1\">A&amp;B</ofd:TextCode></ofd:TextObject>"
+      "<ofd:TextObject ID=\"2\"><ofd:TextCode X=\"0\" Y=\"1\">\xE4\xB8\xAD&#x6587;</ofd:TextCode><ofd:TextCode/>"
+      "</ofd:TextObject></ofd:Layer>";
+  EXPECT_EQ(pdf_text_check::TextCodesOf(xml), "A&B\xE4\xB8\xAD\xE6\x96\x87");
+  EXPECT_DOUBLE_EQ(pdf_text_check::Agreement("ab c", "a b\nc"), 1.0);  // blanks do not count
+  EXPECT_DOUBLE_EQ(pdf_text_check::Agreement("abcd", "abce"), 0.75);
+  EXPECT_DOUBLE_EQ(pdf_text_check::Agreement("aab", "ab"), 2.0 / 3);
+  EXPECT_DOUBLE_EQ(pdf_text_check::Agreement("", " "), 1.0);
+  EXPECT_DOUBLE_EQ(pdf_text_check::Agreement("", "x"), 0.0);
+}
+
 const Source kSources[] = {
     {"lines", Source::kCairo},
     {"fills", Source::kCairo},
@@ -321,6 +362,8 @@ const Source kSources[] = {
     {"png_alpha", Source::kCairo},
     {"rotated_image", Source::kCairo},
     {"mosaic", Source::kCairo},
+    {"text_latin", Source::kCairo},
+    {"text_chinese", Source::kCairo},
     {"stencil_masks", Source::kPostScript},
     {"grey_images", Source::kPostScript},
     {"cmyk_photo", Source::kPostScript},

@@ -9,7 +9,7 @@
 #include "ofd/cofd_resource.h"
 #include "ofd/cofd_shading.h"
 #include "ofd/cofd_text_object.h"
-#include "pdf_convert_fixture.h"
+#include "pdf_converted_page.h"
 
 namespace {
 

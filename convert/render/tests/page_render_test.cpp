@@ -260,8 +260,9 @@ TEST_F(PageRender, TextAndCharDirection) {
   EXPECT_EQ(size, InkSize(*odd));
 }
 
-TEST_F(PageRender, UprightGlyphsStartOnWholePixels) {
-  // Origins inside one device pixel all draw as from its corner.
+TEST_F(PageRender, UprightGlyphsStartOnAPixelGrid) {
+  // Baselines inside one device pixel, and pen positions inside its first
+  // quarter, all draw as from its corner.
   const std::string res = "<ofd:Fonts><ofd:Font ID=\"7\" FontName=\"DejaVu Sans\" FamilyName=\"DejaVu Sans\"/></ofd:Fonts>";
   auto text = [&](const char* x, const char* y) {
     return Render(std::string("<ofd:Layer ID=\"11\"><ofd:TextObject ID=\"20\" Boundary=\"0 0 100 100\" Font=\"7\" "
@@ -270,7 +271,7 @@ TEST_F(PageRender, UprightGlyphsStartOnWholePixels) {
                   {}, res);
   };
   auto corner = text("20", "50");
-  auto inside = text("20.7", "50.8");
+  auto inside = text("20.2", "50.8");
   ASSERT_NE(nullptr, corner);
   ASSERT_NE(nullptr, inside);
   ASSERT_GT(InkSize(*corner).second, 10);
