@@ -66,9 +66,6 @@ const Known kKnownDifferences[] = {
     {"tiling_patterns", 1,
      "the renderer draws each pattern cell as a bitmap of whole pixels at a rounded place, so cell edges "
      "wander by a pixel across the page; cell colours and phase match"},
-    {"gradient_text", 1,
-     "the text is shown with a pattern colour, and ordinary text converts with the text and font work, "
-     "which this build's page walk does not hold yet"},
 };
 
 // Pages whose text is not kept as text, so pdftotext reads what the
