@@ -372,6 +372,23 @@ TEST_F(PageContent, ShadingPatternInAFlattenedFormIsPlacedOnThePage) {
   EXPECT_NEAR(shading->m_EndPoint.x, 40 * kMm, 0.01);
 }
 
+TEST_F(PageContent, ShadingPatternTextInAFlattenedFormIsPlacedOnThePage) {
+  OnePage page = FormPage("q 0.5 0 0 0.5 50 60 cm /F Do Q",
+                          "/BBox [0 0 150 150] /Resources " + PatternTextResources(kAxialPattern), PatternText());
+  COFD_Layer* layer = Convert(page);
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 1);
+  COFD_PageObject* object = layer->GetObjectAt(0);
+  ASSERT_EQ(object->GetType(), OFD_OBJ_TEXT);
+  COFD_Shading* shading = FillShading(object);
+  ASSERT_TRUE(shading);
+  // The form moves and shrinks the axis with the text: x 65 to 115 on the
+  // page.
+  const float left = object->m_Boundary.left;
+  EXPECT_NEAR(left + shading->m_StartPoint.x, 65 * kMm, 0.05);
+  EXPECT_NEAR(left + shading->m_EndPoint.x, 115 * kMm, 0.05);
+}
+
 TEST_F(PageContent, FormOfManyObjectsIsFlattenedAndANestedOneWrapped) {
   OnePage page = FormPage("/F Do", "/BBox [0 0 100 100] /Resources << /XObject << /G 6 0 R >> >>",
                           "0 0 10 10 re f 20 20 10 10 re f /G Do");
