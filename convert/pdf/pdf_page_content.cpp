@@ -156,25 +156,20 @@ COFD_PathObject* COFD_PdfReader::ConvertPath(const pdf_engine::PageObject& objec
   target->m_CTM = place.ctm;
 
   // Colours are made opaque here; the state's alpha is applied once below.
-  auto colorOf = [&](const pdf_engine::Color& color, bool stroke) -> COFD_Color* {
+  auto colorOf = [&](bool stroke) -> COFD_Color* {
     if (overrideArgb) return COFD_Color::CreateFromARGB(*overrideArgb);
-    if (color.present && color.family == pdf_engine::kFamilyPattern) {
-      COFD_Color* patterned = COFD_Color::CreateFromARGB(0xFF000000u);
-      ApplyPatternColour(object, document, patterned, pageHeight, stroke, outer);
-      return patterned;
-    }
-    return MakeDirectColor(color);
+    return MakePaintColour(object, document, pageHeight, stroke, outer);
   };
   target->m_Stroke = object.path->stroke;
   if (object.path->stroke) {
     ApplyGraphState(object, target);
-    target->SetStrokeColor(colorOf(object.stroke, true));
+    target->SetStrokeColor(colorOf(true));
   }
   if (object.path->fill_type != pdf_engine::kFillNone) {
     ApplyGraphState(object, target);
     target->m_Fill = true;
     target->m_Rule = object.path->fill_type == pdf_engine::kFillEvenOdd ? 1 : 0;
-    target->SetFillColor(colorOf(object.fill, false));
+    target->SetFillColor(colorOf(false));
   }
   target->m_Visible = !object.marked || object.visible;
   ApplyClip(document, object, target, pageHeight, outer);

@@ -158,6 +158,11 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   // stroke) side; colour is left as it is for anything else.
   void ApplyPatternColour(const pdf_engine::PageObject& object, COFD_Document* document, COFD_Color* colour,
                           double pageHeight, bool stroke, const pdf_engine::Matrix* outer);
+  // The fill (or stroke) colour of a path or text: a pattern colour made
+  // through ApplyPatternColour, else the direct colour, opaque; null when
+  // the state has none.
+  COFD_Color* MakePaintColour(const pdf_engine::PageObject& object, COFD_Document* document, double pageHeight,
+                              bool stroke, const pdf_engine::Matrix* outer);
 
   // Forms and Type 3 text (pdf_forms.cpp). flatten puts a form's objects
   // straight on the page (the page walk); nested forms become composites.

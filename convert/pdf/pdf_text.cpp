@@ -200,7 +200,8 @@ COFD_TextObject* COFD_PdfReader::ConvertText(const pdf_engine::PageObject& objec
   const bool stroke = mode == 1 || mode == 5 || mode == 2 || mode == 6;
   target->m_Fill = fill;
   target->m_Stroke = stroke;
-  if (fill) target->SetFillColor(MakeDirectColor(object.fill));
+  // A pattern colour's shading or cell is placed on the text's box.
+  if (fill) target->SetFillColor(MakePaintColour(object, document, pageHeight, false, outer));
   if (stroke) {
     // The line width is in user space; the text's own space is TM's.
     pdf_engine::Matrix device = pdf_engine::TextDeviceMatrix(info), inverseDevice;
@@ -212,7 +213,7 @@ COFD_TextObject* COFD_PdfReader::ConvertText(const pdf_engine::PageObject& objec
       width = MapDistance(back, width);
     target->m_LineWidth = static_cast<float>(width);
     target->m_MiterLimit = static_cast<float>(object.line.miter_limit);
-    target->SetStrokeColor(MakeDirectColor(object.stroke));
+    target->SetStrokeColor(MakePaintColour(object, document, pageHeight, true, outer));
   }
 
   // The text's start relative to the boundary's top-left, in text space.

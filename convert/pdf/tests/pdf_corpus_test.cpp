@@ -56,9 +56,6 @@ const Known kKnownDifferences[] = {
      "so its cells slip further from their place with each cell; the renderer keeps every cell within a "
      "pixel of its place, as pdftocairo -r 96 draws them (2.9% of blocks off that, on cell edges); cell "
      "colours and phase match"},
-    {"gradient_text", 1,
-     "the text is shown with a pattern colour, and ordinary text converts with the text and font work, "
-     "which this build's page walk does not hold yet"},
 };
 
 // Pages whose text is not kept as text, so pdftotext reads what the
