@@ -10,6 +10,7 @@
 #include "ofd/cofd_shading.h"
 #include "ofd/cofd_text_object.h"
 #include "ofd/ofd_codecs.h"
+#include "ofd/ofd_number_text.h"
 #include "ofd/ofd_path_data.h"
 #include "ofd/ofd_xml.h"
 
@@ -231,13 +232,9 @@ namespace {
 
 CCA_String ValueText(COFD_Color* color) {
   const int count = color->GetColorSpace() ? color->GetColorSpace()->GetComponentCount() : 0;
-  CCA_String text;
-  for (int k = 0; k < count; ++k) {
-    CCA_String part;
-    part.Format(k ? " %d" : "%d", color->GetComponent(k));
-    text += part;
-  }
-  return text;
+  COFD_NumberText text;
+  for (int k = 0; k < count; ++k) text.Int(color->GetComponent(k));
+  return text.ToString();
 }
 
 bool HasPalette(COFD_Color* color) {
