@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "ofd/ofd_codecs.h"
 #include "ofd_test_util.h"
@@ -94,6 +95,41 @@ TEST(OfdNumberText, ListsOfWordsAndNumbers) {
   path.Word("M").Number(0.5f).Number(-0.0f).Word("C");
   path.EndWithSpace();
   EXPECT_EQ("M 0.5 0 C ", Str(path.ToString()));
+}
+
+// The list texts built through printf and shortened as a whole, as the
+// writer did before: the same bytes for random lists with repeats, signed
+// zeros and values that print alike.
+std::string PrintfList(const std::vector<float>& values, bool runs) {
+  std::string out;
+  for (size_t i = 0; i < values.size();) {
+    const std::string text = Printf4(values[i]);
+    size_t j = i + 1;
+    while (runs && j < values.size() && Printf4(values[j]) == text) ++j;
+    if (!out.empty()) out += ' ';
+    if (j - i >= 2) out += "g " + std::to_string(j - i) + ' ';
+    out += text;
+    i = j;
+  }
+  CCA_String whole(out.c_str());
+  whole.StripTrailingZeros();
+  return Str(whole);
+}
+
+TEST(OfdNumberText, ListsAsPrintf) {
+  std::mt19937 random(7);
+  const float pool[] = {0, -0.0f, -0.00001f, 0.00004f, 1.5f, 1.50001f, 2, -3.25f, 5.7273f, 100, 1e20f};
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof pool / sizeof pool[0]) - 1);
+  std::uniform_int_distribution<int> length(0, 12);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<float> values(static_cast<size_t>(length(random)));
+    CCA_ArrayTemplate<float> array;
+    for (float& v : values) {
+      v = pool[pick(random)];
+      array.Add(v);
+    }
+    for (bool runs : {false, true}) ASSERT_EQ(PrintfList(values, runs), Str(FormatFloatArray(array, runs))) << runs;
+  }
 }
 
 // Run groups compare the unshortened texts: -0.0000 and 0.0000 are two.
