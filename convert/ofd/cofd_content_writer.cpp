@@ -35,6 +35,15 @@ void SetNumber(ICA_XMLNode* element, const char* name, float value) {
 
 bool Differs(float a, float b) { return std::fabs(a - b) > 0.0001f; }
 
+// Differences between neighbouring positions, sized once.
+CCA_ArrayTemplate<float> Steps(const CCA_ArrayTemplate<float>& positions) {
+  CCA_ArrayTemplate<float> steps;
+  const int n = positions.GetSize() - 1;
+  if (n < 1 || !steps.SetSize(n)) return steps;
+  for (int i = 0; i < n; ++i) steps[i] = positions[i + 1] - positions[i];
+  return steps;
+}
+
 }  // namespace
 
 ICA_XMLNode* COFD_ContentWriter::WriteContent(COFD_Page* page) {
@@ -477,9 +486,7 @@ void COFD_ContentWriter::WriteTextObject(COFD_TextObject* object, ICA_XMLNode* e
     ICA_XMLNode* textCode = OFD_AppendChild(element, "TextCode");
     SetNumber(textCode, "X", code.x[0]);
     SetNumber(textCode, "Y", code.y[0]);
-    CCA_ArrayTemplate<float> dx, dy;
-    for (int i = 1; i < code.x.GetSize(); ++i) dx.Add(code.x[i] - code.x[i - 1]);
-    for (int i = 1; i < code.y.GetSize(); ++i) dy.Add(code.y[i] - code.y[i - 1]);
+    const CCA_ArrayTemplate<float> dx = Steps(code.x), dy = Steps(code.y);
     if (dx.GetSize()) SetAscii(textCode, "DeltaX", FormatFloatArray(dx, m_compress));
     if (dy.GetSize()) SetAscii(textCode, "DeltaY", FormatFloatArray(dy, m_compress));
     textCode->SetTextW(code.text.GetCStr());
