@@ -9,6 +9,7 @@
 #include "ofd/cofd_page_object.h"
 #include "ofd/cofd_shading.h"
 #include "pdf/pdf_reader.h"
+#include "pdf/pdf_text.h"
 
 namespace pdf_content {
 
@@ -138,7 +139,7 @@ void COFD_PdfReader::ApplyAlpha(COFD_PageObject* target, int a, int f) {
 void COFD_PdfReader::ApplyClip(COFD_Document* document, const pdf_engine::PageObject& object,
                                COFD_PageObject* target, double pageHeight, const pdf_engine::Matrix* outer) {
   (void)pageHeight;
-  if (!target || !object.clip || object.clip->paths.empty()) return;
+  if (!target || !object.clip || (object.clip->paths.empty() && object.clip->texts.empty())) return;
   const pdf_engine::Matrix o = OrIdentity(outer);
   const pdf_engine::Rect box = pdf_engine::TransformRect(o, object.box);
   const std::vector<pdf_engine::ClipPath>& paths = object.clip->paths;
@@ -178,7 +179,7 @@ void COFD_PdfReader::ApplyClip(COFD_Document* document, const pdf_engine::PageOb
     clip->AddArea(clipArea);
     clips->AddClip(clip);
   }
-  // Clip text (render modes 4 to 7) joins with the text conversion.
+  pdf_text::AddClipTexts(document, object, target, pageHeight, outer, clips);
   if (fresh) {
     if (clips->GetClipCount() > 0) target->SetClips(clips);
     else delete clips;

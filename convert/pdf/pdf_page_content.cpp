@@ -106,8 +106,7 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
         break;
       case pdf_engine::kKindText:
         FlushTiles(*pdfPage, document, outer, layer);
-        if (object->text && object->text->font && object->text->font->is_type3())
-          converted = ConvertType3Text(*object, document, height, &outer);
+        converted = ConvertTextObject(*object, document, height, &outer);
         break;
       default:
         FlushTiles(*pdfPage, document, outer, layer);
@@ -118,6 +117,7 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
     layer->AddObject(converted);
   }
   FlushTiles(*pdfPage, document, outer, layer);
+  MergeTextRuns(page);
   page->SetContentModified();
   document->Save();
   page->Save();
@@ -138,10 +138,7 @@ COFD_PageObject* COFD_PdfReader::ConvertObject(const pdf_engine::PageObject& obj
       for (size_t i = 1; i < made.size(); ++i) COFD_PageObject::Release(made[i]);
       return made.empty() ? nullptr : made[0];
     }
-    case pdf_engine::kKindText:
-      if (object.text && object.text->font && object.text->font->is_type3())
-        return ConvertType3Text(object, document, pageHeight, outer);
-      return nullptr;
+    case pdf_engine::kKindText: return ConvertTextObject(object, document, pageHeight, outer);
     default: return nullptr;
   }
 }
@@ -159,25 +156,20 @@ COFD_PathObject* COFD_PdfReader::ConvertPath(const pdf_engine::PageObject& objec
   target->m_CTM = place.ctm;
 
   // Colours are made opaque here; the state's alpha is applied once below.
-  auto colorOf = [&](const pdf_engine::Color& color, bool stroke) -> COFD_Color* {
+  auto colorOf = [&](bool stroke) -> COFD_Color* {
     if (overrideArgb) return COFD_Color::CreateFromARGB(*overrideArgb);
-    if (color.present && color.family == pdf_engine::kFamilyPattern) {
-      COFD_Color* patterned = COFD_Color::CreateFromARGB(0xFF000000u);
-      ApplyPatternColour(object, document, patterned, pageHeight, stroke, outer);
-      return patterned;
-    }
-    return MakeDirectColor(color);
+    return MakePaintColour(object, document, pageHeight, stroke, outer);
   };
   target->m_Stroke = object.path->stroke;
   if (object.path->stroke) {
     ApplyGraphState(object, target);
-    target->SetStrokeColor(colorOf(object.stroke, true));
+    target->SetStrokeColor(colorOf(true));
   }
   if (object.path->fill_type != pdf_engine::kFillNone) {
     ApplyGraphState(object, target);
     target->m_Fill = true;
     target->m_Rule = object.path->fill_type == pdf_engine::kFillEvenOdd ? 1 : 0;
-    target->SetFillColor(colorOf(object.fill, false));
+    target->SetFillColor(colorOf(false));
   }
   target->m_Visible = !object.marked || object.visible;
   ApplyClip(document, object, target, pageHeight, outer);

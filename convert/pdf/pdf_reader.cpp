@@ -16,6 +16,7 @@
 #include "ofd/cofd_vpreferences.h"
 #include "pdf/font_name_table.h"
 #include "pdf/pdf_document_records.h"
+#include "pdf/pdf_fonts.h"
 #include "pdf/pdf_tile_merger.h"
 
 CCA_Matrix g_pdfPointToMm(0.35277778f, 0, 0, 0.35277778f, 0, 0);
@@ -64,6 +65,9 @@ COFD_PdfReader::~COFD_PdfReader() {
   }
   CA_ReleaseFontNameTable();
   delete m_defaultColorSpace;
+  // Font handles go before the document they were read from.
+  m_fonts.clear();
+  m_directFonts.clear();
   m_pdfDoc.reset();
   if (!m_streamNotOwned) delete m_sourceStream;
 }
@@ -136,7 +140,11 @@ int COFD_PdfReader::FinishLoad(COFD_Package* package) {
 void COFD_PdfReader::BuildDocument(COFD_Document* document) {
   if (!document || !m_pdfDoc) return;
   // Image resources belong to the document they were made in.
-  if (document != m_document) m_imageResources.clear();
+  if (document != m_document) {
+    m_imageResources.clear();
+    m_fonts.clear();
+    m_directFonts.clear();
+  }
   m_document = document;
   // A document body this reader filled before is only registered again.
   if (document->GetPageCount() == 0) {

@@ -23,6 +23,9 @@ class COFD_Color;
 class COFD_ColorSpace;
 class COFD_CompositeObject;
 class COFD_Document;
+class COFD_Font;
+class COFD_TextObject;
+struct PdfFontEntry;
 class COFD_ImageObject;
 class COFD_Layer;
 class COFD_Package;
@@ -35,6 +38,7 @@ class COFD_PdfTileMerger;
 class COFD_MultiMedia;
 
 namespace pdf_engine {
+class Font;
 class Image;
 class Shading;
 struct Color;
@@ -125,6 +129,22 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   // The page walk's tile merger, made on first use.
   COFD_PdfTileMerger* GetTileMerger();
 
+  // Text (pdf_text.cpp). extra follows the text's CTM: the identity on a
+  // page, points to millimetres for clip text. Null when the font cannot
+  // be had.
+  COFD_TextObject* ConvertText(const pdf_engine::PageObject& object, COFD_Document* document, double pageHeight,
+                               const pdf_engine::Matrix* outer, const pdf_engine::Matrix& extra);
+  // The page walk's text: converted, clipped and made transparent.
+  COFD_PageObject* ConvertTextObject(const pdf_engine::PageObject& object, COFD_Document* document,
+                                     double pageHeight, const pdf_engine::Matrix* outer);
+  // Joins adjacent text objects of one run after a page is converted.
+  static void MergeTextRuns(COFD_Page* page);
+  // Fonts (pdf_fonts.cpp): the font's resource, made on first use; null
+  // when it cannot be made.
+  PdfFontEntry* GetFontResource(const std::shared_ptr<const pdf_engine::Font>& font);
+  // Names the resource and stores the font's embedded program in the
+  // package (nothing for Type 3 or a program that cannot be read).
+  void WriteFontFile(const pdf_engine::Font& font, COFD_Font* resource, const CCA_WString& name);
   // Shadings and pattern colours (pdf_shadings.cpp). m maps the shading's
   // space to the page, box is the painted object's box on the page; the
   // shading's points are relative to the box's top-left, y down.
@@ -138,6 +158,11 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   // stroke) side; colour is left as it is for anything else.
   void ApplyPatternColour(const pdf_engine::PageObject& object, COFD_Document* document, COFD_Color* colour,
                           double pageHeight, bool stroke, const pdf_engine::Matrix* outer);
+  // The fill (or stroke) colour of a path or text: a pattern colour made
+  // through ApplyPatternColour, else the direct colour, opaque; null when
+  // the state has none.
+  COFD_Color* MakePaintColour(const pdf_engine::PageObject& object, COFD_Document* document, double pageHeight,
+                              bool stroke, const pdf_engine::Matrix* outer);
 
   // Forms and Type 3 text (pdf_forms.cpp). flatten puts a form's objects
   // straight on the page (the page walk); nested forms become composites.
@@ -176,6 +201,9 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   using ImageCacheKey = std::pair<int, int64_t>;
   std::map<ImageCacheKey, COFD_MultiMedia*> m_imageResources;
   std::unique_ptr<COFD_PdfTileMerger> m_tileMerger;
+  // Font resources by font object number, and those of direct fonts.
+  std::map<int, std::unique_ptr<PdfFontEntry>> m_fonts;
+  std::map<const pdf_engine::Font*, std::unique_ptr<PdfFontEntry>> m_directFonts;
 
   void ApplyTilingPattern(const pdf_engine::PageObject& object, COFD_Document* document, COFD_Color* colour,
                           double pageHeight, bool stroke, const pdf_engine::Matrix& outer);

@@ -250,6 +250,17 @@ void COFD_PdfReader::ApplyPatternColour(const pdf_engine::PageObject& object, CO
   if (made) colour->SetShading(made);
 }
 
+COFD_Color* COFD_PdfReader::MakePaintColour(const pdf_engine::PageObject& object, COFD_Document* document,
+                                            double pageHeight, bool stroke, const pdf_engine::Matrix* outer) {
+  const pdf_engine::Color& side = stroke ? object.stroke : object.fill;
+  if (side.present && side.family == pdf_engine::kFamilyPattern) {
+    COFD_Color* patterned = COFD_Color::CreateFromARGB(0xFF000000u);
+    ApplyPatternColour(object, document, patterned, pageHeight, stroke, outer);
+    return patterned;
+  }
+  return MakeDirectColor(side);
+}
+
 void COFD_PdfReader::ApplyTilingPattern(const pdf_engine::PageObject& object, COFD_Document* document,
                                         COFD_Color* colour, double pageHeight, bool stroke,
                                         const pdf_engine::Matrix& o) {

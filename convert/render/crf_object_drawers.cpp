@@ -16,6 +16,7 @@
 #include "ofd/cofd_page.h"
 #include "ofd/cofd_page_object.h"
 #include "ofd/cofd_resource.h"
+#include "render/crf_pixel_edges.h"
 #include "render/crf_render_context.h"
 
 namespace {
@@ -64,18 +65,6 @@ bool IsAxisParallelLines(const CCA_Path& path, const CCA_Matrix& m) {
   }
   return true;
 }
-
-// How far an image edge may miss a pixel edge and still count as on it:
-// boundaries are stored in millimetres with a few decimals, so an edge
-// meant to lie on a pixel edge arrives a hair before or after it (30 pt is
-// 10.5833 mm, 39.9999 px at 96 dpi).
-constexpr float kPixelEdgeTolerance = 0.01f;
-
-// The device column or row an image's leading edge starts in, and the one
-// past its trailing edge; an edge within the tolerance of a pixel edge
-// counts as on it.
-float LeadingPixel(float edge) { return std::floor(edge + kPixelEdgeTolerance); }
-float TrailingPixel(float edge) { return std::ceil(edge - kPixelEdgeTolerance); }
 
 bool IsUpright(const CCA_Matrix& m) { return Near(m.b, 0) && Near(m.c, 0) && m.a > 0 && m.d > 0; }
 

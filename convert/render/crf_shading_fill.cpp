@@ -13,6 +13,7 @@
 #include "ofd/cofd_color.h"
 #include "ofd/cofd_page_object.h"
 #include "ofd/cofd_shading.h"
+#include "render/crf_pixel_edges.h"
 #include "render/crf_render_context.h"
 
 namespace {
@@ -23,13 +24,19 @@ COFD_Color* PaintOf(COFD_PageObject* object, bool stroke) {
   return stroke ? object->GetStrokeColor() : object->GetFillColor();
 }
 
+// The whole pixels a device rectangle covers, an edge within the tolerance
+// of a pixel edge counting as on it.
+CCA_RectF CoveredPixels(CCA_RectF rect) {
+  rect.Normalize();
+  const float left = LeadingPixel(rect.left), top = LeadingPixel(rect.top);
+  return CCA_RectF(left, top, std::max(left, TrailingPixel(rect.right)), std::max(top, TrailingPixel(rect.bottom)));
+}
+
 // The device clip box cut to the object's mapped Boundary, whole pixels.
 CCA_Rect VisibleRect(CCA_Device* device, const COFD_PageObject* object, const CCA_Matrix& matrix) {
   CCA_Rect clip;
   device->GetClipBox(&clip);
-  CCA_RectF mapped = matrix.TransformRect(object->m_Boundary);
-  mapped.Normalize();
-  CCA_Rect box = mapped.GetOuterRect();
+  CCA_Rect box = CoveredPixels(matrix.TransformRect(object->m_Boundary)).GetOuterRect();
   if (!box.Intersect(clip)) return CCA_Rect(0, 0, 0, 0);
   return box;
 }
@@ -222,9 +229,19 @@ void ClipDeviceToPathArea(CCA_Device* device, COFD_PageObject* object, const CCA
   if (stroke) {
     const CCA_GraphState state = ObjectGraphState(path, path->m_LineWidth);
     device->ClipPathStroke(&path->m_path, &m, &state);
-  } else {
-    device->ClipPath(&path->m_path, &m, path->m_Rule == 1 ? 1 : 0);
+    return;
   }
+  // A rectangle clips to the whole pixels it covers, an edge within the
+  // tolerance of a pixel edge counting as on it, as plain fills of the same
+  // outline snap; else a box stored a hair wide gains a shaded pixel on
+  // every side.
+  CCA_RectF box;
+  const int points = path->m_path.GetPointCount();
+  if ((points == 4 || points == 5) && path->m_path.IsRect(&m, &box)) {
+    device->IntersectClipRect(CoveredPixels(box));
+    return;
+  }
+  device->ClipPath(&path->m_path, &m, path->m_Rule == 1 ? 1 : 0);
 }
 
 void DrawShading(CRF_ProgressiveRender* render, COFD_PageObject* object, const CCA_Matrix& matrix, bool stroke) {

@@ -42,19 +42,32 @@ CCA_Matrix GlyphMatrix(const COFD_TextObject* text) {
 
 bool Near(float a, float b) { return std::fabs(a - b) < 1e-4f; }
 
-// As other PDF and OFD viewers do, glyphs of upright text (neither
-// rotated nor skewed on the device) start on whole device pixels: each
-// origin moves up and left to the pixel corner it lies in, so that
-// baselines and stems stay sharp and text sits where those viewers put it.
+// Horizontal origins of upright text land on quarter pixels.
+constexpr double kPenSteps = 4;
+// Positions are stored with few decimals, so one meant to lie on a grid
+// line may arrive a hair before it; within this many pixels it is on it.
+constexpr double kHair = 0.01;
+
+// As PDF viewers do, glyphs of upright text (neither rotated nor skewed
+// on the device) start on a fixed grid of device positions, so that
+// baselines and stems stay sharp and text sits where those viewers put
+// it: the baseline moves up to the pixel edge above it, and the pen's
+// horizontal position back to the quarter pixel it lies in. Whole pixels
+// across would drag every glyph up to a pixel left, on average half a
+// pixel, and dense lines would drift visibly off theirs.
 void SnapGlyphOrigins(const CCA_Matrix& objectMatrix, const CCA_Matrix& glyphMatrix,
                       std::vector<CCA_GlyphPos>& positions) {
   const CCA_Matrix& m = objectMatrix;
   if (!Near(m.b, 0) || !Near(m.c, 0) || Near(m.a, 0) || Near(m.d, 0)) return;
   if (!Near(glyphMatrix.b, 0) || !Near(glyphMatrix.c, 0)) return;
   for (CCA_GlyphPos& pos : positions) {
-    const float x = pos.m_OriginX * m.a + m.e, y = pos.m_OriginY * m.d + m.f;
-    pos.m_OriginX = (std::floor(x) - m.e) / m.a;
-    pos.m_OriginY = (std::floor(y) - m.f) / m.d;
+    // In double: a float device position of a few thousand pixels keeps
+    // too few fraction bits for the quarter steps.
+    const double x = static_cast<double>(pos.m_OriginX) * m.a + m.e;
+    const double y = static_cast<double>(pos.m_OriginY) * m.d + m.f;
+    const double snappedX = std::floor((x + kHair) * kPenSteps) / kPenSteps;
+    pos.m_OriginX = static_cast<float>((snappedX - m.e) / m.a);
+    pos.m_OriginY = static_cast<float>((std::floor(y + kHair) - m.f) / m.d);
   }
 }
 

@@ -6,7 +6,8 @@ Usage: make_cairo_corpus.py OUT_DIR [NAME ...]   (no names: every file)
 Each file shows one family of PDF drawing: line caps, joins and dashes;
 even-odd and winding fills; nested and curved clips; fill and stroke alpha;
 a JPEG photo kept as JPEG data; a PNG with alpha; rotated images; a mosaic
-of 8 rows of 8 small tiles; linear and radial gradients, a repeating surface
+of 8 rows of 8 small tiles; Latin text in TrueType and CFF subsets, and
+Chinese text in a CID font; linear and radial gradients, a repeating surface
 pattern and text filled with a gradient.
 """
 import io
@@ -177,6 +178,40 @@ def mosaic(ctx, _):
             ctx.paint()
 
 
+def text_line(ctx, family, slant, weight, size, x, y, text):
+    ctx.select_font_face(family, slant, weight)
+    ctx.set_font_size(size)
+    ctx.move_to(x, y)
+    ctx.show_text(text)
+
+
+def text_latin(ctx, _):
+    upright, italic = cairo.FONT_SLANT_NORMAL, cairo.FONT_SLANT_ITALIC
+    normal, bold = cairo.FONT_WEIGHT_NORMAL, cairo.FONT_WEIGHT_BOLD
+    ctx.set_source_rgb(0, 0, 0)
+    # Liberation is TrueType; Nimbus Sans is CFF in an OpenType wrapper.
+    text_line(ctx, "Liberation Sans", upright, normal, 16, 20, 40, "Hello, world: 0123456789")
+    text_line(ctx, "Liberation Serif", italic, bold, 14, 20, 70, "The quick brown fox jumps")
+    text_line(ctx, "Liberation Mono", upright, normal, 12, 20, 100, "over the lazy dog {}[]();")
+    text_line(ctx, "Nimbus Sans", upright, normal, 16, 20, 140, "Compact fonts: CFF outlines")
+    ctx.set_source_rgb(0.7, 0.1, 0.1)
+    text_line(ctx, "Nimbus Sans", upright, bold, 22, 20, 180, "Bold red heading")
+    ctx.save()
+    ctx.translate(40, 280)
+    ctx.rotate(-math.pi / 8)
+    ctx.set_source_rgb(0.1, 0.3, 0.6)
+    text_line(ctx, "Liberation Sans", upright, normal, 18, 0, 0, "Turned text line")
+    ctx.restore()
+
+
+def text_chinese(ctx, _):
+    ctx.set_source_rgb(0, 0, 0)
+    upright, normal = cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_NORMAL
+    text_line(ctx, "WenQuanYi Zen Hei", upright, normal, 20, 20, 50, "中文文本转换测试")
+    text_line(ctx, "WenQuanYi Zen Hei", upright, normal, 14, 20, 90, "柜台服务终端，扫描仪与读卡器。")
+    text_line(ctx, "WenQuanYi Zen Hei", upright, normal, 14, 20, 130, "混合 Latin 与数字 2026")
+
+
 def linear_gradient(ctx, _):
     gradient = cairo.LinearGradient(30, 0, 270, 0)
     gradient.add_color_stop_rgb(0, 0.9, 0.1, 0.1)
@@ -237,6 +272,8 @@ PAGES = {
     "png_alpha": (png_alpha, SIZE),
     "rotated_image": (rotated, SIZE),
     "mosaic": (mosaic, 500),
+    "text_latin": (text_latin, SIZE),
+    "text_chinese": (text_chinese, SIZE),
     "linear_gradient": (linear_gradient, SIZE),
     "radial_gradient": (radial_gradient, SIZE),
     "surface_pattern": (surface_pattern, SIZE),

@@ -36,7 +36,7 @@ void Interpreter::NextLine(double tx, double ty) {
 }
 
 std::shared_ptr<const Font> Interpreter::FontHandle(
-    const std::shared_ptr<GfxFont>& font) {
+    const std::shared_ptr<GfxFont>& font, const Object* dict) {
   const Ref* id = font->getID();
   bool by_ref = id && id->num >= 0;
   if (by_ref) {
@@ -50,6 +50,7 @@ std::shared_ptr<const Font> Interpreter::FontHandle(
   impl->font = font;
   if (font->getName()) impl->base_name = *font->getName();
   impl->object_number = by_ref ? id->num : -1;
+  if (dict && dict->isDict()) impl->dict = dict->copy();
   auto handle = std::make_shared<const Font>(std::move(impl));
   if (by_ref)
     run_.fonts_by_ref[{id->num, id->gen}] = handle;
@@ -64,7 +65,16 @@ void Interpreter::SetFont(const Object& name, double size) {
     Trace(std::string("font '") + name.getName() + "' not found");
     state_.font.reset();
   } else {
-    state_.font = FontHandle(font);
+    // A dictionary written in place is kept: later questions about the
+    // font cannot fetch it by reference.
+    Object dict;
+    for (const ResourceScope* s = scope_.get(); s && !dict.isDict();
+         s = s->parent.get()) {
+      if (!s->dict.isDict()) continue;
+      Object fonts = s->dict.dictLookup("Font");
+      if (fonts.isDict()) dict = fonts.dictLookup(name.getName());
+    }
+    state_.font = FontHandle(font, &dict);
   }
   state_.font_size = size;
 }
@@ -141,6 +151,8 @@ void Interpreter::ShowPieces(const std::vector<const Object*>& pieces) {
       if (n == 1 && *p == ' ') space += state_.word_space;
       TextChar ch;
       ch.code = static_cast<int>(code);
+      for (int k = 0; k < ulen && u; ++k)
+        if (u[k] != 0) ch.unicode.push_back(static_cast<wchar_t>(u[k]));
       Rect glyph;
       if (vertical) {
         ch.x = x - ox * size;

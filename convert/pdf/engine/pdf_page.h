@@ -223,6 +223,7 @@ struct TextChar {
   // Origin in text space: after character and word spacing and horizontal
   // scaling, before the text matrix. A gap sits where it starts.
   double x = 0, y = 0;
+  std::wstring unicode;  // what the font maps the code to; may be empty
 };
 
 struct TextInfo {

@@ -48,6 +48,10 @@ struct Font::Impl {
   std::shared_ptr<GfxFont> font;
   std::string base_name;
   int object_number = -1;
+  // The font dictionary as the resources give it; none for a font set
+  // through a graphics state. poppler numbers a dictionary written in place
+  // by a hash, which cannot be fetched.
+  Object dict;
 };
 
 struct Image::Impl {
@@ -143,7 +147,9 @@ class Interpreter {
   void BeginText();
   void EndText();
   void SetFont(const Object& name, double size);
-  std::shared_ptr<const Font> FontHandle(const std::shared_ptr<GfxFont>& f);
+  // dict: the font dictionary as found in the resources (may be null).
+  std::shared_ptr<const Font> FontHandle(const std::shared_ptr<GfxFont>& f,
+                                         const Object* dict = nullptr);
   void ShowText(const Object& string);
   void ShowTextArray(const Object& array);
   void ShowPieces(const std::vector<const Object*>& pieces);

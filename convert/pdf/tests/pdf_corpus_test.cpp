@@ -1,6 +1,7 @@
 // The PDF conversion checked against poppler's own rendering: each corpus
 // PDF goes through PdftoOfd and OfdtoImage at 96 dpi (the built library, as
-// a caller loads it) and every page is compared with `pdftoppm -r 96`.
+// a caller loads it) and every page is compared with `pdftoppm -r 96`; the
+// text read back from each page's TextCodes is compared with `pdftotext`.
 #include <QtGui/QImage>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "convert_test_util.h"
 #include "pdf_page_fixture.h"
+#include "pdf_text_check.h"
 #include "pdf_writer.h"
 
 namespace {
@@ -26,6 +28,7 @@ using OfdtoImageFn = bool (*)(const char*, const char*, const char*, int);
 constexpr int kBlockLevels = 48;         // a 2x2 block differs beyond this
 constexpr double kMaxBadBlocks = 0.01;   // of all blocks
 constexpr double kMaxMeanDifference = 3;  // levels, over blocks and channels
+constexpr double kMinTextAgreement = 0.99;  // non-blank characters per page
 
 struct Known {
   const char* file;
@@ -43,25 +46,34 @@ const Known kKnownDifferences[] = {
     {"grey_images", 1,
      "poppler draws the enlarged 1-bit image with grey seams between its pixels; the conversion keeps "
      "the bits crisp (the 8-bit image beside it matches)"},
-    {"radial_gradient", 1,
-     "the renderer fills a shaded path one pixel wider on every side of its box; the gradient inside "
-     "matches (1.6% of blocks, all on the edge)"},
     {"surface_pattern", 1,
-     "the renderer draws each pattern cell as a bitmap of whole pixels at a rounded place, so cell edges "
-     "wander by a pixel across the page; cell colours and phase match"},
+     "poppler steps pattern cells by whole pixels (27 px for the 20 pt cell, 26.67 px at 96 dpi), so its "
+     "cells slip a third of a pixel further from their place with each cell, 3 px after nine; the renderer "
+     "keeps every cell within a pixel of its place, as pdftocairo -r 96 draws them (0.7% of blocks off "
+     "that); cell colours and phase match"},
     {"tiling_patterns", 1,
-     "the renderer draws each pattern cell as a bitmap of whole pixels at a rounded place, so cell edges "
-     "wander by a pixel across the page; cell colours and phase match"},
-    {"gradient_text", 1,
-     "the text is shown with a pattern colour, and ordinary text converts with the text and font work, "
-     "which this build's page walk does not hold yet"},
+     "poppler steps pattern cells by whole pixels (27 px for the 20 pt checks, 21 px for the 16 pt dots), "
+     "so its cells slip further from their place with each cell; the renderer keeps every cell within a "
+     "pixel of its place, as pdftocairo -r 96 draws them (2.9% of blocks off that, on cell edges); cell "
+     "colours and phase match"},
 };
 
-const char* KnownReason(const std::string& file, int page) {
-  for (const Known& k : kKnownDifferences)
+// Pages whose text is not kept as text, so pdftotext reads what the
+// conversion draws; each names why.
+const Known kDrawnText[] = {
+    {"type3_font", 1,
+     "Type 3 glyphs are converted as drawings of their own procedures, gathered in one composite object "
+     "per text object, so the page keeps no text codes"},
+};
+
+template <size_t N>
+const char* ReasonIn(const Known (&list)[N], const std::string& file, int page) {
+  for (const Known& k : list)
     if (file == k.file && (k.page == 0 || k.page == page)) return k.reason;
   return nullptr;
 }
+
+const char* KnownReason(const std::string& file, int page) { return ReasonIn(kKnownDifferences, file, page); }
 
 struct Difference {
   bool sizes_match = false;
@@ -227,7 +239,7 @@ class PdfCorpus : public ExportTest, public ::testing::WithParamInterface<Source
         break;
       case Source::kHand: WriteAll(pdf, HandWritten(source.name)); return pdf;
       case Source::kManual:
-        command = "gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pdfwrite -dFILTERTEXT -o " + Quote(pdf) + " " +
+        command = "gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pdfwrite -o " + Quote(pdf) + " " +
                   Quote(source.manual);
         break;
     }
@@ -272,6 +284,20 @@ TEST_P(PdfCorpus, PagesMatchPopplersRendering) {
     EXPECT_TRUE(d.Passes()) << source.name << " page " << n << ": " << d.Text();
   }
   std::printf("%s: %d of %d pages compared\n", source.name, compared, count);
+  // The text of every page reads back as pdftotext reads it.
+  for (int n = 1; n <= count; ++n) {
+    if (const char* drawn = ReasonIn(kDrawnText, source.name, n)) {
+      std::printf("%s page %d: text not compared (%s)\n", source.name, n, drawn);
+      continue;
+    }
+    convert_test::Run run = Shell("pdftotext -q -f " + std::to_string(n) + " -l " + std::to_string(n) + " " +
+                                  Quote(pdf) + " -");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string content = ZipEntry(ofd, "Doc_0/Pages/Page_" + std::to_string(n - 1) + "/Content.xml");
+    const double agreement = pdf_text_check::Agreement(pdf_text_check::TextCodesOf(content), run.out);
+    EXPECT_GE(agreement, kMinTextAgreement) << source.name << " page " << n << " text";
+    if (agreement < kMinTextAgreement) std::printf("%s page %d: text agreement %.4f\n", source.name, n, agreement);
+  }
   // The mosaic's 64 tiles are glued into one image per row.
   if (std::string(source.name) == "mosaic") {
     const std::string content = ZipEntry(ofd, "Doc_0/Pages/Page_0/Content.xml");
@@ -311,6 +337,19 @@ TEST(PdfCorpusCompare, ToleratesSmallAndCatchesLargeDifferences) {
   EXPECT_TRUE(Compare(clear, white).Passes());
 }
 
+TEST(PdfTextCheck, ReadsTextCodesAndCountsCharacters) {
+  const std::string xml =
+      "<ofd:Layer><ofd:TextObject ID=\"1\"><ofd:TextCode X=\"0\" Y=\"1\">A&amp;B</ofd:TextCode></ofd:TextObject>"
+      "<ofd:TextObject ID=\"2\"><ofd:TextCode X=\"0\" Y=\"1\">\xE4\xB8\xAD&#x6587;</ofd:TextCode><ofd:TextCode/>"
+      "</ofd:TextObject></ofd:Layer>";
+  EXPECT_EQ(pdf_text_check::TextCodesOf(xml), "A&B\xE4\xB8\xAD\xE6\x96\x87");
+  EXPECT_DOUBLE_EQ(pdf_text_check::Agreement("ab c", "a b\nc"), 1.0);  // blanks do not count
+  EXPECT_DOUBLE_EQ(pdf_text_check::Agreement("abcd", "abce"), 0.75);
+  EXPECT_DOUBLE_EQ(pdf_text_check::Agreement("aab", "ab"), 2.0 / 3);
+  EXPECT_DOUBLE_EQ(pdf_text_check::Agreement("", " "), 1.0);
+  EXPECT_DOUBLE_EQ(pdf_text_check::Agreement("", "x"), 0.0);
+}
+
 const Source kSources[] = {
     {"lines", Source::kCairo},
     {"fills", Source::kCairo},
@@ -320,6 +359,8 @@ const Source kSources[] = {
     {"png_alpha", Source::kCairo},
     {"rotated_image", Source::kCairo},
     {"mosaic", Source::kCairo},
+    {"text_latin", Source::kCairo},
+    {"text_chinese", Source::kCairo},
     {"stencil_masks", Source::kPostScript},
     {"grey_images", Source::kPostScript},
     {"cmyk_photo", Source::kPostScript},

@@ -18,7 +18,7 @@
 #include "ofd/cofd_page_object.h"
 #include "ofd/cofd_shading.h"
 #include "pdf/pdf_reader.h"
-#include "pdf_convert_fixture.h"
+#include "pdf_converted_page.h"
 #include "pdf_page_fixture.h"
 #include "pdf_writer.h"
 

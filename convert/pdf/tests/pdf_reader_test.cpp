@@ -21,6 +21,7 @@
 #include "ofd/cofd_page.h"
 #include "ofd/cofd_vpreferences.h"
 #include "pdf/pdf_document_records.h"
+#include "pdf_converted_page.h"
 #include "pdf_writer.h"
 
 namespace {
@@ -33,18 +34,8 @@ using pdf_test::Ref;
 
 std::string Utf8(const CCA_WString& text) { return CA_WideToUTF8(text.GetCStr()).GetCStr(); }
 
-class PdfReader : public ::testing::Test {
+class PdfReader : public pdf_test::ConvertedPageTest {
  protected:
-  static void SetUpTestSuite() {
-    pdf_engine::InitLibrary(nullptr);
-    OFD_SetPdfReaderFactory(&COFD_PdfReader::Create);
-  }
-  void SetUp() override { CCA_Context::Create(); }
-  void TearDown() override {
-    document_.reset();
-    package_.reset();
-    CCA_Context::Destroy();
-  }
 
   std::string Save(const std::string& name, const std::string& bytes) {
     const std::string path = dir_ + "/" + name;
@@ -76,10 +67,6 @@ class PdfReader : public ::testing::Test {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return out;
   }
-
-  std::string dir_ = ck_test::MakeTempDir("pdfreader");
-  std::unique_ptr<COFD_Package> package_;
-  std::unique_ptr<COFD_Document> document_;
 };
 
 DocSpec Letter(int pages = 1) {

@@ -9,7 +9,7 @@
 #include "ofd/cofd_resource.h"
 #include "ofd/cofd_shading.h"
 #include "ofd/cofd_text_object.h"
-#include "pdf_convert_fixture.h"
+#include "pdf_converted_page.h"
 
 namespace {
 
@@ -163,6 +163,83 @@ TEST_F(PageContent, ShadingPatternFillsAPath) {
   EXPECT_NEAR(shading->m_EndPoint.x, 80 * kMm, 0.01);
 }
 
+// A line of text in Helvetica whose fill (or stroke) is the pattern P.
+std::string PatternText(int renderMode = 0) {
+  return "/Pattern cs /P scn /Pattern CS /P SCN BT /F1 20 Tf " + std::to_string(renderMode) +
+         " Tr 1 0 0 1 30 100 Tm (Shade) Tj ET";
+}
+std::string PatternTextResources(const std::string& pattern) {
+  return "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /Pattern << /P " + pattern +
+         " >> >>";
+}
+const std::string kAxialPattern = "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB "
+                                  "/Coords [30 0 130 0] /Function " + std::string(kRedToBlue) + " >> >>";
+
+TEST_F(PageContent, ShadingPatternFillsText) {
+  COFD_PageObject* found = Only(PatternText(), PatternTextResources(kAxialPattern));
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->GetType(), OFD_OBJ_TEXT);
+  auto* object = static_cast<COFD_TextObject*>(found);
+  EXPECT_TRUE(object->m_Fill);
+  COFD_Shading* shading = FillShading(object);
+  ASSERT_TRUE(shading);
+  ExpectPositions(shading, {0, 1});
+  EXPECT_EQ(shading->GetSegment(0).color->GetARGB(), 0xFFFF0000u);
+  EXPECT_EQ(shading->GetSegment(1).color->GetARGB(), 0xFF0000FFu);
+  // The axis is placed from the text's box: from x 30 to 130 on the page.
+  const float left = object->m_Boundary.left;
+  EXPECT_NEAR(left + shading->m_StartPoint.x, 30 * kMm, 0.05);
+  EXPECT_NEAR(left + shading->m_EndPoint.x, 130 * kMm, 0.05);
+}
+
+TEST_F(PageContent, ShadingPatternStrokesText) {
+  COFD_PageObject* found = Only(PatternText(1), PatternTextResources(kAxialPattern));
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->GetType(), OFD_OBJ_TEXT);
+  auto* object = static_cast<COFD_TextObject*>(found);
+  EXPECT_FALSE(object->m_Fill);
+  EXPECT_TRUE(object->m_Stroke);
+  ASSERT_TRUE(object->GetStrokeColor());
+  COFD_Shading* shading = object->GetStrokeColor()->GetShading();
+  ASSERT_TRUE(shading);
+  ExpectPositions(shading, {0, 1});
+}
+
+TEST_F(PageContent, TilingPatternFillsText) {
+  OnePage page;
+  page.content = PatternText();
+  page.resources = PatternTextResources("5 0 R");
+  page.extra.push_back(StreamObject(
+      "/PatternType 1 /TilingType 1 /PaintType 1 /BBox [0 0 6 6] /XStep 6 /YStep 6 /Resources << >>",
+      "0 1 0 rg 0 0 3 3 re f"));
+  COFD_Layer* layer = Convert(page);
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 1);
+  COFD_PageObject* object = layer->GetObjectAt(0);
+  ASSERT_EQ(object->GetType(), OFD_OBJ_TEXT);
+  ASSERT_TRUE(object->GetFillColor());
+  COFD_Pattern* pattern = object->GetFillColor()->GetPattern();
+  ASSERT_TRUE(pattern);
+  EXPECT_FLOAT_EQ(pattern->m_XStep, 6);
+  std::vector<COFD_PathObject*> paths;
+  CollectPaths(pattern->GetCellContent(), &paths);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0]->GetFillColor()->GetARGB(), 0xFF00FF00u);
+}
+
+TEST_F(PageContent, PatternTextStartsNoRun) {
+  // Two touching pieces of one line: joined when plain, kept apart when the
+  // first one's fill is a shading.
+  const std::string resources = PatternTextResources(kAxialPattern);
+  COFD_Layer* layer = Convert("BT /F1 20 Tf 1 0 0 1 30 100 Tm (Sha) Tj ET BT /F1 20 Tf 1 0 0 1 65.58 100 Tm (de) Tj ET", resources);
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->GetObjectCount(), 1);
+  layer = Convert("/Pattern cs /P scn BT /F1 20 Tf 1 0 0 1 30 100 Tm (Sha) Tj ET 0 g BT /F1 20 Tf 1 0 0 1 65.58 100 Tm (de) Tj ET",
+                  resources);
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->GetObjectCount(), 2);
+}
+
 OnePage TilingPage(const std::string& pattern_entries, const std::string& cell) {
   OnePage page;
   page.content = "/Pattern cs /P scn 0 0 100 100 re f";
@@ -293,6 +370,23 @@ TEST_F(PageContent, ShadingPatternInAFlattenedFormIsPlacedOnThePage) {
   EXPECT_NEAR(layer->GetObjectAt(0)->m_Boundary.left, 50 * kMm, 0.01);
   EXPECT_NEAR(shading->m_StartPoint.x, 0, 0.01);
   EXPECT_NEAR(shading->m_EndPoint.x, 40 * kMm, 0.01);
+}
+
+TEST_F(PageContent, ShadingPatternTextInAFlattenedFormIsPlacedOnThePage) {
+  OnePage page = FormPage("q 0.5 0 0 0.5 50 60 cm /F Do Q",
+                          "/BBox [0 0 150 150] /Resources " + PatternTextResources(kAxialPattern), PatternText());
+  COFD_Layer* layer = Convert(page);
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 1);
+  COFD_PageObject* object = layer->GetObjectAt(0);
+  ASSERT_EQ(object->GetType(), OFD_OBJ_TEXT);
+  COFD_Shading* shading = FillShading(object);
+  ASSERT_TRUE(shading);
+  // The form moves and shrinks the axis with the text: x 65 to 115 on the
+  // page.
+  const float left = object->m_Boundary.left;
+  EXPECT_NEAR(left + shading->m_StartPoint.x, 65 * kMm, 0.05);
+  EXPECT_NEAR(left + shading->m_EndPoint.x, 115 * kMm, 0.05);
 }
 
 TEST_F(PageContent, FormOfManyObjectsIsFlattenedAndANestedOneWrapped) {

@@ -17,6 +17,7 @@
 #include "ofd/cofd_resource.h"
 #include "pdf/pdf_reader.h"
 #include "pdf/pdf_tile_merger.h"
+#include "pdf_converted_page.h"
 #include "pdf_page_fixture.h"
 #include "pdf_writer.h"
 
@@ -39,20 +40,8 @@ std::string FlatImage(unsigned char r, unsigned char g, unsigned char b) {
       data);
 }
 
-class TileFlush : public ::testing::Test {
+class TileFlush : public pdf_test::ConvertedPageTest {
  protected:
-  static void SetUpTestSuite() {
-    pdf_engine::InitLibrary(nullptr);
-    OFD_SetPdfReaderFactory(&COFD_PdfReader::Create);
-  }
-  void SetUp() override { CCA_Context::Create(); }
-  void TearDown() override {
-    page_.reset();
-    document_.reset();
-    package_.reset();
-    CCA_Context::Destroy();
-  }
-
   // Loads the PDF and opens its OFD page 0; the reader that filled it.
   COFD_PdfReader* Load(const pdf_test::OnePage& spec) {
     const std::string path = dir_ + "/mosaic.pdf";
@@ -66,11 +55,6 @@ class TileFlush : public ::testing::Test {
     auto found = PdfReaderRegistry().find(document_.get());
     return found == PdfReaderRegistry().end() ? nullptr : found->second;
   }
-
-  std::string dir_ = ck_test::MakeTempDir("tileflush");
-  std::unique_ptr<COFD_Package> package_;
-  std::unique_ptr<COFD_Document> document_;
-  std::unique_ptr<COFD_Page> page_;
 };
 
 TEST_F(TileFlush, MosaicBecomesOneImagePerRow) {

@@ -260,8 +260,9 @@ TEST_F(PageRender, TextAndCharDirection) {
   EXPECT_EQ(size, InkSize(*odd));
 }
 
-TEST_F(PageRender, UprightGlyphsStartOnWholePixels) {
-  // Origins inside one device pixel all draw as from its corner.
+TEST_F(PageRender, UprightGlyphsStartOnAPixelGrid) {
+  // Baselines inside one device pixel, and pen positions inside its first
+  // quarter, all draw as from its corner.
   const std::string res = "<ofd:Fonts><ofd:Font ID=\"7\" FontName=\"DejaVu Sans\" FamilyName=\"DejaVu Sans\"/></ofd:Fonts>";
   auto text = [&](const char* x, const char* y) {
     return Render(std::string("<ofd:Layer ID=\"11\"><ofd:TextObject ID=\"20\" Boundary=\"0 0 100 100\" Font=\"7\" "
@@ -270,7 +271,7 @@ TEST_F(PageRender, UprightGlyphsStartOnWholePixels) {
                   {}, res);
   };
   auto corner = text("20", "50");
-  auto inside = text("20.7", "50.8");
+  auto inside = text("20.2", "50.8");
   ASSERT_NE(nullptr, corner);
   ASSERT_NE(nullptr, inside);
   ASSERT_GT(InkSize(*corner).second, 10);
@@ -377,6 +378,45 @@ TEST_F(PageRender, RadialShading) {
   EXPECT_EQ(kWhite, dib->GetPixel(2, 2));
 }
 
+TEST_F(PageRender, ShadedRectangleCoversTheWholePixelsOfItsBox) {
+  // A box stored in millimetres with a few decimals ends a hair before or
+  // after a pixel edge; it shades from the pixel it starts in to the one
+  // its far edge reaches, an edge within 0.01 px of a pixel edge counting
+  // as on it. The outline may overshoot the Boundary by its CTM's rounding;
+  // the Boundary still bounds the shading.
+  struct Case {
+    const char* left;
+    const char* width;    // the Boundary's
+    const char* outline;  // the outline's width, from the box's left
+    int firstShaded, lastShaded;
+  } cases[] = {
+      {"9.9999", "70.004", "70.004", 10, 79},  // both edges a hair off pixel edges 10 and 80
+      {"10", "70", "70", 10, 79},
+      {"9.7", "70.6", "70.6", 9, 80},  // edges well inside pixels 9 and 80
+      {"9.9999", "70.0001", "70.03", 10, 79},  // the outline reaches 0.03 px past its box
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.left) + " " + c.outline);
+    const std::string w = c.outline;
+    auto dib = Render("<ofd:Layer ID=\"11\"><ofd:PathObject ID=\"20\" Boundary=\"" + std::string(c.left) + " 9.9999 " +
+                      c.width + " 20.0001\" Fill=\"true\" Stroke=\"false\"><ofd:FillColor>" +
+                      Axial("StartPoint=\"0 0\" EndPoint=\"70 0\" Extend=\"3\"") +
+                      "</ofd:FillColor><ofd:AbbreviatedData>M 0 0 L " + w + " 0 L " + w + " 20.0001 L 0 20.0001 C"
+                      "</ofd:AbbreviatedData></ofd:PathObject></ofd:Layer>");
+    ASSERT_NE(nullptr, dib);
+    EXPECT_EQ(kWhite, dib->GetPixel(c.firstShaded - 1, 20));
+    EXPECT_NE(kWhite, dib->GetPixel(c.firstShaded, 20));
+    EXPECT_NE(kWhite, dib->GetPixel(c.lastShaded, 20));
+    EXPECT_EQ(kWhite, dib->GetPixel(c.lastShaded + 1, 20));
+    // Rows: the top edge lies 0.0001 px before row 10, the bottom one
+    // reaches 0.0002 px into row 30.
+    EXPECT_EQ(kWhite, dib->GetPixel(40, 9));
+    EXPECT_NE(kWhite, dib->GetPixel(40, 10));
+    EXPECT_NE(kWhite, dib->GetPixel(40, 29));
+    EXPECT_EQ(kWhite, dib->GetPixel(40, 30));
+  }
+}
+
 TEST_F(PageRender, GouraudShadings) {
   const std::string points =
       "<ofd:Point X=\"0\" Y=\"0\"><ofd:Color Value=\"255 0 0\"/></ofd:Point>"
@@ -422,6 +462,25 @@ TEST_F(PageRender, TilingPatterns) {
     EXPECT_EQ(c.at7, dib->GetPixel(7, 5));
     EXPECT_EQ(c.at12, dib->GetPixel(12, 5));
     EXPECT_EQ(c.at17, dib->GetPixel(17, 5));
+  }
+}
+
+TEST_F(PageRender, TilingPatternCellsKeepTheirPlaceAcrossThePage) {
+  // A cell of 26.67 px (8.8889 mm at 3 px/mm), its left half red: each
+  // cell starts within a pixel of its true place, however many came before
+  // it; whole-pixel steps of 27 px would be 3 px off after nine cells.
+  const std::string pattern =
+      "<ofd:Pattern Width=\"8.8889\" Height=\"8.8889\"><ofd:CellContent><ofd:PathObject ID=\"30\" "
+      "Boundary=\"0 0 4.44445 8.8889\" Fill=\"true\" Stroke=\"false\"><ofd:FillColor Value=\"255 0 0\"/>"
+      "<ofd:AbbreviatedData>M 0 0 L 4.44445 0 L 4.44445 8.8889 L 0 8.8889 C</ofd:AbbreviatedData>"
+      "</ofd:PathObject></ofd:CellContent></ofd:Pattern>";
+  auto dib = Render(PaintedBand(pattern), {}, "", nullptr, 300);
+  ASSERT_NE(nullptr, dib);
+  for (int i = 1; i < 11; ++i) {
+    SCOPED_TRACE(i);
+    const int start = static_cast<int>(i * 8.8889 * 3);  // the cell's true left edge, in pixels
+    EXPECT_EQ(0xFFFF0000u, dib->GetPixel(start + 2, 10));
+    EXPECT_EQ(kWhite, dib->GetPixel(start - 2, 10));
   }
 }
 

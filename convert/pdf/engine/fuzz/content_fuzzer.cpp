@@ -1,13 +1,14 @@
 // Fuzzed bytes as the content stream of a page whose resources hold a
 // font, nested forms, an image, a shading, a pattern and optional content,
-// run through the engine's interpreter; shadings and patterns are asked
-// every question a converter asks.
+// run through the engine's interpreter; every text object's font, and every
+// shading and pattern, is asked what the conversion asks of it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "../tests/pdf_writer.h"
+#include "pdf/engine/pdf_font.h"
 #include "pdf/engine/pdf_page.h"
 #include "pdf/engine/pdf_pattern.h"
 #include "pdf/engine/pdf_shading.h"
@@ -89,6 +90,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the first cell and the glyphs of the first Type 3 text
   bool cell = false, glyphs = false;
   for (const auto& obj : page->objects) {
+    // what the text conversion asks of every font
+    if (obj->text && obj->text->font) {
+      const pdf_engine::Font& font = *obj->text->font;
+      pdf_engine::FontKindOf(font);
+      pdf_engine::FontHasDifferences(*doc, font);
+      pdf_engine::FontCidCollection(font);
+      pdf_engine::FontSubstituteOf(*doc, font);
+      pdf_engine::FontProgram(*doc, font);
+      pdf_engine::FontGlyphMap map(*doc, font);
+      for (const auto& ch : obj->text->chars) {
+        map.GlyphIndex(ch.code);
+        pdf_engine::FontUnicode(font, ch.code);
+      }
+      pdf_engine::TextDeviceMatrix(*obj->text);
+    }
     if (obj->shading && obj->shading->shading) Shade(*obj->shading->shading);
     if (obj->fill.pattern) {
       pdf_engine::TilingPattern tiling;

@@ -1,4 +1,5 @@
-// A one-page PDF converted through the package as a viewer loads it, and
+// A fixture for tests of converted pages: one-page PDFs written to the
+// test's folder and loaded through the package, as a viewer loads them, and
 // where the converted objects land on the page.
 #pragma once
 
@@ -20,9 +21,7 @@
 
 namespace pdf_test {
 
-constexpr float kMm = 25.4f / 72;
-
-class PageContent : public ::testing::Test {
+class ConvertedPageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     pdf_engine::InitLibrary(nullptr);
@@ -36,10 +35,9 @@ class PageContent : public ::testing::Test {
     CCA_Context::Destroy();
   }
 
-  // Converts the one page and returns its first layer (null on failure).
-  COFD_Layer* Convert(const pdf_test::OnePage& spec) {
-    const std::string path = dir_ + "/page" + std::to_string(++count_) + ".pdf";
-    EXPECT_TRUE(pdf_test::WriteFile(path, pdf_test::OnePagePdf(spec)));
+  // Loads the PDF's first page with its content and returns its first
+  // layer (null on failure); the page stays until the next load.
+  COFD_Layer* LoadFirstPage(const std::string& path) {
     page_.reset();
     document_.reset();
     package_.reset(new COFD_Package);
@@ -50,8 +48,28 @@ class PageContent : public ::testing::Test {
     if (!page_ || page_->LoadContent() != 1) return nullptr;
     return page_->GetLayer(0);
   }
+  // Writes the one page into the test's folder and converts it.
+  COFD_Layer* Convert(const OnePage& spec) {
+    const std::string path = dir_ + "/page" + std::to_string(++count_) + ".pdf";
+    EXPECT_TRUE(WriteFile(path, OnePagePdf(spec)));
+    return LoadFirstPage(path);
+  }
+
+  std::string dir_ = ck_test::MakeTempDir("convertedpage");
+  int count_ = 0;
+  std::unique_ptr<COFD_Package> package_;
+  std::unique_ptr<COFD_Document> document_;
+  std::unique_ptr<COFD_Page> page_;
+};
+
+constexpr float kMm = 25.4f / 72;
+
+// Pages made of one content stream, and their objects.
+class PageContent : public ConvertedPageTest {
+ protected:
+  using ConvertedPageTest::Convert;
   COFD_Layer* Convert(const std::string& content, const std::string& resources = "<< >>") {
-    pdf_test::OnePage spec;
+    OnePage spec;
     spec.content = content;
     spec.resources = resources;
     return Convert(spec);
@@ -70,12 +88,6 @@ class PageContent : public ::testing::Test {
     ICA_XMLNode* layer = content ? content->GetChild("Layer", 0) : nullptr;
     return layer ? layer->GetChild(n) : nullptr;
   }
-
-  std::string dir_ = ck_test::MakeTempDir("pagecontent");
-  int count_ = 0;
-  std::unique_ptr<COFD_Package> package_;
-  std::unique_ptr<COFD_Document> document_;
-  std::unique_ptr<COFD_Page> page_;
 };
 
 // Where a path point lands on the page, in millimetres from the top-left.
