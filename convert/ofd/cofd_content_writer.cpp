@@ -1,5 +1,6 @@
 #include "ofd/cofd_content_writer.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "ofd/cofd_clips.h"
@@ -10,16 +11,38 @@
 #include "ofd/cofd_shading.h"
 #include "ofd/cofd_text_object.h"
 #include "ofd/ofd_codecs.h"
+#include "ofd/ofd_number_text.h"
 #include "ofd/ofd_path_data.h"
 #include "ofd/ofd_xml.h"
 
 namespace {
 
+// Everything this writer puts in an attribute through these is ASCII
+// (numbers, keywords), the same bytes in the ANSI code page and in UTF-8,
+// so it goes into the tree as it stands, without a code-page conversion.
+void SetAscii(ICA_XMLNode* element, const char* name, const char* value) { element->SetAttributeUTF8(name, value); }
+
+// As "%i" writes it.
+void SetInt(ICA_XMLNode* element, const char* name, int value) {
+  char text[16];
+  *std::to_chars(text, text + sizeof text - 1, value).ptr = 0;
+  element->SetAttributeUTF8(name, text);
+}
+
 void SetNumber(ICA_XMLNode* element, const char* name, float value) {
-  element->SetAttribute(name, FormatNumber(value));
+  SetAscii(element, name, FormatNumber(value));
 }
 
 bool Differs(float a, float b) { return std::fabs(a - b) > 0.0001f; }
+
+// Differences between neighbouring positions, sized once.
+CCA_ArrayTemplate<float> Steps(const CCA_ArrayTemplate<float>& positions) {
+  CCA_ArrayTemplate<float> steps;
+  const int n = positions.GetSize() - 1;
+  if (n < 1 || !steps.SetSize(n)) return steps;
+  for (int i = 0; i < n; ++i) steps[i] = positions[i + 1] - positions[i];
+  return steps;
+}
 
 }  // namespace
 
@@ -29,9 +52,9 @@ ICA_XMLNode* COFD_ContentWriter::WriteContent(COFD_Page* page) {
   for (int i = 0; i < page->GetLayerCount(); ++i) {
     COFD_Layer* layer = page->GetLayer(i);
     ICA_XMLNode* element = OFD_AppendChild(content, "Layer");
-    if (layer->GetLayerType() == COFD_Layer::kBackground) element->SetAttribute("Type", "Background");
-    else if (layer->GetLayerType() == COFD_Layer::kForeground) element->SetAttribute("Type", "Foreground");
-    if (layer->m_DrawParamID) element->SetAttributeInt("DrawParam", static_cast<int>(layer->m_DrawParamID));
+    if (layer->GetLayerType() == COFD_Layer::kBackground) SetAscii(element, "Type", "Background");
+    else if (layer->GetLayerType() == COFD_Layer::kForeground) SetAscii(element, "Type", "Foreground");
+    if (layer->m_DrawParamID) SetInt(element, "DrawParam", static_cast<int>(layer->m_DrawParamID));
     WriteBlockChildren(layer, element);
   }
   return content;
@@ -46,7 +69,7 @@ ICA_XMLNode* COFD_ContentWriter::WriteBlockElement(COFD_PageBlock* block, const 
 void COFD_ContentWriter::WriteBlockChildren(COFD_PageBlock* block, ICA_XMLNode* element) {
   if (!block || !element) return;
   // A Layer's ID comes first; it is an attribute like the others.
-  if (block->GetID()) element->SetAttributeInt("ID", static_cast<int>(block->GetID()));
+  if (block->GetID()) SetInt(element, "ID", static_cast<int>(block->GetID()));
   for (int i = 0; i < block->GetObjectCount(); ++i) {
     COFD_PageObject* object = block->GetObjectAt(i);
     switch (object->GetType()) {
@@ -66,7 +89,7 @@ void COFD_ContentWriter::WriteBlockChildren(COFD_PageBlock* block, ICA_XMLNode* 
         ICA_XMLNode* child = OFD_AppendChild(element, "CompositeObject");
         WriteObjectCommon(object, child);
         auto* composite = static_cast<COFD_CompositeObject*>(object);
-        if (composite->m_unit) child->SetAttributeInt("ResourceID", composite->m_unit->GetID());
+        if (composite->m_unit) SetInt(child, "ResourceID", composite->m_unit->GetID());
         break;
       }
       case OFD_OBJ_SVG:
@@ -82,37 +105,37 @@ void COFD_ContentWriter::WriteBlockChildren(COFD_PageBlock* block, ICA_XMLNode* 
 }
 
 void COFD_ContentWriter::WriteGraphicAttributes(COFD_PageObject* object, ICA_XMLNode* element) {
-  if (object->GetID()) element->SetAttributeInt("ID", static_cast<int>(object->GetID()));
+  if (object->GetID()) SetInt(element, "ID", static_cast<int>(object->GetID()));
   if (!object->m_Name.IsEmpty()) element->SetAttributeW("Name", object->m_Name.GetCStr());
-  if (!object->m_Visible) element->SetAttribute("Visible", "false");
-  if (object->m_CTM != CCA_Matrix()) element->SetAttribute("CTM", FormatCTM(object->m_CTM));
-  if (!object->m_Boundary.IsEmpty()) element->SetAttribute("Boundary", FormatBox(object->m_Boundary));
-  if (object->m_Alpha != 255) element->SetAttributeInt("Alpha", object->m_Alpha);
+  if (!object->m_Visible) SetAscii(element, "Visible", "false");
+  if (object->m_CTM != CCA_Matrix()) SetAscii(element, "CTM", FormatCTM(object->m_CTM));
+  if (!object->m_Boundary.IsEmpty()) SetAscii(element, "Boundary", FormatBox(object->m_Boundary));
+  if (object->m_Alpha != 255) SetInt(element, "Alpha", object->m_Alpha);
   const CCA_String dash = FormatFloatArray(object->m_DashPattern, false);
   if (object->m_DrawParamID) {
-    element->SetAttributeInt("DrawParam", static_cast<int>(object->m_DrawParamID));
+    SetInt(element, "DrawParam", static_cast<int>(object->m_DrawParamID));
     LineDefaults reference;
     if (!DrawParamLines(object, &reference)) return;
     if (Differs(object->m_LineWidth, reference.width)) SetNumber(element, "LineWidth", object->m_LineWidth);
     if (object->m_Cap != reference.cap && (object->m_Cap == 1 || object->m_Cap == 2))
-      element->SetAttribute("Cap", object->m_Cap == 1 ? "Round" : "Square");
+      SetAscii(element, "Cap", object->m_Cap == 1 ? "Round" : "Square");
     if (object->m_Join != reference.join && (object->m_Join == 1 || object->m_Join == 2))
-      element->SetAttribute("Join", object->m_Join == 1 ? "Round" : "Bevel");
+      SetAscii(element, "Join", object->m_Join == 1 ? "Round" : "Bevel");
     if (Differs(object->m_MiterLimit, reference.miterLimit) && object->m_Join == 0)
       SetNumber(element, "MiterLimit", object->m_MiterLimit);
-    if (!dash.IsEmpty() && dash != reference.dash) element->SetAttribute("DashPattern", dash);
+    if (!dash.IsEmpty() && dash != reference.dash) SetAscii(element, "DashPattern", dash);
     if (!dash.IsEmpty() && Differs(object->m_DashOffset, reference.dashOffset))
       SetNumber(element, "DashOffset", object->m_DashOffset);
     return;
   }
   if (Differs(object->m_LineWidth, 0.353f)) SetNumber(element, "LineWidth", object->m_LineWidth);
-  if (object->m_Cap == 1 || object->m_Cap == 2) element->SetAttribute("Cap", object->m_Cap == 1 ? "Round" : "Square");
+  if (object->m_Cap == 1 || object->m_Cap == 2) SetAscii(element, "Cap", object->m_Cap == 1 ? "Round" : "Square");
   if (object->m_Join == 1 || object->m_Join == 2)
-    element->SetAttribute("Join", object->m_Join == 1 ? "Round" : "Bevel");
+    SetAscii(element, "Join", object->m_Join == 1 ? "Round" : "Bevel");
   if (Differs(object->m_MiterLimit, 3.528f) && object->m_Join == 0)
     SetNumber(element, "MiterLimit", object->m_MiterLimit);
   if (object->m_DashOffset > 0.0001f && !dash.IsEmpty()) SetNumber(element, "DashOffset", object->m_DashOffset);
-  if (!dash.IsEmpty()) element->SetAttribute("DashPattern", dash);
+  if (!dash.IsEmpty()) SetAscii(element, "DashPattern", dash);
 }
 
 void COFD_ContentWriter::WriteObjectCommon(COFD_PageObject* object, ICA_XMLNode* element) {
@@ -125,9 +148,9 @@ void COFD_ContentWriter::WriteObjectCommon(COFD_PageObject* object, ICA_XMLNode*
 
 void COFD_ContentWriter::WriteImageObject(COFD_ImageObject* object, ICA_XMLNode* element) {
   WriteObjectCommon(object, element);
-  if (object->m_ResourceID) element->SetAttributeInt("ResourceID", object->m_ResourceID->GetID());
-  if (object->m_Substitution) element->SetAttributeInt("Substitution", object->m_Substitution->GetID());
-  if (object->m_ImageMask) element->SetAttributeInt("ImageMask", object->m_ImageMask->GetID());
+  if (object->m_ResourceID) SetInt(element, "ResourceID", object->m_ResourceID->GetID());
+  if (object->m_Substitution) SetInt(element, "Substitution", object->m_Substitution->GetID());
+  if (object->m_ImageMask) SetInt(element, "ImageMask", object->m_ImageMask->GetID());
   // Image borders are kept like video borders, so that a read and write
   // loses none.
   if (object->GetType() == OFD_OBJ_IMAGE && object->HasBorder())
@@ -146,17 +169,17 @@ void COFD_ContentWriter::WriteBorder(const COFD_Border& border, ICA_XMLNode* ele
     SetNumber(element, "HorizonalCornerRadius", border.m_HorizonalCornerRadius);
   if (border.m_VerticalCornerRadius > 0.0001f) SetNumber(element, "VerticalCornerRadius", border.m_VerticalCornerRadius);
   if (border.m_DashOffset > 0.0001f) SetNumber(element, "DashOffset", border.m_DashOffset);
-  if (border.m_DashPattern.GetSize()) element->SetAttribute("DashPattern", FormatFloatArray(border.m_DashPattern, false));
+  if (border.m_DashPattern.GetSize()) SetAscii(element, "DashPattern", FormatFloatArray(border.m_DashPattern, false));
   WriteBorderColor(border, element);
 }
 
 void COFD_ContentWriter::WritePathObject(COFD_PathObject* object, ICA_XMLNode* element) {
   WriteObjectCommon(object, element);
-  if (!object->m_Stroke) element->SetAttribute("Stroke", "false");
-  if (object->m_Fill) element->SetAttribute("Fill", "true");
-  if (object->m_Rule == 1) element->SetAttribute("Rule", "Even-Odd");
+  if (!object->m_Stroke) SetAscii(element, "Stroke", "false");
+  if (object->m_Fill) SetAscii(element, "Fill", "true");
+  if (object->m_Rule == 1) SetAscii(element, "Rule", "Even-Odd");
   if (object->m_path.GetPointCount() > 0)
-    OFD_AppendChild(element, "AbbreviatedData")->SetText(FormatAbbreviatedData(&object->m_path));
+    OFD_AppendChild(element, "AbbreviatedData")->SetTextUTF8(FormatAbbreviatedData(&object->m_path));
 }
 
 // ---- Actions -------------------------------------------------------------------------
@@ -167,7 +190,7 @@ void COFD_ContentWriter::WriteActions(const COFD_ActionArray* actions, ICA_XMLNo
   for (int i = 0; i < actions->GetSize(); ++i) {
     const COFD_Action* action = (*actions)[i];
     ICA_XMLNode* child = OFD_AppendChild(element, "Action");
-    if (action->m_event >= 1 && action->m_event <= 3) child->SetAttribute("Event", kEvents[action->m_event]);
+    if (action->m_event >= 1 && action->m_event <= 3) SetAscii(child, "Event", kEvents[action->m_event]);
     if (action->m_region.GetPointCount() > 0) OFD_Adopt(child, WriteRegion(&action->m_region));
     switch (action->m_type) {
       case OFD_ACTION_GOTO: WriteGoto(static_cast<const COFD_ActionGoto*>(action), child); break;
@@ -177,8 +200,8 @@ void COFD_ContentWriter::WriteActions(const COFD_ActionArray* actions, ICA_XMLNo
       case OFD_ACTION_GOTOA: {
         auto* gotoA = static_cast<const COFD_ActionGotoA*>(action);
         ICA_XMLNode* kind = OFD_AppendChild(child, "GotoA");
-        kind->SetAttributeInt("AttachID", gotoA->m_attachID);
-        kind->SetAttribute("NewWindow", gotoA->m_newWindow ? "true" : "false");
+        SetInt(kind, "AttachID", gotoA->m_attachID);
+        SetAscii(kind, "NewWindow", gotoA->m_newWindow ? "true" : "false");
         break;
       }
       default: break;
@@ -194,14 +217,14 @@ void COFD_ContentWriter::WriteGoto(const COFD_ActionGoto* action, ICA_XMLNode* e
   }
   ICA_XMLNode* dest = OFD_AppendChild(kind, "Dest");
   static const char* const kTypes[] = {"XYZ", "Fit", "FitH", "FitV", "FitR"};
-  if (action->m_destType >= 0 && action->m_destType <= 4) dest->SetAttribute("Type", kTypes[action->m_destType]);
-  if (action->m_pageNum) dest->SetAttributeInt("PageNum", action->m_pageNum);
+  if (action->m_destType >= 0 && action->m_destType <= 4) SetAscii(dest, "Type", kTypes[action->m_destType]);
+  if (action->m_pageNum) SetInt(dest, "PageNum", action->m_pageNum);
   if (action->m_left != 0) SetNumber(dest, "Left", action->m_left);
   if (action->m_top != 0) SetNumber(dest, "Top", action->m_top);
   if (action->m_right != 0) SetNumber(dest, "Right", action->m_right);
   if (action->m_bottom != 0) SetNumber(dest, "Bottom", action->m_bottom);
   if (action->m_zoom != 0) SetNumber(dest, "Zoom", action->m_zoom);
-  if (action->m_pageID) dest->SetAttributeInt("PageID", action->m_pageID);
+  if (action->m_pageID) SetInt(dest, "PageID", action->m_pageID);
 }
 
 void COFD_ContentWriter::WriteURI(const COFD_ActionURI* action, ICA_XMLNode* element) {
@@ -212,17 +235,17 @@ void COFD_ContentWriter::WriteURI(const COFD_ActionURI* action, ICA_XMLNode* ele
 
 void COFD_ContentWriter::WriteSound(const COFD_ActionSound* action, ICA_XMLNode* element) {
   ICA_XMLNode* kind = OFD_AppendChild(element, "Sound");
-  kind->SetAttributeInt("ResourceID", action->m_resourceID);
-  if (action->m_volume != 100) kind->SetAttributeInt("Volume", action->m_volume);
-  if (action->m_repeat) kind->SetAttribute("Repeat", "true");
-  if (action->m_synchronous) kind->SetAttribute("Synchronous", "true");
+  SetInt(kind, "ResourceID", action->m_resourceID);
+  if (action->m_volume != 100) SetInt(kind, "Volume", action->m_volume);
+  if (action->m_repeat) SetAscii(kind, "Repeat", "true");
+  if (action->m_synchronous) SetAscii(kind, "Synchronous", "true");
 }
 
 void COFD_ContentWriter::WriteMovie(const COFD_ActionMovie* action, ICA_XMLNode* element) {
   ICA_XMLNode* kind = OFD_AppendChild(element, "Movie");
-  kind->SetAttributeInt("ResourceID", action->m_resourceID);
+  SetInt(kind, "ResourceID", action->m_resourceID);
   static const char* const kOperators[] = {nullptr, "Stop", "Pause", "Resume"};
-  if (action->m_operator >= 1 && action->m_operator <= 3) kind->SetAttribute("Operator", kOperators[action->m_operator]);
+  if (action->m_operator >= 1 && action->m_operator <= 3) SetAscii(kind, "Operator", kOperators[action->m_operator]);
 }
 
 // ---- Colours ---------------------------------------------------------------------------
@@ -231,13 +254,9 @@ namespace {
 
 CCA_String ValueText(COFD_Color* color) {
   const int count = color->GetColorSpace() ? color->GetColorSpace()->GetComponentCount() : 0;
-  CCA_String text;
-  for (int k = 0; k < count; ++k) {
-    CCA_String part;
-    part.Format(k ? " %d" : "%d", color->GetComponent(k));
-    text += part;
-  }
-  return text;
+  COFD_NumberText text;
+  for (int k = 0; k < count; ++k) text.Int(color->GetComponent(k));
+  return text.ToString();
 }
 
 bool HasPalette(COFD_Color* color) {
@@ -299,11 +318,11 @@ void COFD_ContentWriter::WriteColorIn(COFD_Color* color, ICA_XMLNode* element, b
   if (!color || !element) return;
   if (!referenceMode) {
     if (COFD_ColorSpace* space = color->GetColorSpace()) {
-      if (HasPalette(color)) element->SetAttributeInt("Index", static_cast<int>(color->GetIndex()));
-      else element->SetAttribute("Value", ValueText(color));
-      if (space->GetID()) element->SetAttributeInt("ColorSpace", space->GetID());
+      if (HasPalette(color)) SetInt(element, "Index", static_cast<int>(color->GetIndex()));
+      else SetAscii(element, "Value", ValueText(color));
+      if (space->GetID()) SetInt(element, "ColorSpace", space->GetID());
     }
-    if (color->GetAlpha() != 255) element->SetAttributeInt("Alpha", color->GetAlpha());
+    if (color->GetAlpha() != 255) SetInt(element, "Alpha", color->GetAlpha());
     if (color->GetPattern()) WritePattern(color->GetPattern(), OFD_AppendChild(element, "Pattern"));
     if (color->GetShading()) WriteShadingElement(color->GetShading(), element);
     return;
@@ -318,19 +337,19 @@ void COFD_ContentWriter::WriteColorIn(COFD_Color* color, ICA_XMLNode* element, b
   if (space && refSpace) {
     if (!HasPalette(color)) {
       const CCA_String value = ValueText(color);
-      if (value != ValueText(reference)) colorElement()->SetAttribute("Value", value);
+      if (value != ValueText(reference)) SetAscii(colorElement(), "Value", value);
     } else if (color->GetIndex() != reference->GetIndex()) {
-      colorElement()->SetAttributeInt("Index", static_cast<int>(color->GetIndex()));
+      SetInt(colorElement(), "Index", static_cast<int>(color->GetIndex()));
     }
-    if (space->GetID() != refSpace->GetID()) colorElement()->SetAttributeInt("ColorSpace", space->GetID());
+    if (space->GetID() != refSpace->GetID()) SetInt(colorElement(), "ColorSpace", space->GetID());
   } else if (space) {
     // Nothing to compare with: the colour is written whole.
-    if (HasPalette(color)) colorElement()->SetAttributeInt("Index", static_cast<int>(color->GetIndex()));
-    else colorElement()->SetAttribute("Value", ValueText(color));
-    if (space->GetID()) colorElement()->SetAttributeInt("ColorSpace", space->GetID());
+    if (HasPalette(color)) SetInt(colorElement(), "Index", static_cast<int>(color->GetIndex()));
+    else SetAscii(colorElement(), "Value", ValueText(color));
+    if (space->GetID()) SetInt(colorElement(), "ColorSpace", space->GetID());
   }
   const uint8_t refAlpha = reference ? reference->GetAlpha() : 255;
-  if (color->GetAlpha() != refAlpha) colorElement()->SetAttributeInt("Alpha", color->GetAlpha());
+  if (color->GetAlpha() != refAlpha) SetInt(colorElement(), "Alpha", color->GetAlpha());
   if (color->GetPattern()) {
     ICA_XMLNode* pattern = OFD_AppendChild(colorElement(), "Pattern");
     if (!reference || !reference->GetPattern()) WritePattern(color->GetPattern(), pattern);
@@ -357,14 +376,14 @@ void COFD_ContentWriter::WriteShadingElement(COFD_Shading* shading, ICA_XMLNode*
   }
   auto* gouraud = static_cast<COFD_GouraudBase*>(shading);
   if (kind == COFD_Shading::kLaGouraud)
-    element->SetAttributeInt("VerticesPerRow", static_cast<COFD_LaGouraudShd*>(shading)->m_VerticesPerRow);
-  element->SetAttributeInt("Extend", gouraud->m_GouraudExtend);
+    SetInt(element, "VerticesPerRow", static_cast<COFD_LaGouraudShd*>(shading)->m_VerticesPerRow);
+  SetInt(element, "Extend", gouraud->m_GouraudExtend);
   for (int i = 0; i < gouraud->GetPointCount(); ++i) {
     const COFD_ShadingPoint& p = gouraud->GetPoint(i);
     ICA_XMLNode* point = OFD_AppendChild(element, "Point");
     SetNumber(point, "X", p.x);
     SetNumber(point, "Y", p.y);
-    point->SetAttributeInt("EdgeFlag", p.edgeFlag);
+    SetInt(point, "EdgeFlag", p.edgeFlag);
     if (p.color) WriteColor(p.color, OFD_AppendChild(point, "Color"), true, nullptr);
   }
   if (gouraud->GetBackColor()) WriteColor(gouraud->GetBackColor(), OFD_AppendChild(element, "BackColor"), true, nullptr);
@@ -372,12 +391,12 @@ void COFD_ContentWriter::WriteShadingElement(COFD_Shading* shading, ICA_XMLNode*
 
 void COFD_ContentWriter::WriteShading(COFD_Shading* shading, ICA_XMLNode* element) {
   if (!shading || !element) return;
-  if (shading->m_MapType == 1) element->SetAttribute("MapType", "Repeat");
-  else if (shading->m_MapType == 2) element->SetAttribute("MapType", "Reflect");
+  if (shading->m_MapType == 1) SetAscii(element, "MapType", "Repeat");
+  else if (shading->m_MapType == 2) SetAscii(element, "MapType", "Reflect");
   if (shading->m_MapType != 0) SetNumber(element, "MapUnit", shading->m_MapUnit);
-  if (shading->m_Extend) element->SetAttributeInt("Extend", shading->m_Extend);
-  element->SetAttribute("StartPoint", FormatPos(shading->m_StartPoint.x, shading->m_StartPoint.y));
-  element->SetAttribute("EndPoint", FormatPos(shading->m_EndPoint.x, shading->m_EndPoint.y));
+  if (shading->m_Extend) SetInt(element, "Extend", shading->m_Extend);
+  SetAscii(element, "StartPoint", FormatPos(shading->m_StartPoint.x, shading->m_StartPoint.y));
+  SetAscii(element, "EndPoint", FormatPos(shading->m_EndPoint.x, shading->m_EndPoint.y));
   for (int i = 0; i < shading->GetSegmentCount(); ++i) {
     const COFD_ShadingSegment& segment = shading->GetSegment(i);
     ICA_XMLNode* child = OFD_AppendChild(element, "Segment");
@@ -396,9 +415,9 @@ void COFD_ContentWriter::WritePattern(COFD_Pattern* pattern, ICA_XMLNode* elemen
     SetNumber(element, "YStep", pattern->m_YStep);
   static const char* const kReflect[] = {nullptr, "Column", "Row", "RowAndColumn"};
   if (pattern->m_ReflectMethod >= 1 && pattern->m_ReflectMethod <= 3)
-    element->SetAttribute("ReflectMethod", kReflect[pattern->m_ReflectMethod]);
-  if (pattern->m_RelativeTo == 1) element->SetAttribute("RelativeTo", "Page");
-  if (pattern->m_CTM != CCA_Matrix()) element->SetAttribute("CTM", FormatCTM(pattern->m_CTM));
+    SetAscii(element, "ReflectMethod", kReflect[pattern->m_ReflectMethod]);
+  if (pattern->m_RelativeTo == 1) SetAscii(element, "RelativeTo", "Page");
+  if (pattern->m_CTM != CCA_Matrix()) SetAscii(element, "CTM", FormatCTM(pattern->m_CTM));
   if (pattern->GetCellContent()) WriteBlockChildren(pattern->GetCellContent(), OFD_AppendChild(element, "CellContent"));
 }
 
@@ -412,7 +431,7 @@ void COFD_ContentWriter::WriteBorderColor(const COFD_Border& border, ICA_XMLNode
 void COFD_ContentWriter::WriteObjectClips(COFD_PageObject* object, ICA_XMLNode* element) {
   if (!object->GetClips()) return;
   ICA_XMLNode* clips = OFD_AppendChild(element, "Clips");
-  if (m_version.CompareNoCase(u"1.1") == 0) clips->SetAttribute("TransFlag", "false");
+  if (m_version.CompareNoCase(u"1.1") == 0) SetAscii(clips, "TransFlag", "false");
   WriteClips(object->GetClips(), clips);
 }
 
@@ -424,7 +443,7 @@ void COFD_ContentWriter::WriteClips(COFD_Clips* clips, ICA_XMLNode* element) {
     for (int k = 0; k < clip->GetAreaCount(); ++k) {
       COFD_ClipArea* area = clip->GetArea(k);
       ICA_XMLNode* areaElement = OFD_AppendChild(clipElement, "Area");
-      if (area->m_CTM != CCA_Matrix()) areaElement->SetAttribute("CTM", FormatCTM(area->m_CTM));
+      if (area->m_CTM != CCA_Matrix()) SetAscii(areaElement, "CTM", FormatCTM(area->m_CTM));
       if (area->GetPath()) WritePathObject(area->GetPath(), OFD_AppendChild(areaElement, "Path"));
       if (area->GetText()) WriteTextObject(area->GetText(), OFD_AppendChild(areaElement, "Text"));
     }
@@ -436,15 +455,15 @@ void COFD_ContentWriter::WriteClips(COFD_Clips* clips, ICA_XMLNode* element) {
 void COFD_ContentWriter::WriteTextObject(COFD_TextObject* object, ICA_XMLNode* element) {
   if (!object || !element) return;
   WriteObjectCommon(object, element);
-  if (object->m_font) element->SetAttributeInt("Font", object->m_font->GetID());
+  if (object->m_font) SetInt(element, "Font", object->m_font->GetID());
   SetNumber(element, "Size", object->m_Size);
-  if (object->m_Stroke) element->SetAttribute("Stroke", "true");
-  if (!object->m_Fill) element->SetAttribute("Fill", "false");
+  if (object->m_Stroke) SetAscii(element, "Stroke", "true");
+  if (!object->m_Fill) SetAscii(element, "Fill", "false");
   if (Differs(object->m_HScale, 1)) SetNumber(element, "HScale", object->m_HScale);
-  if (object->m_ReadDirection) element->SetAttributeInt("ReadDirection", object->m_ReadDirection);
-  if (object->m_CharDirection) element->SetAttributeInt("CharDirection", object->m_CharDirection);
-  if (object->m_Weight != 400) element->SetAttributeInt("Weight", object->m_Weight);
-  if (object->m_Italic) element->SetAttribute("Italic", "true");
+  if (object->m_ReadDirection) SetInt(element, "ReadDirection", object->m_ReadDirection);
+  if (object->m_CharDirection) SetInt(element, "CharDirection", object->m_CharDirection);
+  if (object->m_Weight != 400) SetInt(element, "Weight", object->m_Weight);
+  if (object->m_Italic) SetAscii(element, "Italic", "true");
 
   // Each TextCode keeps its own element, its CGTransforms before it, so
   // every glyph and substitution stays where it was.
@@ -454,24 +473,22 @@ void COFD_ContentWriter::WriteTextObject(COFD_TextObject* object, ICA_XMLNode* e
     for (int t = 0; t < code.transforms.GetSize(); ++t) {
       const COFD_CGTransform& transform = code.transforms[t];
       ICA_XMLNode* cg = OFD_AppendChild(element, "CGTransform");
-      cg->SetAttributeInt("CodePosition", transform.codePosition);
-      cg->SetAttributeInt("CodeCount", transform.codeCount);
-      cg->SetAttributeInt("GlyphCount", transform.glyphs.GetSize());
+      SetInt(cg, "CodePosition", transform.codePosition);
+      SetInt(cg, "CodeCount", transform.codeCount);
+      SetInt(cg, "GlyphCount", transform.glyphs.GetSize());
       if (transform.glyphs.GetSize()) {
         CCA_ArrayTemplate<int> glyphs;
         for (int g = 0; g < transform.glyphs.GetSize(); ++g) glyphs.Add(static_cast<int>(transform.glyphs[g]));
-        OFD_AppendChild(cg, "Glyphs")->SetText(FormatIntArray(glyphs));
+        OFD_AppendChild(cg, "Glyphs")->SetTextUTF8(FormatIntArray(glyphs));
       }
     }
     if (code.text.IsEmpty() || !code.x.GetSize() || !code.y.GetSize()) continue;
     ICA_XMLNode* textCode = OFD_AppendChild(element, "TextCode");
     SetNumber(textCode, "X", code.x[0]);
     SetNumber(textCode, "Y", code.y[0]);
-    CCA_ArrayTemplate<float> dx, dy;
-    for (int i = 1; i < code.x.GetSize(); ++i) dx.Add(code.x[i] - code.x[i - 1]);
-    for (int i = 1; i < code.y.GetSize(); ++i) dy.Add(code.y[i] - code.y[i - 1]);
-    if (dx.GetSize()) textCode->SetAttribute("DeltaX", FormatFloatArray(dx, m_compress));
-    if (dy.GetSize()) textCode->SetAttribute("DeltaY", FormatFloatArray(dy, m_compress));
+    const CCA_ArrayTemplate<float> dx = Steps(code.x), dy = Steps(code.y);
+    if (dx.GetSize()) SetAscii(textCode, "DeltaX", FormatFloatArray(dx, m_compress));
+    if (dy.GetSize()) SetAscii(textCode, "DeltaY", FormatFloatArray(dy, m_compress));
     textCode->SetTextW(code.text.GetCStr());
   }
   if (codes.GetSize()) return;
@@ -489,7 +506,7 @@ void COFD_ContentWriter::WriteTextObject(COFD_TextObject* object, ICA_XMLNode* e
     dx.Add(glyphs[i].x - glyphs[i - 1].x);
     dy.Add(glyphs[i].y - glyphs[i - 1].y);
   }
-  if (dx.GetSize()) textCode->SetAttribute("DeltaX", FormatFloatArray(dx, m_compress));
-  if (dy.GetSize()) textCode->SetAttribute("DeltaY", FormatFloatArray(dy, m_compress));
+  if (dx.GetSize()) SetAscii(textCode, "DeltaX", FormatFloatArray(dx, m_compress));
+  if (dy.GetSize()) SetAscii(textCode, "DeltaY", FormatFloatArray(dy, m_compress));
   textCode->SetTextW(text.GetCStr());
 }

@@ -138,10 +138,28 @@ void COFD_TextObject::LayoutTextCode(const COFD_TextCode& code) {
   float y = code.y[0];
   int i = 0;
   int j = 1;
-  // Moves to position j; past the end of the list a glyph advances by its
-  // own width.
+  // Past the end of the list a glyph advances by its own width. Its width is
+  // asked of the font only when a later glyph reads x: the last glyph of a
+  // TextCode has no one after it.
+  uint32_t pendingAdvance = kNoGlyph;
+  bool advancePending = false;
+  auto currentX = [&]() {
+    if (advancePending) {
+      x = x + advance(pendingAdvance);
+      advancePending = false;
+    }
+    return x;
+  };
+  // Moves to position j.
   auto step = [&](uint32_t glyph) {
-    x = j < nx ? code.x[j] : x + advance(glyph);
+    if (j < nx) {
+      x = code.x[j];
+      advancePending = false;
+    } else {
+      currentX();
+      pendingAdvance = glyph;
+      advancePending = true;
+    }
     if (j < ny) y = code.y[j];
     ++j;
   };
@@ -154,7 +172,7 @@ void COFD_TextObject::LayoutTextCode(const COFD_TextCode& code) {
       COFD_TextGlyph glyph;
       glyph.code = unit;
       glyph.glyph = font ? font->CharToGlyph(unit) : 0;
-      glyph.x = x;
+      glyph.x = currentX();
       glyph.y = y;
       m_glyphs.Add(glyph);
       if (i + 1 < n) step(glyph.glyph);
@@ -164,9 +182,9 @@ void COFD_TextObject::LayoutTextCode(const COFD_TextCode& code) {
     const int cc = transform->codeCount;
     const int gc = transform->glyphCount;
     const int m = std::max(cc, gc);
-    float lastGlyphX = x;
+    float lastGlyphX = currentX();
     for (int l = 0; l < m; ++l) {
-      const float ex = x, ey = y;
+      const float ey = y;
       uint32_t unit = 0;
       if (l < cc && i < n) unit = static_cast<uint16_t>(text.GetCStr()[i++]);
       else if (l < cc) ++i;
@@ -174,6 +192,7 @@ void COFD_TextObject::LayoutTextCode(const COFD_TextCode& code) {
       glyph.code = unit;
       glyph.y = ey;
       if (l < gc) {
+        const float ex = currentX();
         glyph.glyph = transform->glyphs[l] | kCGTransformBit;
         glyph.x = ex;
         lastGlyphX = ex;

@@ -1,17 +1,14 @@
 #include "ofd/ofd_codecs.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "base/ca_number_text.h"
+#include "ofd/ofd_number_text.h"
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-CCA_String Shortened(CCA_String text) {
-  text.StripTrailingZeros();
-  return text;
-}
 
 }  // namespace
 
@@ -37,17 +34,9 @@ void ParsePos(const char* text, float* x, float* y) {
   if (y) *y = tokens.GetSize() > 1 ? OFD_TextToFloat(tokens[1]) : 0;
 }
 
-CCA_String FormatNumber(float value) {
-  CCA_String s;
-  s.Format("%.4f", value);
-  return Shortened(s);
-}
+CCA_String FormatNumber(float value) { return COFD_NumberText().Number(value).ToString(); }
 
-CCA_String FormatPos(float x, float y) {
-  CCA_String s;
-  s.Format("%.4f %.4f", x, y);
-  return Shortened(s);
-}
+CCA_String FormatPos(float x, float y) { return COFD_NumberText().Number(x).Number(y).ToString(); }
 
 CCA_RectF ParseBox(const char* text) {
   CCA_ArrayTemplate<CCA_String> tokens;
@@ -62,9 +51,12 @@ CCA_RectF ParseBox(const char* text) {
 }
 
 CCA_String FormatBox(const CCA_RectF& box) {
-  CCA_String s;
-  s.Format("%.4f %.4f %.4f %.4f", box.left, box.top, box.right - box.left, box.bottom - box.top);
-  return Shortened(s);
+  return COFD_NumberText()
+      .Number(box.left)
+      .Number(box.top)
+      .Number(box.right - box.left)
+      .Number(box.bottom - box.top)
+      .ToString();
 }
 
 CCA_Matrix ParseCTM(const char* text) {
@@ -77,9 +69,7 @@ CCA_Matrix ParseCTM(const char* text) {
 }
 
 CCA_String FormatCTM(const CCA_Matrix& m) {
-  CCA_String s;
-  s.Format("%.4f %.4f %.4f %.4f %.4f %.4f", m.a, m.b, m.c, m.d, m.e, m.f);
-  return Shortened(s);
+  return COFD_NumberText().Number(m.a).Number(m.b).Number(m.c).Number(m.d).Number(m.e).Number(m.f).ToString();
 }
 
 CCA_ArrayTemplate<float> ParseFloatArray(const char* text, bool runs) {
@@ -100,47 +90,35 @@ CCA_ArrayTemplate<float> ParseFloatArray(const char* text, bool runs) {
 }
 
 CCA_String FormatFloatArray(const CCA_ArrayTemplate<float>& values, bool runs) {
-  CCA_String out;
+  COFD_NumberText out;
   const int n = values.GetSize();
   if (!runs) {
-    for (int i = 0; i < n; ++i) {
-      CCA_String v;
-      v.Format(i ? " %.4f" : "%.4f", values[i]);
-      out += v;
-    }
-    return Shortened(out);
+    for (int i = 0; i < n; ++i) out.Number(values[i]);
+    return out.ToString();
   }
-  bool first = true;
+  // Runs are told apart by their unshortened texts, so "-0.0000" and
+  // "0.0000" stay two groups although both are written "0".
+  char text[kOfdFixedTextMax];
+  char next[kOfdFixedTextMax];
   for (int i = 0; i < n;) {
-    CCA_String text;
-    text.Format("%.4f", values[i]);
+    const int length = static_cast<int>(OFD_WriteFixed4(text, values[i]) - text);
     int j = i + 1;
     for (; j < n; ++j) {
-      CCA_String next;
-      next.Format("%.4f", values[j]);
-      if (next != text) break;
+      const int nextLength = static_cast<int>(OFD_WriteFixed4(next, values[j]) - next);
+      if (nextLength != length || std::memcmp(next, text, static_cast<size_t>(length)) != 0) break;
     }
     const int count = j - i;
-    CCA_String group;
-    if (count >= 2)
-      group.Format(first ? "g %d %s" : " g %d %s", count, text.GetCStr());
-    else
-      group.Format(first ? "%s" : " %s", text.GetCStr());
-    out += group;
-    first = false;
+    if (count >= 2) out.Word("g").Int(count);
+    out.Fixed(text, length);
     i = j;
   }
-  return Shortened(out);
+  return out.ToString();
 }
 
 CCA_String FormatIntArray(const CCA_ArrayTemplate<int>& values) {
-  CCA_String out;
-  for (int i = 0; i < values.GetSize(); ++i) {
-    CCA_String v;
-    v.Format(i ? " %d" : "%d", values[i]);
-    out += v;
-  }
-  return out;
+  COFD_NumberText out;
+  for (int i = 0; i < values.GetSize(); ++i) out.Int(values[i]);
+  return out.ToString();
 }
 
 int ParseColorValue(const char* text, CCA_ByteArray& out) {

@@ -5,6 +5,7 @@
 #include "base/cca_context.h"
 #include "base/cca_xml_module.h"
 #include "ofd/ofd_codecs.h"
+#include "ofd/ofd_number_text.h"
 #include "ofd/ofd_xml.h"
 
 namespace {
@@ -66,20 +67,25 @@ int ParseAbbreviatedData(const char* text, CCA_Path* path) {
 }
 
 CCA_String FormatAbbreviatedData(const CCA_Path* path) {
-  CCA_String out;
-  if (!path) return out;
+  if (!path) return CCA_String();
+  COFD_NumberText out;
   const int n = path->GetPointCount();
   for (int i = 0; i < n;) {
     const CCA_PathPoint& pt = path->GetPoint(i);
-    CCA_String piece;
-    int last = i;
+    int last = -1;
     switch (pt.Kind()) {
-      case CA_PATH_MOVE: piece.Format("M %.4f %.4f ", pt.x, pt.y); break;
-      case CA_PATH_LINE: piece.Format("L %.4f %.4f ", pt.x, pt.y); break;
+      case CA_PATH_MOVE:
+        out.Word("M").Number(pt.x).Number(pt.y);
+        last = i;
+        break;
+      case CA_PATH_LINE:
+        out.Word("L").Number(pt.x).Number(pt.y);
+        last = i;
+        break;
       case CA_PATH_QUAD:
         if (i + 1 < n) {
           const CCA_PathPoint& e = path->GetPoint(i + 1);
-          piece.Format("Q %.4f %.4f %.4f %.4f ", pt.x, pt.y, e.x, e.y);
+          out.Word("Q").Number(pt.x).Number(pt.y).Number(e.x).Number(e.y);
           last = i + 1;
         }
         break;
@@ -87,7 +93,7 @@ CCA_String FormatAbbreviatedData(const CCA_Path* path) {
         if (i + 2 < n) {
           const CCA_PathPoint& c2 = path->GetPoint(i + 1);
           const CCA_PathPoint& e = path->GetPoint(i + 2);
-          piece.Format("B %.4f %.4f %.4f %.4f %.4f %.4f ", pt.x, pt.y, c2.x, c2.y, e.x, e.y);
+          out.Word("B").Number(pt.x).Number(pt.y).Number(c2.x).Number(c2.y).Number(e.x).Number(e.y);
           last = i + 2;
         }
         break;
@@ -96,21 +102,18 @@ CCA_String FormatAbbreviatedData(const CCA_Path* path) {
           const CCA_PathPoint& p1 = path->GetPoint(i + 1);
           const CCA_PathPoint& p2 = path->GetPoint(i + 2);
           const CCA_PathPoint& e = path->GetPoint(i + 3);
-          piece.Format("A %.4f %.4f %.4f %.4f %.4f %.4f %.4f ", pt.x, pt.y, p1.x * 180 / kPi, p1.y, p2.x, e.x,
-                       e.y);
+          out.Word("A").Number(pt.x).Number(pt.y).Number(p1.x * 180 / kPi).Number(p1.y).Number(p2.x);
+          out.Number(e.x).Number(e.y);
           last = i + 3;
         }
         break;
     }
-    if (!piece.IsEmpty()) {
-      out += piece;
-      if ((path->GetPoint(last).flags & 0xFF) == CA_PATH_CLOSE) out += "C ";
-    }
+    if (last >= 0 && (path->GetPoint(last).flags & 0xFF) == CA_PATH_CLOSE) out.Word("C");
     // A segment cut short by the end of the path still consumes its points.
     i += pt.Kind() == CA_PATH_QUAD ? 2 : pt.Kind() == CA_PATH_CUBIC ? 3 : pt.Kind() == CA_PATH_ARC ? 4 : 1;
   }
-  out.StripTrailingZeros();
-  return out;
+  out.EndWithSpace();
+  return out.ToString();
 }
 
 int ParseRegion(ICA_XMLNode* region, CCA_Path* path) {

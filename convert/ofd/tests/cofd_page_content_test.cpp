@@ -2,6 +2,7 @@
 // text layout.
 #include <memory>
 
+#include "base/font/cca_font.h"
 #include "ofd/cofd_clips.h"
 #include "ofd/cofd_color.h"
 #include "ofd/cofd_content_writer.h"
@@ -277,6 +278,47 @@ TEST_F(PageContent, TextLayout) {
       const uint32_t flag = glyphs[i].glyph == 0xFFFFFFFFu ? 2 : (glyphs[i].glyph & 0x80000000u) ? 1 : 0;
       EXPECT_EQ(c.glyphFlags[i], flag) << i;
     }
+  }
+}
+
+// Past the end of the position list each glyph moves on by its own width;
+// the last glyph of a TextCode needs no width.
+TEST_F(PageContent, TextLayoutPastPositions) {
+  Open(FixtureCommon(), {""}, FixtureFiles());
+  const char* const cases[] = {
+      "<ofd:TextCode X=\"10\" Y=\"0\">abc</ofd:TextCode>",
+      "<ofd:TextCode X=\"10\" Y=\"0\" DeltaX=\"4\">abc</ofd:TextCode>",
+      "<ofd:CGTransform CodePosition=\"0\" CodeCount=\"1\" GlyphCount=\"3\"><ofd:Glyphs>36 37 38</ofd:Glyphs>"
+      "</ofd:CGTransform><ofd:TextCode X=\"10\" Y=\"0\">ab</ofd:TextCode>",
+      "<ofd:CGTransform CodePosition=\"1\" CodeCount=\"2\" GlyphCount=\"1\"><ofd:Glyphs>37</ofd:Glyphs>"
+      "</ofd:CGTransform><ofd:TextCode X=\"10\" Y=\"0\">abc</ofd:TextCode>",
+  };
+  for (const char* children : cases) {
+    SCOPED_TRACE(children);
+    std::unique_ptr<ICA_XMLDoc> xml(ParseXml(std::string("<ofd:TextObject xmlns:ofd=\"") + kNs +
+                                             "\" Font=\"7\" Size=\"2\">" + children + "</ofd:TextObject>"));
+    COFD_TextObject text;
+    text.Load(doc_.get(), xml->GetRoot(), nullptr);
+    ASSERT_NE(nullptr, text.m_font);
+    CCA_Font* font = text.m_font->LoadFont();
+    ASSERT_NE(nullptr, font);
+    const auto& glyphs = text.GetGlyphs();
+    ASSERT_GE(glyphs.GetSize(), 2);
+    EXPECT_FLOAT_EQ(10, glyphs[0].x);
+    const auto& xs = text.GetTextCodes()[0].x;
+    float x = 10;
+    uint32_t previous = glyphs[0].glyph;
+    for (int i = 1; i < glyphs.GetSize(); ++i) {
+      if (glyphs[i].glyph == 0xFFFFFFFFu) {
+        EXPECT_FLOAT_EQ(glyphs[i - 1].x, glyphs[i].x) << i;
+        continue;
+      }
+      x = i < xs.GetSize() ? xs[i] : x + static_cast<float>(font->GetGlyphWidth(previous & 0x7FFFFFFFu)) * 2 / 1000.0f;
+      EXPECT_FLOAT_EQ(x, glyphs[i].x) << i;
+      previous = glyphs[i].glyph;
+    }
+    // A real font moves the glyphs apart.
+    EXPECT_GT(glyphs[glyphs.GetSize() - 1].x, 10) << glyphs.GetSize();
   }
 }
 
