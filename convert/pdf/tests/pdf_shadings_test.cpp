@@ -299,6 +299,68 @@ TEST_F(PageContent, ColouredPatternKeepsItsColoursAndCellOrigin) {
   EXPECT_NEAR(box.bottom, 10, 1e-3);
 }
 
+// A small stencil (8 x 8, a checkerboard of 1-pixel squares) as object 6,
+// painted with the pattern /P over x 20..100, y 30..110.
+OnePage PatternStencilPage(const std::string& pattern) {
+  OnePage page;
+  page.content = "/Pattern cs /P scn q 80 0 0 80 20 30 cm /Im Do Q";
+  page.resources = "<< /Pattern << /P " + pattern + " >> /XObject << /Im 6 0 R >> >>";
+  page.extra.push_back(StreamObject("/PatternType 1 /TilingType 1 /PaintType 1 /BBox [0 0 10 10] /XStep 10 "
+                                    "/YStep 10 /Matrix [1 0 0 1 30 40] /Resources << >>",
+                                    "0 1 0 rg 0 0 4 4 re f"));
+  page.extra.push_back(StreamObject("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true "
+                                    "/BitsPerComponent 1",
+                                    std::string("\xAA\x55\xAA\x55\xAA\x55\xAA\x55", 8)));
+  return page;
+}
+
+TEST_F(PageContent, StencilPaintedWithATilingPatternHasItAsItsFill) {
+  COFD_Layer* layer = Convert(PatternStencilPage("5 0 R"));
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 1);
+  COFD_PageObject* image = layer->GetObjectAt(0);
+  ASSERT_EQ(image->GetType(), OFD_OBJ_IMAGE);
+  EXPECT_NEAR(image->m_Boundary.left, 20 * kMm, 0.01);
+  EXPECT_NEAR(image->m_Boundary.top, (200 - 110) * kMm, 0.01);
+  ASSERT_TRUE(image->GetFillColor());
+  COFD_Pattern* pattern = image->GetFillColor()->GetPattern();
+  ASSERT_TRUE(pattern);
+  EXPECT_FLOAT_EQ(pattern->m_Width, 10);
+  EXPECT_EQ(pattern->m_RelativeTo, 1);
+  // The cell stays anchored on the page, not on the image: its top-left
+  // corner (30, 50), y down, in millimetres as the page is.
+  EXPECT_NEAR(pattern->m_CTM.e, 30 * kMm, 1e-3);
+  EXPECT_NEAR(pattern->m_CTM.f, (200 - 50) * kMm, 1e-3);
+  std::vector<COFD_PathObject*> paths;
+  CollectPaths(pattern->GetCellContent(), &paths);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0]->GetFillColor()->GetARGB(), 0xFF00FF00u);
+}
+
+TEST_F(PageContent, StencilPaintedWithAShadingPatternHasItAsItsFill) {
+  COFD_Layer* layer = Convert(PatternStencilPage(
+      "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 100 0] /Function " +
+      std::string(kRedToBlue) + " >> >>"));
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 1);
+  ASSERT_EQ(layer->GetObjectAt(0)->GetType(), OFD_OBJ_IMAGE);
+  COFD_Shading* shading = FillShading(layer->GetObjectAt(0));
+  ASSERT_TRUE(shading);
+  // The axis spans the image from its left edge.
+  EXPECT_NEAR(shading->m_StartPoint.x, 0, 0.01);
+  EXPECT_NEAR(shading->m_EndPoint.x, 80 * kMm, 0.01);
+}
+
+TEST_F(PageContent, StencilInAPlainColourHasNoFill) {
+  OnePage page = PatternStencilPage("5 0 R");
+  page.content = "1 0 0 rg q 80 0 0 80 20 30 cm /Im Do Q";
+  COFD_Layer* layer = Convert(page);
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 1);
+  EXPECT_EQ(layer->GetObjectAt(0)->GetType(), OFD_OBJ_IMAGE);
+  EXPECT_FALSE(layer->GetObjectAt(0)->GetFillColor());
+}
+
 TEST_F(PageContent, TilingWithoutAnAreaGivesNoPattern) {
   COFD_Layer* layer = Convert(TilingPage("/PaintType 1 /BBox [0 0 0 10] /XStep 10 /YStep 10", "0 0 4 4 re f"));
   ASSERT_TRUE(layer);
