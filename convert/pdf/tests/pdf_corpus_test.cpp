@@ -56,6 +56,10 @@ const Known kKnownDifferences[] = {
      "so its cells slip further from their place with each cell; the renderer keeps every cell within a "
      "pixel of its place, as pdftocairo -r 96 draws them (2.9% of blocks off that, on cell edges); cell "
      "colours and phase match"},
+    {"nested_form_pattern", 1,
+     "the checks sit in the inner form's space as poppler draws them (same scale and phase), but the renderer "
+     "and poppler round the cells' square edges to different pixel columns and rows, a pixel apart, as they "
+     "do for the same pattern painted straight on the page (4.6% of blocks there, 11% here)"},
 };
 
 // Pages whose text is not kept as text, so pdftotext reads what the
@@ -191,6 +195,22 @@ std::string HandWritten(const std::string& name) {
                                alpha)};
     page.resources = "<< /XObject << /Im 5 0 R >> >>";
     page.content = "0 0 0 rg 0 120 300 60 re f q 200 0 0 200 50 50 cm /Im Do Q";
+  } else if (name == "nested_form_pattern") {
+    // A pattern used inside a form inside a form, the inner one moved and
+    // scaled: the checks follow the inner form's space, as in any form.
+    page.extra = {
+        pdf_test::StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 300 300] "
+                               "/Resources << /XObject << /G 6 0 R >> >>",
+                               "0 0 1 rg 10 10 40 40 re f 0 0.5 0 rg 250 250 40 40 re f "
+                               "q 1.5 0 0 1.5 36 27 cm /G Do Q"),
+        pdf_test::StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 160 160] "
+                               "/Resources << /Pattern << /P 7 0 R >> >>",
+                               "/Pattern cs /P scn 0 0 70 160 re f 90 0 70 160 re f 0 0 0 RG 2 w 0 0 160 160 re S"),
+        pdf_test::StreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 "
+                               "/Matrix [1 0 0 1 7 5] /Resources << >>",
+                               "0.9 0.2 0.1 rg 0 0 12 12 re f 0.1 0.3 0.8 rg 12 12 12 12 re f")};
+    page.resources = "<< /XObject << /F 5 0 R >> >>";
+    page.content = "/F Do";
   } else {
     return std::string();
   }
@@ -376,6 +396,7 @@ const Source kSources[] = {
     {"hidden_group", Source::kHand},
     {"decode_array", Source::kHand},
     {"smask_matte", Source::kHand},
+    {"nested_form_pattern", Source::kHand},
     {"libtasn1", Source::kManual, "/usr/share/doc/libtasn1-doc/libtasn1.pdf"},
     {"shared_mime_info", Source::kManual, "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"},
 };

@@ -467,6 +467,40 @@ TEST_F(PageContent, FormOfManyObjectsIsFlattenedAndANestedOneWrapped) {
   EXPECT_EQ(paths.size(), 2u);
 }
 
+TEST_F(PageContent, TilingPatternInANestedFormFollowsThatFormsSpace) {
+  // F is flattened on the page; G, moved and scaled inside F, is wrapped
+  // whole, so its paths keep G's own space (points, y down from G's top).
+  OnePage page = FormPage("/F Do", "/BBox [0 0 300 300] /Resources << /XObject << /G 6 0 R >> >>",
+                          "0 0 1 rg 10 10 40 40 re f q 1.5 0 0 1.5 36 27 cm /G Do Q");
+  page.extra.push_back(StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 160 160] "
+                                    "/Resources << /Pattern << /P 7 0 R >> >>",
+                                    "/Pattern cs /P scn 0 0 70 160 re f 90 0 70 160 re f"));
+  page.extra.push_back(StreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 "
+                                    "/YStep 24 /Matrix [1 0 0 1 7 5] /Resources << >>",
+                                    "1 0 0 rg 0 0 12 12 re f"));
+  COFD_Layer* layer = Convert(page);
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 2);
+  COFD_PageObject* wrapped = layer->GetObjectAt(1);
+  ASSERT_EQ(wrapped->GetType(), OFD_OBJ_COMPOSITE);
+  // G.s box starts at x 36 on the page.
+  EXPECT_NEAR(wrapped->m_Boundary.left, 36 * kMm, 0.01);
+  std::vector<COFD_PathObject*> paths;
+  CollectPaths(wrapped, &paths);
+  ASSERT_EQ(paths.size(), 2u);
+  for (COFD_PathObject* path : paths) {
+    ASSERT_TRUE(path->GetFillColor());
+    COFD_Pattern* pattern = path->GetFillColor()->GetPattern();
+    ASSERT_TRUE(pattern);
+    // The cell's top-left corner (7, 29) of G, y down in G's 160-point box;
+    // the composite's own matrix then scales and moves it with G.
+    EXPECT_NEAR(pattern->m_CTM.a, 1, 1e-4);
+    EXPECT_NEAR(pattern->m_CTM.d, 1, 1e-4);
+    EXPECT_NEAR(pattern->m_CTM.e, 7, 1e-3);
+    EXPECT_NEAR(pattern->m_CTM.f, 160 - 29, 1e-3);
+  }
+}
+
 TEST_F(PageContent, FormWithoutBBoxDisappears) {
   COFD_Layer* layer = Convert(FormPage("/F Do", "", "0 0 10 10 re f"));
   ASSERT_TRUE(layer);
