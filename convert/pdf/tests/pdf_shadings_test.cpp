@@ -501,6 +501,28 @@ TEST_F(PageContent, TilingPatternInANestedFormFollowsThatFormsSpace) {
   }
 }
 
+TEST_F(PageContent, StencilWithAPatternInAFlattenedFormKeepsThePatternOnThePage) {
+  OnePage stencil = PatternStencilPage("5 0 R");
+  OnePage page = FormPage("q 1 0 0 1 50 20 cm /F Do Q",
+                          "/BBox [0 0 150 150] /Resources << /Pattern << /P 6 0 R >> /XObject << /Im 7 0 R >> >>",
+                          "/Pattern cs /P scn q 80 0 0 80 20 30 cm /Im Do Q");
+  page.extra.push_back(stencil.extra[0]);
+  page.extra.push_back(stencil.extra[1]);
+  COFD_Layer* layer = Convert(page);
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 1);
+  COFD_PageObject* image = layer->GetObjectAt(0);
+  ASSERT_EQ(image->GetType(), OFD_OBJ_IMAGE);
+  EXPECT_NEAR(image->m_Boundary.left, 70 * kMm, 0.01);
+  ASSERT_TRUE(image->GetFillColor());
+  COFD_Pattern* pattern = image->GetFillColor()->GetPattern();
+  ASSERT_TRUE(pattern);
+  // The cell's top-left corner (30, 50) of the form moves with it to
+  // (80, 70) on the page.
+  EXPECT_NEAR(pattern->m_CTM.e, 80 * kMm, 1e-3);
+  EXPECT_NEAR(pattern->m_CTM.f, (200 - 70) * kMm, 1e-3);
+}
+
 TEST_F(PageContent, FormWithoutBBoxDisappears) {
   COFD_Layer* layer = Convert(FormPage("/F Do", "", "0 0 10 10 re f"));
   ASSERT_TRUE(layer);
