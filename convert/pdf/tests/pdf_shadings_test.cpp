@@ -483,7 +483,7 @@ TEST_F(PageContent, TilingPatternInANestedFormFollowsThatFormsSpace) {
   ASSERT_EQ(layer->GetObjectCount(), 2);
   COFD_PageObject* wrapped = layer->GetObjectAt(1);
   ASSERT_EQ(wrapped->GetType(), OFD_OBJ_COMPOSITE);
-  // G.s box starts at x 36 on the page.
+  // G's box starts at x 36 on the page.
   EXPECT_NEAR(wrapped->m_Boundary.left, 36 * kMm, 0.01);
   std::vector<COFD_PathObject*> paths;
   CollectPaths(wrapped, &paths);
