@@ -47,7 +47,7 @@ double RotationDegrees(const pdf_engine::Matrix& m) {
 
 void COFD_PdfReader::RedoPatternColours(const pdf_engine::PageObject& source, COFD_Document* document,
                                         COFD_PageObject* item, double pageHeight, const pdf_engine::Matrix& f) {
-  if (item->GetType() != OFD_OBJ_PATH) return;
+  if (item->GetType() != OFD_OBJ_PATH && item->GetType() != OFD_OBJ_IMAGE) return;
   for (const bool stroke : {false, true}) {
     const pdf_engine::Color& side = stroke ? source.stroke : source.fill;
     COFD_Color* old = stroke ? item->GetStrokeColor() : item->GetFillColor();

@@ -17,6 +17,7 @@
 #include "base/cca_memory_stream_reader.h"
 #include "base/cca_memory_stream_writer.h"
 #include "base/codec/ica_image_encoder.h"
+#include "ofd/cofd_color.h"
 #include "ofd/cofd_document.h"
 #include "ofd/cofd_page.h"
 #include "ofd/cofd_page_object.h"
@@ -24,6 +25,7 @@
 #include "ofd/cofd_resource_file.h"
 #include "pdf/pdf_graph_state.h"
 #include "pdf/pdf_reader.h"
+#include "pdf/pdf_shadings.h"
 #include "pdf/pdf_tile_merger.h"
 
 using pdf_engine::Bitmap;
@@ -236,6 +238,13 @@ COFD_ImageObject* COFD_PdfReader::ConvertImage(const pdf_engine::PageObject& obj
                                  static_cast<float>(box.right), static_cast<float>(pageHeight - box.bottom));
   target->m_CTM = PdfImageCtm(m, box.left, box.bottom);
   target->m_Visible = !object.marked || object.visible;
+  // A stencil painted with a pattern carries the pattern as its fill; the
+  // mask says where it shows.
+  if (stencil && !overrideArgb && pdf_content::PaintsWithPattern(object)) {
+    std::unique_ptr<COFD_Color> paint(COFD_Color::CreateFromARGB(0xFF000000u));
+    ApplyPatternColour(object, document, paint.get(), pageHeight, false, outer);
+    if (paint->GetPattern() || paint->GetShading()) target->SetFillColor(paint.release());
+  }
   ApplyClip(document, object, target, pageHeight, outer);
   ApplyAlpha(target, pdf_content::AlphaByte(object.stroke_alpha), pdf_content::AlphaByte(object.fill_alpha));
   return target;

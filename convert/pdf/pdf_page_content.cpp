@@ -12,6 +12,7 @@
 #include "ofd/cofd_page_object.h"
 #include "pdf/pdf_graph_state.h"
 #include "pdf/pdf_reader.h"
+#include "pdf/pdf_shadings.h"
 #include "pdf/pdf_tile_merger.h"
 
 namespace pdf_content {
@@ -53,6 +54,8 @@ constexpr int kTileLimit = 100;
 // both.
 bool MayBeTile(const pdf_engine::PageObject& object, const pdf_engine::Image& image) {
   if (!object.visible || (object.fill_alpha && *object.fill_alpha < 1)) return false;
+  // Tiles carry a plain colour: a stencil painted with a pattern keeps its own object.
+  if (pdf_engine::ImageIsStencil(image) && pdf_content::PaintsWithPattern(object)) return false;
   return (image.width() <= kTileLimit || image.height() <= kTileLimit) && !COFD_PdfReader::IsRotated(object.matrix);
 }
 }  // namespace

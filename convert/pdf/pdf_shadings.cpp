@@ -31,6 +31,11 @@ uint32_t StateArgb(const pdf_engine::PageObject& object, bool stroke) {
   return a << 24 | rgb;
 }
 
+bool PaintsWithPattern(const pdf_engine::PageObject& object) {
+  const pdf_engine::Color& fill = object.fill;
+  return fill.present && fill.family == pdf_engine::kFamilyPattern && fill.pattern;
+}
+
 void PaintInOneColour(COFD_PageObject* target, uint32_t argb) {
   if (!target) return;
   switch (target->GetType()) {

@@ -18,6 +18,9 @@ namespace pdf_content {
 // transparent black when the engine has no RGB value for it.
 uint32_t StateArgb(const pdf_engine::PageObject& object, bool stroke);
 
+// True when the object's fill is a Pattern colour naming a pattern.
+bool PaintsWithPattern(const pdf_engine::PageObject& object);
+
 // Every fill and stroke colour of the path and text objects under target
 // (composites through their unit's content, blocks through their children)
 // set to argb; a side painted without a colour gets one. Images, video and

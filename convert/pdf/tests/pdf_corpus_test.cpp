@@ -56,6 +56,14 @@ const Known kKnownDifferences[] = {
      "so its cells slip further from their place with each cell; the renderer keeps every cell within a "
      "pixel of its place, as pdftocairo -r 96 draws them (2.9% of blocks off that, on cell edges); cell "
      "colours and phase match"},
+    {"pattern_stencil", 1,
+     "the converted stencil carries the pattern as its fill, but the renderer draws an image object in its "
+     "own pixels and paints no fill under its mask, so the ring shows black where poppler shows the checks "
+     "(poppler also paints the cell's empty squares black inside the ring)"},
+    {"nested_form_pattern", 1,
+     "the checks sit in the inner form's space as poppler draws them (same scale and phase), but the renderer "
+     "and poppler round the cells' square edges to different pixel columns and rows, a pixel apart, as they "
+     "do for the same pattern painted straight on the page (4.6% of blocks there, 11% here)"},
 };
 
 // Pages whose text is not kept as text, so pdftotext reads what the
@@ -191,6 +199,43 @@ std::string HandWritten(const std::string& name) {
                                alpha)};
     page.resources = "<< /XObject << /Im 5 0 R >> >>";
     page.content = "0 0 0 rg 0 120 300 60 re f q 200 0 0 200 50 50 cm /Im Do Q";
+  } else if (name == "pattern_stencil") {
+    // A stencil (a ring in 32 x 32 bits) painted with a tiling pattern.
+    std::string bits;
+    for (int y = 0; y < 32; ++y) {
+      for (int byte = 0; byte < 4; ++byte) {
+        int value = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+          const int x = byte * 8 + bit, dx = 2 * x - 31, dy = 2 * y - 31, r2 = dx * dx + dy * dy;
+          if (r2 < 400 || r2 > 900) value |= 0x80 >> bit;  // 1 leaves the page alone
+        }
+        bits += static_cast<char>(value);
+      }
+    }
+    page.extra = {pdf_test::StreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 "
+                                         "/YStep 24 /Resources << >>",
+                                         "0.9 0.2 0.1 rg 0 0 12 12 re f 0.1 0.3 0.8 rg 12 12 12 12 re f"),
+                  pdf_test::StreamObject("/Type /XObject /Subtype /Image /Width 32 /Height 32 /ImageMask true "
+                                         "/BitsPerComponent 1",
+                                         bits)};
+    page.resources = "<< /Pattern << /P 5 0 R >> /XObject << /Im 6 0 R >> >>";
+    page.content = "0 0.5 0 rg 0 0 60 60 re f /Pattern cs /P scn q 240 0 0 240 30 30 cm /Im Do Q";
+  } else if (name == "nested_form_pattern") {
+    // A pattern used inside a form inside a form, the inner one moved and
+    // scaled: the checks follow the inner form's space, as in any form.
+    page.extra = {
+        pdf_test::StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 300 300] "
+                               "/Resources << /XObject << /G 6 0 R >> >>",
+                               "0 0 1 rg 10 10 40 40 re f 0 0.5 0 rg 250 250 40 40 re f "
+                               "q 1.5 0 0 1.5 36 27 cm /G Do Q"),
+        pdf_test::StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 160 160] "
+                               "/Resources << /Pattern << /P 7 0 R >> >>",
+                               "/Pattern cs /P scn 0 0 70 160 re f 90 0 70 160 re f 0 0 0 RG 2 w 0 0 160 160 re S"),
+        pdf_test::StreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 "
+                               "/Matrix [1 0 0 1 7 5] /Resources << >>",
+                               "0.9 0.2 0.1 rg 0 0 12 12 re f 0.1 0.3 0.8 rg 12 12 12 12 re f")};
+    page.resources = "<< /XObject << /F 5 0 R >> >>";
+    page.content = "/F Do";
   } else {
     return std::string();
   }
@@ -376,6 +421,8 @@ const Source kSources[] = {
     {"hidden_group", Source::kHand},
     {"decode_array", Source::kHand},
     {"smask_matte", Source::kHand},
+    {"nested_form_pattern", Source::kHand},
+    {"pattern_stencil", Source::kHand},
     {"libtasn1", Source::kManual, "/usr/share/doc/libtasn1-doc/libtasn1.pdf"},
     {"shared_mime_info", Source::kManual, "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"},
 };

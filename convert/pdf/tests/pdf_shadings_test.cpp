@@ -299,6 +299,68 @@ TEST_F(PageContent, ColouredPatternKeepsItsColoursAndCellOrigin) {
   EXPECT_NEAR(box.bottom, 10, 1e-3);
 }
 
+// A small stencil (8 x 8, a checkerboard of 1-pixel squares) as object 6,
+// painted with the pattern /P over x 20..100, y 30..110.
+OnePage PatternStencilPage(const std::string& pattern) {
+  OnePage page;
+  page.content = "/Pattern cs /P scn q 80 0 0 80 20 30 cm /Im Do Q";
+  page.resources = "<< /Pattern << /P " + pattern + " >> /XObject << /Im 6 0 R >> >>";
+  page.extra.push_back(StreamObject("/PatternType 1 /TilingType 1 /PaintType 1 /BBox [0 0 10 10] /XStep 10 "
+                                    "/YStep 10 /Matrix [1 0 0 1 30 40] /Resources << >>",
+                                    "0 1 0 rg 0 0 4 4 re f"));
+  page.extra.push_back(StreamObject("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true "
+                                    "/BitsPerComponent 1",
+                                    std::string("\xAA\x55\xAA\x55\xAA\x55\xAA\x55", 8)));
+  return page;
+}
+
+TEST_F(PageContent, StencilPaintedWithATilingPatternHasItAsItsFill) {
+  COFD_Layer* layer = Convert(PatternStencilPage("5 0 R"));
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 1);
+  COFD_PageObject* image = layer->GetObjectAt(0);
+  ASSERT_EQ(image->GetType(), OFD_OBJ_IMAGE);
+  EXPECT_NEAR(image->m_Boundary.left, 20 * kMm, 0.01);
+  EXPECT_NEAR(image->m_Boundary.top, (200 - 110) * kMm, 0.01);
+  ASSERT_TRUE(image->GetFillColor());
+  COFD_Pattern* pattern = image->GetFillColor()->GetPattern();
+  ASSERT_TRUE(pattern);
+  EXPECT_FLOAT_EQ(pattern->m_Width, 10);
+  EXPECT_EQ(pattern->m_RelativeTo, 1);
+  // The cell stays anchored on the page, not on the image: its top-left
+  // corner (30, 50), y down, in millimetres as the page is.
+  EXPECT_NEAR(pattern->m_CTM.e, 30 * kMm, 1e-3);
+  EXPECT_NEAR(pattern->m_CTM.f, (200 - 50) * kMm, 1e-3);
+  std::vector<COFD_PathObject*> paths;
+  CollectPaths(pattern->GetCellContent(), &paths);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0]->GetFillColor()->GetARGB(), 0xFF00FF00u);
+}
+
+TEST_F(PageContent, StencilPaintedWithAShadingPatternHasItAsItsFill) {
+  COFD_Layer* layer = Convert(PatternStencilPage(
+      "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 100 0] /Function " +
+      std::string(kRedToBlue) + " >> >>"));
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 1);
+  ASSERT_EQ(layer->GetObjectAt(0)->GetType(), OFD_OBJ_IMAGE);
+  COFD_Shading* shading = FillShading(layer->GetObjectAt(0));
+  ASSERT_TRUE(shading);
+  // The axis spans the image from its left edge.
+  EXPECT_NEAR(shading->m_StartPoint.x, 0, 0.01);
+  EXPECT_NEAR(shading->m_EndPoint.x, 80 * kMm, 0.01);
+}
+
+TEST_F(PageContent, StencilInAPlainColourHasNoFill) {
+  OnePage page = PatternStencilPage("5 0 R");
+  page.content = "1 0 0 rg q 80 0 0 80 20 30 cm /Im Do Q";
+  COFD_Layer* layer = Convert(page);
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 1);
+  EXPECT_EQ(layer->GetObjectAt(0)->GetType(), OFD_OBJ_IMAGE);
+  EXPECT_FALSE(layer->GetObjectAt(0)->GetFillColor());
+}
+
 TEST_F(PageContent, TilingWithoutAnAreaGivesNoPattern) {
   COFD_Layer* layer = Convert(TilingPage("/PaintType 1 /BBox [0 0 0 10] /XStep 10 /YStep 10", "0 0 4 4 re f"));
   ASSERT_TRUE(layer);
@@ -403,6 +465,62 @@ TEST_F(PageContent, FormOfManyObjectsIsFlattenedAndANestedOneWrapped) {
   std::vector<COFD_PathObject*> paths;
   CollectPaths(layer->GetObjectAt(2), &paths);
   EXPECT_EQ(paths.size(), 2u);
+}
+
+TEST_F(PageContent, TilingPatternInANestedFormFollowsThatFormsSpace) {
+  // F is flattened on the page; G, moved and scaled inside F, is wrapped
+  // whole, so its paths keep G's own space (points, y down from G's top).
+  OnePage page = FormPage("/F Do", "/BBox [0 0 300 300] /Resources << /XObject << /G 6 0 R >> >>",
+                          "0 0 1 rg 10 10 40 40 re f q 1.5 0 0 1.5 36 27 cm /G Do Q");
+  page.extra.push_back(StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 160 160] "
+                                    "/Resources << /Pattern << /P 7 0 R >> >>",
+                                    "/Pattern cs /P scn 0 0 70 160 re f 90 0 70 160 re f"));
+  page.extra.push_back(StreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 "
+                                    "/YStep 24 /Matrix [1 0 0 1 7 5] /Resources << >>",
+                                    "1 0 0 rg 0 0 12 12 re f"));
+  COFD_Layer* layer = Convert(page);
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 2);
+  COFD_PageObject* wrapped = layer->GetObjectAt(1);
+  ASSERT_EQ(wrapped->GetType(), OFD_OBJ_COMPOSITE);
+  // G's box starts at x 36 on the page.
+  EXPECT_NEAR(wrapped->m_Boundary.left, 36 * kMm, 0.01);
+  std::vector<COFD_PathObject*> paths;
+  CollectPaths(wrapped, &paths);
+  ASSERT_EQ(paths.size(), 2u);
+  for (COFD_PathObject* path : paths) {
+    ASSERT_TRUE(path->GetFillColor());
+    COFD_Pattern* pattern = path->GetFillColor()->GetPattern();
+    ASSERT_TRUE(pattern);
+    // The cell's top-left corner (7, 29) of G, y down in G's 160-point box;
+    // the composite's own matrix then scales and moves it with G.
+    EXPECT_NEAR(pattern->m_CTM.a, 1, 1e-4);
+    EXPECT_NEAR(pattern->m_CTM.d, 1, 1e-4);
+    EXPECT_NEAR(pattern->m_CTM.e, 7, 1e-3);
+    EXPECT_NEAR(pattern->m_CTM.f, 160 - 29, 1e-3);
+  }
+}
+
+TEST_F(PageContent, StencilWithAPatternInAFlattenedFormKeepsThePatternOnThePage) {
+  OnePage stencil = PatternStencilPage("5 0 R");
+  OnePage page = FormPage("q 1 0 0 1 50 20 cm /F Do Q",
+                          "/BBox [0 0 150 150] /Resources << /Pattern << /P 6 0 R >> /XObject << /Im 7 0 R >> >>",
+                          "/Pattern cs /P scn q 80 0 0 80 20 30 cm /Im Do Q");
+  page.extra.push_back(stencil.extra[0]);
+  page.extra.push_back(stencil.extra[1]);
+  COFD_Layer* layer = Convert(page);
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(layer->GetObjectCount(), 1);
+  COFD_PageObject* image = layer->GetObjectAt(0);
+  ASSERT_EQ(image->GetType(), OFD_OBJ_IMAGE);
+  EXPECT_NEAR(image->m_Boundary.left, 70 * kMm, 0.01);
+  ASSERT_TRUE(image->GetFillColor());
+  COFD_Pattern* pattern = image->GetFillColor()->GetPattern();
+  ASSERT_TRUE(pattern);
+  // The cell's top-left corner (30, 50) of the form moves with it to
+  // (80, 70) on the page.
+  EXPECT_NEAR(pattern->m_CTM.e, 80 * kMm, 1e-3);
+  EXPECT_NEAR(pattern->m_CTM.f, (200 - 70) * kMm, 1e-3);
 }
 
 TEST_F(PageContent, FormWithoutBBoxDisappears) {
