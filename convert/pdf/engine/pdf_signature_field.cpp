@@ -8,9 +8,7 @@
 #include <XRef.h>
 #include <goo/GooString.h>
 
-#include <locale>
 #include <set>
-#include <sstream>
 
 #include "pdf/engine/pdf_document_impl.h"
 
@@ -125,19 +123,6 @@ bool ReadSignatureField(const Document& doc, int pageIndex, int annotIndex, Sign
     field->value_is_dictionary = true;
     ReadValue(v, &field->value);
   }
-  return true;
-}
-
-bool ParseBoxText(const std::string& text, double box[4]) {
-  // ST_Box numbers use a point whatever the locale.
-  std::istringstream in(text);
-  in.imbue(std::locale::classic());
-  double numbers[4];
-  for (double& number : numbers)
-    if (!(in >> number)) return false;
-  std::string rest;
-  if (in >> rest) return false;
-  for (int i = 0; i < 4; ++i) box[i] = numbers[i];
   return true;
 }
 

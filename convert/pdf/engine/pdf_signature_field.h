@@ -50,7 +50,4 @@ constexpr size_t kMaxAnnotationSeals = 10000;
 // False when the page or the entry is missing or not a dictionary.
 bool ReadSignatureField(const Document& doc, int pageIndex, int annotIndex, SignatureField* field);
 
-// An "x y w h" box text as four numbers; false unless exactly four.
-bool ParseBoxText(const std::string& text, double box[4]);
-
 }  // namespace pdf_engine
