@@ -13,6 +13,7 @@
 #include "ofd/cofd_signatures.h"
 #include "ofd/ofd_codecs.h"
 #include "ofd/ofd_xml.h"
+#include "pdf/pdf_tool_library.h"
 
 namespace pdf_signature {
 namespace {
@@ -85,13 +86,6 @@ void WriteSignatureXml(COFD_Signature* signature) {
   if (size > 0 && bytes->ReadBlock(data.data(), size)) signature->SetSignatureXml(data.data(), size);
 }
 
-// The signing library's parser, loaded for one conversion. Until the
-// library binder is part of the build there is no library to load.
-bool LoadLibraryParser(SignedValueParser* parser) {
-  (void)parser;
-  return false;
-}
-
 }  // namespace
 
 bool IsSealSignatureWidget(const pdf_engine::SignatureField& widget) {
@@ -117,8 +111,14 @@ COFD_Signature* ConvertSignatureWidget(COFD_Document* document, const pdf_engine
 bool ConvertSignature(COFD_Document* document, COFD_Signature* signature, const pdf_engine::SignatureValue& value,
                       const CCA_String& sourcePath) {
   if (!value.has_contents) return false;
-  SignedValueParser parser;
-  if (!LoadLibraryParser(&parser)) return false;
+  // Loaded for this conversion only; unloaded when it ends, whatever the
+  // outcome.
+  PdfToolLibrary library;
+  if (!library.Load()) return false;
+  const SignedValueParser parser = [&library](const std::string& contents, std::vector<uint8_t>* out) {
+    return library.ParseSignedValue(reinterpret_cast<const unsigned char*>(contents.data()),
+                                    static_cast<int>(contents.size()), out);
+  };
   return ConvertSignature(document, signature, value, sourcePath, parser);
 }
 

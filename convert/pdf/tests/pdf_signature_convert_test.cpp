@@ -173,8 +173,6 @@ TEST_F(PdfSignatureConvert, SignaturesThatCannotBeHadAreDropped) {
   EXPECT_FALSE(Convert(Widget(), failing));
   EXPECT_FALSE(Convert(Widget(), empty));
   EXPECT_FALSE(Convert(Widget(), SignedValueParser()));
-  // Without the signing library the widget becomes nothing.
-  EXPECT_FALSE(pdf_signature::ConvertSignatureWidget(doc_.get(), Widget(), "in.pdf"));
 
   pdf_engine::SignatureField noContents = Widget();
   noContents.value.has_contents = false;
@@ -233,6 +231,55 @@ TEST_F(PdfSignatureConvert, PackageReloadsWithItsSeals) {
   EXPECT_EQ(7, loaded->GetStampAnnot(0)->GetID());
   EXPECT_FLOAT_EQ(30, loaded->GetStampAnnot(0)->GetBoundary().Width());
   EXPECT_EQ("Doc_0/Signs/Sign_0/Seal.esl", Str(loaded->GetStampAnnot(0)->GetSealMedia()->GetMediaFile()));
+}
+
+// Through the signing library's stand-in, loaded from the test's folder.
+class PdfSignatureWithLibrary : public PdfSignatureConvert {
+ protected:
+  void SetUp() override {
+    PdfSignatureConvert::SetUp();
+    script_ = Path("script.txt");
+    journal_ = Path("journal.log");
+    setenv("PDFTOOL_SCRIPT", script_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("PDFTOOL_SCRIPT");
+    PdfSignatureConvert::TearDown();
+  }
+  void Script(const std::string& extra) { WriteFile(script_, "journal = " + journal_ + "\n" + extra); }
+  std::string Journal() { return ReadFile(journal_); }
+  std::string script_, journal_;
+};
+
+TEST_F(PdfSignatureWithLibrary, SignedValueComesFromTheLibrary) {
+  Script("");
+  std::unique_ptr<COFD_Signature> signature(pdf_signature::ConvertSignatureWidget(doc_.get(), Widget(), "in.pdf"));
+  ASSERT_TRUE(signature);
+  ASSERT_EQ(1, doc_->GetOrCreateSignatures()->AddSignature(signature.get()));
+  COFD_Signature* added = signature.release();
+  // The DER element at the start of Contents, its padding left behind.
+  EXPECT_EQ(std::string("\x30\x03\x01\x02\x03", 5), FileText(*package_, added->GetSignedValuePath().GetCStr()));
+  EXPECT_EQ(3, added->GetStampAnnotCount());
+  const std::string journal = Journal();
+  const size_t init = journal.find("initPDFTool");
+  const size_t parse = journal.find("parseOESSignedValue 7 -> ");
+  const size_t release = journal.find("releasePDFTool");
+  EXPECT_TRUE(init != std::string::npos && parse != std::string::npos && release != std::string::npos) << journal;
+  EXPECT_TRUE(init < parse && parse < release) << journal;
+}
+
+TEST_F(PdfSignatureWithLibrary, WithoutTheLibraryTheWidgetBecomesNothing) {
+  // A library lacking an entry point is no library; so is a signed value
+  // the library cannot find.
+  for (const char* script : {"missing = parseOESSignedValue\n", "missing = initPDFTool\n"}) {
+    Script(script);
+    EXPECT_FALSE(pdf_signature::ConvertSignatureWidget(doc_.get(), Widget(), "in.pdf")) << script;
+  }
+  Script("");
+  pdf_engine::SignatureField empty = Widget();
+  empty.value.contents = std::string(8, '\0');
+  EXPECT_FALSE(pdf_signature::ConvertSignatureWidget(doc_.get(), empty, "in.pdf"));
+  EXPECT_FALSE(package_->HasFilesUnder("Doc_0/Signs/"));
 }
 
 }  // namespace
