@@ -12,9 +12,12 @@
 #include "ofd/cofd_page_object.h"
 #include "ofd/cofd_resource.h"
 #include "ofd/cofd_signatures.h"
+#include "ofd/ofd_codecs.h"
 #include "ofd_package_util.h"
 #include "pdf/engine/pdf_engine.h"
 #include "pdf/pdf_signature_convert.h"
+#include "pdf/pdf_tool_library.h"
+#include "pdf_writer.h"
 #include "pdf_signature_pdf.h"
 
 namespace {
@@ -280,6 +283,91 @@ TEST_F(PdfSignatureWithLibrary, WithoutTheLibraryTheWidgetBecomesNothing) {
   empty.value.contents = std::string(8, '\0');
   EXPECT_FALSE(pdf_signature::ConvertSignatureWidget(doc_.get(), empty, "in.pdf"));
   EXPECT_FALSE(package_->HasFilesUnder("Doc_0/Signs/"));
+}
+
+// Gives a fixed signed value as its second output.
+class FixedSigner : public pdftool::pdfsignature::ISigner {
+ public:
+  explicit FixedSigner(std::vector<unsigned char> value) : value_(std::move(value)) {}
+  bool sign(const unsigned char*, int) override { return true; }
+  const unsigned char* firstOutput() const override { return first_.data(); }
+  int firstOutputLength() const override { return static_cast<int>(first_.size()); }
+  bool hasSecondOutput() const override { return true; }
+  const unsigned char* secondOutput() const override { return value_.data(); }
+  int secondOutputLength() const override { return static_cast<int>(value_.size()); }
+
+ private:
+  std::vector<unsigned char> first_{1, 2, 3};
+  std::vector<unsigned char> value_;
+};
+
+TEST_F(PdfSignatureWithLibrary, PdfSignedByTheLibraryGivesBackItsSeals) {
+  Script("");
+  pdf_test::DocSpec spec;
+  spec.pages = {pdf_test::PageSpec{}, pdf_test::PageSpec{}};
+  const std::string source = Path("source.pdf"), target = Path("signed.pdf");
+  ASSERT_TRUE(pdf_test::WriteFile(source, pdf_test::WriteDocument(spec)));
+
+  pdftool::PdfSignParams params;
+  params.box[0] = 28.3465f;
+  params.box[1] = 170.0787f;
+  params.box[2] = 113.3858f;
+  params.box[3] = 56.6929f;
+  params.pageIndex = 1;
+  params.providerName = "Provider \xe4\xb8\xad";
+  params.company = "Company";
+  params.version = "1.0";
+  params.dateTime = "2026-01-02 03:04:05";
+  params.signatureMethod = "1.2.156.10197.1.501";
+  params.checkMethod = "1.2.156.10197.1.401";
+  params.signatureFile = "Doc_0/Signs/Sign_0/Signature.xml";
+  params.type = "Seal";
+  params.seal = {0x30, 0x03, 0x01, 0x02, 0x00, 0x7f};
+  params.stamps = {{1, 5, "10 20 30 40", ""}, {2, 6, "1 2 3 4", ""}};
+  const std::vector<unsigned char> signedValue = {0x30, 0x04, 0xaa, 0x00, 0xbb, 0x00};
+  {
+    PdfToolLibrary library;
+    ASSERT_TRUE(library.Load());
+    FixedSigner signer(signedValue);
+    std::unique_ptr<pdftool::Digester> digester(library.createDigester(1));
+    ASSERT_EQ(0, library.signDocument(source.c_str(), target.c_str(), &params, digester.get(), &signer));
+  }
+
+  int error = -1;
+  auto pdf = pdf_engine::LoadDocument(target.c_str(), nullptr, &error);
+  ASSERT_TRUE(pdf) << error;
+  pdf_engine::SignatureField widget;
+  bool found = false;
+  for (int i = 0; !found && pdf_engine::ReadSignatureField(*pdf, 1, i, &widget); ++i)
+    found = pdf_signature::IsSealSignatureWidget(widget);
+  ASSERT_TRUE(found);
+
+  COFD_Signature* signature = pdf_signature::ConvertSignatureWidget(doc_.get(), widget, CCA_String(source.c_str()));
+  ASSERT_TRUE(signature);
+  ASSERT_EQ(1, doc_->GetOrCreateSignatures()->AddSignature(signature));
+  doc_->Save();
+  doc_.reset(new COFD_Document());
+  ASSERT_EQ(0, doc_->LoadDocument(package_.get(), package_->GetDocBody(0), -1));
+  ASSERT_TRUE(doc_->GetSignatures());
+  ASSERT_EQ(1, doc_->GetSignatures()->GetCount());
+  COFD_Signature* loaded = doc_->GetSignatures()->GetAt(0);
+
+  EXPECT_EQ("/Doc_0/Signs/Sign_0/Signature.xml", Str(loaded->GetSignatureXmlPath()));
+  EXPECT_EQ(U16("Provider \xe4\xb8\xad"), loaded->GetProviderName().GetCStr());
+  EXPECT_EQ(U16("2026-01-02 03:04:05"), loaded->GetSignatureDateTime().GetCStr());
+  CCA_ByteArray seal;
+  ASSERT_EQ(1, loaded->GetSealData(seal));
+  EXPECT_EQ(std::string(params.seal.begin(), params.seal.end()), Bytes(seal));
+  EXPECT_EQ(std::string(signedValue.begin(), signedValue.end()),
+            FileText(*package_, loaded->GetSignedValuePath().GetCStr()));
+  ASSERT_EQ(2, loaded->GetStampAnnotCount());
+  for (int i = 0; i < 2; ++i) {
+    COFD_Annot* stamp = loaded->GetStampAnnot(i);
+    ASSERT_EQ(1, stamp->GetPageRefs().GetSize());
+    EXPECT_EQ(params.stamps[i].page, stamp->GetPageRefs()[0]);
+    EXPECT_EQ(params.stamps[i].annotId, stamp->GetID());
+    EXPECT_EQ(params.stamps[i].boundary, Str(FormatBox(stamp->GetBoundary())));
+  }
 }
 
 }  // namespace
