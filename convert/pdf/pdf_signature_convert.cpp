@@ -86,6 +86,17 @@ void WriteSignatureXml(COFD_Signature* signature) {
   if (size > 0 && bytes->ReadBlock(data.data(), size)) signature->SetSignatureXml(data.data(), size);
 }
 
+// A new signature of the document filled by convert; destroyed, and null
+// given back, when that fails.
+template <typename Convert>
+COFD_Signature* NewSignature(COFD_Document* document, const pdf_engine::SignatureField& widget,
+                             const Convert& convert) {
+  if (!document || !widget.value_is_dictionary) return nullptr;
+  std::unique_ptr<COFD_Signature> signature(new COFD_Signature(document));
+  if (!convert(signature.get())) return nullptr;
+  return signature.release();
+}
+
 }  // namespace
 
 bool IsSealSignatureWidget(const pdf_engine::SignatureField& widget) {
@@ -94,18 +105,16 @@ bool IsSealSignatureWidget(const pdf_engine::SignatureField& widget) {
 
 COFD_Signature* ConvertSignatureWidget(COFD_Document* document, const pdf_engine::SignatureField& widget,
                                        const CCA_String& sourcePath) {
-  if (!document || !widget.value_is_dictionary) return nullptr;
-  std::unique_ptr<COFD_Signature> signature(new COFD_Signature(document));
-  if (!ConvertSignature(document, signature.get(), widget.value, sourcePath)) return nullptr;
-  return signature.release();
+  return NewSignature(document, widget, [&](COFD_Signature* signature) {
+    return ConvertSignature(document, signature, widget.value, sourcePath);
+  });
 }
 
 COFD_Signature* ConvertSignatureWidget(COFD_Document* document, const pdf_engine::SignatureField& widget,
                                        const CCA_String& sourcePath, const SignedValueParser& parser) {
-  if (!document || !widget.value_is_dictionary) return nullptr;
-  std::unique_ptr<COFD_Signature> signature(new COFD_Signature(document));
-  if (!ConvertSignature(document, signature.get(), widget.value, sourcePath, parser)) return nullptr;
-  return signature.release();
+  return NewSignature(document, widget, [&](COFD_Signature* signature) {
+    return ConvertSignature(document, signature, widget.value, sourcePath, parser);
+  });
 }
 
 bool ConvertSignature(COFD_Document* document, COFD_Signature* signature, const pdf_engine::SignatureValue& value,
