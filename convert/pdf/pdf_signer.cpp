@@ -1,6 +1,11 @@
 #include "pdf/pdf_signer.h"
 
+#include <unistd.h>
+#include <w32/path.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "base/ca_charset.h"
 #include "ofd/cofd_annot.h"
@@ -8,6 +13,8 @@
 #include "ofd/cofd_page.h"
 #include "ofd/cofd_signatures.h"
 #include "ofd/ofd_codecs.h"
+#include "pdf/pdf_fonts.h"
+#include "pdf/pdf_reader.h"
 
 namespace {
 
@@ -17,9 +24,6 @@ std::string Utf8(const CCA_WString& text) {
   const CCA_String utf8 = CA_WideToUTF8(text.GetCStr());
   return std::string(utf8.GetCStr(), utf8.GetLength());
 }
-
-// 8-bit path -> UTF-16 -> UTF-8, as the library takes paths.
-std::string PathUtf8(const CCA_String& path) { return Utf8(CA_AnsiToWide(path.GetCStr())); }
 
 // One output of the handler: its length, then its bytes.
 template <class Fetch>
@@ -105,12 +109,56 @@ int COFD_PdfSigner::Sign(COFD_Signature* signature, COFD_Page* page, const CCA_B
   FILE* probe = std::fopen(target_.GetCStr(), "ab");
   if (probe == nullptr) return 4;
   std::fclose(probe);
-  const std::string source = PathUtf8(source_);
-  const std::string target = PathUtf8(target_);
+  // The reader keeps host paths in UTF-8, which is what the library takes.
+  const std::string source(source_.GetCStr(), source_.GetLength());
+  const std::string target(target_.GetCStr(), target_.GetLength());
   Signer_Impl_pdftool signer(handler);
   std::unique_ptr<pdftool::Digester> digester(library_->createDigester(1));
   const int code = library_->signDocument(source.c_str(), target.c_str(), &params, digester.get(), &signer);
   if (code == 0)
     signature->SetSignedValue(signer.secondOutput(), signer.secondOutputLength());
+  return code;
+}
+
+int COFD_PdfReader::SignPdf(COFD_Signature* signature, COFD_Page* page, const CCA_ByteArray* picture,
+                            IOFD_PdfSignHandler* handler, const char16_t* outputPath) {
+  if (signature == nullptr || handler == nullptr || !m_pdfDoc || m_sourcePath.IsEmpty()) return 1;
+  if ((m_pdfDoc->Permissions() & 0x8) == 0) return -2;
+  // The library reads the file itself: let go of it while it signs.
+  m_fonts.clear();
+  m_directFonts.clear();
+  m_pdfDoc.reset();
+
+  // Without an output path the signed file is made beside the source and
+  // replaces it only once it is complete, so a failure keeps the source.
+  std::string target;
+  const bool inPlace = outputPath == nullptr || *outputPath == 0;
+  if (inPlace) {
+    std::string pattern = std::string(m_sourcePath.GetCStr()) + ".signing-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd >= 0) {
+      close(fd);
+      target = pattern;
+    }
+  } else {
+    target = w32::ToHostPath(std::string_view(CA_WideToUTF8(outputPath).GetCStr()));
+  }
+
+  int code = 4;
+  if (!target.empty()) {
+    COFD_PdfSigner signer(m_document, m_sourcePath, CCA_String(target.c_str()));
+    const CCA_ByteArray empty;
+    code = signer.Sign(signature, page, picture != nullptr ? *picture : empty, handler);
+  }
+  if (inPlace && !target.empty()) {
+    if (code != 0 || std::rename(target.c_str(), m_sourcePath.GetCStr()) != 0) {
+      std::remove(target.c_str());
+      if (code == 0) code = 4;
+    }
+  } else if (code == 0) {
+    m_sourcePath = target.c_str();
+  }
+  int error = pdf_engine::kErrUnknown;
+  m_pdfDoc = pdf_engine::LoadDocument(m_sourcePath.GetCStr(), m_password.GetCStr(), &error);
   return code;
 }
