@@ -257,3 +257,15 @@ TEST(PdfToolLibraryBinder, AbsentLibraryDoesNotLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PdfSigner, EncryptedPdfThatAllowsModificationIsSigned) {
+  ASSERT_TRUE(Load(1, "128 --use-aes=y"));
+  ASSERT_EQ(Sign(), 0);
+  const std::string signedPdf = ReadAll(source_);
+  EXPECT_EQ(signedPdf.compare(0, original_.size(), original_), 0);
+  EXPECT_EQ(std::system(("pdfinfo '" + source_ + "' >/dev/null 2>&1").c_str()), 0);
+}
+
+}  // namespace

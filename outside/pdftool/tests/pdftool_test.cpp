@@ -286,3 +286,27 @@ TEST(PdfToolSignedValue, ParsesTheValueAtTheStartOfContents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PdfToolStandIn, EncryptedSourceKeepsItsTextsReadable) {
+  const std::string plain = dir_ + "/plain.pdf";
+  std::rename(source_.c_str(), plain.c_str());
+  const std::string command =
+      "qpdf --encrypt '' owner 256 -- '" + plain + "' '" + source_ + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  FixedSigner signer({0x30, 0x01, 0x07});
+  ASSERT_EQ(Sign(Params(), signer, target_), 0);
+  PDFDoc doc(std::make_unique<GooString>(target_));
+  ASSERT_TRUE(doc.isOk());
+  Object value = SignatureValue(doc, 2);
+  ASSERT_TRUE(value.isDict());
+  Object info = value.dictLookup("ExtraSignInfo");
+  ASSERT_TRUE(info.isDict());
+  EXPECT_EQ(info.dictLookup("SignType").getString()->toStr(), "Seal");
+  Object contents = value.dictLookup("Contents");
+  ASSERT_TRUE(contents.isString());
+  EXPECT_EQ(contents.getString()->toStr().substr(0, 3), std::string("\x30\x01\x07", 3));
+}
+
+}  // namespace
