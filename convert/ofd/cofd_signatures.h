@@ -72,6 +72,11 @@ class COFD_Signature {
   CCA_String GetCheckValue(const char* fileRef) const;
   int GetReferenceCount() const { return static_cast<int>(m_references.size()); }
   int GetStampAnnotCount() const { return m_stampAnnots.GetSize(); }
+  // Takes ownership of a seal annotation, appended to the signature's.
+  void AddStampAnnot(COFD_Annot* annot) {
+    if (annot) m_stampAnnots.Add(annot);
+  }
+  const CCA_ByteArray& GetSignedValueBytes() const { return m_signedValueBytes; }
   COFD_Annot* GetStampAnnot(int index) const {
     return index >= 0 && index < m_stampAnnots.GetSize() ? m_stampAnnots[index] : nullptr;
   }

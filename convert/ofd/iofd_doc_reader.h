@@ -8,6 +8,9 @@
 class COFD_Package;
 class COFD_Document;
 class COFD_Page;
+class COFD_Signature;
+class CCA_ByteArray;
+class IOFD_PdfSignHandler;
 
 class IOFD_DocReader {
  public:
@@ -21,6 +24,12 @@ class IOFD_DocReader {
   virtual void BuildDocument(COFD_Document* document) = 0;
   // Converts the content of a page that the document has just loaded.
   virtual void ConvertPage(COFD_Page* page, int index) = 0;
+  // Signs the input with an OFD signature on a page, writing to outputPath
+  // (null: the input itself); 0 on success. Readers that cannot sign give 1.
+  virtual int SignPdf(COFD_Signature* /*signature*/, COFD_Page* /*page*/, const CCA_ByteArray* /*picture*/,
+                      IOFD_PdfSignHandler* /*handler*/, const char16_t* /*outputPath*/) {
+    return 1;
+  }
 };
 
 // The process-wide hook through which the package makes the PDF reader;

@@ -88,6 +88,12 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
 
   void BuildDocument(COFD_Document* document) override;
   void ConvertPage(COFD_Page* page, int index) override;
+  // Signs the source PDF with an OFD signature (pdf_signer.cpp): 1 null
+  // signature or handler (or no file to sign), -2 the PDF forbids
+  // modification, else the signer's code (0 signed). Without an output path
+  // the source is replaced only once the signed file is complete.
+  int SignPdf(COFD_Signature* signature, COFD_Page* page, const CCA_ByteArray* picture,
+              IOFD_PdfSignHandler* handler, const char16_t* outputPath) override;
 
   // The page-load hook: 1 when the page's content was converted, 0 when
   // the document has no live reader or the page cannot be loaded.

@@ -1,5 +1,7 @@
 #include "pdf_sign_writer.h"
 
+#include "seal_appearance.h"
+
 #include <Object.h>
 #include <Dict.h>
 #include <GlobalParams.h>
@@ -213,7 +215,16 @@ int WriteSignedPdf(const std::string& source, const std::string& target, const P
   widget->add("FT", NameObject("Sig"));
   widget->add("T", Text("Signature" + std::to_string(valueRef.num)));
   widget->add("F", Object(132));
-  widget->add("Rect", WidgetRect(xref, params, *page->getMediaBox()));
+  Object rect = WidgetRect(xref, params, *page->getMediaBox());
+  std::deque<std::string> appearanceBytes;  // kept until the document is saved
+  Object appearance = SealAppearance(xref, params, rect.arrayGet(2).getNum() - rect.arrayGet(0).getNum(),
+                                     rect.arrayGet(3).getNum() - rect.arrayGet(1).getNum(), &appearanceBytes);
+  widget->add("Rect", std::move(rect));
+  if (appearance.isRef()) {
+    Dict* ap = new Dict(xref);
+    ap->add("N", std::move(appearance));
+    widget->add("AP", Object(ap));
+  }
   widget->add("P", Object(pageRef));
   widget->add("V", Object(valueRef));
   const Ref widgetRef = xref->addIndirectObject(Object(widget));

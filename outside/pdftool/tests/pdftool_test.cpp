@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
+#include <png.h>
 #include <Object.h>
 #include <Dict.h>
 #include <GlobalParams.h>
@@ -282,6 +283,84 @@ TEST(PdfToolSignedValue, ParsesTheValueAtTheStartOfContents) {
     EXPECT_EQ(parse(&in, &out), c.value.empty() ? -1 : 0);
     EXPECT_EQ(std::vector<unsigned char>(out.data, out.data + out.length), c.value);
     std::free(out.data);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PdfToolStandIn, EncryptedSourceKeepsItsTextsReadable) {
+  const std::string plain = dir_ + "/plain.pdf";
+  std::rename(source_.c_str(), plain.c_str());
+  const std::string command =
+      "qpdf --encrypt '' owner 256 -- '" + plain + "' '" + source_ + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  FixedSigner signer({0x30, 0x01, 0x07});
+  ASSERT_EQ(Sign(Params(), signer, target_), 0);
+  PDFDoc doc(std::make_unique<GooString>(target_));
+  ASSERT_TRUE(doc.isOk());
+  Object value = SignatureValue(doc, 2);
+  ASSERT_TRUE(value.isDict());
+  Object info = value.dictLookup("ExtraSignInfo");
+  ASSERT_TRUE(info.isDict());
+  EXPECT_EQ(info.dictLookup("SignType").getString()->toStr(), "Seal");
+  Object contents = value.dictLookup("Contents");
+  ASSERT_TRUE(contents.isString());
+  EXPECT_EQ(contents.getString()->toStr().substr(0, 3), std::string("\x30\x01\x07", 3));
+}
+
+}  // namespace
+
+namespace {
+
+// A PNG of w x h pixels, half transparent when translucent.
+std::vector<unsigned char> Png(int w, int h, bool translucent) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = w;
+  image.height = h;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4, 200);
+  for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = translucent ? 128 : 255;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+  std::vector<unsigned char> out(size);
+  png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+  out.resize(size);
+  return out;
+}
+
+TEST_F(PdfToolStandIn, AppearancePictureBecomesTheWidgetsAppearance) {
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> picture;
+    bool appearance;
+    bool mask;
+  };
+  const Case cases[] = {
+      {"translucent png", Png(4, 3, true), true, true},
+      {"opaque png", Png(4, 3, false), true, false},
+      {"not a picture", std::vector<unsigned char>(16, 'x'), false, false},
+  };
+  for (const Case& c : cases) {
+    pdftool::PdfSignParams params = Params();
+    auto image = std::make_shared<pdftool::pdfsignature::ApperanceImage>();
+    image->SetData(c.picture.data(), static_cast<int>(c.picture.size()));
+    params.appearanceImages.push_back(image);
+    FixedSigner signer({0x01});
+    ASSERT_EQ(Sign(params, signer, target_), 0) << c.what;
+    EXPECT_EQ(std::system(("pdfinfo '" + target_ + "' >/dev/null 2>&1").c_str()), 0) << c.what;
+    PDFDoc doc(std::make_unique<GooString>(target_));
+    Object widget = doc.getCatalog()->getPage(2)->getAnnotsObject().arrayGet(0);
+    Object normal = widget.dictLookup("AP").isDict() ? widget.dictLookup("AP").dictLookup("N") : Object(objNull);
+    EXPECT_EQ(normal.isStream(), c.appearance) << c.what;
+    if (!normal.isStream()) continue;
+    Object picture = normal.streamGetDict()->lookup("Resources").dictLookup("XObject").dictLookup("Seal");
+    ASSERT_TRUE(picture.isStream()) << c.what;
+    EXPECT_EQ(picture.streamGetDict()->lookup("Width").getInt(), 4) << c.what;
+    EXPECT_EQ(picture.streamGetDict()->lookup("SMask").isStream(), c.mask) << c.what;
+    EXPECT_EQ(picture.getStream()->toUnsignedChars().size(), 4u * 3u * 3u) << c.what;
   }
 }
 
