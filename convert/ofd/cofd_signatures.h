@@ -50,7 +50,8 @@ class COFD_Signature {
   void SetSignatureDateTime(const CCA_WString& text) { m_SignatureDateTime = text; }
   void SetSignatureMethod(const CCA_WString& text) { m_SignatureMethod = text; }
   void SetCheckMethod(const CCA_WString& text) { m_CheckMethod = text; }
-  // The signature takes the seal annotation (null is ignored).
+  // Takes ownership of a seal annotation, appended to the signature's (null
+  // is ignored).
   void AddStampAnnot(COFD_Annot* annot) {
     if (annot) m_stampAnnots.Add(annot);
   }
@@ -72,10 +73,6 @@ class COFD_Signature {
   CCA_String GetCheckValue(const char* fileRef) const;
   int GetReferenceCount() const { return static_cast<int>(m_references.size()); }
   int GetStampAnnotCount() const { return m_stampAnnots.GetSize(); }
-  // Takes ownership of a seal annotation, appended to the signature's.
-  void AddStampAnnot(COFD_Annot* annot) {
-    if (annot) m_stampAnnots.Add(annot);
-  }
   const CCA_ByteArray& GetSignedValueBytes() const { return m_signedValueBytes; }
   COFD_Annot* GetStampAnnot(int index) const {
     return index >= 0 && index < m_stampAnnots.GetSize() ? m_stampAnnots[index] : nullptr;
