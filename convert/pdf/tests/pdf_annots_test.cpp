@@ -3,10 +3,12 @@
 // attached files.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/ca_charset.h"
+#include "base/ica_stream_reader.h"
 #include "ofd/cofd_action.h"
 #include "ofd/cofd_annot.h"
 #include "ofd/cofd_annotations.h"
@@ -353,6 +355,19 @@ TEST_F(PdfAnnots, Attachment) {
   EXPECT_STREQ(element->GetAttribute("Size").GetCStr(), "8");
   const std::string loc = attachments->GetAt(0)->GetFileLoc().GetCStr();
   EXPECT_NE(loc.find("report.tar.gz"), std::string::npos) << loc;
+  // The stored file holds the embedded bytes unchanged.
+  CCA_ArrayTemplate<CCA_String> files;
+  package_->ListFiles("", files);
+  std::string stored;
+  for (int i = 0; i < files.GetSize(); ++i) {
+    const std::string name = files[i].GetCStr();
+    if (name.size() < 13 || name.compare(name.size() - 13, 13, "report.tar.gz") != 0) continue;
+    std::unique_ptr<ICA_StreamReader> reader(package_->OpenFile(name.c_str()));
+    ASSERT_TRUE(reader);
+    stored.resize(static_cast<size_t>(reader->GetSize()));
+    ASSERT_TRUE(reader->ReadBlock(&stored[0], reader->GetSize()));
+  }
+  EXPECT_EQ(stored, std::string("\x1f\x8b" "bytes!"));
 }
 
 TEST_F(PdfAnnots, OpenAction) {
