@@ -107,21 +107,9 @@ void COFD_Annot::LoadStampAnnot(COFD_Document* document, const char* sealPath, c
     }
   }
 
-  m_sealMedia.reset(COFD_MultiMedia::Create(document));
-  if (m_sealMedia) {
-    m_sealMedia->SetType(COFD_MultiMedia::kImage);
-    m_sealMedia->SetFormat("esl");
-    if (sealPath && *sealPath) m_sealMedia->SetMediaFile(sealPath);
-    if (signedValuePath && *signedValuePath) m_sealMedia->SetSignedValueFile(signedValuePath);
-  }
-
+  COFD_ImageObject* image = MakeSealAppearance(document, sealPath, signedValuePath);
   const float w = m_boundary.Width();
   const float h = m_boundary.Height();
-  auto* image = new COFD_ImageObject();
-  image->SetBlendMode(18);
-  image->m_Boundary = CCA_RectF(0, 0, w, h);
-  image->m_CTM = CCA_Matrix(w, 0, 0, h, 0, 0);
-  image->SetResource(m_sealMedia.get());
   if (!clipText.IsEmpty() && w != 0 && h != 0) {
     const float left = m_clip.left / w;
     const float top = m_clip.top / h;
@@ -138,9 +126,29 @@ void COFD_Annot::LoadStampAnnot(COFD_Document* document, const char* sealPath, c
     clips->AddClip(clip);
     image->SetClips(clips);
   }
+}
+
+COFD_ImageObject* COFD_Annot::MakeSealAppearance(COFD_Document* document, const char* sealPath,
+                                                 const char* signedValuePath) {
+  m_sealMedia.reset(COFD_MultiMedia::Create(document));
+  if (m_sealMedia) {
+    m_sealMedia->SetType(COFD_MultiMedia::kImage);
+    m_sealMedia->SetFormat("esl");
+    if (sealPath && *sealPath) m_sealMedia->SetMediaFile(sealPath);
+    if (signedValuePath && *signedValuePath) m_sealMedia->SetSignedValueFile(signedValuePath);
+  }
+
+  const float w = m_boundary.Width();
+  const float h = m_boundary.Height();
+  auto* image = new COFD_ImageObject();
+  image->SetBlendMode(18);
+  image->m_Boundary = CCA_RectF(0, 0, w, h);
+  image->m_CTM = CCA_Matrix(w, 0, 0, h, 0, 0);
+  image->SetResource(m_sealMedia.get());
   auto* block = new COFD_PageBlock();
   block->AddObject(image);
   SetAppearance(block);
+  return image;
 }
 
 void COFD_Annot::MarkModified() {

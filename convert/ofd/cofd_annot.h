@@ -18,6 +18,7 @@ class COFD_Document;
 class COFD_PageAnnots;
 class COFD_PageBlock;
 class COFD_MultiMedia;
+class COFD_ImageObject;
 
 enum {
   OFD_ANNOT_UNKNOWN = 0,
@@ -63,6 +64,11 @@ class COFD_Annot {
   void Load(COFD_PageAnnots* owner, COFD_Document* document, ICA_XMLNode* element);
   void LoadStampAnnot(COFD_Document* document, const char* sealPath, const char* signedValuePath,
                       ICA_XMLNode* element);
+
+  // The seal's picture as the appearance: an image of the seal file (an
+  // "esl" Image resource the annotation owns) filling the Boundary, blend
+  // mode 18. The image is owned by the appearance block.
+  COFD_ImageObject* MakeSealAppearance(COFD_Document* document, const char* sealPath, const char* signedValuePath);
 
   // Writes into an Annot element whose Type is set.
   void WriteXml(ICA_XMLNode* element);

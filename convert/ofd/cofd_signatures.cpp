@@ -54,6 +54,21 @@ void COFD_Signature::SetPaths(const CCA_String& folder) {
   m_signedValuePath.Format("%s/SignedValue.dat", folder.GetCStr());
 }
 
+void COFD_Signature::SetSignatureXmlPath(const CCA_String& path) {
+  if (m_id != 0) return;
+  m_signatureXmlPath = path.GetLength() > 0 && path.GetCStr()[0] == '/' ? path.Mid(1) : path;
+  const int slash = m_signatureXmlPath.ReverseFind('/');
+  if (slash <= 0) {
+    m_folder = CCA_String();
+    m_sealPath = CCA_String();
+    m_signedValuePath = CCA_String();
+    return;
+  }
+  m_folder = m_signatureXmlPath.Left(slash);
+  m_sealPath = m_folder + "/Seal.esl";
+  m_signedValuePath = m_folder + "/SignedValue.dat";
+}
+
 bool COFD_Signature::Load(COFD_Document* document, ICA_XMLNode* entry, const CCA_String& indexFolder) {
   m_document = document;
   m_id = static_cast<unsigned>(entry->GetAttributeInt("ID", 0));

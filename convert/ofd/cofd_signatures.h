@@ -40,6 +40,20 @@ class COFD_Signature {
   int GetSealData(CCA_ByteArray& out);
   CCA_String GetSignatureXmlPath() const;
   void SetType(const char16_t* type) { m_Type = type ? type : u""; }
+  // Only before the signature is added: its Signature.xml path inside the
+  // package (a leading "/" is dropped); the seal and signed-value files go
+  // beside it, and nowhere when the path has no folder.
+  void SetSignatureXmlPath(const CCA_String& path);
+  void SetProviderName(const CCA_WString& text) { m_ProviderName = text; }
+  void SetCompany(const CCA_WString& text) { m_Company = text; }
+  void SetVersion(const CCA_WString& text) { m_Version = text; }
+  void SetSignatureDateTime(const CCA_WString& text) { m_SignatureDateTime = text; }
+  void SetSignatureMethod(const CCA_WString& text) { m_SignatureMethod = text; }
+  void SetCheckMethod(const CCA_WString& text) { m_CheckMethod = text; }
+  // The signature takes the seal annotation (null is ignored).
+  void AddStampAnnot(COFD_Annot* annot) {
+    if (annot) m_stampAnnots.Add(annot);
+  }
 
   unsigned GetID() const { return m_id; }
   COFD_Document* GetDocument() const { return m_document; }
