@@ -19,9 +19,12 @@
 #include "ofd/cofd_page.h"
 #include "ofd/cofd_page_object.h"
 #include "ofd/cofd_resource.h"
+#include "ofd/cofd_signatures.h"
 #include "pdf/engine/pdf_annot.h"
+#include "pdf/engine/pdf_signature_field.h"
 #include "pdf/pdf_actions.h"
 #include "pdf/pdf_reader.h"
+#include "pdf/pdf_signature_convert.h"
 
 namespace {
 
@@ -147,10 +150,19 @@ void PdfApplyAnnotFlags(int flags, COFD_Annot* annot) {
   }
 }
 
-// Signature widgets carrying signing information become document
-// signatures through the signature converter; until it is linked in, such a
-// widget is neither a signature nor an annotation.
-void COFD_PdfReader::ConvertSignatureWidgetHook(const pdf_engine::Annotation& widget) { (void)widget; }
+// A signature widget carrying signing information becomes a document
+// signature; when that fails it is neither a signature nor an annotation.
+void COFD_PdfReader::ConvertSignatureWidgetHook(int pageIndex, const pdf_engine::Annotation& widget) {
+  pdf_engine::SignatureField field;
+  if (!pdf_engine::ReadSignatureField(*m_pdfDoc, pageIndex, widget.index, &field) ||
+      !pdf_signature::IsSealSignatureWidget(field))
+    return;
+  COFD_Signature* signature = pdf_signature::ConvertSignatureWidget(m_document, field, m_sourcePath);
+  if (!signature) return;
+  COFD_Signatures* signatures = m_document->GetOrCreateSignatures();
+  if (signatures) signatures->AddSignature(signature);
+  else delete signature;
+}
 
 COFD_Annot* COFD_PdfReader::CreateAnnot(const pdf_engine::Annotation& source) {
   const PdfAnnotKind kind = PdfAnnotKindOf(source.subtype);
@@ -260,7 +272,7 @@ void COFD_PdfReader::ConvertAnnots(const pdf_engine::Page& page, COFD_Page* ofdP
   for (const pdf_engine::Annotation& source : annots) {
     if (source.subtype == "FileAttachment") ConvertAttachment(source);
     if (source.subtype == "Widget" && source.field_type == "Sig" && source.has_sign_info) {
-      ConvertSignatureWidgetHook(source);
+      ConvertSignatureWidgetHook(page.index, source);
       continue;
     }
     COFD_Annot* annot = CreateAnnot(source);

@@ -193,7 +193,7 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   // The appearance object, relative to the annotation's boundary; null
   // when there is neither an appearance form nor a border.
   COFD_PageObject* MakeAnnotAppearance(const pdf_engine::Annotation& annot);
-  void ConvertSignatureWidgetHook(const pdf_engine::Annotation& widget);
+  void ConvertSignatureWidgetHook(int pageIndex, const pdf_engine::Annotation& widget);
   // Steps shared by every kind (pdf_graph_state.cpp).
   static void ApplyGraphState(const pdf_engine::PageObject& object, COFD_PageObject* target);
   // Stroke alpha a and fill alpha f (0..255) applied once, on the object's

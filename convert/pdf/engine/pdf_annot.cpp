@@ -184,6 +184,7 @@ std::vector<Annotation> PageAnnotations(const Document& doc, int index, const Li
     Object annot = annots.arrayGet(i);
     if (!annot.isDict()) continue;
     result.push_back(ReadAnnotation(pdf, run, scope, annot, ref.isRef() ? ref.getRefNum() : -1));
+    result.back().index = i;
   }
   return result;
 }

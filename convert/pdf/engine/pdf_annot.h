@@ -13,6 +13,7 @@
 namespace pdf_engine {
 
 struct Annotation {
+  int index = 0;           // position in the page's /Annots
   int object_number = -1;  // -1 for a dictionary written in place
   std::string subtype;     // /Subtype name
   bool has_rect = false;
