@@ -121,6 +121,7 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
   }
   FlushTiles(*pdfPage, document, outer, layer);
   MergeTextRuns(page);
+  ConvertAnnots(*pdfPage, page);
   page->SetContentModified();
   document->Save();
   page->Save();

@@ -1,5 +1,7 @@
 #include "pdf/pdf_reader.h"
 
+#include "pdf/engine/pdf_action.h"
+
 #include <w32/path.h>
 
 #include <string>
@@ -7,6 +9,7 @@
 #include "base/ca_charset.h"
 #include "base/ca_date_time.h"
 #include "base/ca_uuid.h"
+#include "ofd/cofd_action.h"
 #include "ofd/cofd_doc_info.h"
 #include "ofd/cofd_document.h"
 #include "ofd/cofd_package.h"
@@ -14,6 +17,7 @@
 #include "ofd/cofd_page_object.h"
 #include "ofd/cofd_resource.h"
 #include "ofd/cofd_vpreferences.h"
+#include "pdf/engine/pdf_action.h"
 #include "pdf/font_name_table.h"
 #include "pdf/pdf_document_records.h"
 #include "pdf/pdf_fonts.h"
@@ -155,6 +159,7 @@ void COFD_PdfReader::BuildDocument(COFD_Document* document) {
     document->Save();
     document->LoadPageList();
     BuildOutlines();
+    ConvertOpenAction();
   }
   PdfReaderRegistry()[document] = this;
 }
@@ -191,6 +196,25 @@ void COFD_PdfReader::FillPermissions() {
 void COFD_PdfReader::BuildOutlines() {
   if (m_pageCount < 1) return;
   PdfBuildOutlines(*m_pdfDoc, m_document);
+}
+
+void COFD_PdfReader::ConvertOpenAction() {
+  COFD_Action* action = nullptr;
+  const int kind = m_pdfDoc->OpenAction();
+  if (kind == pdf_engine::kOpenDestination) {
+    pdf_engine::Destination dest;
+    if (m_pdfDoc->GetOpenActionDest(&dest)) action = ConvertGoto(dest);
+  } else if (kind == pdf_engine::kOpenAction) {
+    const std::vector<pdf_engine::Action> chain = pdf_engine::OpenActionChain(*m_pdfDoc);
+    if (!chain.empty()) action = ConvertAction(chain.front());
+  }
+  if (!action) return;
+  action->m_event = OFD_EVENT_DO;
+  // A new list (the old actions copied) marks the document changed.
+  COFD_ActionArray* existing = m_document->GetActions();
+  COFD_ActionArray* actions = existing ? CloneActions(existing) : new COFD_ActionArray();
+  actions->Add(action);
+  m_document->SetActions(actions);
 }
 
 void COFD_PdfReader::ConvertPage(COFD_Page* page, int index) {

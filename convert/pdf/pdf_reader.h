@@ -15,6 +15,7 @@
 #include "base/cca_string.h"
 #include "base/cca_wstring.h"
 #include "base/ica_stream_reader.h"
+#include "ofd/cofd_action.h"
 #include "ofd/iofd_doc_reader.h"
 #include "pdf/engine/pdf_bitmap.h"
 #include "pdf/engine/pdf_engine.h"
@@ -36,6 +37,8 @@ class COFD_Shading;
 class COFD_PdfReader;
 class COFD_PdfTileMerger;
 class COFD_MultiMedia;
+class COFD_Annot;
+class COFD_Attachment;
 
 namespace pdf_engine {
 class Font;
@@ -44,6 +47,8 @@ class Shading;
 struct Color;
 struct FormInfo;
 struct Page;
+struct Annotation;
+struct Action;
 struct PageObject;
 struct Rect;
 }  // namespace pdf_engine
@@ -183,6 +188,18 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   COFD_CompositeObject* ConvertType3Text(const pdf_engine::PageObject& object, COFD_Document* document,
                                          double pageHeight, const pdf_engine::Matrix* outer);
 
+  // Annotations, actions and attachments (pdf_annots.cpp, pdf_actions.cpp).
+  void ConvertAnnots(const pdf_engine::Page& page, COFD_Page* ofdPage);
+  COFD_Annot* CreateAnnot(const pdf_engine::Annotation& annot);
+  COFD_ActionGoto* ConvertGoto(const pdf_engine::Destination& dest);
+  COFD_Action* ConvertAction(const pdf_engine::Action& action);
+  COFD_ActionArray* ConvertAnnotActions(const pdf_engine::Annotation& annot);
+  COFD_Attachment* ConvertAttachment(const pdf_engine::Annotation& annot);
+  static CCA_WString ConvertPdfDate(const std::string& text);
+  // The appearance object, relative to the annotation's boundary; null
+  // when there is neither an appearance form nor a border.
+  COFD_PageObject* MakeAnnotAppearance(const pdf_engine::Annotation& annot);
+  void ConvertSignatureWidgetHook(int pageIndex, const pdf_engine::Annotation& widget);
   // Steps shared by every kind (pdf_graph_state.cpp).
   static void ApplyGraphState(const pdf_engine::PageObject& object, COFD_PageObject* target);
   // Stroke alpha a and fill alpha f (0..255) applied once, on the object's
@@ -200,6 +217,7 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   void FillViewerPreferences();
   void FillPermissions();
   void BuildOutlines();
+  void ConvertOpenAction();
   int ConvertPageContent(COFD_Document* document, int index, COFD_Page* page);
 
   // Image resources by stream object number and, for stencils, the colour

@@ -3,7 +3,8 @@
 // preferences, permissions, outlines) and converts up to five pages with
 // their content (paths, clips, alpha, optional content, images and glued
 // tiles, shadings, pattern colours and cells, forms and Type 3 text, text
-// with its fonts and stored font programs, clip text, merged text runs); the
+// with its fonts and stored font programs, clip text, merged text runs,
+// annotations with their appearances, actions and attached files); the
 // package is then saved to memory. Seeds: the documents of the
 // reader's tests and pages of the conversion corpus (testdata/pdf).
 #include <cstddef>

@@ -409,6 +409,7 @@ const Source kSources[] = {
     {"stencil_masks", Source::kPostScript},
     {"grey_images", Source::kPostScript},
     {"cmyk_photo", Source::kPostScript},
+    {"annotations", Source::kPostScript},
     {"inline_image", Source::kPostScript},
     {"linear_gradient", Source::kCairo},
     {"radial_gradient", Source::kCairo},

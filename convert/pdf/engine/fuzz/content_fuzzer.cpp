@@ -1,5 +1,6 @@
 // Fuzzed bytes as the content stream of a page whose resources hold a
-// font, nested forms, an image, a shading, a pattern and optional content,
+// font, nested forms, an image, a shading, a pattern and optional content
+// (and as an annotation's appearance and dictionary),
 // run through the engine's interpreter; every text object's font, and every
 // shading and pattern, is asked what the conversion asks of it.
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "../tests/pdf_writer.h"
+#include "pdf/engine/pdf_annot.h"
 #include "pdf/engine/pdf_font.h"
 #include "pdf/engine/pdf_page.h"
 #include "pdf/engine/pdf_pattern.h"
@@ -34,7 +36,7 @@ std::string Wrap(const std::string& content) {
       ">> /T3 8 0 R >> /XObject << /X 6 0 R /Im 7 0 R >> /Shading << /Sh " +
           shading + " >> /Pattern << /P << /PatternType 2 /Shading " + shading +
           " >> /T 9 0 R >> /Properties << /oc 5 0 R >> /ExtGState << /G << /ca 0.5 "
-          "/CA 0.5 /LW 2 >> >> >> /Contents 4 0 R >>",
+          "/CA 0.5 /LW 2 >> >> >> /Contents 4 0 R /Annots [11 0 R 12 0 R 13 0 R] >>",
       Stream("", content),
       "<< /Type /OCG /Name (off) >>",
       // a form that draws the page's content again: nesting and the cycle
@@ -53,6 +55,17 @@ std::string Wrap(const std::string& content) {
              "/XStep 8 /YStep 8 /Resources << /Pattern << /T 9 0 R >> >>",
              content),
       Stream("", content),
+      // annotations: an appearance drawing the same bytes, an action chain
+      // with a cycle, an embedded file; a field whose parents loop; and a
+      // dictionary holding the fuzzed bytes themselves
+      "<< /Subtype /Link /Rect [0 0 50 50] /AP << /N 6 0 R >> /A 14 0 R "
+      "/FS << /F (f.bin) /EF << /F 10 0 R >> >> /BS << /W 2 /S /D /D [3] >> >>",
+      "<< /Subtype /Widget /Rect [0 0 5 5] /Parent 12 0 R /AS /On "
+      "/AP << /N << /On 6 0 R >> >> >>",
+      "<< /Subtype /Link /Rect [0 0 1 1] " + content + " >>",
+      "<< /S /GoTo /D [3 0 R /FitR 0 0 10 10] /Next [15 0 R 14 0 R] >>",
+      "<< /S /Rendition /R << /S /MR /C << /CT (video/mp4) /D << /F (m) "
+      "/EF << /F 10 0 R >> >> >> >> /Next 14 0 R >>",
   };
   return pdf_test::WritePdf(objects);
 }
@@ -85,6 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pdf_engine::Limits limits;
   limits.max_objects = 20000;
   limits.max_depth = 6;
+  // the annotations and actions the page conversion reads
+  pdf_engine::PageAnnotations(*doc, 0, limits);
+  pdf_engine::OpenActionChain(*doc);
   auto page = pdf_engine::OpenPage(*doc, 0, limits);
   if (!page) return 0;
   // the first cell and the glyphs of the first Type 3 text

@@ -1,0 +1,21 @@
+// Reading actions and file specifications from poppler objects; shared by
+// the catalog and annotation facets. Included only inside this folder.
+#pragma once
+
+#include <Object.h>
+#include <PDFDoc.h>
+
+#include <vector>
+
+#include "pdf/engine/pdf_action.h"
+
+namespace pdf_engine {
+
+// first and every action its /Next entries reach, breadth first; each
+// action dictionary is taken once, at most kMaxChainedActions in all.
+std::vector<Action> ReadActionChain(PDFDoc& doc, const Object& first);
+
+// False when value is not a file specification (a dictionary or a string).
+bool ReadFileSpec(PDFDoc& doc, const Object& value, FileSpec* spec);
+
+}  // namespace pdf_engine
