@@ -130,6 +130,7 @@ const std::string& Font::base_name() const { return impl_->base_name; }
 bool Font::is_type3() const { return impl_->font->getType() == fontType3; }
 bool Font::is_cid() const { return impl_->font->isCIDFont(); }
 int Font::object_number() const { return impl_->object_number; }
+bool Font::same_font(const Font& other) const { return impl_->font == other.impl_->font; }
 bool Font::is_embedded() const {
   Ref ref;
   return impl_->font->getEmbeddedFontID(&ref);
