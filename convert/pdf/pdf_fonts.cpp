@@ -2,11 +2,15 @@
 // and the reader's font cache with the embedded programs stored from memory.
 #include "pdf/pdf_fonts.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "base/ca_charset.h"
 #include "base/cca_memory_stream_reader.h"
+#include "base/font/cca_font.h"
+#include "base/font/ica_font_engine.h"
+#include "base/cca_context.h"
 #include "ofd/cofd_document.h"
 #include "ofd/cofd_resource.h"
 #include "ofd/cofd_resource_file.h"
@@ -55,6 +59,34 @@ int PdfFontCharSet(int windowsCharset, bool hasSubstitute, bool listed, int cidC
   if (cidCollection == pdf_engine::kCollectionGB1) charSet = 2;
   if (cidCollection == pdf_engine::kCollectionJapan1) charSet = 4;
   return charSet;
+}
+
+namespace {
+std::atomic<bool> g_keepRedundantGlyphMaps{false};
+}  // namespace
+
+void SetKeepRedundantGlyphMaps(bool keep) { g_keepRedundantGlyphMaps = keep; }
+bool KeepRedundantGlyphMaps() { return g_keepRedundantGlyphMaps; }
+
+bool OwnMapDrawsGlyph(PdfFontEntry* entry, int code, const CCA_WString& text) {
+  if (!entry || !entry->ownMapMayServe || !entry->resource || !entry->glyphs) return false;
+  if (text.GetLength() != 1) return false;
+  const unsigned unit = static_cast<uint16_t>(text.GetCStr()[0]);
+  if (unit >= 0xD800 && unit < 0xE000) return false;  // half a pair maps to nothing
+  const auto key = std::make_pair(code, unit);
+  auto known = entry->ownMapAgrees.find(key);
+  if (known != entry->ownMapAgrees.end()) return known->second;
+  bool agrees = false;
+  // The same face a renderer of the package opens.
+  CCA_Font* program = entry->resource->LoadFont();
+  CA_FontFace face = program ? program->GetFace() : nullptr;
+  ICA_FontEngine* engine = CCA_Context::Get() ? CCA_Context::Get()->GetFontEngine() : nullptr;
+  if (face && engine && engine->GetCharmapEncoding(face) == CA_CHARMAP_UNICODE) {
+    const uint32_t own = program->CharToGlyph(unit);
+    agrees = own != 0 && own == entry->glyphs->GlyphIndex(code);
+  }
+  entry->ownMapAgrees[key] = agrees;
+  return agrees;
 }
 
 PdfFontEntry* COFD_PdfReader::GetFontResource(const std::shared_ptr<const pdf_engine::Font>& handle) {
@@ -115,6 +147,10 @@ PdfFontEntry* COFD_PdfReader::GetFontResource(const std::shared_ptr<const pdf_en
   }
   entry->recordGlyphs = font.is_type3() || font.is_embedded();
   entry->glyphs = std::make_unique<pdf_engine::FontGlyphMap>(doc, font);
+  // An embedded TrueType program keeps its glyph map whatever its Unicode
+  // map says: subsets often carry a map that readers cannot trust.
+  entry->ownMapMayServe = embedded && !resource->GetFontFile().IsEmpty() &&
+                          pdf_engine::FontProgramKindOf(font) != pdf_engine::kProgramTrueType;
 
   PdfFontEntry* out = entry.get();
   if (number >= 0)

@@ -3,7 +3,9 @@
 // stored in the package.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "base/cca_string.h"
 #include "base/cca_wstring.h"
@@ -16,6 +18,10 @@ struct PdfFontEntry {
   COFD_Font* resource = nullptr;
   bool rawCodes = false;  // codes are written as they are, not as Unicode
   bool recordGlyphs = false;  // every character records its glyph index
+  // The stored program may stand in for the recorded glyphs: a reader
+  // laying the text out by the program's own Unicode map finds the same ones.
+  bool ownMapMayServe = false;
+  std::map<std::pair<int, unsigned>, bool> ownMapAgrees;  // by code and Unicode unit
   std::unique_ptr<pdf_engine::FontGlyphMap> glyphs;
   // A direct font dictionary is known by its handle, kept alive here so
   // that no other font takes its address.
@@ -34,3 +40,12 @@ CCA_String CutSubsetPrefix(const CCA_String& name);
 // the font's CID collection; listed tells whether the font-name table holds
 // the font's name. -1 leaves the resource's default.
 int PdfFontCharSet(int windowsCharset, bool hasSubstitute, bool listed, int cidCollection);
+
+// Whether the stored program, through its Unicode character map, picks for
+// this character (its code and its text) the glyph the PDF draws. Only one
+// UTF-16 unit of text can agree; the answer is kept per code.
+bool OwnMapDrawsGlyph(PdfFontEntry* entry, int code, const CCA_WString& text);
+// Glyph maps the stored program makes redundant are left out unless this is
+// set (readers comparing the two forms set it); process-wide, off at start.
+void SetKeepRedundantGlyphMaps(bool keep);
+bool KeepRedundantGlyphMaps();

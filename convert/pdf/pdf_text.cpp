@@ -229,6 +229,8 @@ COFD_TextObject* COFD_PdfReader::ConvertText(const pdf_engine::PageObject& objec
   COFD_CGTransform glyphs;
   glyphs.codeCount = 0;
   bool recording = false;
+  // Left out when the stored program's own map finds every glyph.
+  bool redundant = entry->ownMapMayServe && !KeepRedundantGlyphMaps();
   for (const pdf_engine::TextChar& ch : info.chars) {
     if (ch.code < 0) continue;  // a TJ gap has no position of its own
     std::wstring text;
@@ -241,6 +243,7 @@ COFD_TextObject* COFD_PdfReader::ConvertText(const pdf_engine::PageObject& objec
       recording = true;
       glyphs.codePosition = code.text.GetLength();
     }
+    if (redundant && !OwnMapDrawsGlyph(entry, ch.code, wide)) redundant = false;
     if (recording) {
       glyphs.glyphs.Add(entry->glyphs ? entry->glyphs->GlyphIndex(ch.code) : 0);
       glyphs.codeCount += wide.GetLength();
@@ -250,7 +253,7 @@ COFD_TextObject* COFD_PdfReader::ConvertText(const pdf_engine::PageObject& objec
     code.x.Add(static_cast<float>(ch.x + dx));
     code.y.Add(static_cast<float>(-(ch.y + dy)));
   }
-  if (recording) code.transforms.Add(glyphs);
+  if (recording && !redundant) code.transforms.Add(glyphs);
   COFD_TextCodeArray codes;
   codes.Add(code);
   target->SetTextCodes(codes);

@@ -2,9 +2,12 @@
 // document-level questions. Included only inside this folder.
 #pragma once
 
+#include <GfxFont.h>
 #include <PDFDoc.h>
 
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "pdf/engine/pdf_engine.h"
@@ -14,6 +17,9 @@ namespace pdf_engine {
 struct Document::Impl {
   std::vector<char> bytes;  // backing store of a memory document
   std::unique_ptr<PDFDoc> doc;
+  // Fonts held by reference, made once for the whole document: every page
+  // naming the same font object shares it. Released with the document.
+  mutable std::map<std::pair<int, int>, std::shared_ptr<GfxFont>> fonts;
 };
 
 // Text of a PDF text string (PDFDocEncoding or UTF-16 with its mark).

@@ -60,7 +60,8 @@ std::shared_ptr<const Font> Interpreter::FontHandle(
 }
 
 void Interpreter::SetFont(const Object& name, double size) {
-  std::shared_ptr<GfxFont> font = res_->lookupFont(name.getName());
+  std::shared_ptr<GfxFont> font =
+      scope_->LookupFont(name.getName(), run_.xref, run_.shared_fonts);
   if (!font) {
     Trace(std::string("font '") + name.getName() + "' not found");
     state_.font.reset();

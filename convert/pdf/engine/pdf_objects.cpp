@@ -15,9 +15,52 @@ void Trace(const std::string& line) {
 ResourceScope::ResourceScope(XRef* xref, const Object& dict_obj,
                              std::shared_ptr<ResourceScope> parent_scope)
     : dict(dict_obj.copy()), parent(std::move(parent_scope)) {
+  // GfxResources makes every font of its dictionary up front; fonts are
+  // made on use instead (LookupFont), so it gets the rest.
+  if (dict.isDict()) {
+    Dict* rest = dict.getDict()->copy(xref);
+    rest->remove("Font");
+    without_fonts = Object(rest);
+  }
   resources = std::make_unique<GfxResources>(
-      xref, dict.isDict() ? dict.getDict() : nullptr,
+      xref, without_fonts.isDict() ? without_fonts.getDict() : nullptr,
       parent ? parent->resources.get() : nullptr);
+}
+
+std::shared_ptr<GfxFont> ResourceScope::LookupFont(
+    const char* name, XRef* xref,
+    std::map<std::pair<int, int>, std::shared_ptr<GfxFont>>* shared) {
+  for (ResourceScope* s = this; s; s = s->parent.get()) {
+    if (!s->dict.isDict()) continue;
+    Object fonts_ref = s->dict.dictLookupNF("Font").copy();
+    Object fonts = s->dict.dictLookup("Font");
+    if (!fonts.isDict()) continue;
+    Object entry = fonts.dictLookupNF(name).copy();
+    if (entry.isNull()) continue;
+    if (entry.isRef() && shared) {
+      const Ref ref = entry.getRef();
+      const std::pair<int, int> key{ref.num, ref.gen};
+      auto known = shared->find(key);
+      if (known != shared->end()) return known->second;
+      Object font_dict = entry.fetch(xref);
+      if (!font_dict.isDict()) return nullptr;
+      std::shared_ptr<GfxFont> font(
+          GfxFont::makeFont(xref, name, ref, font_dict.getDict()));
+      if (font && !font->isOk()) font.reset();
+      if (font) (*shared)[key] = font;
+      return font;
+    }
+    if (!s->own_fonts) {
+      // Resources of the font entry alone, as written (a reference stays one,
+      // so poppler numbers the fonts in place as before).
+      Dict* only = new Dict(xref);
+      only->add("Font", fonts_ref.copy());
+      s->own_fonts_dict = Object(only);
+      s->own_fonts = std::make_unique<GfxResources>(xref, only, nullptr);
+    }
+    return s->own_fonts->lookupFont(name);
+  }
+  return nullptr;
 }
 
 bool ReadContent(Object* contents, size_t limit, std::string* out) {
@@ -87,6 +130,7 @@ const std::string& Font::base_name() const { return impl_->base_name; }
 bool Font::is_type3() const { return impl_->font->getType() == fontType3; }
 bool Font::is_cid() const { return impl_->font->isCIDFont(); }
 int Font::object_number() const { return impl_->object_number; }
+bool Font::same_font(const Font& other) const { return impl_->font == other.impl_->font; }
 bool Font::is_embedded() const {
   Ref ref;
   return impl_->font->getEmbeddedFontID(&ref);

@@ -23,6 +23,7 @@ std::unique_ptr<Page> OpenPage(const Document& doc, int index,
   RunContext run;
   run.xref = pdf.getXRef();
   run.ocgs = pdf.getOptContentConfig();
+  run.shared_fonts = &doc.impl().fonts;
   run.limits = limits;
   run.scratch_state = std::make_unique<GfxState>(72.0, 72.0, crop, 0, false);
   Object resources = page->getResourceDictObject()->copy();

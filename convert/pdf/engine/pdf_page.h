@@ -148,6 +148,9 @@ class Font {
   // gives one handle; across pages handles differ, so caches that live
   // longer than a page key on this number.
   int object_number() const;
+  // Whether both handles stand for the one font the document made: a font
+  // object is read once for the whole document, whichever page names it.
+  bool same_font(const Font& other) const;
   const Impl& impl() const { return *impl_; }
 
  private:

@@ -13,6 +13,7 @@ void SetUpRun(const Document& doc, const Limits& limits, RunContext* run) {
   PDFDoc& pdf = *doc.impl().doc;
   run->xref = pdf.getXRef();
   run->ocgs = pdf.getOptContentConfig();
+  run->shared_fonts = &doc.impl().fonts;
   run->limits = limits;
   PDFRectangle box(0, 0, 1, 1);
   run->scratch_state = std::make_unique<GfxState>(72.0, 72.0, &box, 0, false);

@@ -29,9 +29,21 @@ struct ResourceScope {
   ResourceScope(const ResourceScope&) = delete;
   ResourceScope& operator=(const ResourceScope&) = delete;
 
-  Object dict;  // keeps the dictionary alive for GfxResources
+  // The font of a resource name, looked up here and in the parents. A font
+  // held by reference comes from the document's shared fonts (made on first
+  // use); one written in place is made by this scope's own font dictionary,
+  // as poppler numbers it. Null when no scope names it.
+  std::shared_ptr<GfxFont> LookupFont(const char* name, XRef* xref,
+                                      std::map<std::pair<int, int>, std::shared_ptr<GfxFont>>* shared);
+
+  Object dict;  // the dictionary as given, fonts included
+  Object without_fonts;  // keeps GfxResources' dictionary alive
   std::shared_ptr<ResourceScope> parent;
-  std::unique_ptr<GfxResources> resources;
+  std::unique_ptr<GfxResources> resources;  // everything but fonts
+  // the fonts of this scope's own font dictionary, made when a font written
+  // in place is asked for
+  Object own_fonts_dict;
+  std::unique_ptr<GfxResources> own_fonts;
 };
 
 struct Pattern::Impl {
@@ -88,6 +100,8 @@ struct RunContext {
   bool save_limit_traced = false;
   bool clip_limit_traced = false;
   std::unique_ptr<GfxState> scratch_state;  // colour-space parsing wants one
+  // the document's fonts held by reference, shared by every run
+  std::map<std::pair<int, int>, std::shared_ptr<GfxFont>>* shared_fonts = nullptr;
   std::map<std::pair<int, int>, std::shared_ptr<const Font>> fonts_by_ref;
   std::map<const GfxFont*, std::shared_ptr<const Font>> fonts_by_address;
 };

@@ -346,6 +346,56 @@ TEST_F(PdfText, StoredProgramsAreTheDecodedStreamsAndOpen) {
   EXPECT_EQ(extensions, (std::multiset<std::string>{".cff", ".ttf", ".ttf"}));
 }
 
+// What a page's text objects hold of glyph maps and lay out, by object.
+struct TextLayout {
+  std::string fontFile;
+  int maps = 0;
+  std::vector<std::vector<float>> glyphs;  // index, x, y of each drawn glyph
+};
+
+std::vector<TextLayout> LayoutsOf(COFD_Layer* layer) {
+  std::vector<TextLayout> out;
+  for (int i = 0; layer && i < layer->GetObjectCount(); ++i) {
+    if (layer->GetObjectAt(i)->GetType() != OFD_OBJ_TEXT) continue;
+    auto* text = static_cast<COFD_TextObject*>(layer->GetObjectAt(i));
+    TextLayout layout;
+    layout.fontFile = text->m_font ? text->m_font->GetFontFile().GetCStr() : "";
+    for (int k = 0; k < text->GetTextCodes().GetSize(); ++k) layout.maps += text->GetTextCodes()[k].transforms.GetSize();
+    const auto& glyphs = text->GetGlyphs();
+    for (int g = 0; g < glyphs.GetSize(); ++g)
+      layout.glyphs.push_back({static_cast<float>(glyphs[g].glyph & 0x7FFFFFFFu), glyphs[g].x, glyphs[g].y});
+    out.push_back(std::move(layout));
+  }
+  return out;
+}
+
+TEST_F(PdfText, GlyphMapsTheStoredProgramMakesRedundantAreLeftOut) {
+  // cairo's subsets: TrueType, bare CFF (Type1C) and CID TrueType.
+  const std::string seed = ck_test::SourceDir() + "/convert/pdf/fuzz/seeds/text_fonts.pdf";
+  SetKeepRedundantGlyphMaps(true);
+  const std::vector<TextLayout> kept = LayoutsOf(LoadFirstPage(seed));
+  SetKeepRedundantGlyphMaps(false);
+  const std::vector<TextLayout> omitted = LayoutsOf(LoadFirstPage(seed));
+  ASSERT_FALSE(kept.empty());
+  ASSERT_EQ(kept.size(), omitted.size());
+  int cff = 0;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const std::string& file = kept[i].fontFile;
+    EXPECT_GE(kept[i].maps, 1) << i;
+    // The same glyphs at the same places either way.
+    EXPECT_EQ(kept[i].glyphs, omitted[i].glyphs) << i << " " << file;
+    if (file.find(".ttf") != std::string::npos) {
+      // TrueType keeps its map whatever its own character map says.
+      EXPECT_EQ(omitted[i].maps, kept[i].maps) << i << " " << file;
+    } else if (file.find(".cff") != std::string::npos) {
+      // cairo's CFF subset names its glyphs, so its Unicode map finds them.
+      EXPECT_EQ(omitted[i].maps, 0) << i << " " << file;
+      ++cff;
+    }
+  }
+  EXPECT_GT(cff, 0);
+}
+
 TEST_F(PdfText, ClipTextBecomesTextAreas) {
   pdf_test::OnePage spec;
   spec.content = "BT /F1 40 Tf 7 Tr 10 100 Td (AB) Tj ET 0 0 1 rg 0 0 200 200 re f";

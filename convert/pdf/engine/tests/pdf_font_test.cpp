@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,57 @@ TEST_F(PdfFont, DeviceMatrixIsTheTransformationsLinearPart) {
   EXPECT_DOUBLE_EQ(m.d, 3);
   EXPECT_DOUBLE_EQ(m.e, 0);
   EXPECT_DOUBLE_EQ(m.f, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The fonts of the texts, forms' texts included, in painting order.
+std::vector<const pdf_engine::Font*> TextFonts(const pdf_engine::ObjectList& objects) {
+  std::vector<const pdf_engine::Font*> out;
+  for (const auto& object : objects) {
+    if (object->text && object->text->font) out.push_back(object->text->font.get());
+    if (object->form) {
+      const std::vector<const pdf_engine::Font*> inner = TextFonts(object->form->objects);
+      out.insert(out.end(), inner.begin(), inner.end());
+    }
+  }
+  return out;
+}
+
+TEST_F(PdfFont, OneFontPerFontObjectForTheWholeDocument) {
+  // F1 by reference, used by the page and by a form with its own resources;
+  // F2 written in place.
+  pdf_test::OnePage page;
+  page.content = "BT /F1 10 Tf 10 10 Td (A) Tj ET BT /F2 10 Tf 10 30 Td (B) Tj ET /X1 Do";
+  page.resources = "<< /Font << /F1 5 0 R /F2 " + Simple("Type1", "InPlace", 32) + " >> /XObject << /X1 6 0 R >> >>";
+  page.extra = {Simple("Type1", "Shared", 32),
+                pdf_test::StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 200] "
+                                       "/Resources << /Font << /G1 5 0 R >> >>",
+                                       "BT /G1 10 Tf 10 50 Td (C) Tj ET")};
+  const pdf_engine::Page& first = Open(page);
+  std::vector<const pdf_engine::Font*> fonts = TextFonts(first.objects);
+  ASSERT_EQ(fonts.size(), 3u);
+  EXPECT_EQ(fonts[0]->base_name(), "Shared");
+  EXPECT_EQ(fonts[1]->base_name(), "InPlace");
+  EXPECT_EQ(fonts[2]->base_name(), "Shared");
+  // The form names the same object under another name: the same font.
+  EXPECT_TRUE(fonts[0]->same_font(*fonts[2]));
+  EXPECT_FALSE(fonts[0]->same_font(*fonts[1]));
+  EXPECT_EQ(fonts[0]->object_number(), 5);
+
+  // A second run of the page (as a later page would) finds the font made
+  // by the first; the font in place is made again and reads the same.
+  std::unique_ptr<pdf_engine::Page> again = pdf_engine::OpenPage(*doc_, 0, pdf_engine::Limits());
+  ASSERT_TRUE(again);
+  std::vector<const pdf_engine::Font*> second = TextFonts(again->objects);
+  ASSERT_EQ(second.size(), 3u);
+  EXPECT_NE(second[0], fonts[0]);  // a handle per run
+  EXPECT_TRUE(second[0]->same_font(*fonts[0]));
+  EXPECT_TRUE(second[2]->same_font(*fonts[0]));
+  EXPECT_EQ(second[1]->base_name(), "InPlace");
+  EXPECT_EQ(second[1]->object_number(), fonts[1]->object_number());
 }
 
 }  // namespace
