@@ -35,6 +35,10 @@ int CCA_Device::DrawText(int count, const CCA_GlyphPos* glyphs, ICA_Font* font, 
                          uint32_t fillArgb, uint32_t strokeArgb, int evenOdd) {
   if (!glyphs && count > 0) return 0;
   for (int i = 0; i < count; ++i) {
+    // -1 marks a character whose glyph another record draws (the second
+    // letter of a ligature): drawing it from the default font would add a
+    // stray letter, so it is skipped as the clip and path runs skip it.
+    if (glyphs[i].m_GlyphIndex == -1) continue;
     const CCA_Path* outline = OutlineWithFallback(font, glyphs[i], weight, italic);
     if (!outline) continue;
     const CCA_Matrix place = GlyphMatrix(glyphs[i], fontSize);

@@ -100,6 +100,18 @@ TEST_F(DeviceTextTest, GlyphZeroComesFromTheDefaultFont) {
   EXPECT_EQ(0, Painted()) << "skipped without a default font";
 }
 
+TEST_F(DeviceTextTest, ACharacterLeftWithoutGlyphDrawsNothing) {
+  // The second character of a ligature: its record has no glyph of its own.
+  MakeDevice();
+  CCA_GlyphPos pos;
+  pos.m_CharCode = 'i';
+  pos.m_GlyphIndex = -1;
+  pos.m_OriginX = 5;
+  pos.m_OriginY = 30;
+  EXPECT_EQ(1, device_->DrawText(1, &pos, Arial(), 24, nullptr, 0, 0, nullptr, kBlack, 0, 0));
+  EXPECT_EQ(0, Painted());
+}
+
 TEST_F(DeviceTextTest, GlyphPathsAndTextClips) {
   MakeDevice();
   ICA_Font* font = Arial();
