@@ -18,6 +18,7 @@
 #include "pdf/pdf_signature_convert.h"
 #include "pdf/pdf_tool_library.h"
 #include "pdf_writer.h"
+#include "pdftool_sample_params.h"
 #include "pdf_signature_pdf.h"
 
 namespace {
@@ -308,22 +309,8 @@ TEST_F(PdfSignatureWithLibrary, PdfSignedByTheLibraryGivesBackItsSeals) {
   const std::string source = Path("source.pdf"), target = Path("signed.pdf");
   ASSERT_TRUE(pdf_test::WriteFile(source, pdf_test::WriteDocument(spec)));
 
-  pdftool::PdfSignParams params;
-  params.box[0] = 28.3465f;
-  params.box[1] = 170.0787f;
-  params.box[2] = 113.3858f;
-  params.box[3] = 56.6929f;
-  params.pageIndex = 1;
-  params.providerName = "Provider \xe4\xb8\xad";
-  params.company = "Company";
-  params.version = "1.0";
-  params.dateTime = "2026-01-02 03:04:05";
-  params.signatureMethod = "1.2.156.10197.1.501";
-  params.checkMethod = "1.2.156.10197.1.401";
-  params.signatureFile = "Doc_0/Signs/Sign_0/Signature.xml";
-  params.type = "Seal";
-  params.seal = {0x30, 0x03, 0x01, 0x02, 0x00, 0x7f};
-  params.stamps = {{1, 5, "10 20 30 40", ""}, {2, 6, "1 2 3 4", ""}};
+  pdftool::PdfSignParams params = pdftool_test::SampleSignParams();
+  params.seal.push_back(0x7f);  // a zero inside the seal is kept
   const std::vector<unsigned char> signedValue = {0x30, 0x04, 0xaa, 0x00, 0xbb, 0x00};
   {
     PdfToolLibrary library;

@@ -21,6 +21,7 @@
 #include "pdf/pdf_reader.h"
 #include "pdf_converted_page.h"
 #include "pdf_writer.h"
+#include "ofd_package_util.h"
 
 namespace {
 
@@ -266,6 +267,73 @@ TEST_F(PdfSigner, EncryptedPdfThatAllowsModificationIsSigned) {
   const std::string signedPdf = ReadAll(source_);
   EXPECT_EQ(signedPdf.compare(0, original_.size(), original_), 0);
   EXPECT_EQ(std::system(("pdfinfo '" + source_ + "' >/dev/null 2>&1").c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using PdftoOfdFn = bool (*)(const char*, const char*);
+
+std::string Utf8Of(const CCA_WString& text) { return CA_WideToUTF8(text.GetCStr()).GetCStr(); }
+
+// Signed through the stand-in, the PDF goes through the exported converter
+// and the package it writes gives back what was signed.
+TEST_F(PdfSigner, SignedPdfConvertsBackToTheSameSeal) {
+  ASSERT_TRUE(Load(2));
+  signature_->SetProviderName(u"Provider \u4e2d");
+  signature_->SetCompany(u"Company");
+  signature_->SetSignatureDateTime(u"2026-01-02 03:04:05");
+  std::vector<std::pair<int, int>> stamps;  // page, annotation ID
+  for (int i = 0; i < signature_->GetStampAnnotCount(); ++i) {
+    COFD_Annot* stamp = signature_->GetStampAnnot(i);
+    stamps.emplace_back(stamp->GetPageRefs()[0], static_cast<int>(stamp->GetID()));
+  }
+  const std::string out = dir_ + "/signed.pdf";
+  const std::u16string out16(out.begin(), out.end());
+  ASSERT_EQ(Sign(out16.c_str()), 0);
+  signature_.reset();
+  page_.reset();
+  document_.reset();
+  package_.reset();
+
+  const std::string ofd = dir_ + "/signed.ofd";
+  // The converter keeps its log under HOME and its scratch files in TMPDIR.
+  setenv("HOME", ck_test::MakeTempDir("home").c_str(), 1);
+  setenv("TMPDIR", ck_test::MakeTempDir("tmp").c_str(), 1);
+  {
+    ck_test::Library library(ck_test::BinDir() + "/libPemdarConvert.so");
+    ASSERT_TRUE(library.ok()) << library.error();
+    auto pdfToOfd = library.Get<PdftoOfdFn>("PdftoOfd");
+    ASSERT_NE(pdfToOfd, nullptr);
+    ASSERT_TRUE(pdfToOfd(out.c_str(), ofd.c_str()));
+  }
+
+  package_.reset(new COFD_Package);
+  ASSERT_EQ(package_->LoadFile(ofd.c_str(), nullptr, 0), 0);
+  document_.reset(package_->LoadDocument(0, -1));
+  ASSERT_TRUE(document_);
+  ASSERT_TRUE(document_->GetSignatures());
+  ASSERT_EQ(document_->GetSignatures()->GetCount(), 1);
+  COFD_Signature* loaded = document_->GetSignatures()->GetAt(0);
+  EXPECT_EQ(Utf8Of(loaded->GetProviderName()), "Provider \xe4\xb8\xad");
+  EXPECT_EQ(Utf8Of(loaded->GetCompany()), "Company");
+  EXPECT_EQ(Utf8Of(loaded->GetSignatureDateTime()), "2026-01-02 03:04:05");
+  CCA_ByteArray seal;
+  ASSERT_EQ(loaded->GetSealData(seal), 1);
+  EXPECT_EQ(std::vector<unsigned char>(seal.GetData(), seal.GetData() + seal.GetSize()),
+            (std::vector<unsigned char>{0x30, 0x02, 0x05, 0x06}));
+  const std::string value = ofdtest::FileText(*package_, loaded->GetSignedValuePath().GetCStr());
+  EXPECT_EQ(std::vector<unsigned char>(value.begin(), value.end()), handler_.second);
+  ASSERT_EQ(loaded->GetStampAnnotCount(), static_cast<int>(stamps.size()));
+  for (int i = 0; i < loaded->GetStampAnnotCount(); ++i) {
+    COFD_Annot* stamp = loaded->GetStampAnnot(i);
+    ASSERT_EQ(stamp->GetPageRefs().GetSize(), 1) << i;
+    EXPECT_EQ(stamp->GetPageRefs()[0], stamps[i].first) << i;
+    EXPECT_EQ(static_cast<int>(stamp->GetID()), stamps[i].second) << i;
+    EXPECT_FLOAT_EQ(stamp->GetBoundary().Width(), 30) << i;
+    EXPECT_FLOAT_EQ(stamp->GetBoundary().Height(), 40) << i;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // loads it: incremental updates that keep the source's bytes, the digest of
 // the signed ranges, the signed value in Contents, the script's answers.
 #include "pdftool.h"
+#include "pdftool_sample_params.h"
 
 #include <ck_test/test_env.h>
 #include <pdf_writer.h>
@@ -74,25 +75,7 @@ class PdfToolStandIn : public ::testing::Test {
   }
   void TearDown() override { unsetenv("PDFTOOL_SCRIPT"); }
 
-  static pdftool::PdfSignParams Params() {
-    pdftool::PdfSignParams params;
-    params.box[0] = 28.3465f;
-    params.box[1] = 170.0787f;
-    params.box[2] = 113.3858f;
-    params.box[3] = 56.6929f;
-    params.pageIndex = 1;
-    params.providerName = "Provider \xe4\xb8\xad";
-    params.company = "Company";
-    params.version = "1.0";
-    params.dateTime = "2026-01-02 03:04:05";
-    params.signatureMethod = "1.2.156.10197.1.501";
-    params.checkMethod = "1.2.156.10197.1.401";
-    params.signatureFile = "Doc_0/Signs/Sign_0/Signature.xml";
-    params.type = "Seal";
-    params.seal = {0x30, 0x03, 0x01, 0x02, 0x00};
-    params.stamps = {{1, 5, "10 20 30 40", ""}, {2, 6, "1 2 3 4", ""}};
-    return params;
-  }
+  static pdftool::PdfSignParams Params() { return pdftool_test::SampleSignParams(); }
 
   int Sign(const pdftool::PdfSignParams& params, ISigner& signer, const std::string& target) {
     std::unique_ptr<pdftool::Digester> digester(digester_(1));
