@@ -21,6 +21,7 @@
 #include <ck_test/com.h>
 #include <ck_test/event_sink.h>
 #include <ck_test/forked_check.h>
+#include <ck_test/properties_verb.h>
 #include <ck_test/wait_for.h>
 #include "script_array_fake.h"
 
@@ -211,18 +212,7 @@ TEST_F(UpdateControl, PropertiesVerbOpensTheGeneralPage) {
   ASSERT_TRUE(ctrl);
   w32::ComPtr<IOleObject> ole;
   ASSERT_EQ(ctrl->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(ole.GetAddressOf())), S_OK);
-  DWORD misc = 0;
-  ole->GetMiscStatus(DVASPECT_CONTENT, &misc);
-  EXPECT_EQ(misc, 0x20191u);
-  w32::testing::ClearPromptJournal();
-  EXPECT_EQ(ole->DoVerb(OLEIVERB_PROPERTIES, nullptr, nullptr, 0, nullptr, nullptr), S_OK);
-  auto journal = w32::testing::PromptJournal();
-  ASSERT_EQ(journal.size(), 1u);
-  EXPECT_EQ(journal[0].request.kind, L"PropertyPage");
-  EXPECT_EQ(journal[0].request.caption, L"General");
-  EXPECT_EQ(journal[0].request.text, kPageProgId);
-  EXPECT_EQ(journal[0].reply.answer, IDOK);
-  EXPECT_FALSE(IsWindow(journal[0].request.owner));
+  ck_test::ExpectPropertiesVerbOpensGeneralPage(ole.Get(), kPageProgId);
 }
 
 // The whole update through the control and the real updater under the

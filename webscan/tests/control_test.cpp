@@ -13,6 +13,7 @@
 #include <ck_test/client_folder.h>
 #include <ck_test/event_sink.h>
 #include <ck_test/forked_check.h>
+#include <ck_test/properties_verb.h>
 #include "script_array_fake.h"
 #include "scanner_session.h"
 
@@ -467,20 +468,9 @@ TEST_F(Control, ActivationIntoAHostWindow) {
   EXPECT_TRUE(GetWindowLongPtrW(dialog, GWL_STYLE) & WS_VISIBLE);
   EXPECT_TRUE(GetWindowLongPtrW(dialog, GWL_STYLE) & WS_CHILD);
   EXPECT_NE(GetDlgItem(dialog, 208), nullptr);
-  DWORD misc = 0;
-  ole->GetMiscStatus(DVASPECT_CONTENT, &misc);
-  EXPECT_EQ(misc, 0x20191u);
   // The verb "Properties" opens the "General" page as a modal element
   // the responder answers; the page is gone again afterwards.
-  w32::testing::ClearPromptJournal();
-  EXPECT_EQ(ole->DoVerb(OLEIVERB_PROPERTIES, nullptr, nullptr, 0, nullptr, nullptr), S_OK);
-  auto journal = w32::testing::PromptJournal();
-  ASSERT_EQ(journal.size(), 1u);
-  EXPECT_EQ(journal[0].request.kind, L"PropertyPage");
-  EXPECT_EQ(journal[0].request.caption, L"General");
-  EXPECT_EQ(journal[0].request.text, L"VELMORASCANNER.VelmoraScannerPropPage.1");
-  EXPECT_EQ(journal[0].reply.answer, IDOK);
-  EXPECT_FALSE(IsWindow(journal[0].request.owner));
+  ck_test::ExpectPropertiesVerbOpensGeneralPage(ole.Get(), L"VELMORASCANNER.VelmoraScannerPropPage.1");
   EXPECT_EQ(ole->Close(OLECLOSE_NOSAVE), S_OK);
   EXPECT_FALSE(IsWindow(child));
   DestroyWindow(page);
