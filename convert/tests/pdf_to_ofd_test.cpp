@@ -103,11 +103,11 @@ class PdftoOfdTest : public ExportTest {
 };
 
 TEST_F(PdftoOfdTest, PagesSizesAndInformation) {
-  DocSpec spec;
-  spec.pages = {{}, {"[0 0 612 792]", "", 90}, {"[0 0 595 842]", "[10 10 310 410]", 0}};
-  spec.extra_objects = {"<< /Title (Quarterly) /Author (Ann) /Subject (Counters) /Keywords (a; b;c) >>"};
-  spec.trailer_extra = "/Info " + pdf_test::Ref(pdf_test::ExtraObject(3, 0));
-  const std::string src = Save("in.pdf", pdf_test::WriteDocument(spec));
+  DocSpec plan;
+  plan.pages = {{}, {"[0 0 612 792]", "", 90}, {"[0 0 595 842]", "[10 10 310 410]", 0}};
+  plan.extra_objects = {"<< /Title (Quarterly) /Author (Ann) /Subject (Counters) /Keywords (a; b;c) >>"};
+  plan.trailer_extra = "/Info " + pdf_test::Ref(pdf_test::ExtraObject(3, 0));
+  const std::string src = Save("in.pdf", pdf_test::WriteDocument(plan));
   const std::string dest = work_ + "/out.ofd";
   ASSERT_TRUE(pdfToOfd_(src.c_str(), dest.c_str()));
   EXPECT_EQ(ExternalChecks(dest), "");
@@ -183,11 +183,11 @@ TEST_F(PdftoOfdTest, KeywordForms) {
       {"x;y", {"x", "y"}}, {"k;", {"k"}}};
   int n = 0;
   for (const auto& c : cases) {
-    DocSpec spec;
-    spec.pages = {{}};
-    spec.extra_objects = {"<< /Keywords (" + c.first + ") >>"};
-    spec.trailer_extra = "/Info " + pdf_test::Ref(pdf_test::ExtraObject(1, 0));
-    const std::string src = Save("k" + std::to_string(n) + ".pdf", pdf_test::WriteDocument(spec));
+    DocSpec plan;
+    plan.pages = {{}};
+    plan.extra_objects = {"<< /Keywords (" + c.first + ") >>"};
+    plan.trailer_extra = "/Info " + pdf_test::Ref(pdf_test::ExtraObject(1, 0));
+    const std::string src = Save("k" + std::to_string(n) + ".pdf", pdf_test::WriteDocument(plan));
     const std::string dest = work_ + "/k" + std::to_string(n++) + ".ofd";
     ASSERT_TRUE(pdfToOfd_(src.c_str(), dest.c_str())) << c.first;
     EXPECT_EQ(Reload(dest).keywords, c.second) << c.first;
@@ -195,15 +195,15 @@ TEST_F(PdftoOfdTest, KeywordForms) {
 }
 
 TEST_F(PdftoOfdTest, OutlinesReachDocumentXml) {
-  DocSpec spec;
-  spec.pages = {{}, {}};
+  DocSpec plan;
+  plan.pages = {{}, {}};
   auto obj = [](int k) { return pdf_test::Ref(pdf_test::ExtraObject(2, k)); };
-  spec.catalog_extra = "/Outlines " + obj(0) + " /PageMode /UseOutlines";
-  spec.extra_objects = {"<< /First " + obj(1) + " >>",
+  plan.catalog_extra = "/Outlines " + obj(0) + " /PageMode /UseOutlines";
+  plan.extra_objects = {"<< /First " + obj(1) + " >>",
                         "<< /Title (Start) /Count 1 /First " + obj(2) + " /Dest [" +
                             pdf_test::Ref(pdf_test::PageObject(1)) + " /XYZ 0 792 0] >>",
                         "<< /Title (Inner) /Next " + obj(2) + " >>"};  // a Next that loops
-  const std::string src = Save("outlines.pdf", pdf_test::WriteDocument(spec));
+  const std::string src = Save("outlines.pdf", pdf_test::WriteDocument(plan));
   const std::string dest = work_ + "/outlines.ofd";
   ASSERT_TRUE(pdfToOfd_(src.c_str(), dest.c_str()));
   EXPECT_EQ(ExternalChecks(dest), "");

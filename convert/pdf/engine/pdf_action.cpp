@@ -1,5 +1,5 @@
 // Actions (GoTo, URI, Sound, Rendition and the /Next chains joining them)
-// and file specifications with their embedded files.
+// and file entries with their embedded files.
 #include <Object.h>
 #include <PDFDoc.h>
 #include <Stream.h>
@@ -139,17 +139,17 @@ Action ReadAction(PDFDoc& doc, const Object& dict) {
 
 }  // namespace
 
-bool ReadFileSpec(PDFDoc& doc, const Object& value, FileSpec* spec) {
+bool ReadFileSpec(PDFDoc& doc, const Object& value, FileSpec* file) {
   Object resolved = value.isRef() ? value.fetch(doc.getXRef()) : value.copy();
   if (resolved.isString()) {
-    spec->name = TextOf(*resolved.getString());
+    file->name = TextOf(*resolved.getString());
     return true;
   }
   if (!resolved.isDict()) return false;
   for (const char* key : {"UF", "F", "Unix", "DOS", "Mac"}) {
     Object name = resolved.dictLookup(key);
     if (name.isString()) {
-      spec->name = TextOf(*name.getString());
+      file->name = TextOf(*name.getString());
       break;
     }
   }
@@ -159,17 +159,17 @@ bool ReadFileSpec(PDFDoc& doc, const Object& value, FileSpec* spec) {
     if (!stream.isStream()) stream = embedded.dictLookup("F");
     if (stream.isStream()) {
       Dict* info = stream.streamGetDict();
-      spec->subtype = NameOrEmpty(info->lookup("Subtype"));
+      file->subtype = NameOrEmpty(info->lookup("Subtype"));
       Object params = info->lookup("Params");
       if (params.isDict()) {
-        spec->creation_date = StringOrEmpty(params.dictLookup("CreationDate"));
+        file->creation_date = StringOrEmpty(params.dictLookup("CreationDate"));
         Object size = params.dictLookup("Size");
         if (size.isNum()) {
-          spec->has_size = true;
-          spec->size = size.getNum();
+          file->has_size = true;
+          file->size = size.getNum();
         }
       }
-      spec->has_embedded = ReadWholeStream(stream, &spec->data);
+      file->has_embedded = ReadWholeStream(stream, &file->data);
     }
   }
   return true;

@@ -1,4 +1,4 @@
-// Actions and file specifications as the converter needs them: the kinds
+// Actions and file entries as the converter needs them: the kinds
 // it turns into its own actions, the destination, URIs, sounds, renditions
 // and the files they carry.
 #pragma once
@@ -20,7 +20,7 @@ enum ActionType : int {
   kActionRendition = 16,
 };
 
-// A file specification: its name and, when present, the embedded file.
+// A file entry (a PDF file reference): its name and, when present, the embedded file.
 struct FileSpec {
   std::wstring name;             // /UF, else /F, else /DOS, /Mac, /Unix
   bool has_embedded = false;     // /EF carries a stream

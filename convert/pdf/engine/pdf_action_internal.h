@@ -1,4 +1,4 @@
-// Reading actions and file specifications from poppler objects; shared by
+// Reading actions and file entries from poppler objects; shared by
 // the catalog and annotation facets. Included only inside this folder.
 #pragma once
 
@@ -15,7 +15,7 @@ namespace pdf_engine {
 // action dictionary is taken once, at most kMaxChainedActions in all.
 std::vector<Action> ReadActionChain(PDFDoc& doc, const Object& first);
 
-// False when value is not a file specification (a dictionary or a string).
-bool ReadFileSpec(PDFDoc& doc, const Object& value, FileSpec* spec);
+// False when value is not a file entry (a dictionary or a string).
+bool ReadFileSpec(PDFDoc& doc, const Object& value, FileSpec* file);
 
 }  // namespace pdf_engine

@@ -49,9 +49,9 @@ class ConvertedPageTest : public ::testing::Test {
     return page_->GetLayer(0);
   }
   // Writes the one page into the test's folder and converts it.
-  COFD_Layer* Convert(const OnePage& spec) {
+  COFD_Layer* Convert(const OnePage& plan) {
     const std::string path = dir_ + "/page" + std::to_string(++count_) + ".pdf";
-    EXPECT_TRUE(WriteFile(path, OnePagePdf(spec)));
+    EXPECT_TRUE(WriteFile(path, OnePagePdf(plan)));
     return LoadFirstPage(path);
   }
 
@@ -69,10 +69,10 @@ class PageContent : public ConvertedPageTest {
  protected:
   using ConvertedPageTest::Convert;
   COFD_Layer* Convert(const std::string& content, const std::string& resources = "<< >>") {
-    OnePage spec;
-    spec.content = content;
-    spec.resources = resources;
-    return Convert(spec);
+    OnePage plan;
+    plan.content = content;
+    plan.resources = resources;
+    return Convert(plan);
   }
   // The single object of a page with this content.
   COFD_PageObject* Only(const std::string& content, const std::string& resources = "<< >>") {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert_test_util.h"
+#include "installed_manual.h"
 #include "pdf_page_fixture.h"
 #include "pdf_text_check.h"
 #include "pdf_writer.h"
@@ -425,7 +426,7 @@ const Source kSources[] = {
     {"nested_form_pattern", Source::kHand},
     {"pattern_stencil", Source::kHand},
     {"libtasn1", Source::kManual, "/usr/share/doc/libtasn1-doc/libtasn1.pdf"},
-    {"shared_mime_info", Source::kManual, "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"},
+    {"shared_mime_info", Source::kManual, pdf_test::InstalledPdfIn("/usr/share/doc/shared-mime-info")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, PdfCorpus, ::testing::ValuesIn(kSources),

@@ -12,6 +12,7 @@
 
 #include "base/cca_context.h"
 #include "convert_test_util.h"
+#include "installed_manual.h"
 #include "ofd/cofd_document.h"
 #include "ofd/cofd_package.h"
 #include "ofd/cofd_page.h"
@@ -34,7 +35,7 @@ const TextSource kTextSources[] = {
     {"text_latin", nullptr},
     {"text_chinese", nullptr},
     {"libtasn1", "/usr/share/doc/libtasn1-doc/libtasn1.pdf"},
-    {"shared_mime_info", "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"},
+    {"shared_mime_info", pdf_test::InstalledPdfIn("/usr/share/doc/shared-mime-info")},
 };
 
 void PrintTo(const TextSource& source, std::ostream* out) { *out << source.name; }

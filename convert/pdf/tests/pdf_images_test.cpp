@@ -149,15 +149,15 @@ class PdfImages : public ::testing::Test {
   // /Im1, /Im2 ... (objects 5, 6 ...), and its layer.
   COFD_Layer* Convert(const std::string& content, const std::vector<std::string>& images,
                       const std::vector<std::string>& more = {}) {
-    pdf_test::OnePage spec;
+    pdf_test::OnePage plan;
     std::string names;
     for (size_t i = 0; i < images.size(); ++i)
       names += "/Im" + std::to_string(i + 1) + " " + std::to_string(5 + i) + " 0 R ";
-    spec.resources = "<< /XObject << " + names + ">> >>";
-    spec.extra = images;
-    spec.extra.insert(spec.extra.end(), more.begin(), more.end());
-    spec.content = content;
-    if (!Open(pdf_test::OnePagePdf(spec))) return nullptr;
+    plan.resources = "<< /XObject << " + names + ">> >>";
+    plan.extra = images;
+    plan.extra.insert(plan.extra.end(), more.begin(), more.end());
+    plan.content = content;
+    if (!Open(pdf_test::OnePagePdf(plan))) return nullptr;
     return Layer(0);
   }
   COFD_ImageObject* ImageAt(COFD_Layer* layer, int index) {
@@ -491,7 +491,7 @@ TEST_F(PdfImages, HugeAndBrokenImagesAreLeftOut) {
 class PdfTileFlush : public PdfImages {
  protected:
   COFD_Layer* Flush(const std::string& content, int tiles, const std::string& tileDict) {
-    pdf_test::OnePage spec;
+    pdf_test::OnePage plan;
     std::string names;
     for (int i = 0; i < tiles; ++i) {
       names += "/T" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
@@ -499,11 +499,11 @@ class PdfTileFlush : public PdfImages {
       std::snprintf(hex, sizeof hex, "%02x", 40 + 50 * i);
       std::string data;
       for (int p = 0; p < 25; ++p) data += hex;
-      spec.extra.push_back(ImageStream(tileDict, data + ">"));
+      plan.extra.push_back(ImageStream(tileDict, data + ">"));
     }
-    spec.resources = "<< /XObject << " + names + ">> >>";
-    spec.content = content;
-    const std::string pdf = pdf_test::OnePagePdf(spec);
+    plan.resources = "<< /XObject << " + names + ">> >>";
+    plan.content = content;
+    const std::string pdf = pdf_test::OnePagePdf(plan);
     if (!Open(pdf)) return nullptr;
     int error = 0;
     engine_ = pdf_engine::LoadMemDocument(pdf.data(), pdf.size(), nullptr, &error);

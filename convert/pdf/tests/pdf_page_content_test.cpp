@@ -88,10 +88,10 @@ TEST_F(PageContent, CurvesKeepTheirControlPoints) {
 }
 
 TEST_F(PageContent, RotatedPageMapsIntoItsDisplayedBox) {
-  pdf_test::OnePage spec;
-  spec.media_box = "[0 0 200 100] /Rotate 90";
-  spec.content = "0 0 50 20 re f";
-  COFD_Layer* layer = Convert(spec);
+  pdf_test::OnePage plan;
+  plan.media_box = "[0 0 200 100] /Rotate 90";
+  plan.content = "0 0 50 20 re f";
+  COFD_Layer* layer = Convert(plan);
   ASSERT_TRUE(layer);
   ASSERT_EQ(layer->GetObjectCount(), 1);
   auto* path = static_cast<COFD_PathObject*>(layer->GetObjectAt(0));
@@ -248,12 +248,12 @@ TEST_F(PageContent, ClipAreaSitsWhereTheClipWas) {
 }
 
 TEST_F(PageContent, HiddenOptionalContentIsKeptInvisible) {
-  pdf_test::OnePage spec;
-  spec.catalog_extra = "/OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [5 0 R] >> >>";
-  spec.extra = {"<< /Type /OCG /Name (Hidden) >>", "<< /Type /OCG /Name (Shown) >>"};
-  spec.resources = "<< /Properties << /off 5 0 R /on 6 0 R >> >>";
-  spec.content = "/OC /off BDC 10 10 50 50 re f EMC /OC /on BDC 0 0 5 5 re f EMC 100 100 5 5 re f";
-  COFD_Layer* layer = Convert(spec);
+  pdf_test::OnePage plan;
+  plan.catalog_extra = "/OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [5 0 R] >> >>";
+  plan.extra = {"<< /Type /OCG /Name (Hidden) >>", "<< /Type /OCG /Name (Shown) >>"};
+  plan.resources = "<< /Properties << /off 5 0 R /on 6 0 R >> >>";
+  plan.content = "/OC /off BDC 10 10 50 50 re f EMC /OC /on BDC 0 0 5 5 re f EMC 100 100 5 5 re f";
+  COFD_Layer* layer = Convert(plan);
   ASSERT_TRUE(layer);
   ASSERT_EQ(layer->GetObjectCount(), 3);
   EXPECT_FALSE(layer->GetObjectAt(0)->m_Visible);
@@ -272,17 +272,17 @@ TEST_F(PageContent, PaintOrderIsKeptAndOtherKindsWait) {
 }
 
 TEST_F(PageContent, SmallImagesAreGluedAndFlushedBeforeOtherObjects) {
-  pdf_test::OnePage spec;
-  spec.extra = {pdf_test::StreamObject(
+  pdf_test::OnePage plan;
+  plan.extra = {pdf_test::StreamObject(
       "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8",
       std::string(8 * 8 * 3, '\x7f'))};
-  spec.resources = "<< /XObject << /Im 5 0 R >> >>";
+  plan.resources = "<< /XObject << /Im 5 0 R >> >>";
   std::string row;
   for (int i = 0; i < 4; ++i) row += "q 25 0 0 25 " + std::to_string(10 + 25 * i) + " 10 cm /Im Do Q ";
   // A row of four tiles, a path, a lone tile, and a turned image that is
   // never offered as a tile.
-  spec.content = row + "0 0 1 rg 0 150 10 10 re f q 25 0 0 25 10 100 cm /Im Do Q q 0 25 -25 0 150 100 cm /Im Do Q";
-  COFD_Layer* layer = Convert(spec);
+  plan.content = row + "0 0 1 rg 0 150 10 10 re f q 25 0 0 25 10 100 cm /Im Do Q q 0 25 -25 0 150 100 cm /Im Do Q";
+  COFD_Layer* layer = Convert(plan);
   ASSERT_TRUE(layer);
   ASSERT_EQ(layer->GetObjectCount(), 4);
   const int types[] = {OFD_OBJ_IMAGE, OFD_OBJ_PATH, OFD_OBJ_IMAGE, OFD_OBJ_IMAGE};
@@ -298,24 +298,24 @@ TEST_F(PageContent, SmallImagesAreGluedAndFlushedBeforeOtherObjects) {
 }
 
 TEST_F(PageContent, HiddenOrSeeThroughSmallImagesAreNotGlued) {
-  pdf_test::OnePage spec;
-  spec.catalog_extra = "/OCProperties << /OCGs [5 0 R] /D << /OFF [5 0 R] >> >>";
-  spec.extra = {"<< /Type /OCG /Name (Hidden) >>",
+  pdf_test::OnePage plan;
+  plan.catalog_extra = "/OCProperties << /OCGs [5 0 R] /D << /OFF [5 0 R] >> >>";
+  plan.extra = {"<< /Type /OCG /Name (Hidden) >>",
                 pdf_test::StreamObject(
                     "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8",
                     std::string(8 * 8 * 3, '\x7f'))};
-  spec.resources =
+  plan.resources =
       "<< /XObject << /Im 6 0 R >> /Properties << /off 5 0 R >> "
       "/ExtGState << /Half << /ca 0.5 >> /Whole << /ca 1 >> >> >>";
   // Five tiles in a row: plain, hidden, half see-through, with an opaque
   // alpha set, plain.
-  spec.content =
+  plan.content =
       "q 25 0 0 25 10 10 cm /Im Do Q "
       "/OC /off BDC q 25 0 0 25 35 10 cm /Im Do Q EMC "
       "q /Half gs 25 0 0 25 60 10 cm /Im Do Q "
       "q /Whole gs 25 0 0 25 85 10 cm /Im Do Q "
       "q 25 0 0 25 110 10 cm /Im Do Q";
-  COFD_Layer* layer = Convert(spec);
+  COFD_Layer* layer = Convert(plan);
   ASSERT_TRUE(layer);
   ASSERT_EQ(layer->GetObjectCount(), 4);
   const float lefts[] = {10, 35, 60, 85};

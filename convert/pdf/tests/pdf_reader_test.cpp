@@ -51,8 +51,8 @@ class PdfReader : public pdf_test::ConvertedPageTest {
   }
 
   // Loads the document's bytes and builds DocBody 0; null on failure.
-  COFD_Document* Build(const DocSpec& spec, const std::string& name = "in.pdf") {
-    if (LoadPath(Save(name, pdf_test::WriteDocument(spec))) != 0) return nullptr;
+  COFD_Document* Build(const DocSpec& plan, const std::string& name = "in.pdf") {
+    if (LoadPath(Save(name, pdf_test::WriteDocument(plan))) != 0) return nullptr;
     document_.reset(package_->LoadDocument(0, -1));
     return document_.get();
   }
@@ -70,9 +70,9 @@ class PdfReader : public pdf_test::ConvertedPageTest {
 };
 
 DocSpec Letter(int pages = 1) {
-  DocSpec spec;
-  spec.pages.assign(pages, PageSpec{});
-  return spec;
+  DocSpec plan;
+  plan.pages.assign(pages, PageSpec{});
+  return plan;
 }
 
 TEST_F(PdfReader, LoadCodes) {
@@ -151,9 +151,9 @@ TEST_F(PdfReader, AStreamNotTakenStaysTheCallers) {
 }
 
 TEST_F(PdfReader, PagesTakeTheCropBoxInMillimetres) {
-  DocSpec spec;
-  spec.pages = {{}, {"[0 0 612 792]", "", 90}, {"[0 0 612 792]", "[36 36 336 436]", 0}, {"[0 0 595 842]", "", 270}};
-  COFD_Document* doc = Build(spec);
+  DocSpec plan;
+  plan.pages = {{}, {"[0 0 612 792]", "", 90}, {"[0 0 612 792]", "[36 36 336 436]", 0}, {"[0 0 595 842]", "", 270}};
+  COFD_Document* doc = Build(plan);
   ASSERT_TRUE(doc);
   ASSERT_EQ(doc->GetPageCount(), 4);
   const float expected[][2] = {{215.9f, 279.4f}, {279.4f, 215.9f}, {105.833f, 141.111f}, {297.039f, 209.903f}};
@@ -166,11 +166,11 @@ TEST_F(PdfReader, PagesTakeTheCropBoxInMillimetres) {
 }
 
 TEST_F(PdfReader, DocumentInformation) {
-  DocSpec spec = Letter();
-  spec.extra_objects = {"<< /Title (A title) /Author <FEFF004D00FC006C006C0065007200> /Subject (Things) "
+  DocSpec plan = Letter();
+  plan.extra_objects = {"<< /Title (A title) /Author <FEFF004D00FC006C006C0065007200> /Subject (Things) "
                         "/Keywords (a; b;c) /Producer (test) >>"};
-  spec.trailer_extra = "/Info " + Ref(ExtraObject(1, 0));
-  COFD_Document* doc = Build(spec);
+  plan.trailer_extra = "/Info " + Ref(ExtraObject(1, 0));
+  COFD_Document* doc = Build(plan);
   ASSERT_TRUE(doc);
   COFD_DocInfo* info = doc->GetDocInfo();
   ASSERT_TRUE(info);
@@ -223,9 +223,9 @@ TEST_F(PdfReader, ViewerPreferences) {
       {"/ViewerPreferences << /DisplayDocTitle false >>", 0, 1, 1, false, false, false},
   };
   for (const Case& c : cases) {
-    DocSpec spec = Letter();
-    spec.catalog_extra = c.catalog;
-    COFD_Document* doc = Build(spec);
+    DocSpec plan = Letter();
+    plan.catalog_extra = c.catalog;
+    COFD_Document* doc = Build(plan);
     ASSERT_TRUE(doc) << c.catalog;
     // What was written, read back as a reader of the package would.
     doc->Save();
@@ -293,17 +293,17 @@ ICA_XMLNode* GotoDest(ICA_XMLNode* outline) {
 }
 
 TEST_F(PdfReader, OutlinesNestWithExpandedAndOffsets) {
-  DocSpec spec = Letter(2);
+  DocSpec plan = Letter(2);
   auto obj = [](int k) { return Ref(ExtraObject(2, k)); };
   const std::string p1 = Ref(PageObject(1));
-  spec.catalog_extra = "/Outlines " + obj(0);
-  spec.extra_objects = {
+  plan.catalog_extra = "/Outlines " + obj(0);
+  plan.extra_objects = {
       "<< /First " + obj(1) + " >>",
       "<< /Title (One) /First " + obj(2) + " /Next " + obj(3) + " /Count 1 /Dest [" + p1 + " /XYZ 72 692 2.7] >>",
       "<< /Title (One.A) /Dest [" + p1 + " /FitH 392] >>",
       "<< /Title (Two) /Count -2 /Dest [" + Ref(PageObject(0)) + " /Fit] >>",
   };
-  COFD_Document* doc = Build(spec);
+  COFD_Document* doc = Build(plan);
   ASSERT_TRUE(doc);
   ASSERT_TRUE(doc->GetOutlines());
   ICA_XMLNode* outlines = doc->GetRoot()->GetChild("Outlines", 0);
@@ -342,12 +342,12 @@ TEST_F(PdfReader, NoOutlinesAndCyclicOutlines) {
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->GetRoot()->GetChild("Outlines", 0), nullptr);
 
-  DocSpec spec = Letter();
+  DocSpec plan = Letter();
   auto obj = [](int k) { return Ref(ExtraObject(1, k)); };
-  spec.catalog_extra = "/Outlines " + obj(0);
-  spec.extra_objects = {"<< /First " + obj(1) + " >>", "<< /Title (a) /Next " + obj(2) + " /First " + obj(1) + " >>",
+  plan.catalog_extra = "/Outlines " + obj(0);
+  plan.extra_objects = {"<< /First " + obj(1) + " >>", "<< /Title (a) /Next " + obj(2) + " /First " + obj(1) + " >>",
                         "<< /Title (b) /Next " + obj(1) + " >>"};
-  doc = Build(spec, "cycle.pdf");
+  doc = Build(plan, "cycle.pdf");
   ASSERT_TRUE(doc);
   ICA_XMLNode* outlines = doc->GetRoot()->GetChild("Outlines", 0);
   ASSERT_TRUE(outlines);

@@ -304,10 +304,10 @@ class FixedSigner : public pdftool::pdfsignature::ISigner {
 
 TEST_F(PdfSignatureWithLibrary, PdfSignedByTheLibraryGivesBackItsSeals) {
   Script("");
-  pdf_test::DocSpec spec;
-  spec.pages = {pdf_test::PageSpec{}, pdf_test::PageSpec{}};
+  pdf_test::DocSpec plan;
+  plan.pages = {pdf_test::PageSpec{}, pdf_test::PageSpec{}};
   const std::string source = Path("source.pdf"), target = Path("signed.pdf");
-  ASSERT_TRUE(pdf_test::WriteFile(source, pdf_test::WriteDocument(spec)));
+  ASSERT_TRUE(pdf_test::WriteFile(source, pdf_test::WriteDocument(plan)));
 
   pdftool::PdfSignParams params = pdftool_test::SampleSignParams();
   params.seal.push_back(0x7f);  // a zero inside the seal is kept

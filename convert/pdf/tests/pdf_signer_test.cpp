@@ -80,9 +80,9 @@ class PdfSigner : public pdf_test::ConvertedPageTest {
     page_.reset();
     document_.reset();
     package_.reset();
-    pdf_test::DocSpec spec;
-    spec.pages = {pdf_test::PageSpec{}, pdf_test::PageSpec{}};
-    if (!pdf_test::WriteFile(source_, pdf_test::WriteDocument(spec))) return false;
+    pdf_test::DocSpec plan;
+    plan.pages = {pdf_test::PageSpec{}, pdf_test::PageSpec{}};
+    if (!pdf_test::WriteFile(source_, pdf_test::WriteDocument(plan))) return false;
     if (!encryptOptions.empty()) {
       const std::string plain = dir_ + "/plain.pdf";
       std::rename(source_.c_str(), plain.c_str());

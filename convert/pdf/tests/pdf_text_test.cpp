@@ -69,12 +69,12 @@ class PdfText : public pdf_test::ConvertedPageTest {
   // The page's text objects with the font F1 set to this dictionary.
   std::vector<COFD_TextObject*> Texts(const std::string& content, const std::string& font,
                                       std::vector<std::string> extra = {}) {
-    pdf_test::OnePage spec;
-    spec.content = content;
-    spec.resources = "<< /Font << /F1 " + font + " >> >>";
-    spec.extra = std::move(extra);
+    pdf_test::OnePage plan;
+    plan.content = content;
+    plan.resources = "<< /Font << /F1 " + font + " >> >>";
+    plan.extra = std::move(extra);
     std::vector<COFD_TextObject*> out;
-    COFD_Layer* layer = Convert(spec);
+    COFD_Layer* layer = Convert(plan);
     EXPECT_TRUE(layer);
     for (int i = 0; layer && i < layer->GetObjectCount(); ++i)
       if (layer->GetObjectAt(i)->GetType() == OFD_OBJ_TEXT)
@@ -397,10 +397,10 @@ TEST_F(PdfText, GlyphMapsTheStoredProgramMakesRedundantAreLeftOut) {
 }
 
 TEST_F(PdfText, ClipTextBecomesTextAreas) {
-  pdf_test::OnePage spec;
-  spec.content = "BT /F1 40 Tf 7 Tr 10 100 Td (AB) Tj ET 0 0 1 rg 0 0 200 200 re f";
-  spec.resources = "<< /Font << /F1 " + PlainFont("Arial") + " >> >>";
-  COFD_Layer* layer = Convert(spec);
+  pdf_test::OnePage plan;
+  plan.content = "BT /F1 40 Tf 7 Tr 10 100 Td (AB) Tj ET 0 0 1 rg 0 0 200 200 re f";
+  plan.resources = "<< /Font << /F1 " + PlainFont("Arial") + " >> >>";
+  COFD_Layer* layer = Convert(plan);
   ASSERT_TRUE(layer);
   COFD_PageObject* filled = nullptr;
   for (int i = 0; i < layer->GetObjectCount(); ++i)

@@ -43,9 +43,9 @@ std::string FlatImage(unsigned char r, unsigned char g, unsigned char b) {
 class TileFlush : public pdf_test::ConvertedPageTest {
  protected:
   // Loads the PDF and opens its OFD page 0; the reader that filled it.
-  COFD_PdfReader* Load(const pdf_test::OnePage& spec) {
+  COFD_PdfReader* Load(const pdf_test::OnePage& plan) {
     const std::string path = dir_ + "/mosaic.pdf";
-    EXPECT_TRUE(pdf_test::WriteFile(path, pdf_test::OnePagePdf(spec)));
+    EXPECT_TRUE(pdf_test::WriteFile(path, pdf_test::OnePagePdf(plan)));
     package_.reset(new COFD_Package);
     if (package_->LoadFile(path.c_str(), nullptr, 0) != 0) return nullptr;
     document_.reset(package_->LoadDocument(0, -1));
@@ -60,25 +60,25 @@ class TileFlush : public pdf_test::ConvertedPageTest {
 TEST_F(TileFlush, MosaicBecomesOneImagePerRow) {
   // Rows are painted top down; within a row the tiles alternate between a
   // light and a dark stream of the row's colour.
-  pdf_test::OnePage spec;
-  spec.media_box = "[0 0 400 400]";
+  pdf_test::OnePage plan;
+  plan.media_box = "[0 0 400 400]";
   std::string names;
   for (int row = 0; row < kRows; ++row) {
     const unsigned char shade = static_cast<unsigned char>(30 * row);
-    spec.extra.push_back(FlatImage(255, shade, 0));
-    spec.extra.push_back(FlatImage(0, shade, 255));
+    plan.extra.push_back(FlatImage(255, shade, 0));
+    plan.extra.push_back(FlatImage(0, shade, 255));
     names += "/L" + std::to_string(row) + " " + std::to_string(5 + 2 * row) +
              " 0 R /D" + std::to_string(row) + " " + std::to_string(6 + 2 * row) + " 0 R ";
   }
-  spec.resources = "<< /XObject << " + names + ">> >>";
+  plan.resources = "<< /XObject << " + names + ">> >>";
   for (int row = 0; row < kRows; ++row) {
     const int y = 400 - kSide * (row + 1);
     for (int column = 0; column < kColumns; ++column) {
-      spec.content += "q 50 0 0 50 " + std::to_string(kSide * column) + " " + std::to_string(y) + " cm /" +
+      plan.content += "q 50 0 0 50 " + std::to_string(kSide * column) + " " + std::to_string(y) + " cm /" +
                       (column % 2 ? "D" : "L") + std::to_string(row) + " Do Q ";
     }
   }
-  COFD_PdfReader* reader = Load(spec);
+  COFD_PdfReader* reader = Load(plan);
   ASSERT_TRUE(reader);
   std::unique_ptr<pdf_engine::Page> pdfPage = pdf_engine::OpenPage(*reader->GetEngineDocument(), 0);
   ASSERT_TRUE(pdfPage);

@@ -64,9 +64,9 @@ class PdfToolStandIn : public ::testing::Test {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
     setenv("PDFTOOL_SCRIPT", script_.c_str(), 1);
     WriteText(script_, "journal = " + dir_ + "/journal.log\n");
-    pdf_test::DocSpec spec;
-    spec.pages = {pdf_test::PageSpec{}, pdf_test::PageSpec{}};
-    ASSERT_TRUE(pdf_test::WriteFile(source_, pdf_test::WriteDocument(spec)));
+    pdf_test::DocSpec plan;
+    plan.pages = {pdf_test::PageSpec{}, pdf_test::PageSpec{}};
+    ASSERT_TRUE(pdf_test::WriteFile(source_, pdf_test::WriteDocument(plan)));
     ASSERT_TRUE(library_.ok()) << library_.error();
     sign_ = library_.Get<PdfToolSignDocumentFn>("signDocument");
     digester_ = library_.Get<PdfToolCreateDigesterFn>("createDigester");

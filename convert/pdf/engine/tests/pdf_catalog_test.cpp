@@ -22,8 +22,8 @@ class PdfCatalog : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { pdf_engine::InitLibrary(nullptr); }
 
-  std::unique_ptr<Document> Open(const DocSpec& spec) {
-    bytes_ = pdf_test::WriteDocument(spec);
+  std::unique_ptr<Document> Open(const DocSpec& plan) {
+    bytes_ = pdf_test::WriteDocument(plan);
     int error = -1;
     auto doc = pdf_engine::LoadMemDocument(bytes_.data(), bytes_.size(), nullptr, &error);
     EXPECT_TRUE(doc) << error;
@@ -34,17 +34,17 @@ class PdfCatalog : public ::testing::Test {
 };
 
 DocSpec ThreePages() {
-  DocSpec spec;
-  spec.pages = {{}, {}, {"[0 0 300 400]", "", 0}};
-  return spec;
+  DocSpec plan;
+  plan.pages = {{}, {}, {"[0 0 300 400]", "", 0}};
+  return plan;
 }
 
 TEST_F(PdfCatalog, ViewerPreferencesAndUriBase) {
-  DocSpec spec = ThreePages();
-  spec.catalog_extra =
+  DocSpec plan = ThreePages();
+  plan.catalog_extra =
       "/ViewerPreferences << /HideToolbar true /HideMenubar false /DisplayDocTitle true /Direction /R2L >> "
       "/URI << /Base (http://example.test/base/) >>";
-  auto doc = Open(spec);
+  auto doc = Open(plan);
   ASSERT_TRUE(doc);
   bool value = false;
   EXPECT_TRUE(doc->ViewerPreference("HideToolbar", &value));
@@ -94,9 +94,9 @@ TEST_F(PdfCatalog, DestinationsGivePageModeAndNumbers) {
     std::string array = c.array;
     const size_t at = array.find("PAGE");
     if (at != std::string::npos) array.replace(at, 4, page);
-    DocSpec spec = ThreePages();
-    spec.catalog_extra = "/OpenAction " + array;
-    auto doc = Open(spec);
+    DocSpec plan = ThreePages();
+    plan.catalog_extra = "/OpenAction " + array;
+    auto doc = Open(plan);
     ASSERT_TRUE(doc) << c.array;
     EXPECT_EQ(doc->OpenAction(), pdf_engine::kOpenDestination) << c.array;
     Destination dest;
@@ -108,17 +108,17 @@ TEST_F(PdfCatalog, DestinationsGivePageModeAndNumbers) {
 }
 
 TEST_F(PdfCatalog, OpenActionDictionaryGivesItsGotoDestination) {
-  DocSpec spec = ThreePages();
-  spec.catalog_extra = "/OpenAction << /S /GoTo /D [" + Ref(PageObject(1)) + " /Fit] >>";
-  auto doc = Open(spec);
+  DocSpec plan = ThreePages();
+  plan.catalog_extra = "/OpenAction << /S /GoTo /D [" + Ref(PageObject(1)) + " /Fit] >>";
+  auto doc = Open(plan);
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->OpenAction(), pdf_engine::kOpenAction);
   Destination dest;
   ASSERT_TRUE(doc->GetOpenActionDest(&dest));
   EXPECT_EQ(dest.page_index, 1);
 
-  spec.catalog_extra = "/OpenAction << /S /URI /URI (http://example.test) >>";
-  doc = Open(spec);
+  plan.catalog_extra = "/OpenAction << /S /URI /URI (http://example.test) >>";
+  doc = Open(plan);
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->OpenAction(), pdf_engine::kOpenAction);
   EXPECT_FALSE(doc->GetOpenActionDest(&dest));
@@ -129,12 +129,12 @@ TEST_F(PdfCatalog, OpenActionDictionaryGivesItsGotoDestination) {
 std::string Item(const std::string& body) { return "<< " + body + " >>"; }
 
 TEST_F(PdfCatalog, OutlineWalkGivesLevelsTitlesDestinationsAndCounts) {
-  DocSpec spec = ThreePages();
+  DocSpec plan = ThreePages();
   auto obj = [](int k) { return Ref(ExtraObject(3, k)); };
   const std::string p0 = Ref(PageObject(0)), p2 = Ref(PageObject(2));
-  spec.catalog_extra = "/Outlines " + obj(0) + " /Dests << /named [" + p2 + " /FitH 300] >>" +
+  plan.catalog_extra = "/Outlines " + obj(0) + " /Dests << /named [" + p2 + " /FitH 300] >>" +
                        " /Names << /Dests " + obj(6) + " >>";
-  spec.extra_objects = {
+  plan.extra_objects = {
       Item("/Type /Outlines /First " + obj(1) + " /Last " + obj(4) + " /Count 4"),
       Item("/Title (Chapter 1) /Parent " + obj(0) + " /Next " + obj(4) + " /First " + obj(2) +
            " /Count 2 /Dest [" + p0 + " /XYZ 72 700 0]"),
@@ -145,7 +145,7 @@ TEST_F(PdfCatalog, OutlineWalkGivesLevelsTitlesDestinationsAndCounts) {
       Item("/Kids [" + obj(7) + "]"),
       Item("/Limits [(a) (z)] /Names [(other) [" + p0 + " /Fit] (tree) << /D [" + p2 + " /FitV 9] >>]"),
   };
-  auto doc = Open(spec);
+  auto doc = Open(plan);
   ASSERT_TRUE(doc);
   const auto items = doc->Outlines();
   ASSERT_EQ(items.size(), 5u);
@@ -195,10 +195,10 @@ TEST_F(PdfCatalog, OutlineCyclesEnd) {
       {"first no dictionary", {Item("/First 5"), }, 0},
   };
   for (const Case& c : cases) {
-    DocSpec spec = ThreePages();
-    spec.catalog_extra = "/Outlines " + obj(0);
-    spec.extra_objects = c.objects;
-    auto doc = Open(spec);
+    DocSpec plan = ThreePages();
+    plan.catalog_extra = "/Outlines " + obj(0);
+    plan.extra_objects = c.objects;
+    auto doc = Open(plan);
     ASSERT_TRUE(doc) << c.name;
     EXPECT_EQ(doc->Outlines().size(), c.expected) << c.name;
   }
@@ -208,13 +208,13 @@ TEST_F(PdfCatalog, OutlineDepthIsBounded) {
   // A chain of items, each the only child of the one before.
   const int chain = pdf_engine::kMaxOutlineDepth + 10;
   auto obj = [](int k) { return Ref(ExtraObject(3, k)); };
-  DocSpec spec = ThreePages();
-  spec.catalog_extra = "/Outlines " + obj(0);
-  spec.extra_objects.push_back(Item("/First " + obj(1)));
+  DocSpec plan = ThreePages();
+  plan.catalog_extra = "/Outlines " + obj(0);
+  plan.extra_objects.push_back(Item("/First " + obj(1)));
   for (int k = 1; k <= chain; ++k)
-    spec.extra_objects.push_back(Item("/Title (x) /First " + obj(k + 1)));
-  spec.extra_objects.back() = Item("/Title (x)");
-  auto doc = Open(spec);
+    plan.extra_objects.push_back(Item("/Title (x) /First " + obj(k + 1)));
+  plan.extra_objects.back() = Item("/Title (x)");
+  auto doc = Open(plan);
   ASSERT_TRUE(doc);
   const auto items = doc->Outlines();
   ASSERT_EQ(items.size(), static_cast<size_t>(pdf_engine::kMaxOutlineDepth));

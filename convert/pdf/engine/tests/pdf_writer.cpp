@@ -28,18 +28,18 @@ std::string WritePdf(const std::vector<std::string>& objects,
 }
 
 std::string WritePages(const std::vector<PageSpec>& pages) {
-  DocSpec spec;
-  spec.pages = pages;
-  return WriteDocument(spec);
+  DocSpec plan;
+  plan.pages = pages;
+  return WriteDocument(plan);
 }
 
 int PageObject(int index) { return 3 + 2 * index; }
 int ExtraObject(size_t page_count, int k) { return 3 + 2 * static_cast<int>(page_count) + k; }
 std::string Ref(int number) { return std::to_string(number) + " 0 R"; }
 
-std::string WriteDocument(const DocSpec& spec) {
-  const std::vector<PageSpec>& pages = spec.pages;
-  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R " + spec.catalog_extra + " >>", ""};
+std::string WriteDocument(const DocSpec& plan) {
+  const std::vector<PageSpec>& pages = plan.pages;
+  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R " + plan.catalog_extra + " >>", ""};
   std::string kids;
   for (size_t i = 0; i < pages.size(); ++i) {
     const PageSpec& p = pages[i];
@@ -54,8 +54,8 @@ std::string WriteDocument(const DocSpec& spec) {
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " +
                std::to_string(pages.size()) + " >>";
-  objects.insert(objects.end(), spec.extra_objects.begin(), spec.extra_objects.end());
-  return WritePdf(objects, spec.trailer_extra);
+  objects.insert(objects.end(), plan.extra_objects.begin(), plan.extra_objects.end());
+  return WritePdf(objects, plan.trailer_extra);
 }
 
 std::string WriteUnknownHandlerPdf() {

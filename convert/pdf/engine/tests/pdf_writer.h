@@ -33,7 +33,7 @@ int PageObject(int index);
 int ExtraObject(size_t page_count, int k);
 // "N 0 R" for an object number.
 std::string Ref(int number);
-std::string WriteDocument(const DocSpec& spec);
+std::string WriteDocument(const DocSpec& plan);
 
 // A PDF encrypted by a security handler no reader knows ("Acme.Secure").
 std::string WriteUnknownHandlerPdf();
