@@ -53,6 +53,20 @@ def jpeg(w, h):
 save("cut_20000.jpg", jpeg(20000, 20000))
 save("cut_9000.jpg", jpeg(9000, 9000))
 
+# Progressive JPEG: a 16 x 16 grey picture on a 6000 x 8000 frame, its last
+# scan repeated; a comment holds enough bytes for the frame.
+def scans(n):
+    out = io.BytesIO()
+    Image.new("L", (16, 16), 100).save(out, "JPEG", progressive=True, quality=90)
+    b = out.getvalue()
+    tail = b[b.rfind(b"\xff\xc4"):len(b) - 2]
+    comment = b"\xff\xfe" + struct.pack(">H", 8002) + b"c" * 8000
+    j = bytearray(b[:2] + comment + b[2:len(b) - 2] + tail * n + b"\xff\xd9")
+    struct.pack_into(">HH", j, j.find(b"\xff\xc2") + 5, 8000, 6000)
+    return j
+save("scans_36.jpg", scans(30))
+save("scans_66.jpg", scans(60))
+
 # GIF: a 1 x 1 image on a 20000 x 20000 screen.
 out = io.BytesIO()
 Image.new("P", (1, 1)).save(out, "GIF")
@@ -244,6 +258,15 @@ TEST_F(DecodeCeiling, ShortFilesWithinReachStillDecode) {
   auto page = Decode(ResizedJb2(300, 200, 300, 200));
   ASSERT_NE(nullptr, page);
   EXPECT_EQ(300, page->GetWidth());
+}
+
+// Every scan of a progressive JPEG passes over the whole frame: at 48
+// million pixels 50 scans are the most (24 passes at the pixel ceiling).
+TEST_F(DecodeCeiling, ProgressiveScansAreCounted) {
+  auto within = Decode(ReadFile(Path("scans_36.jpg")));
+  ASSERT_NE(nullptr, within);
+  EXPECT_EQ(6000, within->GetWidth());
+  EXPECT_EQ(nullptr, Decode(ReadFile(Path("scans_66.jpg"))));
 }
 
 TEST_F(DecodeCeiling, Jbig2StreamsThatEndEarlyFail) {
