@@ -87,11 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
                       MechanismCase{1, 2, -1, "_01.tif", "II*", kFile, false},
                       MechanismCase{0, 1, 2, "_01.bmp", "BM", kFile, false},
                       MechanismCase{5, 1, 2, "_01.bmp", "BM", kFile, false},
-                      MechanismCase{2, 2, 0, "_01.jpg", "BM", kNative, false},
-                      MechanismCase{3, 2, 0, "_01.jpg", "II*", kMemory, false},
-                      MechanismCase{3, 0, 3, "_01.pdf", "II*", kMemory, false},
+                      // Native and memory images are written in the format their name says.
+                      MechanismCase{2, 2, 0, "_01.jpg", "\xFF\xD8", kNative, false},
+                      MechanismCase{3, 2, 0, "_01.jpg", "\xFF\xD8", kMemory, false},
+                      MechanismCase{3, 0, 3, "_01.pdf", "%PDF", kMemory, false},
                       MechanismCase{4, 0, 2, "_01.bmp", "BM", kNative, false},
-                      MechanismCase{4, 1, 1, "_01.tif", "BM", kNative, false},
+                      MechanismCase{4, 1, 1, "_01.tif", "II*", kNative, false},
                       MechanismCase{4, 2, 2, "_01.bmp", "BM", kFile, false},
                       MechanismCase{4, 7, 2, "_01.bmp", "BM", kNative, false}));
 
@@ -102,10 +103,12 @@ struct PixelCase {
   int mode;    // 2 native, 3 memory
   int pplLoss;
   const char* picture;
+  int format = 2;  // 2 BMP, 1 TIFF: whatever the mechanism delivered
 };
 
 std::ostream& operator<<(std::ostream& os, const PixelCase& c) {
-  return os << "colour " << c.colour << " mode " << c.mode << " loss " << c.pplLoss << " " << c.picture;
+  return os << "colour " << c.colour << " mode " << c.mode << " loss " << c.pplLoss << " " << c.picture
+            << " format " << c.format;
 }
 
 class Pixels : public ::testing::TestWithParam<PixelCase> {};
@@ -117,9 +120,10 @@ TEST_P(Pixels, MatchWhatScanimageReads) {
   backend.options["test-picture"] = std::string("\"") + c.picture + "\"";
   ScannerSession s(backend);
   s.SetDsmScript("feeder_pages = 1\n");
-  ASSERT_TRUE(s.LoadAndScan(c.mode, c.colour, 150, 2));
-  std::string data = ReadFile(s.Pic("page_01.bmp"));
-  Image ours = c.mode == 2 ? FromBmp(data) : FromOurTiff(data);
+  ASSERT_TRUE(s.LoadAndScan(c.mode, c.colour, 150, c.format));
+  bool bmp = c.format == 2;
+  std::string data = ReadFile(s.Pic(bmp ? "page_01.bmp" : "page_01.tif"));
+  Image ours = bmp ? FromBmp(data) : FromOurTiff(data);
   const char* mode = c.colour == 2 ? "Color" : "Gray";
   int depth = c.colour == 0 ? 1 : 8;
   Image reference = velmora_test::Reference(mode, depth, 150, "", c.pplLoss);
@@ -136,7 +140,10 @@ INSTANTIATE_TEST_SUITE_P(Transfer, Pixels,
                                            PixelCase{1, 3, 0, "Color pattern"},
                                            PixelCase{2, 3, 0, "Color pattern"}, PixelCase{0, 3, 5, "Grid"},
                                            PixelCase{2, 2, 7, "Color pattern"},
-                                           PixelCase{1, 3, 3, "Color pattern"}));
+                                           PixelCase{1, 3, 3, "Color pattern"},
+                                           PixelCase{0, 2, 0, "Grid", 1}, PixelCase{1, 2, 0, "Color pattern", 1},
+                                           PixelCase{2, 2, 5, "Color pattern", 1},
+                                           PixelCase{2, 3, 0, "Color pattern", 1}));
 
 TEST(Transfer, BlackIsZeroAtOneBit) {
   Backend backend;
