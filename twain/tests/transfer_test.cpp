@@ -10,6 +10,7 @@
 #include <w32/user.h>
 
 #include <filesystem>
+#include <map>
 #include <ostream>
 
 using velmora_test::Backend;
@@ -237,6 +238,33 @@ TEST(Transfer, FeederStopsAtTenPagesAndCountsExactly) {
   EXPECT_TRUE(s.DsmLines("DG_CONTROL/DAT_PENDINGXFERS/MSG_RESET").empty());
 }
 
+TEST(Transfer, AnEmptyFeederScansFromTheGlass) {
+  // The test backend's feeder holds ten sheets, and is full again once it
+  // has said it is empty. The first scan takes the ten (and stops there);
+  // the source stays open, so the second finds the feeder empty and takes
+  // the sheet on the glass.
+  ScannerSession s;
+  s.SetDsmScript("feeder_pages = 10\n");
+  ASSERT_TRUE(s.Load());
+  ASSERT_TRUE(s.Prepare(3, 1, 100, 1));
+  s.StartScan(s.Pic("fed").c_str());
+  for (int i = 1; i <= 10; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "fed_%02d.tif", i);
+    EXPECT_TRUE(Exists(s.Pic(name))) << name;
+  }
+  EXPECT_TRUE(s.DsmLines("scan: the feeder is empty").empty());
+
+  s.StartScan(s.Pic("glass").c_str());
+  EXPECT_EQ(s.DsmLines("scan: the feeder is empty, the page is scanned from the glass").size(), 1u);
+  EXPECT_TRUE(Exists(s.Pic("glass_11.tif")));
+  EXPECT_FALSE(Exists(s.Pic("glass_12.tif")));  // the glass holds one sheet
+  Image ours = FromOurTiff(ReadFile(s.Pic("glass_11.tif")));
+  Image reference = velmora_test::FromScanimage("-d test:0 --source Flatbed --mode Gray --depth 8 --resolution 100");
+  EXPECT_TRUE(SamePixels(ours, reference));
+  s.EndScannSession();
+}
+
 // ---------------------------------------------------------------- events
 
 class EventRoute : public ::testing::TestWithParam<bool> {};
@@ -264,6 +292,13 @@ TEST_P(EndsWithoutImage, LeavesNoFileAndTheSourceOpen) {
   ASSERT_TRUE(s.LoadAndScan(2, 2, 100, 2));
   EXPECT_FALSE(Exists(s.Pic("page_01.bmp")));
   EXPECT_EQ(s.DsmLines("DG_CONTROL/DAT_EVENT/MSG_PROCESSEVENT -> TWRC_DSEVENT MSG_CLOSEDSREQ").size(), 1u);
+  // The library asks for no status: the source keeps SANE's in its own log.
+  const std::map<std::string, int> codes = {
+      {"SANE_STATUS_CANCELLED", 2}, {"SANE_STATUS_JAMMED", 6}, {"SANE_STATUS_NO_DOCS", 7}, {"SANE_STATUS_IO_ERROR", 9}};
+  auto ended = s.DsmLines("scan: ended after 0 pages: ");
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_NE(ended[0].find("(SANE status " + std::to_string(codes.at(GetParam())) + ")"), std::string::npos)
+      << ended[0];
   EXPECT_EQ(s.DsmLines("DG_CONTROL/DAT_USERINTERFACE/MSG_DISABLEDS -> TWRC_SUCCESS").size(), 1u);
   s.EndScannSession();
   EXPECT_EQ(s.DsmLines("DG_CONTROL/DAT_IDENTITY/MSG_CLOSEDS -> TWRC_SUCCESS").size(), 1u);  // it was in state 4

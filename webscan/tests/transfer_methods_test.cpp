@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -123,6 +124,23 @@ TEST_F(TransferMethods, FileInfoMergesIdsByExactBaseName) {
   theApp.uploadHadFiles = 1;
   EXPECT_EQ(ReturnFileInfo(), (std::vector<std::wstring>{L"SERVER NULL"}));
   EXPECT_EQ(ReturnFileType(), (std::vector<std::wstring>{L"2"}));
+}
+
+TEST_F(TransferMethods, ADownloadedPictureIsNamedAfterItsType) {
+  HttpResponseScript jpeg;
+  jpeg.headers = {{"Content-Type", "image/jpeg"}};
+  jpeg.body = "\xFF\xD8\xFF";
+  server.SetPathResponse("/photo", jpeg);
+  DownloadItem item;
+  item.address = w32::Utf8ToWide(server.Url("/photo"));
+  item.type = L"T[1]";
+  theApp.downloadItems.push_back(item);
+  for (const wchar_t* old : {L"C:\\VMTempDown\\1.tif", L"C:\\VMTempDown\\1.jpg"}) unlink(Host(old).c_str());
+  WaitDownloadPic();
+  EXPECT_EQ(CompletionOf(WorkKind::kDownload).result, 0);
+  EXPECT_EQ(theApp.downloadItems[0].m_picName, L"C:\\VMTempDown\\1.jpg");
+  EXPECT_TRUE(Exists(L"C:\\VMTempDown\\1.jpg"));
+  EXPECT_FALSE(Exists(L"C:\\VMTempDown\\1.tif"));
 }
 
 TEST_F(TransferMethods, DownloadStopsAtTheFirstFailureAndShowRenames) {
