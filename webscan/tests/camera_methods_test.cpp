@@ -13,6 +13,7 @@
 #include <w32/user.h>
 
 #include <ck_test/client_folder.h>
+#include <ck_test/solid_picture.h>
 #include <ck_test/com.h>
 #include <ck_test/test_env.h>
 #include <ck_test/virtual_cameras.h>
@@ -406,6 +407,41 @@ TEST_F(CameraMethods, TypeFourCapturesThroughTheCamera4BuildAndCloses) {
   EXPECT_NE(log.find(L"camera4\\vistrel.dll"), std::wstring::npos) << w32::WideToUtf8(log);
   EXPECT_TRUE(InOrder(log, {L"OpenTPRCamera, bLoadDllFlag is true, type is:[4]", L"leave VM_OpenCamera",
                             L"leave VM_TakePic", L"leave VM_CloseCamera"}));
+}
+
+// Camera type 1: the standard camera interface of the module folder, here
+// the camera library's build, filming a page red at the top and blue at
+// the bottom. A turn to the left turns the captures too.
+TEST_F(CameraMethods, TypeOneCapturesTurnWithTheCamera) {
+  std::string film = ck_test::MakeTempDir("film") + "/red_over_blue.png";
+  w32::Image picture = ck_test::SolidPicture(640, 480, RGB(0, 0, 255));
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 640; ++x) picture.SetPixel(x, y, RGB(255, 0, 0));
+  ASSERT_TRUE(SUCCEEDED(picture.Save(w32::Utf8ToWide(film).c_str())));
+  Cameras("[camera]\nvid = 3C4D\npid = A1F4\nname = Document Camera\nformats = YUY2 640x480\npictures = " + film +
+          "\n");
+  fs::remove_all(w32::ToHostPath(std::string("C:\\one")));
+  ASSERT_EQ(Open(1, 0, 7), 0);
+  // The preview runs on the page's thread; the capture works once frames come.
+  ASSERT_TRUE(w32::testing::PumpUntil([&] { return Take(L"C:\\one\\upright\\a.jpg") == 0; }, 10000));
+  EXPECT_EQ(Do(L"VM_SetRotate", {Long(1)}), 0);
+  ASSERT_EQ(Take(L"C:\\one\\turned\\a.jpg"), 0);
+  EXPECT_EQ(Do(L"VM_CloseCamera"), 0);
+  auto upright = FilesIn("C:\\one\\upright"), turned = FilesIn("C:\\one\\turned");
+  ASSERT_EQ(upright.size(), 1u);
+  ASSERT_EQ(turned.size(), 1u);
+  w32::Image before, after;
+  ASSERT_TRUE(SUCCEEDED(before.Load(upright[0].string().c_str())));
+  ASSERT_TRUE(SUCCEEDED(after.Load(turned[0].string().c_str())));
+  EXPECT_EQ(before.GetWidth(), 640);
+  EXPECT_EQ(before.GetHeight(), 480);
+  EXPECT_EQ(after.GetWidth(), 480);
+  EXPECT_EQ(after.GetHeight(), 640);
+  // The top of the page went to the left.
+  EXPECT_GT(GetRValue(before.GetPixel(320, 100)), 180);
+  EXPECT_GT(GetBValue(before.GetPixel(320, 380)), 180);
+  EXPECT_GT(GetRValue(after.GetPixel(100, 320)), 180);
+  EXPECT_GT(GetBValue(after.GetPixel(380, 320)), 180);
 }
 
 // The eloam family over the SDK's stand-in. Its handles and device list
