@@ -183,6 +183,27 @@ class Control : public ::testing::Test {
     return text;
   }
 
+  // Each method of the control's type information, with its name.
+  static void ForEachMethod(IDispatch* ctrl, const std::function<void(const std::wstring&, const FUNCDESC&)>& fn) {
+    w32::ComPtr<ITypeInfo> info;
+    ASSERT_EQ(ctrl->GetTypeInfo(0, 0, info.GetAddressOf()), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    const UINT count = attr->cFuncs;
+    info->ReleaseTypeAttr(attr);
+    for (UINT i = 0; i < count; ++i) {
+      FUNCDESC* f = nullptr;
+      ASSERT_EQ(info->GetFuncDesc(i, &f), S_OK);
+      BSTR name = nullptr;
+      UINT names = 0;
+      EXPECT_EQ(info->GetNames(f->memid, &name, 1, &names), S_OK);
+      std::wstring method = name ? name : L"";
+      SysFreeString(name);
+      fn(method, *f);
+      info->ReleaseFuncDesc(f);
+    }
+  }
+
   HMODULE module = nullptr;
   Fn reg = nullptr, unreg = nullptr, canUnload = nullptr;
 };
@@ -234,33 +255,20 @@ TEST_F(Control, EveryMethodAnswersByNameAndByNumberWithTheTableTypes) {
   w32::ComPtr<IObjectSafety> safety;
   ASSERT_EQ(ctrl.As(&safety), S_OK);
   EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, 1, 1), S_OK);
-  w32::ComPtr<ITypeInfo> info;
-  ASSERT_EQ(ctrl->GetTypeInfo(0, 0, info.GetAddressOf()), S_OK);
-  TYPEATTR* attr = nullptr;
-  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
-  ASSERT_EQ(attr->cFuncs, 47);
-  info->ReleaseTypeAttr(attr);
   std::set<DISPID> seen;
-  for (UINT i = 0; i < 47; ++i) {
-    FUNCDESC* f = nullptr;
-    ASSERT_EQ(info->GetFuncDesc(i, &f), S_OK);
-    BSTR name = nullptr;
-    UINT count = 0;
-    ASSERT_EQ(info->GetNames(f->memid, &name, 1, &count), S_OK);
-    std::wstring method = name;
-    SysFreeString(name);
+  size_t methods = 0;
+  ForEachMethod(ctrl.Get(), [&](const std::wstring& method, const FUNCDESC& f) {
+    ++methods;
     DISPID id = 0;
-    LPOLESTR names[] = {&method[0]};
+    std::wstring copy = method;
+    LPOLESTR names[] = {&copy[0]};
     ASSERT_EQ(ctrl->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
-    EXPECT_EQ(id, f->memid) << std::string(method.begin(), method.end());
+    EXPECT_EQ(id, f.memid) << std::string(method.begin(), method.end());
     seen.insert(id);
-    if (method == L"AboutBox" || method == L"VM_SelectFile") {
-      info->ReleaseFuncDesc(f);
-      continue;
-    }
+    if (method == L"AboutBox" || method == L"VM_SelectFile") return;
     std::vector<VARIANT> args;
-    for (SHORT p = 0; p < f->cParams; ++p) {
-      VARTYPE vt = f->lprgelemdescParam[p].tdesc.vt;
+    for (SHORT p = 0; p < f.cParams; ++p) {
+      VARTYPE vt = f.lprgelemdescParam[p].tdesc.vt;
       if (vt == VT_DISPATCH) args.push_back(Null());
       else if (vt == VT_BSTR) {
         VARIANT s;
@@ -275,16 +283,16 @@ TEST_F(Control, EveryMethodAnswersByNameAndByNumberWithTheTableTypes) {
                       static_cast<UINT>(reversed.size()), 0};
     VARIANT result;
     VariantInit(&result);
-    EXPECT_EQ(ctrl->Invoke(f->memid, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK)
+    EXPECT_EQ(ctrl->Invoke(f.memid, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK)
         << std::string(method.begin(), method.end());
-    VARTYPE expected = f->elemdescFunc.tdesc.vt;
+    VARTYPE expected = f.elemdescFunc.tdesc.vt;
     if (expected == VT_VARIANT) EXPECT_EQ(result.vt, VT_ARRAY | VT_VARIANT);
     else if (expected == VT_VOID) EXPECT_EQ(result.vt, VT_EMPTY);
     else EXPECT_EQ(result.vt, expected);
     VariantClear(&result);
     for (auto& a : args) VariantClear(&a);
-    info->ReleaseFuncDesc(f);
-  }
+  });
+  EXPECT_EQ(methods, 47u);
   EXPECT_EQ(seen.size(), 47u);
   EXPECT_TRUE(seen.count(-552));
   for (DISPID d = 1; d <= 46; ++d) EXPECT_TRUE(seen.count(d)) << d;
@@ -803,21 +811,10 @@ std::map<std::string, off_t> TreeOf(const std::string& root, const std::string& 
 TEST_F(Control, TheTableNamesEveryTextAndArrayArgument) {
   auto ctrl = Create();
   ASSERT_TRUE(ctrl);
-  w32::ComPtr<ITypeInfo> info;
-  ASSERT_EQ(ctrl->GetTypeInfo(0, 0, info.GetAddressOf()), S_OK);
-  TYPEATTR* attr = nullptr;
-  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
   size_t listed = 0;
-  for (UINT i = 0; i < attr->cFuncs; ++i) {
-    FUNCDESC* f = nullptr;
-    ASSERT_EQ(info->GetFuncDesc(i, &f), S_OK);
-    BSTR name = nullptr;
-    UINT count = 0;
-    ASSERT_EQ(info->GetNames(f->memid, &name, 1, &count), S_OK);
-    std::wstring method = name;
-    SysFreeString(name);
-    for (SHORT p = 0; p < f->cParams; ++p) {
-      VARTYPE vt = f->lprgelemdescParam[p].tdesc.vt;
+  ForEachMethod(ctrl.Get(), [&](const std::wstring& method, const FUNCDESC& f) {
+    for (SHORT p = 0; p < f.cParams; ++p) {
+      VARTYPE vt = f.lprgelemdescParam[p].tdesc.vt;
       if (vt != VT_BSTR && vt != VT_DISPATCH) continue;
       unsigned index = static_cast<unsigned>(p);
       bool path = std::any_of(std::begin(kPathMethods), std::end(kPathMethods),
@@ -828,9 +825,7 @@ TEST_F(Control, TheTableNamesEveryTextAndArrayArgument) {
                                  << ": say whether it is a path";
       listed += path || other;
     }
-    info->ReleaseFuncDesc(f);
-  }
-  info->ReleaseTypeAttr(attr);
+  });
   EXPECT_EQ(listed, std::size(kPathMethods) + std::size(kNotPaths));  // no stale entry
 }
 

@@ -50,6 +50,21 @@ class TransferMethods : public ::testing::Test {
     mkdir(Host(L"C:\\VMTempDown").c_str(), 0755);
     theApp.m_uploadParam = {w32::Utf8ToWide(server.Url("/upload")), L"1", L"2", L"3", L"4", L"5"};
   }
+  // The test server answers `path` with a body of that content type.
+  void Serve(const std::string& path, const std::string& type, const std::string& body) {
+    HttpResponseScript answer;
+    answer.headers = {{"Content-Type", type}};
+    answer.body = body;
+    server.SetPathResponse(path, answer);
+  }
+  // A download item for the server's `path`, bound as T[1] with the id K17.
+  void AddDownload(const std::string& path) {
+    DownloadItem item;
+    item.address = w32::Utf8ToWide(server.Url(path));
+    item.type = L"T[1]";
+    item.fileId = L"K17";
+    theApp.downloadItems.push_back(item);
+  }
   void AddRecord(const std::wstring& path, const std::wstring& tag, int state,
                  const std::wstring& fileId = L"") {
     Write(path, "data");
@@ -127,14 +142,8 @@ TEST_F(TransferMethods, FileInfoMergesIdsByExactBaseName) {
 }
 
 TEST_F(TransferMethods, ADownloadedPictureIsNamedAfterItsType) {
-  HttpResponseScript jpeg;
-  jpeg.headers = {{"Content-Type", "image/jpeg"}};
-  jpeg.body = "\xFF\xD8\xFF";
-  server.SetPathResponse("/photo", jpeg);
-  DownloadItem item;
-  item.address = w32::Utf8ToWide(server.Url("/photo"));
-  item.type = L"T[1]";
-  theApp.downloadItems.push_back(item);
+  Serve("/photo", "image/jpeg", "\xFF\xD8\xFF");
+  AddDownload("/photo");
   for (const wchar_t* old : {L"C:\\VMTempDown\\1.tif", L"C:\\VMTempDown\\1.jpg"}) unlink(Host(old).c_str());
   WaitDownloadPic();
   EXPECT_EQ(CompletionOf(WorkKind::kDownload).result, 0);
@@ -144,21 +153,12 @@ TEST_F(TransferMethods, ADownloadedPictureIsNamedAfterItsType) {
 }
 
 TEST_F(TransferMethods, DownloadStopsAtTheFirstFailureAndShowRenames) {
-  HttpResponseScript pdf;
-  pdf.headers = {{"Content-Type", "application/pdf"}};
-  pdf.body = "%PDF";
-  server.SetPathResponse("/one", pdf);
+  Serve("/one", "application/pdf", "%PDF");
   HttpResponseScript missing;
   missing.status = 404;
   missing.reason = "Not Found";
   server.SetPathResponse("/two", missing);
-  for (const char* path : {"/one", "/two", "/three"}) {
-    DownloadItem item;
-    item.address = w32::Utf8ToWide(server.Url(path));
-    item.type = L"T[1]";
-    item.fileId = L"K17";
-    theApp.downloadItems.push_back(item);
-  }
+  for (const char* path : {"/one", "/two", "/three"}) AddDownload(path);
   WaitDownloadPic();
   EXPECT_EQ(CompletionOf(WorkKind::kDownload).result, 22);
   EXPECT_EQ(theApp.downloadItems[0].m_picName, L"C:\\VMTempDown\\1.pdf");
