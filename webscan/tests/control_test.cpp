@@ -809,6 +809,7 @@ std::map<std::string, off_t> TreeOf(const std::string& root, const std::string& 
 }
 
 TEST_F(Control, TheTableNamesEveryTextAndArrayArgument) {
+  ASSERT_EQ(reg(), S_OK);
   auto ctrl = Create();
   ASSERT_TRUE(ctrl);
   size_t listed = 0;
