@@ -167,12 +167,16 @@ TEST_F(StagingTest, StartUpdateDecidesBetweenDownloadAndInstall) {
   EXPECT_EQ(steps, 1);
 
   WriteFile(host_ + "/UpdateFile/Update.zip", "package bytes");
-  Describe("2.0", Md5());  // not newer: refused, nothing touched
+  Describe("2.0", Md5());  // not newer: refused, the backups kept
   mkdir((host_ + "/UpdateBackFile").c_str(), 0755);
   EXPECT_EQ(velmora_update::StartUpdate(dir_, step), 0);
   EXPECT_TRUE(Exists(host_ + "/UpdateBackFile"));
   EXPECT_EQ(steps, 1);
+  // The refused download is removed, so the next call downloads afresh.
+  EXPECT_FALSE(Exists(host_ + "/UpdateFile/UpdateInfo.xml"));
+  EXPECT_FALSE(Exists(host_ + "/UpdateFile/Update.zip"));
 
+  WriteFile(host_ + "/UpdateFile/Update.zip", "package bytes");
   Describe("2.1", Md5());
   EXPECT_EQ(velmora_update::StartUpdate(dir_, step), 1);
   ASSERT_TRUE(update::ReadBusinessConfig("updateFileFlag", &flag));
