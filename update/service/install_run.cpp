@@ -103,6 +103,9 @@ class Installer {
     return InstallRemaining();
   }
 
+  // Ends a run that touched no client file (no journal was written).
+  RunResult EndUntouched(int result) { return Finish(result, true); }
+
   // Goes on from the journal read at the start of the run.
   RunResult Resume(const update::Journal& journal) {
     journal_ = journal;
@@ -342,18 +345,7 @@ RunResult InstallRun(const ClientPaths& paths, const RunHooks& hooks) {
   update::ReadUpdateConfigInt("fileTotal", &total);
   CreateFolderLogged(paths.backFolder, "UpdateBackFile文件夹创建成功");
   std::vector<update::JournalEntry> list;
-  if (!ReadList(paths, total, &list)) {
-    // Nothing touched: no journal needed to end the run.
-    hooks.sleepMs(500);
-    CleanupUpdateFiles(paths);
-    update::WriteBusinessConfig("endFlag", "2");
-    SLOG("通知升级显示程序退出，2表示升级失败，拷贝升级文件出错");
-    hooks.sleepMs(100);
-    SLOG("关闭服务");
-    hooks.stopOwnService();
-    hooks.sleepMs(100);
-    return {RunOutcome::kInstallEnded, 2};
-  }
+  if (!ReadList(paths, total, &list)) return installer.EndUntouched(2);
   return installer.Start(version, std::move(list));
 }
 

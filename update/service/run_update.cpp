@@ -50,11 +50,18 @@ RunResult RunUpdate(const std::string& program, const RunHooks& hooks) {
     hooks.stopOwnService();
     return {RunOutcome::kBusy, 0};
   }
-  if (update::JournalExists(paths.dir)) return ResumeInstall(paths, hooks);
+  // Once a run asks for its stop it touches no file: the lock goes first,
+  // so the control finds the folder free as soon as the service is gone.
+  RunHooks locked = hooks;
+  locked.stopOwnService = [&] {
+    lock.Release();
+    hooks.stopOwnService();
+  };
+  if (update::JournalExists(paths.dir)) return ResumeInstall(paths, locked);
   int flag = 0;
   update::ReadBusinessConfigInt("updateFileFlag", &flag);
-  if (flag == 1) return InstallRun(paths, hooks);
-  if (flag == 2) return DownloadRun(paths, hooks);
+  if (flag == 1) return InstallRun(paths, locked);
+  if (flag == 2) return DownloadRun(paths, locked);
   return {RunOutcome::kIdle, 0};
 }
 

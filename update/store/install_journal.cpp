@@ -36,6 +36,8 @@ int Index(const std::string& text, size_t count) {
   return n >= 1 && static_cast<size_t>(n) <= count ? n : 0;
 }
 
+}  // namespace
+
 bool ParseJournal(const std::string& text, Journal* journal) {
   // Complete lines only: a last line without its end was cut short.
   std::vector<std::string> lines;
@@ -74,8 +76,6 @@ bool ParseJournal(const std::string& text, Journal* journal) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string JournalPath(const std::string& dir) { return dir + "UpdateService\\install.journal"; }
 

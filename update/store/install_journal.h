@@ -58,6 +58,10 @@ bool IsUpdaterStatePath(const std::string& path);
 // line end).
 bool JournalSafe(const std::string& text);
 
+// The journal's text; false when it is not a journal (a last line without
+// its line end is ignored).
+bool ParseJournal(const std::string& text, Journal* journal);
+
 enum class JournalRead { kNone, kOk, kUnreadable };
 JournalRead ReadJournal(const std::string& dir, Journal* journal);
 bool JournalExists(const std::string& dir);

@@ -16,6 +16,7 @@ class InstallLock {
   // Waits up to `timeoutMs` for the lock (0: one try).
   bool Acquire(const std::string& dir, unsigned timeoutMs);
   bool held() const { return fd_.valid(); }
+  void Release() { fd_ = UniqueFd(); }
 
  private:
   UniqueFd fd_;
