@@ -50,8 +50,10 @@ bool ParseJournal(const std::string& text, Journal* journal) {
   for (; at < lines.size() && !begun; ++at) {
     std::vector<std::string> f = Fields(lines[at]);
     if (f[0] == "begin" && f.size() == 1) begun = true;
-    else if (f[0] == "version" && f.size() == 2 && journal->version.empty()) journal->version = f[1];
-    else if (f[0] == "file" && f.size() == 3 && !f[1].empty() && !f[2].empty())
+    else if (f[0] == "version" && f.size() == 2 && journal->version.empty() && JournalSafe(f[1]))
+      journal->version = f[1];
+    else if (f[0] == "file" && f.size() == 3 && !f[1].empty() && !f[2].empty() &&
+             JournalSafe(f[1]) && JournalSafe(f[2]))
       journal->files.push_back({f[1], f[2], JournalEntry::kPending, false});
     else return false;
   }
@@ -93,7 +95,7 @@ bool IsUpdaterStatePath(const std::string& path) {
 }
 
 bool JournalSafe(const std::string& text) {
-  return text.find_first_of("\t\r\n") == std::string::npos;
+  return text.find_first_of(std::string("\t\r\n\0", 4)) == std::string::npos;
 }
 
 JournalRead ReadJournal(const std::string& dir, Journal* journal) {

@@ -54,8 +54,8 @@ struct Journal {
 // no package may install.
 bool IsUpdaterStatePath(const std::string& path);
 
-// True when a name or path can be written to the journal (no tab and no
-// line end).
+// True when a name or path can be written to the journal (no tab, line end
+// or NUL).
 bool JournalSafe(const std::string& text);
 
 // The journal's text; false when it is not a journal (a last line without

@@ -81,6 +81,7 @@ TEST_F(InstallJournal, WhatTheUpdaterNeverWritesDoesNotRead) {
       "VM_Update install journal 2\nversion\t2.1\nbegin\n",
       "VM_Update install journal 1\nfile\ta\ta\nbegin\n",  // no version
       "VM_Update install journal 1\nversion\t2.1\nfile\ta\ta\n",  // no begin
+      "VM_Update install journal 1\nversion\t2.1\nfile\ta\rb\ta\nbegin\n",  // a line end in a name
   };
   for (const char* text : bad) {
     update_test::WriteFile(File(), text);
