@@ -468,7 +468,7 @@ TEST_F(CutShortUpdate, StartUpdateFinishesItWithItsBackups) {
   EXPECT_EQ(ReadFile(host_ + "/UpdateBackFile/lib/b.so"), "old b");
   EXPECT_FALSE(update_test::Exists(host_ + "/UpdateFile"));
   EXPECT_FALSE(update_test::Exists(host_ + "/UpdateService/install.journal"));
-  // Finished: the same version is not installed again.
+  // The backup of the file replaced before the cut still serves the way back.
   EXPECT_EQ(CallLong(ctrl_.Get(), L"VM_DoFileBack"), 0);
   EXPECT_EQ(ReadFile(host_ + "/a.so"), "old a");
 }
