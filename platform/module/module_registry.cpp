@@ -47,10 +47,24 @@ ModuleRecord* ModuleRegistry::FindLocked(uintptr_t value) {
 }
 
 ModuleRecord* ModuleRegistry::FindByMapLocked(link_map* map) {
-  for (auto& r : records_)
-    if (r.map == map) return &r;
+  for (auto it = records_.begin(); it != records_.end(); ++it) {
+    if (it->map != map) continue;
+    if (map && (it->mapBase != map->l_addr || it->mapName != (map->l_name ? map->l_name : ""))) {
+      records_.erase(it);
+      return nullptr;
+    }
+    return &*it;
+  }
   return nullptr;
 }
+
+namespace {
+void Identify(ModuleRecord* r, link_map* map) {
+  r->map = map;
+  r->mapName = map && map->l_name ? map->l_name : "";
+  r->mapBase = map ? map->l_addr : 0;
+}
+}  // namespace
 
 HMODULE ModuleRegistry::Main() {
   {
@@ -64,7 +78,7 @@ HMODULE ModuleRegistry::Main() {
     r.value = next_;
     next_ += 0x10;
     r.dl = dl;
-    r.map = MapOf(dl);
+    Identify(&r, MapOf(dl));
     r.hostPath = MainProgramPath();
     r.pinned = true;
     if (ModuleRecord* known = FindByMapLocked(r.map)) {
@@ -112,7 +126,7 @@ HMODULE ModuleRegistry::Register(void* dl, bool addLoad) {
   r.value = next_;
   next_ += 0x10;
   r.dl = dl;
-  r.map = map;
+  Identify(&r, map);
   r.hostPath = Canonical(map->l_name && *map->l_name ? map->l_name : nullptr);
   if (r.hostPath.empty()) r.hostPath = MainProgramPath();
   r.loads = addLoad ? 1 : 0;
