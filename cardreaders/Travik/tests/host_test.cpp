@@ -6,6 +6,7 @@
 
 #include <ck_test/child_process.h>
 #include <ck_test/dynamic_exports.h>
+#include <ck_test/forked_check.h>
 #include <ck_test/script_journal.h>
 #include <ck_test/test_env.h>
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -72,63 +74,76 @@ TEST_F(HostTest, ExactlyThreeExports) {
             (std::set<std::string>{"CreateDevComponent", "ReleaseDevComponent", "EnumCom"}));
 }
 
+// The tests that load the component into the test process run in a forked
+// copy of it: the component stays mapped once loaded (its listener thread
+// and named objects with it), and would answer the close requests and keep
+// the shared block of the tests after it when the program runs whole.
+bool InOwnProcess(const std::function<void()>& body) {
+  return ck_test::InForkedProcess([&] {
+    body();
+    return !::testing::Test::HasFailure();
+  });
+}
+
 TEST_F(HostTest, EveryMethodThroughTheInterface) {
   Script("presence = 6\nmifare_result = 0\ntrack1 = T1\ntrack2 = T2\ntrack3 = T3");
-  HMODULE library = LoadLibraryA((ck_test::BinDir() + "/libTravik.so").c_str());
-  ASSERT_NE(library, nullptr);
-  auto create = reinterpret_cast<int (*)(TravikClass**)>(GetProcAddress(library, "CreateDevComponent"));
-  auto release = reinterpret_cast<int (*)(TravikClass**)>(GetProcAddress(library, "ReleaseDevComponent"));
-  TravikClass* card = nullptr;
-  ASSERT_EQ(create(&card), 0);
-  ASSERT_NE(card, nullptr);
-  DeviceInfoRecord info{};
-  EXPECT_EQ(card->GetDeviceInfo(&info), 0);
-  EXPECT_STREQ(info.model, "Travik");
-  EXPECT_EQ(card->ReservedCall(), 0);
-  EXPECT_EQ(card->DevOpen(0, 0), 0);
-  int status = -1;
-  EXPECT_EQ(card->GetDevStatus(&status), 0);
-  EXPECT_EQ(status, 4);
-  int iStatus = 0;
-  MagTracks tracks{};
-  tracks.mask = 1;
-  EXPECT_EQ(card->QueryCardStatus(1, &iStatus, &tracks), 0);
-  EXPECT_EQ(iStatus, 2);
-  EXPECT_EQ(card->MagRead(&tracks), 0);
-  EXPECT_EQ(card->AbortRead(), 0);
-  EXPECT_EQ(card->ActiveICCard(), 0);
-  char out = 0;
-  EXPECT_EQ(card->ActiveContactlessICCard('0', 0, 0, &out), 0);
-  EXPECT_EQ(out, '0');
-  EXPECT_EQ(card->ContactIC(), 0);
-  EXPECT_EQ(card->ReleaseIC(), 0);
-  EXPECT_EQ(card->DeactivateICCard(), 0);
-  EXPECT_EQ(card->DeactContactlessICCard(), 0);
-  EXPECT_EQ(card->WarmReset(), 0);
-  ApduBuffer command{}, response{};
-  command.length = 4;
-  EXPECT_EQ(card->ICCommand(command, &response), 0);
-  EXPECT_EQ(response.length, 2);
-  EXPECT_EQ(card->RFTypeABCommand(command, &response), 0);
-  EXPECT_EQ(card->MifareCommand(0, command, &response), 0);
-  char privBuffer[130] = {}, pub[130] = {};
-  char* priv = privBuffer;
-  int privLength = 0, pubLength = 0;
-  EXPECT_EQ(card->GetkeyPair(&priv, &privLength, pub, &pubLength), 0);
-  EXPECT_EQ(card->LoadPrivateKey(priv, privLength), 0);
-  char* data = nullptr;
-  EXPECT_EQ(card->SendRandomNum("00", "11", &data), 2053);
-  EXPECT_EQ(card->SendWorkingKey("22"), 0);
-  DeviceErrorRecord error{};
-  EXPECT_EQ(card->GetLastDeviceError(&error), 0);
-  EXPECT_EQ(error.length, static_cast<int>(std::strlen(error.text)));
-  EXPECT_EQ(card->DevClose(), 0);
-  EXPECT_EQ(StateByte(), 0);
-  EXPECT_EQ(release(&card), 0);
-  EXPECT_EQ(card, nullptr);
-  EXPECT_EQ(release(&card), 101);
-  // Unloading stops the listener that waits for a close request.
-  EXPECT_TRUE(FreeLibrary(library));
+  EXPECT_TRUE(InOwnProcess([&] {
+    HMODULE library = LoadLibraryA((ck_test::BinDir() + "/libTravik.so").c_str());
+    ASSERT_NE(library, nullptr);
+    auto create = reinterpret_cast<int (*)(TravikClass**)>(GetProcAddress(library, "CreateDevComponent"));
+    auto release = reinterpret_cast<int (*)(TravikClass**)>(GetProcAddress(library, "ReleaseDevComponent"));
+    TravikClass* card = nullptr;
+    ASSERT_EQ(create(&card), 0);
+    ASSERT_NE(card, nullptr);
+    DeviceInfoRecord info{};
+    EXPECT_EQ(card->GetDeviceInfo(&info), 0);
+    EXPECT_STREQ(info.model, "Travik");
+    EXPECT_EQ(card->ReservedCall(), 0);
+    EXPECT_EQ(card->DevOpen(0, 0), 0);
+    int status = -1;
+    EXPECT_EQ(card->GetDevStatus(&status), 0);
+    EXPECT_EQ(status, 4);
+    int iStatus = 0;
+    MagTracks tracks{};
+    tracks.mask = 1;
+    EXPECT_EQ(card->QueryCardStatus(1, &iStatus, &tracks), 0);
+    EXPECT_EQ(iStatus, 2);
+    EXPECT_EQ(card->MagRead(&tracks), 0);
+    EXPECT_EQ(card->AbortRead(), 0);
+    EXPECT_EQ(card->ActiveICCard(), 0);
+    char out = 0;
+    EXPECT_EQ(card->ActiveContactlessICCard('0', 0, 0, &out), 0);
+    EXPECT_EQ(out, '0');
+    EXPECT_EQ(card->ContactIC(), 0);
+    EXPECT_EQ(card->ReleaseIC(), 0);
+    EXPECT_EQ(card->DeactivateICCard(), 0);
+    EXPECT_EQ(card->DeactContactlessICCard(), 0);
+    EXPECT_EQ(card->WarmReset(), 0);
+    ApduBuffer command{}, response{};
+    command.length = 4;
+    EXPECT_EQ(card->ICCommand(command, &response), 0);
+    EXPECT_EQ(response.length, 2);
+    EXPECT_EQ(card->RFTypeABCommand(command, &response), 0);
+    EXPECT_EQ(card->MifareCommand(0, command, &response), 0);
+    char privBuffer[130] = {}, pub[130] = {};
+    char* priv = privBuffer;
+    int privLength = 0, pubLength = 0;
+    EXPECT_EQ(card->GetkeyPair(&priv, &privLength, pub, &pubLength), 0);
+    EXPECT_EQ(card->LoadPrivateKey(priv, privLength), 0);
+    char* data = nullptr;
+    EXPECT_EQ(card->SendRandomNum("00", "11", &data), 2053);
+    EXPECT_EQ(card->SendWorkingKey("22"), 0);
+    DeviceErrorRecord error{};
+    EXPECT_EQ(card->GetLastDeviceError(&error), 0);
+    EXPECT_EQ(error.length, static_cast<int>(std::strlen(error.text)));
+    EXPECT_EQ(card->DevClose(), 0);
+    EXPECT_EQ(StateByte(), 0);
+    EXPECT_EQ(release(&card), 0);
+    EXPECT_EQ(card, nullptr);
+    EXPECT_EQ(release(&card), 101);
+    // Unloading stops the listener that waits for a close request.
+    EXPECT_TRUE(FreeLibrary(library));
+  }));
 }
 
 TEST_F(HostTest, MissingLibraryEntriesFailWithoutACrash) {
@@ -139,43 +154,45 @@ TEST_F(HostTest, MissingLibraryEntriesFailWithoutACrash) {
 }
 
 TEST_F(HostTest, WithoutTheLibrariesEveryCallFails) {
-  // A copy of the component in a folder of its own, with no search path:
-  // neither outside library is found.
-  const std::string dir = ck_test::MakeTempDir("alone");
-  {
-    std::ifstream in(ck_test::BinDir() + "/libTravik.so", std::ios::binary);
-    std::ofstream out(dir + "/libTravik.so", std::ios::binary);
-    out << in.rdbuf();
-  }
-  unsetenv("W32_DLL_PATH");
-  HMODULE library = LoadLibraryA((dir + "/libTravik.so").c_str());
-  ASSERT_NE(library, nullptr);
-  // A close request before any component exists is answered all the same.
-  const travik_test::ListenerEvents events = travik_test::ListenerEvents::Open();
-  HANDLE request = events.request, answer = events.answer;
-  ASSERT_NE(request, nullptr);
-  ASSERT_NE(answer, nullptr);
-  SetEvent(request);
-  EXPECT_EQ(WaitForSingleObject(answer, 5000), WAIT_OBJECT_0);
-  auto create = reinterpret_cast<int (*)(TravikClass**)>(GetProcAddress(library, "CreateDevComponent"));
-  auto release = reinterpret_cast<int (*)(TravikClass**)>(GetProcAddress(library, "ReleaseDevComponent"));
-  TravikClass* card = nullptr;
-  ASSERT_EQ(create(&card), 0);
-  EXPECT_EQ(card->DevOpen(0, 0), 0) << "no port answers";
-  int status = 0;
-  EXPECT_EQ(card->GetDevStatus(&status), 2052);
-  char privBuffer[130] = {}, pub[130] = {};
-  char* priv = privBuffer;
-  int privLength = 0, pubLength = 0;
-  EXPECT_EQ(card->GetkeyPair(&priv, &privLength, pub, &pubLength), 2053);
-  DeviceErrorRecord error{};
-  card->GetLastDeviceError(&error);
-  EXPECT_STREQ(error.text, "-1 GetkeyPair Failed");
-  EXPECT_EQ(release(&card), 0);
-  CloseHandle(request);
-  CloseHandle(answer);
-  EXPECT_TRUE(FreeLibrary(library));
-  EXPECT_TRUE(swiper_.JournalLines().empty()) << "the stand-ins were never loaded";
+  EXPECT_TRUE(InOwnProcess([&] {
+    // A copy of the component in a folder of its own, with no search path:
+    // neither outside library is found.
+    const std::string dir = ck_test::MakeTempDir("alone");
+    {
+      std::ifstream in(ck_test::BinDir() + "/libTravik.so", std::ios::binary);
+      std::ofstream out(dir + "/libTravik.so", std::ios::binary);
+      out << in.rdbuf();
+    }
+    unsetenv("W32_DLL_PATH");
+    HMODULE library = LoadLibraryA((dir + "/libTravik.so").c_str());
+    ASSERT_NE(library, nullptr);
+    // A close request before any component exists is answered all the same.
+    const travik_test::ListenerEvents events = travik_test::ListenerEvents::Open();
+    HANDLE request = events.request, answer = events.answer;
+    ASSERT_NE(request, nullptr);
+    ASSERT_NE(answer, nullptr);
+    SetEvent(request);
+    EXPECT_EQ(WaitForSingleObject(answer, 5000), WAIT_OBJECT_0);
+    auto create = reinterpret_cast<int (*)(TravikClass**)>(GetProcAddress(library, "CreateDevComponent"));
+    auto release = reinterpret_cast<int (*)(TravikClass**)>(GetProcAddress(library, "ReleaseDevComponent"));
+    TravikClass* card = nullptr;
+    ASSERT_EQ(create(&card), 0);
+    EXPECT_EQ(card->DevOpen(0, 0), 0) << "no port answers";
+    int status = 0;
+    EXPECT_EQ(card->GetDevStatus(&status), 2052);
+    char privBuffer[130] = {}, pub[130] = {};
+    char* priv = privBuffer;
+    int privLength = 0, pubLength = 0;
+    EXPECT_EQ(card->GetkeyPair(&priv, &privLength, pub, &pubLength), 2053);
+    DeviceErrorRecord error{};
+    card->GetLastDeviceError(&error);
+    EXPECT_STREQ(error.text, "-1 GetkeyPair Failed");
+    EXPECT_EQ(release(&card), 0);
+    CloseHandle(request);
+    CloseHandle(answer);
+    EXPECT_TRUE(FreeLibrary(library));
+    EXPECT_TRUE(swiper_.JournalLines().empty()) << "the stand-ins were never loaded";
+  }));
 }
 
 TEST_F(HostTest, TwoDevOpensAtOnce) {
