@@ -73,6 +73,7 @@ Exchange RunExchange(HANDLE device, uint8_t command, const uint8_t* data, size_t
   if (f[3] != 0) return ex;  // the terminal refused: no data
   size_t total = f[4] | (f[5] << 8);
   if (f[1] == 0x02) {
+    ex.overclaims = total > kFirstReplyData;
     ex.data.assign(f.begin() + 6, f.begin() + 6 + std::min(total, kFirstReplyData));
   } else if (f[1] == 0x82) {
     if (total > dataCapacity) {

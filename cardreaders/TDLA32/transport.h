@@ -43,6 +43,9 @@ struct Exchange {
   enum Outcome { kDone, kSendFailed, kReadFailed } outcome = kDone;
   Report first{};
   std::vector<uint8_t> data;  // the reply data for byte 1 = 0x02 or 0x82
+  // A single-report reply (byte 1 = 0x02) whose length claims more than
+  // the report's 27 data bytes; data then holds only what the report has.
+  bool overclaims = false;
 };
 // `dataCapacity` bounds how much reply data a chained reply may deliver;
 // a longer claim reads no continuation and leaves data empty with

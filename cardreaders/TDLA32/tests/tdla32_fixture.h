@@ -128,6 +128,17 @@ inline std::vector<uint8_t> Bytes(size_t n, uint8_t seed = 1) {
   return v;
 }
 
+// A raw reply report: byte 1, byte 2 (the reply marker), the status, then
+// the bytes from byte 4 on (length and data).
+inline tdla32sim::Report ReplyReport(uint8_t byte1, uint8_t byte2, uint8_t status, std::vector<uint8_t> rest = {}) {
+  tdla32sim::Report r{};
+  r[1] = byte1;
+  r[2] = byte2;
+  r[3] = status;
+  for (size_t i = 0; i < rest.size() && 4 + i < r.size(); ++i) r[4 + i] = rest[i];
+  return r;
+}
+
 // The 33 bytes of a journal line ("> 00 02 ...").
 inline std::vector<uint8_t> ReportOf(const std::string& line) {
   std::vector<uint8_t> r;
