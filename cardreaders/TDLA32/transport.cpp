@@ -9,13 +9,17 @@ namespace tdla32 {
 
 namespace {
 
+// In the machine's namespace: a service and a desktop program of two
+// users on one terminal share it, as every process of one user does.
+constexpr char kLockName[] = "Global\\QXOSMutex";
+
 std::once_flag g_lockOnce;
 HANDLE g_lock = nullptr;
 
 }  // namespace
 
 void ReaderLock::EnsureCreated() {
-  std::call_once(g_lockOnce, [] { g_lock = CreateMutexA(nullptr, FALSE, "QXOSMutex"); });
+  std::call_once(g_lockOnce, [] { g_lock = CreateMutexA(nullptr, FALSE, kLockName); });
 }
 
 ReaderLock::ReaderLock() {

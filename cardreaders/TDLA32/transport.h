@@ -11,9 +11,11 @@
 namespace tdla32 {
 
 // The named system mutex "QXOSMutex" that serialises every exchange of
-// every process; recursive for its holder. Created at first use (the first
-// open) and never closed. A wait that comes back abandoned (a holder died
-// mid-exchange) counts as obtained.
+// every process on the machine, whatever user runs it (it lives in the
+// machine-wide namespace as "Global\QXOSMutex"); recursive for its
+// holder. Created at first use (the first open) and never closed. A wait
+// that comes back abandoned (a holder died mid-exchange) counts as
+// obtained.
 class ReaderLock {
  public:
   ReaderLock();

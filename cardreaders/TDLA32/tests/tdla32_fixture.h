@@ -97,6 +97,7 @@ class Plugged {
   }
   Terminal& operator[](size_t i) { return *terminals_[i]; }
   void Unplug(size_t i) { w32::hid::UnplugVirtualDevice(ids_[i]); }
+  std::wstring Path(size_t i) const { return w32::hid::VirtualDevicePath(ids_[i]); }
 
  private:
   std::vector<int> ids_;
