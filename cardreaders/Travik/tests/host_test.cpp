@@ -7,6 +7,7 @@
 #include <ck_test/child_process.h>
 #include <ck_test/dynamic_exports.h>
 #include <ck_test/forked_check.h>
+#include <ck_test/second_user.h>
 #include <ck_test/script_journal.h>
 #include <ck_test/test_env.h>
 
@@ -16,6 +17,8 @@
 #include <w32/sync.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstring>
 #include <functional>
@@ -39,6 +42,29 @@ class HostTest : public ::testing::Test {
     EXPECT_EQ(host->ReadLine(), "ready");
     return host;
   }
+  // A host run by the second user, once OpenToSecondUser() let it reach
+  // the test's files and ports.
+  std::unique_ptr<ChildProcess> SecondUserHost() {
+    auto host = std::make_unique<ChildProcess>(std::vector<std::string>{TRAVIK_HOST, ck_test::BinDir()},
+                                               ck_test::SecondUser::As(), true);
+    EXPECT_EQ(host->ReadLine(), "ready");
+    return host;
+  }
+  // The machine-wide objects in a folder both users reach, and the stand-ins'
+  // scripts, journals, the port list and the ports open to the second user.
+  void OpenToSecondUser() {
+    setenv("W32_MACHINE_DIR", ck_test::SecondUser::SharedFolder("machine").c_str(), 1);
+    for (const ck_test::ScriptAndJournal* s : {&swiper_, &pin_}) {
+      chmod(s->dir().c_str(), 0777);
+      const std::string journal = s->dir() + "/journal.txt";
+      std::ofstream{journal, std::ios::app};
+      chmod(journal.c_str(), 0666);
+    }
+    const std::string list = std::getenv("W32_COM_PORTS");
+    chmod(list.substr(0, list.rfind('/')).c_str(), 0755);
+    for (size_t i = 0; i < 2; ++i) chmod(ports_.pty(i).path().c_str(), 0666);
+  }
+  void TearDown() override { setenv("W32_MACHINE_DIR", machineDir_.c_str(), 1); }
   static std::string Ask(ChildProcess& host, const std::string& command) {
     host.Send(command + "\n");
     return host.ReadLine();
@@ -55,7 +81,7 @@ class HostTest : public ::testing::Test {
   }
   // Byte 0 of the shared block, seen from this process.
   static int StateByte() {
-    HANDLE m = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "MyMemorytest914");
+    HANDLE m = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "Global\\MyMemorytest914");
     if (!m) return -1;
     auto* view = static_cast<unsigned char*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 256));
     int value = view ? view[0] : -1;
@@ -64,6 +90,7 @@ class HostTest : public ::testing::Test {
     return value;
   }
 
+  const std::string machineDir_ = std::getenv("W32_MACHINE_DIR");
   travik_test::ComPorts ports_{{{3, "USB Serial"}, {4, "PIN pad"}}};
   ck_test::ScriptAndJournal swiper_{"VELMORACARD_SCRIPT", "VELMORACARD_JOURNAL", "swiper"};
   ck_test::ScriptAndJournal pin_{"VM31K7DLL_SCRIPT", "VM31K7DLL_JOURNAL", "pinpad"};
@@ -210,7 +237,7 @@ TEST_F(HostTest, TwoDevOpensAtOnce) {
 TEST_F(HostTest, StateTwoFromOutside) {
   auto host = Host();
   ASSERT_EQ(Ask(*host, "devopen"), "0");
-  HANDLE m = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "MyMemorytest914");
+  HANDLE m = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "Global\\MyMemorytest914");
   ASSERT_NE(m, nullptr);
   auto* view = static_cast<unsigned char*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 256));
   view[0] = 2;
@@ -243,7 +270,7 @@ TEST_F(HostTest, LockHeldElsewhereForOverTwoSeconds) {
   Script("delay = 28=3000");
   const size_t opens = SwiperCalls("1 port=3");
   a->Send("status\n");
-  ASSERT_TRUE(WaitForCalls("1 port=3", opens));  // inside GetDevStatus, holding the lock
+  ASSERT_TRUE(WaitForCalls("1 port=3", opens)) << swiper_.JournalText();  // inside GetDevStatus, holding the lock
   Script("");
   EXPECT_EQ(Ask(*b, "devopen"), "2052");
   EXPECT_EQ(a->ReadLine(), "0");
@@ -268,6 +295,34 @@ TEST_F(HostTest, CloseRequestFromAThirdProcess) {
   EXPECT_EQ(StateByte(), 1);
   CloseHandle(request);
   CloseHandle(answer);
+}
+
+// A service and a desktop program of two users: one port state and one
+// lock for the machine. One opens the port, the other finds it open; a
+// method of one user that holds the lock over two seconds makes the
+// other's fail with 2052.
+TEST_F(HostTest, TwoUsersShareThePortStateAndTheLock) {
+  if (std::string why = ck_test::SecondUser::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  OpenToSecondUser();
+  auto a = Host();
+  auto b = SecondUserHost();
+  a->Send("devopen\n");
+  b->Send("devopen\n");
+  EXPECT_EQ(a->ReadLine(), "0");
+  EXPECT_EQ(b->ReadLine(), "0");
+  EXPECT_EQ(SwiperCalls("26 port=3 -> 0"), 1u) << "one opens, the other finds the port open";
+  EXPECT_EQ(StateByte(), 1);
+  EXPECT_EQ(Ask(*a, "state"), "1");
+  EXPECT_EQ(Ask(*b, "state"), "1");
+  Script("delay = 28=3000");
+  const size_t polls = SwiperCalls("27 mode=1");
+  a->Send("status\n");
+  ASSERT_TRUE(WaitForCalls("27 mode=1", polls));  // inside GetDevStatus, holding the lock
+  Script("");
+  EXPECT_EQ(Ask(*b, "devopen"), "2052");
+  EXPECT_EQ(a->ReadLine(), "0");
+  EXPECT_EQ(a->Finish(), 0);
+  EXPECT_EQ(b->Finish(), 0) << b->ReadStderr();
 }
 
 }  // namespace
