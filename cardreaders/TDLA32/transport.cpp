@@ -1,8 +1,10 @@
 #include "transport.h"
 
+#include <w32/error.h>
 #include <w32/hid.h>
 #include <w32/sync.h>
 
+#include <cstdio>
 #include <mutex>
 
 namespace tdla32 {
@@ -19,7 +21,13 @@ HANDLE g_lock = nullptr;
 }  // namespace
 
 void ReaderLock::EnsureCreated() {
-  std::call_once(g_lockOnce, [] { g_lock = CreateMutexA(nullptr, FALSE, kLockName); });
+  std::call_once(g_lockOnce, [] {
+    g_lock = CreateMutexA(nullptr, FALSE, kLockName);
+    // Without it exchanges of other processes are not kept apart: say why.
+    if (!g_lock)
+      std::fprintf(stderr, "TDLA32: the reader lock %s cannot be made: error %u\n", kLockName,
+                   static_cast<unsigned>(GetLastError()));
+  });
 }
 
 ReaderLock::ReaderLock() {

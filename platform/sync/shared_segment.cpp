@@ -62,6 +62,7 @@ std::string UserPrefix() { return "w32-" + std::to_string(geteuid()) + "-"; }
 
 constexpr char kUserFolder[] = "/dev/shm";
 constexpr char kMachinePrefix[] = "w32-global-";
+constexpr char kAdministeredFolder[] = "/run/w32";
 constexpr wchar_t kGlobalPrefix[] = L"Global\\";
 
 bool MachineWide(std::wstring_view name) {
@@ -198,7 +199,12 @@ struct ExitRelease {
 
 std::string SharedSegment::MachineFolder() {
   const char* folder = getenv("W32_MACHINE_DIR");
-  return folder && *folder ? folder : kUserFolder;
+  if (folder && *folder) return folder;
+  // A folder the administrator made (for the terminals' group), else the
+  // shared-memory folder everyone has.
+  struct stat st;
+  if (stat(kAdministeredFolder, &st) == 0 && S_ISDIR(st.st_mode)) return kAdministeredFolder;
+  return kUserFolder;
 }
 
 std::string SharedSegment::HostPathFor(std::wstring_view name) {

@@ -7,7 +7,8 @@
 // processes play) and a hash of the object name. A name that starts with
 // "Global\" names a machine-wide segment instead, as on Windows: a file
 // "w32-global-<hash of the name>" in the machine folder (W32_MACHINE_DIR,
-// else /dev/shm; made world-writable and sticky when missing), readable and
+// else /run/w32 when an administrator made it, else /dev/shm; made
+// world-writable and sticky when missing), readable and
 // writable by everyone when that folder is open to everyone, else by the
 // folder's group. Each holds a small header (what kind of object it is, its
 // payload size, its name, the processes that hold it) and then the
