@@ -232,13 +232,10 @@ class SocketDevices : public Backend {
   static bool ReadIdentityFile(const std::string& file, Identity* id) {
     FILE* f = fopen(file.c_str(), "re");
     if (!f) return false;
-    unsigned v[8];
-    bool ok = fscanf(f, "%x %x %x %x %x %x %x %x", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) == 8;
+    char text[128];
+    size_t n = fread(text, 1, sizeof text, f);
     fclose(f);
-    if (ok) *id = Identity{static_cast<uint16_t>(v[0]), static_cast<uint16_t>(v[1]), static_cast<uint16_t>(v[2]),
-                           static_cast<uint16_t>(v[3]), static_cast<uint16_t>(v[4]), static_cast<uint16_t>(v[5]),
-                           static_cast<uint16_t>(v[6]), static_cast<uint16_t>(v[7])};
-    return ok;
+    return ParseIdentityText(std::string_view(text, n), id);
   }
 };
 

@@ -58,9 +58,7 @@ void SocketServer::WriteIdentityFile() {
   const std::string file = IdentityFileOf(path_);
   FILE* f = fopen(file.c_str(), "we");
   if (!f) return;
-  const Identity id = device_->identity();
-  fprintf(f, "%x %x %x %x %x %x %x %x\n", id.vendor, id.product, id.version, id.usagePage, id.usage,
-          id.inputLength, id.outputLength, id.featureLength);
+  fputs(IdentityText(device_->identity()).c_str(), f);
   fclose(f);
   chmod(file.c_str(), 0644);
 }
