@@ -43,6 +43,7 @@ targets=(
   "pemdar_pdf_document_fuzzer convert/pdf/fuzz/seeds"
   "pemdar_pdf_content_fuzzer convert/pdf/engine/fuzz/seeds"
   "pemdar_render_seal_fuzzer convert/render/fuzz/seeds"
+  "update_journal_fuzz update/tests/seeds/journal"
 )
 # Every other target starts from nothing.
 for binary in "$BUILD_DIR"/fuzz/*; do

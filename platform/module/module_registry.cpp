@@ -49,7 +49,11 @@ ModuleRecord* ModuleRegistry::FindLocked(uintptr_t value) {
 ModuleRecord* ModuleRegistry::FindByMapLocked(link_map* map) {
   for (auto it = records_.begin(); it != records_.end(); ++it) {
     if (it->map != map) continue;
-    if (map && (it->mapBase != map->l_addr || it->mapName != (map->l_name ? map->l_name : ""))) {
+    // A record that holds no reference outlives its object when someone
+    // else unloads it, and the loader may give the next object the same
+    // link map: a record of another file is forgotten.
+    bool unheld = !it->pinned && it->loads == 0;
+    if (unheld && map->l_name && *map->l_name && it->hostPath != Canonical(map->l_name)) {
       records_.erase(it);
       return nullptr;
     }
@@ -57,14 +61,6 @@ ModuleRecord* ModuleRegistry::FindByMapLocked(link_map* map) {
   }
   return nullptr;
 }
-
-namespace {
-void Identify(ModuleRecord* r, link_map* map) {
-  r->map = map;
-  r->mapName = map && map->l_name ? map->l_name : "";
-  r->mapBase = map ? map->l_addr : 0;
-}
-}  // namespace
 
 HMODULE ModuleRegistry::Main() {
   {
@@ -78,7 +74,7 @@ HMODULE ModuleRegistry::Main() {
     r.value = next_;
     next_ += 0x10;
     r.dl = dl;
-    Identify(&r, MapOf(dl));
+    r.map = MapOf(dl);
     r.hostPath = MainProgramPath();
     r.pinned = true;
     if (ModuleRecord* known = FindByMapLocked(r.map)) {
@@ -126,7 +122,7 @@ HMODULE ModuleRegistry::Register(void* dl, bool addLoad) {
   r.value = next_;
   next_ += 0x10;
   r.dl = dl;
-  Identify(&r, map);
+  r.map = map;
   r.hostPath = Canonical(map->l_name && *map->l_name ? map->l_name : nullptr);
   if (r.hostPath.empty()) r.hostPath = MainProgramPath();
   r.loads = addLoad ? 1 : 0;

@@ -17,9 +17,7 @@ namespace module {
 struct ModuleRecord {
   uintptr_t value = 0;      // the HMODULE
   void* dl = nullptr;       // dlopen handle (one reference per load)
-  link_map* map = nullptr;  // identifies the loaded object, with:
-  std::string mapName;      // its l_name and l_addr at registration, since
-  ElfW(Addr) mapBase = 0;   // a later object may get a freed link_map's address
+  link_map* map = nullptr;  // identifies the loaded object
   std::string hostPath;     // canonical host path
   int loads = 0;            // LoadLibrary calls not yet freed
   bool pinned = false;      // the layer, the main program, or pinned
@@ -47,9 +45,6 @@ class ModuleRegistry {
  private:
   ModuleRegistry() = default;
   ModuleRecord* FindLocked(uintptr_t value);
-  // The record of the object `map` stands for now; a record left by an
-  // object unloaded without FreeLibrary whose link_map a later object got
-  // is dropped.
   ModuleRecord* FindByMapLocked(link_map* map);
 
   std::mutex mutex_;
