@@ -175,7 +175,8 @@ bool DeviceHolder::Run() {
 }
 
 void DeviceHolder::DeleteRecorder() {
-  CoUninitialize();  // the one initialisation made for this recorder
+  if (recorderComEntered_) CoUninitialize();  // the one entry made for this recorder
+  recorderComEntered_ = false;
   recorder_.reset();
 }
 
@@ -186,10 +187,11 @@ HRESULT DeviceHolder::StartRecording(const wchar_t* path, int width, int height,
     DeleteRecorder();
   }
   if (!Linked(&NewVideoRecorder)) return E_NOTIMPL;
-  CoInitialize(nullptr);
+  recorderComEntered_ = SUCCEEDED(CoInitialize(nullptr));
   recorder_ = NewVideoRecorder();
   if (!recorder_) {
-    CoUninitialize();
+    if (recorderComEntered_) CoUninitialize();
+    recorderComEntered_ = false;
     return E_OUTOFMEMORY;
   }
   display_->SetRecording(true);

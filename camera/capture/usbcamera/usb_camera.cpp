@@ -5,14 +5,15 @@
 
 #include <w32/com.h>
 
-CUSBCamra::CUSBCamra() {
-  CoInitialize(nullptr);
+// COM may already be entered on this thread in the other threading model
+// (a library loaded beside us): that refused entry must not be left again.
+CUSBCamra::CUSBCamra() : comEntered_(SUCCEEDED(CoInitialize(nullptr))) {
   mvcam::OpenCaptureTraceOnce();
 }
 
 CUSBCamra::~CUSBCamra() {
   ReleaseGraph();
-  CoUninitialize();
+  if (comEntered_) CoUninitialize();
   USB_TRACE("CUSBCamra::~CUSBCamra", "Out");
 }
 

@@ -100,6 +100,7 @@ class CUSBCamra : public CVideoBaseClass {
   HRESULT ReadControlRange(LONG property, LONG* min, LONG* max, LONG* step, LONG* defaultValue,
                            LONG* flags);
 
+  bool comEntered_;  // whether the constructor's CoInitialize succeeded
   w32::ComPtr<IGraphBuilder> graph_;
   w32::ComPtr<ICaptureGraphBuilder2> builder_;
   w32::ComPtr<IBaseFilter> camera_;

@@ -4,10 +4,12 @@
 
 #include "capture/trace/trace_log.h"
 
+#include <w32/com.h>
 #include <w32/env.h>
 #include <w32/path.h>
 
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 namespace {
@@ -171,6 +173,23 @@ TEST(UsbCameraSetup, RunFailureIsReportedAndTraced) {
                            ":Out BindFilter\n", ": -->>YUY2\n", ":Out SetupVideo\n",
                            ":Run Error: Code = 8007001F\n", ":Run Ok\n"})
     EXPECT_NE(lines.find(part), std::string::npos) << part;
+}
+
+// A thread whose COM another library already entered as a free-threaded
+// apartment keeps it after a camera comes and goes: the camera's own
+// (refused) apartment-threaded entry is not balanced by a leave.
+TEST(UsbCameraSetup, LeavesTheThreadsComAsItFoundIt) {
+  CameraFile file(kCamera);
+  std::thread([] {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    { CUSBCamra camera; }
+    w32::ComPtr<IGraphBuilder> graph;
+    EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               reinterpret_cast<void**>(graph.ReleaseAndGetAddressOf())),
+              S_OK);
+    graph.Reset();
+    CoUninitialize();
+  }).join();
 }
 
 }  // namespace
