@@ -5,15 +5,14 @@
 
 #include <w32/com.h>
 
-// COM may already be entered on this thread in the other threading model
-// (a library loaded beside us): that refused entry must not be left again.
-CUSBCamra::CUSBCamra() : comEntered_(SUCCEEDED(CoInitialize(nullptr))) {
+CUSBCamra::CUSBCamra() {
+  comInitialised_ = SUCCEEDED(CoInitialize(nullptr));
   mvcam::OpenCaptureTraceOnce();
 }
 
 CUSBCamra::~CUSBCamra() {
   ReleaseGraph();
-  if (comEntered_) CoUninitialize();
+  if (comInitialised_) CoUninitialize();
   USB_TRACE("CUSBCamra::~CUSBCamra", "Out");
 }
 

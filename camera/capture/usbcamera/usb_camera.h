@@ -100,13 +100,15 @@ class CUSBCamra : public CVideoBaseClass {
   HRESULT ReadControlRange(LONG property, LONG* min, LONG* max, LONG* step, LONG* defaultValue,
                            LONG* flags);
 
-  bool comEntered_;  // whether the constructor's CoInitialize succeeded
   w32::ComPtr<IGraphBuilder> graph_;
   w32::ComPtr<ICaptureGraphBuilder2> builder_;
   w32::ComPtr<IBaseFilter> camera_;
   w32::ComPtr<IMediaControl> control_;
   w32::ComPtr<IVideoWindow> videoWindow_;
   w32::ComPtr<IMediaEventEx> events_;
+  // Whether the constructor's CoInitialize took (a thread already in the
+  // multithreaded apartment refuses it, and must not be uninitialised).
+  bool comInitialised_ = false;
   int frameRate_ = -1;
   int requestedHeight_ = -1;
   int requestedWidth_ = -1;

@@ -9,7 +9,6 @@
 #include <w32/path.h>
 
 #include <fstream>
-#include <thread>
 #include <sstream>
 
 namespace {
@@ -175,21 +174,19 @@ TEST(UsbCameraSetup, RunFailureIsReportedAndTraced) {
     EXPECT_NE(lines.find(part), std::string::npos) << part;
 }
 
-// A thread whose COM another library already entered as a free-threaded
-// apartment keeps it after a camera comes and goes: the camera's own
-// (refused) apartment-threaded entry is not balanced by a leave.
-TEST(UsbCameraSetup, LeavesTheThreadsComAsItFoundIt) {
-  CameraFile file(kCamera);
-  std::thread([] {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    { CUSBCamra camera; }
-    w32::ComPtr<IGraphBuilder> graph;
-    EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                               reinterpret_cast<void**>(graph.ReleaseAndGetAddressOf())),
-              S_OK);
-    graph.Reset();
-    CoUninitialize();
-  }).join();
+TEST(UsbCameraSetup, ACameraLeavesTheThreadsApartmentAsItFoundIt) {
+  // A thread of the multithreaded apartment refuses the camera's own
+  // (single-threaded) initialisation; the camera must not take the
+  // thread's away when it goes.
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  { CUSBCamra camera; }
+  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);  // still initialised
+  CoUninitialize();
+  CoUninitialize();
+  // On a thread without COM the camera's initialisation is its own.
+  { CUSBCamra camera; }
+  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  CoUninitialize();
 }
 
 }  // namespace
