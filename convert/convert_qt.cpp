@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLibraryInfo>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -79,7 +81,17 @@ bool SavePixels(const unsigned char* pixels, int width, int height, int pitch, i
   QImage image(pixels, width, height, pitch, QImage::Format_RGB32);
   image.setDotsPerMeterX(dotsPerMetre);
   image.setDotsPerMeterY(dotsPerMetre);
-  return image.save(FromHost(hostPath));
+  // Written beside the target and renamed into place once whole, so a
+  // failed save leaves neither a broken file nor loses an older one.
+  const QString path = FromHost(hostPath);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  QImageWriter writer(&file, QFileInfo(path).suffix().toLower().toLatin1());
+  if (!writer.write(image)) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
 }
 
 bool MakePath(const std::string& hostPath) { return QDir().mkpath(FromHost(hostPath)); }
