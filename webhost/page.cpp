@@ -201,14 +201,17 @@ void Page::Create(const Request& r) {
   control->site = CreateWindowExW(0, L"ControlHostSite", progId.c_str(), WS_POPUP | WS_VISIBLE, 0, 0,
                                   config_.windowWidth, config_.windowHeight, nullptr, nullptr,
                                   nullptr, nullptr);
-  if (control->site)
-    if (PagePresenter* presenter = PagePresenter::Current()) presenter->Add(control->site, handle, outlet_);
+
   if (SUCCEEDED(control->dispatch.As(&control->ole)) && control->site) {
     RECT rect{0, 0, config_.windowWidth, config_.windowHeight};
     control->ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, control->site, &rect);
   }
+  HWND site = control->site;
   controls_[handle] = std::move(control);
   send_(EncodeSuccess(r.id, {{"handle", handle}, {"methods", methods}, {"events", events}}));
+  // Its windows go to the page after the answer that names the control.
+  if (site)
+    if (PagePresenter* presenter = PagePresenter::Current()) presenter->Add(site, handle, outlet_);
 }
 
 void Page::Call(const Request& r) {

@@ -131,7 +131,9 @@ HWND ModalOwner(HWND owner) {
 
 bool ShowsThroughPresenter(const PromptRequest& request, PromptReply* reply, bool* scripted) {
   *scripted = TakeScriptedReply(request, reply);
-  return !*scripted && PresenterActive();
+  // A prompt that belongs to no window would show in no page: nobody
+  // could answer it, so the responder does.
+  return !*scripted && PresenterActive() && ModalOwner(request.owner) != nullptr;
 }
 
 void SetPresentKind(HWND hwnd, present::WindowKind kind, bool modal) {

@@ -48,7 +48,8 @@ bool TakeScriptedReply(const PromptRequest& request, PromptReply* reply);
 void JournalReply(const PromptRequest& request, const PromptReply& reply);
 
 // Whether a modal element of `request` shows through the presenter: one is
-// attached and no scripted answer matches. A scripted answer is taken into
+// attached, the element belongs to a window (its owner, else the thread's
+// active window) and no scripted answer matches. A scripted answer is taken into
 // `reply` (journalled) and the call answers false.
 bool ShowsThroughPresenter(const PromptRequest& request, PromptReply* reply, bool* scripted);
 

@@ -31,8 +31,9 @@
 // window, shown through the presenter and run in a modal loop on the
 // calling thread until the person answers; their owner is disabled
 // meanwhile. A prompt with no owner is owned by the calling thread's active
-// window. Without a presenter, or when a test scripted an answer that
-// matches, the responder answers at once (<w32/user.h>, AskResponder), as
+// window; with neither, nobody could see it and the responder answers.
+// Without a presenter, or when a test scripted an answer that matches, the
+// responder answers at once (<w32/user.h>, AskResponder), as
 // it always did. Either way the answer is journalled.
 //
 // Documents: ShellExecute "open" offers the file to the presenter first
