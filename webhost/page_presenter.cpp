@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 #include <sys/stat.h>
+#include <ctime>
 
 namespace webhost {
 
@@ -101,6 +102,7 @@ struct PagePresenter::LayerState {
   HWND hwnd = nullptr;
   RECT rect{};   // screen
   w32::Image last;  // what the page was last sent, window-sized
+  std::optional<Clock::time_point> since;  // the oldest damage not yet sent
   std::vector<RECT> pending;
   std::deque<std::pair<Clock::time_point, RECT>> sent;  // recent rounds, for live regions
 };
@@ -184,6 +186,7 @@ void PagePresenter::Damaged(HWND top, const RECT& area) {
     std::lock_guard<std::mutex> g(m_);
     ++stats_.damageNotices;
     AddRect(damage_[top], area);
+    damagedSince_.emplace(top, Clock::now());
   }
   wake_.notify_all();
 }
@@ -353,9 +356,17 @@ void PagePresenter::SendLayer(View& view, LayerState& layer, Clock::time_point n
       anySent = true;
     }
   }
+  const bool timed = layer.since.has_value();
+  const double ms = timed ? std::chrono::duration<double, std::milli>(Clock::now() - *layer.since).count() : 0;
+  layer.since.reset();
   if (anySent) {
     std::lock_guard<std::mutex> g(m_);
     ++stats_.rounds;
+    if (timed) {
+      stats_.latencySumMs += ms;
+      stats_.latencyMaxMs = std::max(stats_.latencyMaxMs, ms);
+      ++stats_.latencyCount;
+    }
   }
 }
 
@@ -370,6 +381,8 @@ void PagePresenter::Run() {
     topsDirty_ = false;
     auto damage = std::move(damage_);
     damage_.clear();
+    auto since = std::move(damagedSince_);
+    damagedSince_.clear();
     std::vector<std::shared_ptr<View>> views;
     for (auto& v : views_) views.push_back(v.second);
     lock.unlock();
@@ -383,6 +396,8 @@ void PagePresenter::Run() {
         auto d = damage.find(layer.hwnd);
         if (d != damage.end())
           for (const RECT& r : d->second) AddRect(layer.pending, r);
+        auto t = since.find(layer.hwnd);
+        if (t != since.end() && !layer.since) layer.since = t->second;
       }
       // A page that has not taken the last frames gets none now.
       if (view->out.pending && view->out.pending() > 2 * config_.maxFrameBytes) {
@@ -399,7 +414,10 @@ void PagePresenter::Run() {
         if (!layer.pending.empty()) SendLayer(*view, layer, started);
     }
 
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
     lock.lock();
+    stats_.cpuSeconds = static_cast<double>(cpu.tv_sec) + cpu.tv_nsec / 1e9;
     // At most maxFrameRate rounds a second; a held page is looked at again
     // after one interval.
     if (held) {

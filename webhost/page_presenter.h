@@ -45,6 +45,11 @@ class PagePresenter : public w32::present::Presenter {
     uint64_t jpegBands = 0;
     uint64_t bytes = 0;
     uint64_t held = 0;        // rounds a control's frame waited for its page
+    double cpuSeconds = 0;    // the presenter thread's own CPU time
+    // From a window's first undelivered damage to its last band handed to
+    // the page's socket, per round that sent bands.
+    double latencySumMs = 0, latencyMaxMs = 0;
+    uint64_t latencyCount = 0;
   };
   // A file a control asked to open, served once by /file/<token>.
   struct Document {
@@ -86,6 +91,7 @@ class PagePresenter : public w32::present::Presenter {
   bool stop_ = false;
   bool topsDirty_ = true;
   std::map<HWND, std::vector<RECT>> damage_;
+  std::map<HWND, std::chrono::steady_clock::time_point> damagedSince_;
   std::map<HWND, std::shared_ptr<View>> views_;  // by site
   std::map<std::string, Document> documents_;
   std::deque<std::string> documentOrder_;
