@@ -71,6 +71,7 @@ void SendWholeFrame(DisplayCore& core, DrawingBuffers& buffers, FrameSlot& slot,
   if (!holdSlot) MarkFrameSlotTaken(slot);
   if (frame.empty()) return;
   DisplayFrame record;
+  record.turn = turn;
   record.newestFrame = frame;
   // Nobody writes the frame after this, so the unmarked picture is shown
   // as it is.
@@ -108,6 +109,7 @@ void SendReducedFrame(DisplayCore& core, DrawingBuffers& buffers, FrameSlot& slo
   if (!untouched) MarkFrameSlotTaken(slot);
   if (shown.empty()) return;
   DisplayFrame record;
+  record.turn = turn;
   record.shownPicture = shown;
   record.deferred = DeferredFrame{description.compressed, inside, turn};
   record.frameSize = turn == 90 || turn == 270 ? cv::Size(inside.height, inside.width) : inside.size();
