@@ -9,8 +9,10 @@
 
 #include "imaging/barcode/grey_picture.h"
 #include "imaging/barcode/linear_readings.h"
+#include "imaging/barcode/qr_segments.h"
 #include "imaging/barcode/qr_text.h"
 #include "imaging/barcode/symbol_names.h"
+#include "imaging/messages/library_messages.h"
 
 namespace mvcam {
 
@@ -53,6 +55,34 @@ std::vector<std::string> QrTexts(const zbar::zbar_symbol_t* s) {
   return texts;
 }
 
+// A code alone whose bytes may hold kanji-mode characters: read again
+// where the library found it; when it holds kanji segments and no ECI
+// designator (or FNC1), its text is the UTF-8 of KanjiCodeText. Otherwise
+// (or when the reading does not give the library's bytes) empty.
+std::string KanjiText(const cv::Mat& grey, const zbar::zbar_symbol_t* s) {
+  const char* data = zbar::zbar_symbol_get_data(s);
+  const unsigned length = zbar::zbar_symbol_get_data_length(s);
+  if (!data || zbar::zbar_symbol_get_components(s)) return std::string();
+  const std::string bytes(data, length);
+  // Shift JIS pairs start at 0x81 or above.
+  if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x81; }))
+    return std::string();
+  if (zbar::zbar_symbol_get_loc_size(s) != 4) return std::string();
+  std::vector<cv::Point2f> corners;
+  for (unsigned i = 0; i < 4; ++i)
+    corners.emplace_back(float(zbar::zbar_symbol_get_loc_x(s, i)), float(zbar::zbar_symbol_get_loc_y(s, i)));
+  std::vector<QrSegment> segments;
+  if (!ReadQrSegments(grey, corners, bytes, &segments)) return std::string();
+  bool kanji = false;
+  for (const QrSegment& segment : segments) {
+    if (segment.mode == QrMode::kEci || segment.mode == QrMode::kFnc1First ||
+        segment.mode == QrMode::kFnc1Second || segment.mode == QrMode::kStructuredAppend)
+      return std::string();
+    kanji = kanji || segment.mode == QrMode::kKanji;
+  }
+  return kanji ? KanjiCodeText(segments) : std::string();
+}
+
 // A reading with the place the library found the symbol at.
 SymbolReading Reading(const zbar::zbar_symbol_t* s, int type, std::string text) {
   SymbolReading r;
@@ -78,6 +108,9 @@ SymbolReading Reading(const zbar::zbar_symbol_t* s, int type, std::string text) 
 ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results) {
   ScanOutcome outcome;
   if (picture.empty() || picture.depth() != CV_8U) return outcome;
+  // The library's decoders print their warnings on the standard error
+  // stream whatever its verbosity; they go to the trace instead.
+  const StandardErrorToTrace quiet;
 
   Processor processor(zbar::zbar_processor_create(0), &zbar::zbar_processor_destroy);
   if (!processor) return outcome;
@@ -105,6 +138,11 @@ ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results) 
       type = zbar::ZBAR_QRCODE;
     }
     if (type == zbar::ZBAR_QRCODE) {
+      std::string kanji = KanjiText(grey, s);
+      if (!kanji.empty()) {
+        readings.push_back(Reading(s, type, std::move(kanji)));
+        continue;
+      }
       for (std::string& text : QrTexts(s)) readings.push_back(Reading(s, type, std::move(text)));
       continue;
     }
