@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cstdint>
 #include <vector>
 
 namespace mvcam {
@@ -66,6 +67,60 @@ void OpenMarks(cv::Mat& marks) {
   marks = opened;
 }
 
+// The marked pixels that are no print: dark strips along the edge and
+// ticks reaching in from it (a sliver of desk or shadow the cut left), too
+// thin for the opening to keep. A marked pixel is print when the ink it
+// lies on runs on unbroken, straight across its side's band, into the inner
+// rectangle (a form line drawn out to the edge): for the left band along
+// its row to the inner rectangle's first column, and so on for each side
+// it lies in.
+cv::Mat MarksThatAreNoPrint(const cv::Mat& picture, const cv::Mat& marks, const cv::Rect& inner) {
+  const int rows = picture.rows, cols = picture.cols;
+  const int left = inner.x, right = inner.x + inner.width - 1;
+  const int top = inner.y, bottom = inner.y + inner.height - 1;
+  const auto dark = [&](int x, int y) { return picture.at<uchar>(y, x) == 0; };
+  // Per row: from which column on the left band's ink runs to the inner
+  // rectangle, and up to which column the right band's does (columns alike).
+  std::vector<int> fromLeft(size_t(rows), cols), toRight(size_t(rows), -1);
+  for (int y = 0; y < rows; ++y) {
+    if (left > 0 && left < cols && dark(left, y)) {
+      int x = left;
+      while (x > 0 && dark(x - 1, y)) --x;
+      fromLeft[size_t(y)] = x;
+    }
+    if (right >= 0 && right < cols - 1 && dark(right, y)) {
+      int x = right;
+      while (x < cols - 1 && dark(x + 1, y)) ++x;
+      toRight[size_t(y)] = x;
+    }
+  }
+  std::vector<int> fromTop(size_t(cols), rows), toBottom(size_t(cols), -1);
+  for (int x = 0; x < cols; ++x) {
+    if (top > 0 && top < rows && dark(x, top)) {
+      int y = top;
+      while (y > 0 && dark(x, y - 1)) --y;
+      fromTop[size_t(x)] = y;
+    }
+    if (bottom >= 0 && bottom < rows - 1 && dark(x, bottom)) {
+      int y = bottom;
+      while (y < rows - 1 && dark(x, y + 1)) ++y;
+      toBottom[size_t(x)] = y;
+    }
+  }
+  cv::Mat noPrint = cv::Mat::zeros(picture.size(), CV_8U);
+  for (int y = 0; y < rows; ++y) {
+    const uchar* mark = marks.ptr<uchar>(y);
+    uchar* out = noPrint.ptr<uchar>(y);
+    for (int x = 0; x < cols; ++x) {
+      if (!mark[x]) continue;
+      const bool print = (x < left && x >= fromLeft[size_t(y)]) || (x > right && x <= toRight[size_t(y)]) ||
+                         (y < top && y >= fromTop[size_t(x)]) || (y > bottom && y <= toBottom[size_t(x)]);
+      if (!print) out[x] = 255;
+    }
+  }
+  return noPrint;
+}
+
 }  // namespace
 
 bool RemoveBlackBorder(cv::Mat& picture, float fraction) {
@@ -90,8 +145,10 @@ bool RemoveBlackBorder(cv::Mat& picture, float fraction) {
   // picture (the frame alone cannot hold the disc there), so the picture
   // stays as it is.
   if (cv::countNonZero(marks) == 0) return true;
+  const cv::Mat noPrint = MarksThatAreNoPrint(picture, marks, inner);
   OpenMarks(marks);
   cv::bitwise_or(picture, marks, picture);
+  cv::bitwise_or(picture, noPrint, picture);
   return true;
 }
 
