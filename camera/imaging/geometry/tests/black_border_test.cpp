@@ -41,9 +41,10 @@ TEST(RemoveBlackBorder, KeepsAThinLineThatTouchesTheEdge) {
 }
 
 // What a cut leaves of a desk or a shadow along the page's sides: thin
-// dark strips along the edge and short ticks reaching in from it. They lie
-// wholly within the margin band and go; print near the edge that does not
-// touch it, and a form line that runs from the edge into the page, stay.
+// dark strips along the edge, short ticks reaching in from it, a stroke
+// down from a corner that only just leaves the band. They go; print near
+// the edge that does not touch it, and a form line that runs from the edge
+// into the page, stay.
 TEST(RemoveBlackBorder, WhitensStripsAndTicksLeftAlongTheEdge) {
   cv::Mat page = Page();
   cv::rectangle(page, cv::Rect(0, 0, 4, 400), cv::Scalar(0), cv::FILLED);       // strip, top to middle
@@ -52,6 +53,9 @@ TEST(RemoveBlackBorder, WhitensStripsAndTicksLeftAlongTheEdge) {
   for (int y : {100, 260, 420, 700})
     cv::rectangle(page, cv::Rect(985, y, 15, 3), cv::Scalar(0), cv::FILLED);    // ticks on the right
   cv::rectangle(page, cv::Rect(300, 790, 200, 10), cv::Scalar(0), cv::FILLED);  // strip along the bottom
+  cv::rectangle(page, cv::Rect(960, 0, 4, 46), cv::Scalar(0), cv::FILLED);      // down from a corner
+  cv::rectangle(page, cv::Rect(17, 1, 5, 44), cv::Scalar(0), cv::FILLED);       // a pixel short of the edge
+  cv::line(page, {990, 0}, {972, 480}, cv::Scalar(0), 4);  // the desk's edge, slanting down along the side
   cv::rectangle(page, cv::Rect(0, 150, 600, 4), cv::Scalar(0), cv::FILLED);     // form line from the edge
   cv::putText(page, "Ab", {8, 260}, cv::FONT_HERSHEY_SIMPLEX, 1.2, cv::Scalar(0), 3);  // print near it
   cv::putText(page, "9", {960, 560}, cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(0), 2);
@@ -63,6 +67,9 @@ TEST(RemoveBlackBorder, WhitensStripsAndTicksLeftAlongTheEdge) {
   EXPECT_EQ(cv::countNonZero(page(cv::Rect(980, 90, 20, 20)) == 0), 0);
   EXPECT_EQ(cv::countNonZero(page(cv::Rect(980, 690, 20, 20)) == 0), 0);
   EXPECT_EQ(cv::countNonZero(page(cv::Rect(290, 785, 220, 15)) == 0), 0);
+  EXPECT_EQ(cv::countNonZero(page(cv::Rect(955, 0, 15, 50)) == 0), 0);
+  EXPECT_EQ(cv::countNonZero(page(cv::Rect(12, 0, 15, 50)) == 0), 0);
+  EXPECT_EQ(cv::countNonZero(page(cv::Rect(965, 0, 35, 490)) == 0), 0);
   // The form line stays, but for where it crosses the strip, which the
   // disc reaches from outside the picture.
   EXPECT_EQ(cv::countNonZero(page(cv::Rect(4, 150, 596, 4))), 0);
@@ -145,23 +152,36 @@ void RemoveBlackBorderWhole(cv::Mat& picture, float fraction) {
                    cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(21, 21)));
   // A marked pixel whose ink does not run straight on into the inner
   // rectangle across its band goes.
+  // Slivers are marked from the outermost three rows and columns.
+  cv::Mat nearEdge = marks.clone();
+  for (int d = 1; d < 3; ++d) {
+    for (int x = 0; x < cols; ++x) {
+      if (!nearEdge.at<uchar>(d, x)) mvcam::FloodBorderBand(picture, {x, d}, inner, nearEdge);
+      if (!nearEdge.at<uchar>(rows - 1 - d, x)) mvcam::FloodBorderBand(picture, {x, rows - 1 - d}, inner, nearEdge);
+    }
+    for (int y = 0; y < rows; ++y) {
+      if (!nearEdge.at<uchar>(y, d)) mvcam::FloodBorderBand(picture, {d, y}, inner, nearEdge);
+      if (!nearEdge.at<uchar>(y, cols - 1 - d)) mvcam::FloodBorderBand(picture, {cols - 1 - d, y}, inner, nearEdge);
+    }
+  }
   cv::Mat within = cv::Mat::zeros(picture.size(), CV_8U);
-  // Dark from p on, step by step, up to and including the first pixel of
-  // the inner rectangle's rows or columns in that direction.
+  // Dark from p on, step by step, across the band and as far again.
   const auto runsTo = [&](cv::Point p, cv::Point step) {
     for (;; p += step) {
       if (p.x < 0 || p.y < 0 || p.x >= cols || p.y >= rows || picture.at<uchar>(p) != 0) return false;
-      if ((step.x > 0 && p.x == inner.x) || (step.x < 0 && p.x == inner.br().x - 1) ||
-          (step.y > 0 && p.y == inner.y) || (step.y < 0 && p.y == inner.br().y - 1))
+      if ((step.x > 0 && p.x == 2 * inner.x) || (step.x < 0 && p.x == cols - 1 - 2 * inner.x) ||
+          (step.y > 0 && p.y == 2 * inner.y) || (step.y < 0 && p.y == rows - 1 - 2 * inner.y))
         return true;
     }
   };
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < cols; ++x) {
-      if (!marks.at<uchar>(y, x)) continue;
+      if (!nearEdge.at<uchar>(y, x)) continue;
       const cv::Point p(x, y);
-      const bool print = (x < inner.x && runsTo(p, {1, 0})) || (x >= inner.br().x && runsTo(p, {-1, 0})) ||
-                         (y < inner.y && runsTo(p, {0, 1})) || (y >= inner.br().y && runsTo(p, {0, -1}));
+      const bool across = y >= inner.y && y < inner.br().y, down = x >= inner.x && x < inner.br().x;
+      const bool print = (across && x < inner.x && runsTo(p, {1, 0})) ||
+                         (across && x >= inner.br().x && runsTo(p, {-1, 0})) ||
+                         (down && y < inner.y && runsTo(p, {0, 1})) || (down && y >= inner.br().y && runsTo(p, {0, -1}));
       if (!print) within.at<uchar>(y, x) = 255;
     }
   cv::bitwise_or(picture, framed(cv::Rect(21, 21, cols, rows)), picture);
