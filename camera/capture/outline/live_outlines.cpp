@@ -169,6 +169,9 @@ const std::vector<cv::RotatedRect>& LiveOutlines::Background(const cv::Mat& fram
   const cv::Size size(frame.cols * reduction, frame.rows * reduction);
   const bool same = size == size_ && several == several_ && areaFraction == areaFraction_;
   const bool recent = searched_ && nowMs - searchedAt_ >= 0 && nowMs - searchedAt_ < kSearchIntervalMs;
+  // What was found before this frame came; a search it starts answers the
+  // frames after it.
+  const Searcher::Answer answer = searcher_->Newest();
   if (!(same && recent) && !searcher_->Busy()) {
     Searcher::Job job;
     job.picture = PrepareReducedSearch(frame, reduction);
@@ -182,7 +185,6 @@ const std::vector<cv::RotatedRect>& LiveOutlines::Background(const cv::Mat& fram
     several_ = several;
     areaFraction_ = areaFraction;
   }
-  const Searcher::Answer answer = searcher_->Newest();
   if (answer.ready && answer.size == size && answer.several == several && answer.areaFraction == areaFraction &&
       !answer.outlines.empty())
     outlines_ = answer.outlines;

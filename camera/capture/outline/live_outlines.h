@@ -35,10 +35,10 @@ class LiveOutlines {
   // `reduction` (SearchReducedFrame) stands for a frame that many times its
   // size, in whose pixels the outlines are.
   //
-  // In the background mode a due search is handed to the search thread
-  // (when it is not still busy with the last one) and the answer is what the
-  // newest finished search found for a frame of this size with these
-  // settings, the whole frame while there is none.
+  // In the background mode the answer is what the newest search finished
+  // before this call found for a frame of this size with these settings
+  // (the whole frame while there is none); a due search is then handed to
+  // the search thread when it is not still busy with the last one.
   const std::vector<cv::RotatedRect>& Update(const cv::Mat& frame, bool several,
                                              float areaFraction, int64_t nowMs, int reduction = 1);
 

@@ -105,7 +105,7 @@ SymbolReading Reading(const zbar::zbar_symbol_t* s, int type, std::string text) 
 
 }  // namespace
 
-ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results) {
+ScanOutcome ZbarReadings(const cv::Mat& picture, std::vector<SymbolReading>& readings, int density) {
   ScanOutcome outcome;
   if (picture.empty() || picture.depth() != CV_8U) return outcome;
   // The library's decoders print their warnings on the standard error
@@ -116,6 +116,10 @@ ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results) 
   if (!processor) return outcome;
   // Unlabelled QR bytes stay as they are instead of being guessed into UTF-8.
   zbar::zbar_processor_set_config(processor.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
+  if (density > 1) {
+    zbar::zbar_processor_set_config(processor.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_X_DENSITY, density);
+    zbar::zbar_processor_set_config(processor.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_Y_DENSITY, density);
+  }
   // A failure here is the caller's answer; the library says nothing on the
   // caller's standard error.
   if (zbar::zbar_processor_init(processor.get(), nullptr, 0) != 0) return outcome;
@@ -129,7 +133,7 @@ ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results) 
   zbar::zbar_image_set_data(image.get(), grey.data, grey.total(), nullptr);
   if (zbar::zbar_process_image(processor.get(), image.get()) < 0) return outcome;
 
-  std::vector<SymbolReading> readings;
+  readings.clear();
   for (const zbar::zbar_symbol_t* s = zbar::zbar_image_first_symbol(image.get()); s;
        s = zbar::zbar_symbol_next(s)) {
     int type = zbar::zbar_symbol_get_type(s);
@@ -151,11 +155,17 @@ ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results) 
     if (!text.empty()) readings.push_back(Reading(s, type, std::move(text)));
   }
   PutBestLinearReadingsFirst(readings);
+  outcome.symbols = static_cast<int>(readings.size());
+  return outcome;
+}
+
+ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results, int density) {
+  std::vector<SymbolReading> readings;
+  const ScanOutcome outcome = ZbarReadings(picture, readings, density);
   for (SymbolReading& r : readings) {
     results.push_back(std::move(r.type));
     results.push_back(std::move(r.text));
   }
-  outcome.symbols = static_cast<int>(readings.size());
   return outcome;
 }
 

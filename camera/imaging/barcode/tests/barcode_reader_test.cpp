@@ -254,12 +254,15 @@ cv::Mat LargeFrame(const std::vector<std::pair<cv::Mat, cv::Point>>& symbols) {
 
 // A camera frame's steps read everything that reading the whole frame as
 // it is, then flattened, reads: symbols found at half size, a symbol too
-// fine for half size, and nothing.
+// fine for half size (read in the whole frame's quicker look), and nothing.
 TEST(RecognizeBarcodes, StepsThroughALargeFrameReadEverythingTheWholeFrameGives) {
   const cv::Mat qr = mvcam_test::QrCode("FRAME-QR-1");
   const cv::Mat code128 = mvcam_test::ZintSymbol("-b 20", "CK-2024-0077");
-  cv::Mat fine;  // two pixels a module: one when halved
-  cv::resize(mvcam_test::QrCode("FINE-QR"), fine, cv::Size(), 1.0 / 3, 1.0 / 3, cv::INTER_NEAREST);
+  // Four pixels a module, as soft as a camera sees it: two when halved,
+  // too fine for the half-size look.
+  cv::Mat fine;
+  cv::resize(mvcam_test::QrCode("FINE-QR"), fine, cv::Size(), 4.0 / 6, 4.0 / 6, cv::INTER_AREA);
+  cv::GaussianBlur(fine, fine, cv::Size(3, 3), 0.8);
   using Symbols = std::map<std::string, std::string>;
   struct Case {
     const char* name;
