@@ -39,7 +39,9 @@ std::vector<cv::RotatedRect> SearchAlone(const ReducedSearchPicture& picture, bo
 class LiveOutlines::Searcher {
  public:
   struct Job {
-    ReducedSearchPicture picture;
+    ReducedSearchPicture picture;  // prepared already, or
+    cv::Mat frame;                 // a frame nobody writes while it is held, prepared there
+    int reduction = 1;
     cv::Size size;
     bool several = false;
     float areaFraction = 0;
@@ -98,6 +100,8 @@ class LiveOutlines::Searcher {
       lock.unlock();
       Answer answer;
       try {
+        if (!job.frame.empty()) job.picture = PrepareReducedSearch(job.frame, job.reduction);
+        job.frame.release();
         answer.outlines = SearchAlone(job.picture, job.several, job.areaFraction);
       } catch (const cv::Exception&) {
         answer.outlines.clear();
@@ -174,7 +178,15 @@ const std::vector<cv::RotatedRect>& LiveOutlines::Background(const cv::Mat& fram
   const Searcher::Answer answer = searcher_->Newest();
   if (!(same && recent) && !searcher_->Busy()) {
     Searcher::Job job;
-    job.picture = PrepareReducedSearch(frame, reduction);
+    // A frame with its own reference count (a buffer of the display's
+    // pool, which is not written again while anyone holds it) is reduced on
+    // the search thread; a borrowed one is reduced here, before it goes.
+    if (frame.u) {
+      job.frame = frame;
+      job.reduction = reduction;
+    } else {
+      job.picture = PrepareReducedSearch(frame, reduction);
+    }
     job.size = size;
     job.several = several;
     job.areaFraction = areaFraction;

@@ -38,7 +38,10 @@ class LiveOutlines {
   // In the background mode the answer is what the newest search finished
   // before this call found for a frame of this size with these settings
   // (the whole frame while there is none); a due search is then handed to
-  // the search thread when it is not still busy with the last one.
+  // the search thread when it is not still busy with the last one. A frame
+  // that holds a reference to its pixels (cv::Mat with a reference count)
+  // is held by the search thread until it has been reduced there: its
+  // owner must not write it meanwhile; any other frame is reduced at once.
   const std::vector<cv::RotatedRect>& Update(const cv::Mat& frame, bool several,
                                              float areaFraction, int64_t nowMs, int reduction = 1);
 
