@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "desk_scene.h"
 #include "imaging/geometry/document_outline.h"
@@ -24,6 +25,26 @@ TEST(PageCutAccuracy, EveryDeskSceneIsCutToItsCornersAndProportions) {
     const mvcam_test::CutFigures figures = mvcam_test::MeasureCut(transform, size, photo, scene.sheet);
     EXPECT_LT(figures.cornerError, 0.015);
     EXPECT_LT(figures.proportionError, 0.02);
+  }
+}
+
+// One side faint (the desk beside it as pale as the paper, or in shadow):
+// the side is placed from the other three, not left on the print or the
+// desk. The scenes whose three other sides show plainly are cut to their
+// corners; the rest (two sides weakened by shadow and lamp light at once)
+// stay to the benchmark.
+TEST(PageCutAccuracy, AFaintSideIsPlacedFromTheOtherThree) {
+  const std::vector<mvcam_test::DeskScene> scenes = mvcam_test::FaintEdgeScenes();
+  for (size_t i : {size_t(0), size_t(1), size_t(2), size_t(5)}) {
+    const mvcam_test::DeskScene& scene = scenes.at(i);
+    SCOPED_TRACE(scene.name);
+    const mvcam_test::DeskPhoto photo = mvcam_test::RenderDeskScene(scene);
+    cv::RotatedRect outline;
+    ASSERT_TRUE(mvcam::FindDocumentOutline(outline, 9, 3, 0.2f, 0.01f, photo.frame, 8.0));
+    cv::Size size;
+    const cv::Mat transform = mvcam::ComputePageWarp(outline, size, 9, 0, 0.2f, photo.frame, 8.0, 3);
+    const mvcam_test::CutFigures figures = mvcam_test::MeasureCut(transform, size, photo, scene.sheet);
+    EXPECT_LT(figures.cornerError, 0.015);
   }
 }
 
