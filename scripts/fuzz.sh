@@ -30,6 +30,8 @@ targets=(
   "w32_host_path_fuzz platform/fuzz/seeds/host_path"
   "w32_virtual_camera_fuzz platform/fuzz/seeds/virtual_camera"
   "w32_profile_fuzz platform/fuzz/seeds/profile"
+  "w32_machine_segment_fuzz platform/fuzz/seeds/machine_segment"
+  "w32_hid_identity_fuzz platform/fuzz/seeds/hid_identity"
   "w32_image_load_fuzz camera/fuzz/seeds/jpeg"
   "pemdar_zip_parser_fuzzer convert/base/fuzz/seeds/zip"
   "pemdar_xml_parser_fuzzer convert/base/fuzz/seeds/xml"
@@ -41,6 +43,7 @@ targets=(
   "pemdar_pdf_document_fuzzer convert/pdf/fuzz/seeds"
   "pemdar_pdf_content_fuzzer convert/pdf/engine/fuzz/seeds"
   "pemdar_render_seal_fuzzer convert/render/fuzz/seeds"
+  "update_journal_fuzz update/tests/seeds/journal"
 )
 # Every other target starts from nothing.
 for binary in "$BUILD_DIR"/fuzz/*; do

@@ -1,6 +1,8 @@
 // The three transfers that StartScan runs once the source has images.
 #include "dib_file.h"
 #include "dsm_interface.h"
+#include "page_files.h"
+#include "page_from_dib.h"
 #include "scanner_log.h"
 #include "strip_check.h"
 #include "tiff_writer.h"
@@ -9,6 +11,7 @@
 #include <w32/module.h>
 #include <w32/path.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +31,104 @@ struct FileCloser {
 };
 
 void RemoveFile(const std::string& name) { remove(w32::ToHostPath(name).c_str()); }
+
+// A native image under a name that asks for another format than BMP: the
+// bitmap's pixels in the format of the name.
+void WriteNativeAs(const uint8_t* dib, const DibLayout& layout, PageFormat target, const std::string& name,
+                   uint32_t fallbackDpi) {
+  BITMAPINFOHEADER given;
+  std::memcpy(&given, dib, sizeof given);
+  WriteLog(kUnitTwainApp, "pDIB->biBitCount is %d", given.biBitCount);
+  WriteLog(kUnitTwainApp, "pDIB->biSizeImage is %d", static_cast<int>(given.biSizeImage));
+  WriteLog(kUnitTwainApp, "pDIB->biCompression is %d", static_cast<int>(given.biCompression));
+  PageImage page;
+  if (!PageFromDib(dib, layout, fallbackDpi, &page)) {
+    WriteLog(kUnitTwainApp, "the source's bitmap cannot be written as %s: %s", PageFormatName(target), name.c_str());
+  } else if (WritePageFile(page, target, name)) {
+    WriteLog(kUnitTwainApp, "the page is written as %s", PageFormatName(target));
+    WriteLog(kUnitTwainApp, "app: File \"%s\" saved...", name.c_str());
+  } else {
+    WriteLog(kUnitTwainApp, "could not write %s", name.c_str());
+  }
+}
+
+// Where the rows of a memory image go: straight into the TIFF file as they
+// arrive when the name asks for TIFF (or for a format no writer here knows),
+// otherwise into a page kept whole and written in the name's format once the
+// image is complete.
+class MemoryImageSink {
+ public:
+  MemoryImageSink(std::string name, PageFormat target) : name_(std::move(name)), target_(target) {}
+  ~MemoryImageSink() { Abandon(); }
+  MemoryImageSink(const MemoryImageSink&) = delete;
+  MemoryImageSink& operator=(const MemoryImageSink&) = delete;
+
+  bool started() const { return started_; }
+  bool streams() const { return target_ == PageFormat::kTiff || target_ == PageFormat::kAsDelivered; }
+
+  // False when the image cannot be written (its file cannot be created, or
+  // its depth or size has no place in a page of the name's format).
+  bool Begin(const TW_IMAGEINFO& info, int32_t nBytePerRow) {
+    started_ = true;
+    bytesPerRow_ = nBytePerRow;
+    if (streams()) {
+      writer_ = std::make_unique<CTiffWriter>(name_, info.ImageWidth, info.ImageLength, info.BitsPerPixel,
+                                              nBytePerRow);
+      writer_->m_xResolution[0] = static_cast<uint32_t>(info.XResolution.Whole);
+      writer_->m_xResolution[1] = 1;
+      writer_->m_yResolution[0] = static_cast<uint32_t>(info.YResolution.Whole);
+      writer_->m_yResolution[1] = 1;
+      return writer_->writeHeader();
+    }
+    if (!AllocatePage(info.ImageWidth, info.ImageLength, info.BitsPerPixel, &page_) ||
+        page_.BytesPerRow() != static_cast<size_t>(nBytePerRow))
+      return false;
+    page_.xDpi = static_cast<uint32_t>(std::max<TW_INT16>(info.XResolution.Whole, 0));
+    page_.yDpi = static_cast<uint32_t>(std::max<TW_INT16>(info.YResolution.Whole, 0));
+    return true;
+  }
+
+  void AddRow(const uint8_t* row) {
+    if (writer_) {
+      writer_->writeData(row, static_cast<uint32_t>(bytesPerRow_));
+    } else if (rows_ < page_.height) {  // rows beyond the announced height have no place
+      std::memcpy(page_.Row(rows_), row, static_cast<size_t>(bytesPerRow_));
+    }
+    ++rows_;
+  }
+
+  // The image is complete: true when its file is written.
+  bool Finish() {
+    finished_ = true;
+    if (writer_) {
+      writer_->close();
+      return true;
+    }
+    bool written = WritePageFile(page_, target_, name_);
+    if (written) WriteLog(kUnitTwainApp, "the page is written as %s", PageFormatName(target_));
+    return written;
+  }
+
+  // The image did not arrive whole: no file claims to hold it.
+  void Abandon() {
+    if (finished_ || !started_) return;
+    finished_ = true;
+    if (writer_) {
+      writer_->close();
+      RemoveFile(name_);
+    }
+  }
+
+ private:
+  std::string name_;
+  PageFormat target_;
+  bool started_ = false;
+  bool finished_ = false;
+  int32_t bytesPerRow_ = 0;
+  int32_t rows_ = 0;
+  std::unique_ptr<CTiffWriter> writer_;
+  PageImage page_;
+};
 
 }  // namespace
 
@@ -59,6 +160,7 @@ void TwainApp::ConvertFile(const std::string& source, const std::string& destina
 void TwainApp::transferNative(TW_UINT16 format, const char* picName) {
   WriteLog(kUnitTwainApp, "app: Starting a TWSX_NATIVE transfer...");
   WriteLog(kUnitTwainApp, "pExt is %s", fileFormatExtension(format));
+  const PageFormat target = PageFormatOf(format);
   bool pending = true;
   int repeats = 0;
   while (pending) {
@@ -84,6 +186,10 @@ void TwainApp::transferNative(TW_UINT16 format, const char* picName) {
       // refused and logged; the image is lost
     } else if (!PrepareDib(dib, blockSize, &layout)) {
       WriteLog(kUnitTwainApp, "the source's bitmap for %s is not valid", name.c_str());
+    } else if (target != PageFormat::kBmp && target != PageFormat::kAsDelivered) {
+      WriteLog(kUnitTwainApp, "szOutFileName is %s", name.c_str());
+      uint32_t infoDpi = static_cast<uint32_t>(std::max<TW_INT16>(m_lastImageInfo.XResolution.Whole, 0));
+      WriteNativeAs(dib, layout, target, name, infoDpi);
     } else {
       WriteLog(kUnitTwainApp, "szOutFileName is %s", name.c_str());
       std::unique_ptr<FILE, FileCloser> file(fopen(w32::ToHostPath(name).c_str(), "wb"));
@@ -210,6 +316,7 @@ void TwainApp::transferFile(TW_UINT16 format, const char* picName) {
 void TwainApp::transferMemory(TW_UINT16 format, const char* picName) {
   WriteLog(kUnitTwainApp, "picName is %s", picName);
   WriteLog(kUnitTwainApp, "pExt is %s", fileFormatExtension(format));
+  const PageFormat target = PageFormatOf(format);
   bool pending = true;
   while (pending) {
     ++m_transferCount;
@@ -252,7 +359,7 @@ void TwainApp::transferMemory(TW_UINT16 format, const char* picName) {
         (static_cast<int64_t>(m_lastImageInfo.BitsPerPixel) * m_lastImageInfo.ImageWidth + 7) / 8);
     WriteLog(kUnitTwainApp, "nBytePerRow is : %d", nBytePerRow);
     WriteLog(kUnitTwainApp, "app: starting the memory transfer...");
-    std::unique_ptr<CTiffWriter> writer;
+    MemoryImageSink sink(name, target);
     bool abandoned = false;
     int repeats = 0;
     rc = TWRC_FAILURE;
@@ -271,34 +378,28 @@ void TwainApp::transferMemory(TW_UINT16 format, const char* picName) {
           abandoned = true;
           break;
         }
-        if (!writer) {
+        if (!sink.started()) {
           WriteLog(kUnitTwainApp, "test 0");
           m_DSMState = 7;
-          writer = std::make_unique<CTiffWriter>(name, m_lastImageInfo.ImageWidth, m_lastImageInfo.ImageLength,
-                                                 m_lastImageInfo.BitsPerPixel, nBytePerRow);
-          writer->m_xResolution[0] = static_cast<uint32_t>(m_lastImageInfo.XResolution.Whole);
-          writer->m_xResolution[1] = 1;
-          writer->m_yResolution[0] = static_cast<uint32_t>(m_lastImageInfo.YResolution.Whole);
-          writer->m_yResolution[1] = 1;
-          if (!writer->writeHeader()) {
-            WriteLog(kUnitTwainApp, "could not create %s", name.c_str());
+          if (!sink.Begin(m_lastImageInfo, nBytePerRow)) {
+            WriteLog(kUnitTwainApp, "could not create %s as %s", name.c_str(), PageFormatName(target));
             abandoned = true;
             break;
           }
         }
         WriteLog(kUnitTwainApp, "memXferBuf.Rows is : %d", static_cast<int>(memXferBuf.Rows));
         for (TW_UINT32 r = 0; r < memXferBuf.Rows; ++r)
-          writer->writeData(memory + static_cast<size_t>(r) * memXferBuf.BytesPerRow,
-                            static_cast<uint32_t>(nBytePerRow));
+          sink.AddRow(memory + static_cast<size_t>(r) * memXferBuf.BytesPerRow);
         WriteLog(kUnitTwainApp, "twrc is : %d", rc);
         if (rc == TWRC_XFERDONE) {
           WriteLog(kUnitTwainApp, "test 1");
-          if (writer) {
-            writer->close();
-            WriteLog(kUnitTwainApp, "test 2");
-          }
+          bool written = sink.Finish();
+          WriteLog(kUnitTwainApp, "test 2");
           WriteLog(kUnitTwainApp, "test 3");
-          WriteLog(kUnitTwainApp, "app: File \"%s\" saved...", name.c_str());
+          if (written)
+            WriteLog(kUnitTwainApp, "app: File \"%s\" saved...", name.c_str());
+          else
+            WriteLog(kUnitTwainApp, "could not write %s", name.c_str());  // the image is lost; the scan goes on
           updateEXTIMAGEINFO();
           break;
         }
@@ -312,11 +413,9 @@ void TwainApp::transferMemory(TW_UINT16 format, const char* picName) {
         break;
       }
     }
-    if (writer) writer->close();
     // An image that did not arrive whole leaves no file whose header
     // claims the whole image.
-    if (writer && (abandoned || rc != TWRC_XFERDONE)) RemoveFile(name);
-    writer.reset();
+    if (abandoned || rc != TWRC_XFERDONE) sink.Abandon();
     DSM_UnlockMemory(buffer);
     DSM_Free(buffer);
     if (abandoned || rc != TWRC_XFERDONE) {

@@ -27,7 +27,15 @@ const std::string& ControlScript() {
     opened = new Promise(function (resolve, reject) {
       socket = new WebSocket(url);
       socket.onopen = function () { resolve(socket); };
-      socket.onerror = function () { reject(fail(-2147467259, "the control host cannot be reached")); };
+      socket.onerror = function () {
+        // A page sees a refused handshake as it sees no host at all; a host
+        // that still answers plain requests has refused this page's origin.
+        fetch(base.origin + "/control.js", { mode: "no-cors", cache: "no-store" }).then(function () {
+          reject(fail(-2147024891, "the control host does not allow pages from " + location.origin));
+        }, function () {
+          reject(fail(-2147467259, "the control host cannot be reached"));
+        });
+      };
       socket.onclose = function () {
         pending.forEach(function (p) { p.reject(fail(-2147467259, "the control host closed the connection")); });
         pending.clear();

@@ -14,6 +14,7 @@
 #include <boost/asio/signal_set.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,7 +23,16 @@ namespace {
 
 int SelfRegister(const char* library, const char* entry) {
   CoInitialize(nullptr);
-  std::wstring path = w32::Utf8ToWide(library);
+  // A relative name is the user's, taken from the current folder; the
+  // loader itself never searches there.
+  std::string absolute = library;
+  bool windowsForm = absolute.size() >= 2 && (absolute[1] == ':' || absolute[0] == '\\');
+  if (!absolute.empty() && absolute[0] != '/' && !windowsForm) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(absolute, ec);
+    if (!ec) absolute = full.lexically_normal().string();
+  }
+  std::wstring path = w32::Utf8ToWide(absolute);
   HMODULE module = LoadLibraryW(path.c_str());
   if (!module) {
     std::fprintf(stderr, "control_host: cannot load %s: %s\n", library, w32::LastLoaderMessage().c_str());

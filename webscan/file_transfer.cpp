@@ -323,22 +323,26 @@ int WriteFile(const std::string& targetPath, const std::string& contentType,
   VLOG("bodyData size:[%d]", static_cast<int>(body.size()));
   std::string newName;
   bool keepTarget = false;
+  size_t slash = targetPath.find_last_of("\\/");
+  size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = targetPath.find('.', nameStart);
+  std::string stem = targetPath.substr(0, dot);
+  // A picture is named after the type the server gave it, so the file's
+  // name says what it holds (the target's own extension is only a guess).
+  const char* pictureExt = Contains(contentType, "tif")    ? ".tif"
+                           : Contains(contentType, "jpeg") ? ".jpg"
+                           : Contains(contentType, "png")  ? ".png"
+                                                           : nullptr;
   if (contentType.empty()) {
     // A 2xx answer without a type: the bytes as they came, at the target.
     VLOG("extName is NULL");
     keepTarget = true;
-  } else if (Contains(contentType, "tif") || Contains(contentType, "jpeg") ||
-             Contains(contentType, "png")) {
-    VLOG("file is pic,no need change type");
-    keepTarget = true;
-  }
-  if (keepTarget) {
     newName = targetPath;
+  } else if (pictureExt) {
+    VLOG("file is pic,no need change type");
+    newName = stem + pictureExt;
+    keepTarget = newName == targetPath;
   } else {
-    size_t slash = targetPath.find_last_of("\\/");
-    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    size_t dot = targetPath.find('.', nameStart);
-    std::string stem = targetPath.substr(0, dot);
     std::string lowerHeaders = ToLower(headers);
     size_t at = lowerHeaders.find("filename=");
     if (at != std::string::npos) {

@@ -56,6 +56,17 @@ HRESULT Missing(const w32::DispatchEntry& e, VARIANT* result) {
 }  // namespace
 
 HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* args, VARIANT* result) {
+  // A path from the page is confined before its method does anything.
+  std::wstring pagePath;
+  if (const PagePathArgument* path = PagePathArgumentOf(e.id)) {
+    if (!ConfinePagePath(Text(args[path->index]), &pagePath, path->allowRoot)) {
+      std::string name = ToAnsi(e.name);
+      VLOG("%s: path refused", name.c_str());
+      if (e.result == VT_BOOL) Bool(result, path->refusal != 0);
+      else Long(result, path->refusal);
+      return S_OK;
+    }
+  }
   switch (e.id) {
     case -552:  // AboutBox
       MessageBoxW(window(), L"VelmoraScanner ActiveX Control, version 1.0", L"About VelmoraScanner",
@@ -82,7 +93,7 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
       Long(result, VM_ChangeCamera());
       return S_OK;
 
-    case 6:  // VM_TakePic
+    case 6:  // VM_TakePic: the picture's entry keeps the name as the page gave it
       Long(result, VM_TakePic(Text(args[0])));
       return S_OK;
 
@@ -99,7 +110,7 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
 
     case 10:  // VM_SetScanParam
       Long(result, VM_SetScanParam(Text(args[0]), args[1].lVal, args[2].lVal, args[3].lVal,
-                                   args[4].lVal, Text(args[5])));
+                                   args[4].lVal, pagePath));
       return S_OK;
 
     case 11:  // VM_EndScan
@@ -131,14 +142,8 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
       return S_OK;
 
     case 20: {  // VM_DeletePath
-      std::wstring path;
       VLOG("enter VM_DeletePath");
-      if (!ConfinePagePath(Text(args[0]), &path, false)) {
-        VLOG("path refused");
-        Long(result, -1);
-        return S_OK;
-      }
-      int rc = DeleteFolderTree(ToAnsi(path).c_str());
+      int rc = DeleteFolderTree(ToAnsi(pagePath).c_str());
       lastResult = rc;
       if (rc == 0) {
         // The pictures went with the folder; list 208 is emptied too, so
@@ -208,16 +213,9 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
                               [paths = NewPicturePaths()] { WaitUpload(paths); }));
       return S_OK;
 
-    case 12: {  // VM_ShowPic
-      std::wstring folder;
-      if (!ConfinePagePath(Text(args[0]), &folder)) {
-        VLOG("path refused");
-        Long(result, -1);
-        return S_OK;
-      }
-      Long(result, ShowPic(Video(), folder));
+    case 12:  // VM_ShowPic
+      Long(result, ShowPic(Video(), pagePath));
       return S_OK;
-    }
 
     case 27:  // VM_SetPicMaxSize: kilobytes
       nPicMaxSize = theApp.picLimitCopy = args[0].lVal;
@@ -300,9 +298,9 @@ HRESULT CVelmoraScannerCtrl::CallMethod(const w32::DispatchEntry& e, VARIANT* ar
 
     case 36: {  // VM_CheckPathEmpty
       VLOG("enter VM_CheckPathEmpty");
-      std::wstring path;
       std::vector<std::wstring> files;
-      if (ConfinePagePath(Text(args[0]), &path)) ListFilesRecursive(path, &files);
+      ListFilesRecursive(pagePath, &files);
+      VLOG("leave VM_CheckPathEmpty");
       Bool(result, files.empty());
       return S_OK;
     }

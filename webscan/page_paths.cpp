@@ -25,7 +25,20 @@ std::string Resolve(const std::string& host) {
   return host;
 }
 
+// VM_TakePic, VM_SetScanParam (picName), VM_ShowPic, VM_DeletePath (never a
+// drive's root: it deletes the folder) and VM_CheckPathEmpty (a refused
+// folder is seen as empty: nothing in it is looked at).
+constexpr PagePathArgument kPathArguments[] = {
+    {6, 0, true, -1}, {10, 5, true, -1}, {12, 0, true, -1}, {20, 0, false, -1}, {36, 0, true, 1},
+};
+
 }  // namespace
+
+const PagePathArgument* PagePathArgumentOf(LONG id) {
+  for (const PagePathArgument& a : kPathArguments)
+    if (a.id == id) return &a;
+  return nullptr;
+}
 
 bool ConfinePagePath(const std::wstring& path, std::wstring* clean, bool allowRoot) {
   if (path.size() < 3 || path[1] != L':' || (path[2] != L'\\' && path[2] != L'/')) return false;

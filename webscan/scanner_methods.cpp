@@ -4,6 +4,7 @@
 #include "device_names.h"
 #include "file_helpers.h"
 #include "module_state.h"
+#include "page_paths.h"
 #include "picture_dialog.h"
 #include "scanner_library.h"
 #include "scanner_log.h"
@@ -17,11 +18,19 @@
 #include <w32/unicode.h>
 #include <w32/user.h>
 
+#include <VelmoraScanner.h>
 #include <tinyxml.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace velmora {
@@ -37,10 +46,58 @@ void Bind(HMODULE module, const char* name, Fn* slot) {
   if (!*slot) VLOG("export %s missing from VelmoraScannerLib.dll", name);
 }
 
+// Between a VM_InitScan that readied the library and the next end of the
+// session (the device check's worker ends sessions too).
+std::atomic<bool> g_sessionOpen{false};
+
 void EndSession() {
   VLOG("enter VM_EndScan");
   if (g_scanner.Usable()) g_scanner.EndScannSession();
+  g_sessionOpen = false;
   VLOG("leave VM_EndScan");
+}
+
+// The page files a scan may write under a prefix: "<base>_<nn>.<ext>", or
+// "<base>.<ext>" for one multi-page file, each with what tells a new or
+// rewritten file from an old one.
+using PageFileMarks = std::map<std::string, std::tuple<dev_t, ino_t, off_t, int64_t>>;
+
+bool IsPageFileOf(const std::string& file, const std::string& base) {
+  if (file.compare(0, base.size(), base) != 0) return false;
+  size_t at = base.size();
+  if (at < file.size() && file[at] == '_') {
+    size_t digits = at + 1;
+    while (digits < file.size() && std::isdigit(static_cast<unsigned char>(file[digits]))) ++digits;
+    if (digits == at + 1) return false;
+    at = digits;
+  }
+  return at + 1 < file.size() && file[at] == '.' && file.find_first_of("._", at + 1) == std::string::npos;
+}
+
+PageFileMarks PageFiles(const std::string& folder, const std::string& base) {
+  PageFileMarks marks;
+  std::string host = w32::ToHostPath(folder);
+  DIR* dir = opendir(host.c_str());
+  if (!dir) return marks;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (!IsPageFileOf(name, base)) continue;
+    struct stat st;
+    if (stat((host + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    int64_t modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    marks[name] = std::make_tuple(st.st_dev, st.st_ino, st.st_size, modified);
+  }
+  closedir(dir);
+  return marks;
+}
+
+// Whether a page file appeared, or an old one was written again.
+bool PageFileWritten(const PageFileMarks& before, const PageFileMarks& after) {
+  for (const auto& [name, marks] : after) {
+    auto old = before.find(name);
+    if (old == before.end() || old->second != marks) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -104,6 +161,7 @@ LONG CVelmoraScannerCtrl::VM_InitScan() {
   if (dsm.size() >= 1024) return -2;
   bool ready = g_scanner.InitScanner(dsm.c_str());
   lastResult = ready ? 1 : 0;
+  g_sessionOpen = ready;
   if (!ready) return -2;
   VLOG("leave VM_InitScan");
   GetDevName(2);  // read as the page's scanner names are; the answer is not used
@@ -138,6 +196,12 @@ std::vector<std::wstring> CVelmoraScannerCtrl::VM_GetScanList() {
 LONG CVelmoraScannerCtrl::VM_SetScanParam(const std::wstring& scannerName, LONG format, LONG color,
                                           LONG side, LONG resolution, const std::wstring& picName) {
   VLOG("enter VM_SetScanParam");
+  // The pages go only inside the emulated drives.
+  std::wstring confined;
+  if (!ConfinePagePath(picName, &confined)) {
+    VLOG("picName refused");
+    return -1;
+  }
   VLOG("format:[%d]", static_cast<int>(format));
   VLOG("color:[%d]", static_cast<int>(color));
   VLOG("side:[%d]", static_cast<int>(side));
@@ -173,7 +237,7 @@ LONG CVelmoraScannerCtrl::VM_SetScanParam(const std::wstring& scannerName, LONG 
   }
   // The picture name is checked before the source is opened, so a name the
   // buffers cannot hold opens nothing.
-  std::string pic = ToAnsi(picName);
+  std::string pic = ToAnsi(confined);
   size_t cut = pic.find_last_of("\\/");
   if (pic.size() > kNameLimit || cut == std::string::npos) {
     VLOG("picName unusable: %s", pic.c_str());
@@ -186,6 +250,8 @@ LONG CVelmoraScannerCtrl::VM_SetScanParam(const std::wstring& scannerName, LONG 
   }
   if (opened == 2) {
     VLOG("Error:打开设备失败");
+    if (!g_sessionOpen)
+      VLOG("the scanner session was ended: VM_InitScan must come first, before every VM_SetScanParam");
     return -6;
   }
   g_scanner.SetPicColorMode(color);
@@ -205,8 +271,17 @@ LONG CVelmoraScannerCtrl::VM_SetScanParam(const std::wstring& scannerName, LONG 
       return -1;
     }
   }
+  const std::string base = pic.substr(cut + 1);
+  PageFileMarks before = PageFiles(folder, base);
   g_scanner.StartScan(pic.c_str());
   g_scanner.EndScannSession();
+  g_sessionOpen = false;
+  // The library tells nothing of the scan: the files under the prefix do.
+  if (!PageFileWritten(before, PageFiles(folder, base))) {
+    VLOG("no page was scanned into %s", pic.c_str());
+    VLOG("leave VM_SetScanParam");
+    return VM_SCAN_NO_PAGE;
+  }
   VLOG("leave VM_SetScanParam");
   return 0;
 }

@@ -83,6 +83,7 @@ void CaptureAdapter::ForgetFrameLocked() {
   hasFrame_ = false;
   fetchedTurned_ = false;
   frameWidth_ = frameHeight_ = 0;
+  frameBytes_ = 0;
   // A turned frame is released; mode 0 keeps its buffer for the next copy.
   if (rotateMode_ != kNoRotation) std::vector<uint8_t>().swap(frame_);
 }
@@ -172,7 +173,7 @@ int CaptureAdapter::CloseCamera() {
 
 int CaptureAdapter::GetSize() {
   std::lock_guard<std::mutex> lock(frameLock_);
-  return hasFrame_ ? static_cast<int>(frame_.size()) : 0;
+  return hasFrame_ || fetchedTurned_ ? static_cast<int>(frameBytes_) : 0;
 }
 
 int CaptureAdapter::GetWidth() {
@@ -192,7 +193,7 @@ int CaptureAdapter::GetPreviewImage(unsigned char* buffer, int) {
   // A turned frame is delivered once; in mode 0 the same frame can be
   // fetched again until a new one arrives.
   if (rotateMode_ != kNoRotation) {
-    // Released, its width and height kept for the caller's paint.
+    // Released; its size, width and height kept for the caller's paint.
     std::vector<uint8_t>().swap(frame_);
     hasFrame_ = false;
     fetchedTurned_ = true;
@@ -211,6 +212,7 @@ int CaptureAdapter::OnFrame(unsigned char* frame, int width, int height, int siz
     hasFrame_ = true;
     frameWidth_ = width;
     frameHeight_ = height;
+    frameBytes_ = bytes;
     return 1;
   }
   // The turn code is the reverse of the rotation mode's numbering.
@@ -223,6 +225,7 @@ int CaptureAdapter::OnFrame(unsigned char* frame, int width, int height, int siz
   bool exchanged = rotateMode_ != kRotate180;
   frameWidth_ = exchanged ? height : width;
   frameHeight_ = exchanged ? width : height;
+  frameBytes_ = bytes;
   return 1;
 }
 

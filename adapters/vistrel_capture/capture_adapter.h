@@ -69,10 +69,13 @@ class CaptureAdapter {
   int rotateMode_ = kNoRotation;
   std::vector<uint8_t> frame_;  // the adapter's own copy (mode 0) or turned frame
   bool hasFrame_ = false;
-  // A turned frame, once fetched, is released, but its width and height
-  // still answer: callers ask for them after the fetch, to paint it.
+  // A turned frame, once fetched, is released, but its size, width and
+  // height still answer until the next frame, an open, a close or a change
+  // of rotation: callers size their buffer before a fetch and paint with
+  // the width and height after it, and the size stays width x height x 3.
   bool fetchedTurned_ = false;
   int frameWidth_ = 0, frameHeight_ = 0;
+  size_t frameBytes_ = 0;
   int cropLeft_ = 0, cropTop_ = 0, cropRight_ = 0, cropBottom_ = 0;
 };
 

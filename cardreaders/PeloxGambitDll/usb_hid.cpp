@@ -6,6 +6,7 @@
 #include <w32/fs.h>
 #include <w32/hid.h>
 #include <w32/setupapi.h>
+#include <w32/unicode.h>
 #include <w32/user.h>
 
 #include <cstdio>
@@ -67,7 +68,16 @@ bool CUsbHid::Open(int vendor, int product) {
     if (!SetupDiGetDeviceInterfaceDetailA(set, &data, detail, need, nullptr, nullptr)) continue;
     HANDLE probe = CreateFileA(detail->DevicePath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                nullptr);
-    if (probe == INVALID_HANDLE_VALUE) continue;
+    if (probe == INVALID_HANDLE_VALUE) {
+      // A reader this user may not open answers as no reader would;
+      // standard error tells which device and why.
+      const DWORD error = GetLastError();
+      const std::wstring path = w32::Utf8ToWide(detail->DevicePath);
+      uint16_t v = 0, p = 0;
+      if (w32::hid::IdsOfPath(path, &v, &p) && v == (vendor & 0xFFFF) && p == (product & 0xFFFF))
+        w32::hid::ReportOpenFailure("PeloxGambitDll", path, error);
+      continue;
+    }
     HIDD_ATTRIBUTES a{};
     a.Size = sizeof a;
     bool same = HidD_GetAttributes(probe, &a) && a.VendorID == (vendor & 0xFFFF) && a.ProductID == (product & 0xFFFF);

@@ -113,7 +113,8 @@ int ExchangeApdu(int handle, int slot, int length, const unsigned char* apdu, un
   }
   bool tooLong = false;
   Exchange ex = RunExchange(AsHandle(handle), 0x72, data.data(), data.size(), capacity, &tooLong);
-  if (ex.outcome != Exchange::kDone) return kBadHandle;
+  // A reply claiming more than its report holds cannot be read whole.
+  if (ex.outcome != Exchange::kDone || (ex.first[3] == 0 && ex.overclaims)) return kBadHandle;
   if (ex.first[3] != 0) return kRefused;
   if (tooLong || ex.data.size() > capacity) return kResponseTooLong;
   if (response && !ex.data.empty()) memcpy(response, ex.data.data(), ex.data.size());

@@ -21,7 +21,8 @@ void SetPendingPowerOffDelay(uint8_t delay);
 uint8_t PendingPowerOffDelay();
 
 // An APDU to the card in `slot`: the response length, -20 refused, -12 no
-// report exchange, -14 bad arguments, kResponseTooLong when the response
+// report exchange or a reply that claims more than its report holds, -14
+// bad arguments, kResponseTooLong when the response
 // does not fit `capacity` (nothing is delivered then).
 constexpr int kResponseTooLong = -1000;
 int ExchangeApdu(int handle, int slot, int length, const unsigned char* apdu, unsigned char* response,

@@ -2,6 +2,7 @@
 
 #include "transport.h"
 
+#include <w32/error.h>
 #include <w32/fs.h>
 #include <w32/hid.h>
 #include <w32/unicode.h>
@@ -30,6 +31,19 @@ HANDLE OpenDevice(const std::wstring& path) {
                      nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
+// A terminal that cannot be opened answers as no terminal would; the
+// reason (permission, busy, absent) goes to standard error with its node.
+HANDLE OpenTerminal(const std::wstring& path) {
+  HANDLE h = OpenDevice(path);
+  if (h == INVALID_HANDLE_VALUE) w32::hid::ReportOpenFailure("TDLA32", path, GetLastError());
+  return h;
+}
+
+bool NamesTerminal(const std::wstring& path) {
+  uint16_t vendor = 0, product = 0;
+  return w32::hid::IdsOfPath(path, &vendor, &product) && vendor == kVendorId && product == kProductId;
+}
+
 // The present HID interfaces that are terminals, in enumeration order, at
 // most ten.
 void FindReaders() {
@@ -52,7 +66,10 @@ void FindReaders() {
     if (!SetupDiGetDeviceInterfaceDetailW(set, &data, detail, need, nullptr, nullptr)) continue;
     std::wstring path = detail->DevicePath;
     HANDLE probe = OpenDevice(path);
-    if (probe == INVALID_HANDLE_VALUE) continue;
+    if (probe == INVALID_HANDLE_VALUE) {
+      if (NamesTerminal(path)) w32::hid::ReportOpenFailure("TDLA32", path, GetLastError());
+      continue;
+    }
     HIDD_ATTRIBUTES attributes{};
     attributes.Size = sizeof(attributes);
     if (HidD_GetAttributes(probe, &attributes) && attributes.VendorID == kVendorId &&
@@ -79,7 +96,7 @@ int OpenReader(const char* portName) {
   ReaderLock lock;
   if (g_singleMode) {
     if (g_readers.empty()) return kCannotOpen;
-    HANDLE h = OpenDevice(g_readers[0]);
+    HANDLE h = OpenTerminal(g_readers[0]);
     if (h == INVALID_HANDLE_VALUE) return kCannotOpen;
     g_singleHandle = g_lastOpened = AsInt(h);
     return g_singleHandle;
@@ -88,7 +105,7 @@ int OpenReader(const char* portName) {
   if (c < '1' || c > '9') return kCannotOpen;
   int n = c - '0';
   if (n > static_cast<int>(g_readers.size())) return kBadArgument;
-  HANDLE h = OpenDevice(g_readers[n - 1]);
+  HANDLE h = OpenTerminal(g_readers[n - 1]);
   if (h == INVALID_HANDLE_VALUE) return kCannotOpen;
   g_table[n] = {AsInt(h), 1};
   g_lastOpened = AsInt(h);

@@ -1,13 +1,19 @@
 #include "transport.h"
 
+#include <w32/error.h>
 #include <w32/hid.h>
 #include <w32/sync.h>
 
+#include <cstdio>
 #include <mutex>
 
 namespace tdla32 {
 
 namespace {
+
+// In the machine's namespace: a service and a desktop program of two
+// users on one terminal share it, as every process of one user does.
+constexpr char kLockName[] = "Global\\QXOSMutex";
 
 std::once_flag g_lockOnce;
 HANDLE g_lock = nullptr;
@@ -15,7 +21,13 @@ HANDLE g_lock = nullptr;
 }  // namespace
 
 void ReaderLock::EnsureCreated() {
-  std::call_once(g_lockOnce, [] { g_lock = CreateMutexA(nullptr, FALSE, "QXOSMutex"); });
+  std::call_once(g_lockOnce, [] {
+    g_lock = CreateMutexA(nullptr, FALSE, kLockName);
+    // Without it exchanges of other processes are not kept apart: say why.
+    if (!g_lock)
+      std::fprintf(stderr, "TDLA32: the reader lock %s cannot be made: error %u\n", kLockName,
+                   static_cast<unsigned>(GetLastError()));
+  });
 }
 
 ReaderLock::ReaderLock() {
@@ -73,6 +85,7 @@ Exchange RunExchange(HANDLE device, uint8_t command, const uint8_t* data, size_t
   if (f[3] != 0) return ex;  // the terminal refused: no data
   size_t total = f[4] | (f[5] << 8);
   if (f[1] == 0x02) {
+    ex.overclaims = total > kFirstReplyData;
     ex.data.assign(f.begin() + 6, f.begin() + 6 + std::min(total, kFirstReplyData));
   } else if (f[1] == 0x82) {
     if (total > dataCapacity) {

@@ -11,9 +11,11 @@
 namespace tdla32 {
 
 // The named system mutex "QXOSMutex" that serialises every exchange of
-// every process; recursive for its holder. Created at first use (the first
-// open) and never closed. A wait that comes back abandoned (a holder died
-// mid-exchange) counts as obtained.
+// every process on the machine, whatever user runs it (it lives in the
+// machine-wide namespace as "Global\QXOSMutex"); recursive for its
+// holder. Created at first use (the first open) and never closed. A wait
+// that comes back abandoned (a holder died mid-exchange) counts as
+// obtained.
 class ReaderLock {
  public:
   ReaderLock();
@@ -43,6 +45,9 @@ struct Exchange {
   enum Outcome { kDone, kSendFailed, kReadFailed } outcome = kDone;
   Report first{};
   std::vector<uint8_t> data;  // the reply data for byte 1 = 0x02 or 0x82
+  // A single-report reply (byte 1 = 0x02) whose length claims more than
+  // the report's 27 data bytes; data then holds only what the report has.
+  bool overclaims = false;
 };
 // `dataCapacity` bounds how much reply data a chained reply may deliver;
 // a longer claim reads no continuation and leaves data empty with

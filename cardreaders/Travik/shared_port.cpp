@@ -16,10 +16,12 @@
 namespace travik {
 namespace {
 
-constexpr char kMutexName[] = "MyCommMutex";
-constexpr char kBlockName[] = "MyMemorytest914";
-constexpr char kRequestName[] = "test912event1";
-constexpr char kAnswerName[] = "test912event2";
+// In the machine's namespace: the processes of every user on the terminal
+// (a service and a desktop program) share the port through them.
+constexpr char kMutexName[] = "Global\\MyCommMutex";
+constexpr char kBlockName[] = "Global\\MyMemorytest914";
+constexpr char kRequestName[] = "Global\\test912event1";
+constexpr char kAnswerName[] = "Global\\test912event2";
 constexpr DWORD kBlockSize = 256;
 constexpr DWORD kLockWaitMs = 2000;
 

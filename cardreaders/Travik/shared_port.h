@@ -3,7 +3,8 @@
 // 256-byte block "MyMemorytest914" (byte 0 port state, bytes 1-4 shared
 // port number, bytes 5-8 PIN pad port number, little-endian, unaligned),
 // and the close request "test912event1" answered with "test912event2" by
-// one listener thread per process.
+// one listener thread per process. All four are the machine's ("Global\\"
+// names), shared by the processes of every user.
 #pragma once
 
 #include <w32/types.h>

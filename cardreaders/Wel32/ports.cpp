@@ -84,7 +84,14 @@ HANDLE FindTerminal(uint16_t product) {
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
     if (!SetupDiGetDeviceInterfaceDetailW(set, &data, detail, need, nullptr, nullptr)) continue;
     HANDLE h = CreateFileW(detail->DevicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) continue;
+    if (h == INVALID_HANDLE_VALUE) {
+      // A terminal this user may not open, or that another process holds,
+      // answers as none would; standard error tells which and why.
+      uint16_t vendor = 0, id = 0;
+      if (w32::hid::IdsOfPath(detail->DevicePath, &vendor, &id) && vendor == 0x0471 && id == product)
+        w32::hid::ReportOpenFailure("Wel32", detail->DevicePath, GetLastError());
+      continue;
+    }
     HIDD_ATTRIBUTES a{};
     a.Size = sizeof a;
     if (HidD_GetAttributes(h, &a) && a.VendorID == 0x0471 && a.ProductID == product)
@@ -183,12 +190,12 @@ void InitTable(void* payload) {
   }
 }
 
-// Set up once, under the segment's lock, by the first process that loads
-// the library.
+// Set up once, under the segment's lock, by the first process of the
+// machine that loads the library, whatever user runs it.
 w32::SharedSegment* Table() {
   static std::shared_ptr<w32::SharedSegment> segment = [] {
     bool created = false;
-    auto s = w32::SharedSegment::Open(L"Wel32.SharedPortTable", w32::SharedSegment::kUser, sizeof(SharedTable),
+    auto s = w32::SharedSegment::Open(L"Global\\Wel32.SharedPortTable", w32::SharedSegment::kUser, sizeof(SharedTable),
                                       true, [](void* p) { InitTable(p); }, &created);
     return s;
   }();

@@ -1,5 +1,6 @@
 // Reader handles: the per-process port list and USB device table, the
-// port table that all processes share, the serial and HID exchanges.
+// port table that all processes of the machine share, the serial and HID
+// exchanges.
 #pragma once
 
 #include <w32/types.h>

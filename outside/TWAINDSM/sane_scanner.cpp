@@ -162,12 +162,23 @@ void SaneScanner::Apply(const ScanSettings& s) {
     SetInt(SANE_NAME_BIT_DEPTH, s.pixelType == 0 ? 1 : 8);
   }
   SetResolution(s.dpi);
+  feeding_ = true;
   if (s.duplex && HasDuplex())
     SetString(SANE_NAME_SCAN_SOURCE, duplexSource_);
   else if (HasFeeder())
     SetString(SANE_NAME_SCAN_SOURCE, feederSource_);
-  else if (!flatbedSource_.empty())
-    SetString(SANE_NAME_SCAN_SOURCE, flatbedSource_);
+  else {
+    feeding_ = false;
+    if (HasGlass()) SetString(SANE_NAME_SCAN_SOURCE, flatbedSource_);
+  }
+}
+
+bool SaneScanner::TurnToGlass() {
+  if (!handle_ || !feeding_ || !HasGlass()) return false;
+  EndBatch();
+  SetString(SANE_NAME_SCAN_SOURCE, flatbedSource_);
+  feeding_ = false;
+  return true;
 }
 
 // The page's reader settles before it is cancelled (see ReaderThreads).
@@ -196,6 +207,7 @@ void SaneScanner::EndBatch() {
 }
 
 ScanOutcome SaneScanner::ScanPage(Page* page, const std::atomic<bool>& cancel) {
+  lastStatus_ = SANE_STATUS_INVAL;  // until the device says otherwise
   if (!handle_) return ScanOutcome::kFailed;
   inBatch_ = true;
   SANE_Status status;
@@ -205,13 +217,17 @@ ScanOutcome SaneScanner::ScanPage(Page* page, const std::atomic<bool>& cancel) {
     status = sane_start(handle_);
     readers_.AfterStart();
   }
+  lastStatus_ = status;
   if (status != SANE_STATUS_GOOD) return OutcomeOf(status);
   SANE_Parameters p;
-  if (sane_get_parameters(handle_, &p) != SANE_STATUS_GOOD) return ScanOutcome::kFailed;
+  lastStatus_ = sane_get_parameters(handle_, &p);
+  if (lastStatus_ != SANE_STATUS_GOOD) return ScanOutcome::kFailed;
   bool colour = p.format == SANE_FRAME_RGB;
   if ((p.format != SANE_FRAME_GRAY && !colour) || (p.depth != 1 && p.depth != 8) ||
-      p.pixels_per_line <= 0 || p.bytes_per_line <= 0)
+      p.pixels_per_line <= 0 || p.bytes_per_line <= 0) {
+    lastStatus_ = SANE_STATUS_UNSUPPORTED;  // frames this source cannot hand on
     return ScanOutcome::kFailed;
+  }
   // The whole page first: a hand-scanner tells its height only at the end.
   std::vector<uint8_t> raw;
   if (p.lines > 0) raw.reserve(static_cast<size_t>(p.lines) * p.bytes_per_line + 256 * 1024);
@@ -223,6 +239,7 @@ ScanOutcome SaneScanner::ScanPage(Page* page, const std::atomic<bool>& cancel) {
   for (;;) {
     if (cancel) {
       CancelPage();
+      lastStatus_ = SANE_STATUS_CANCELLED;
       return ScanOutcome::kCancelled;
     }
     size_t want = kChunk;
@@ -235,6 +252,7 @@ ScanOutcome SaneScanner::ScanPage(Page* page, const std::atomic<bool>& cancel) {
     SANE_Int got = 0;
     status = sane_read(handle_, raw.data() + filled, static_cast<SANE_Int>(want), &got);
     if (got > 0) filled += static_cast<size_t>(got);
+    lastStatus_ = status;
     if (status == SANE_STATUS_EOF) break;
     if (status != SANE_STATUS_GOOD) {
       CancelPage();
@@ -249,7 +267,10 @@ ScanOutcome SaneScanner::ScanPage(Page* page, const std::atomic<bool>& cancel) {
   page->bitsPerPixel = p.depth == 1 ? 1 : (colour ? 24 : 8);
   page->dpi = dpi_;
   int rowBytes = page->BytesPerRow();
-  if (rowBytes > p.bytes_per_line) return ScanOutcome::kFailed;
+  if (rowBytes > p.bytes_per_line) {
+    lastStatus_ = SANE_STATUS_UNSUPPORTED;
+    return ScanOutcome::kFailed;
+  }
   if (rowBytes == p.bytes_per_line && p.depth != 1) {
     raw.resize(static_cast<size_t>(rowBytes) * lines);
     page->pixels.swap(raw);  // already packed rows: no copy

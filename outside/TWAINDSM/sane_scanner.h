@@ -34,12 +34,22 @@ class SaneScanner {
   // What the device offers (read at Open).
   bool HasFeeder() const { return !feederSource_.empty(); }
   bool HasDuplex() const { return !duplexSource_.empty(); }
+  bool HasGlass() const { return !flatbedSource_.empty(); }
 
   // Sets mode, depth, resolution (the nearest the device supports) and the
-  // paper source before the first page of a batch.
+  // paper source before the first page of a batch: the feeder (both sides
+  // when asked and offered) where there is one, else the glass.
   void Apply(const ScanSettings& settings);
+  // Whether pages come from the feeder, so more than one may follow.
+  bool FeedsPages() const { return feeding_; }
+  // An empty feeder on a device that also has a glass: the batch goes on
+  // from the glass, as combined sources do. False when there is no glass to
+  // turn to.
+  bool TurnToGlass();
   // Scans one page. `cancel` is polled between reads.
   ScanOutcome ScanPage(Page* page, const std::atomic<bool>& cancel);
+  // The SANE status that ended the last page that was not scanned.
+  SANE_Status LastStatus() const { return lastStatus_; }
   // Ends the batch (after the last page or on cancel).
   void EndBatch();
 
@@ -56,6 +66,8 @@ class SaneScanner {
   SANE_Handle handle_ = nullptr;
   std::string feederSource_, duplexSource_, flatbedSource_;
   bool inBatch_ = false;
+  bool feeding_ = false;
+  SANE_Status lastStatus_ = SANE_STATUS_GOOD;
   ReaderThreads readers_;
   double dpi_ = 200;
 };

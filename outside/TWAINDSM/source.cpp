@@ -3,12 +3,28 @@
 #include <w32/sync.h>
 #include <w32/user.h>
 
+#include <atomic>
+#include <chrono>
+
 namespace twaindsm {
 
 UINT SourceEventMessage() {
   static UINT message = RegisterWindowMessageA("TWAINDSM source event");
   return message;
 }
+
+namespace {
+
+// Enables are numbered from a point that differs for every load of this
+// library, so an event that an earlier load left in a thread's queue is
+// never taken for one of this load's.
+unsigned NextGeneration() {
+  static std::atomic<unsigned> next{
+      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())};
+  return ++next;
+}
+
+}  // namespace
 
 Source::Source(TW_IDENTITY identity, std::string device)
     : identity_(identity), device_(std::move(device)) {}
@@ -62,7 +78,7 @@ void Source::StartWorker(const DsmScript& script) {
     pagesDone_ = 0;
   }
   cancel_ = false;
-  ++generation_;
+  generation_ = NextGeneration();
   worker_ = std::thread(&Source::Work, this, settings, limit, GetCurrentThreadId(), generation_);
 }
 
@@ -81,9 +97,18 @@ void Source::Work(ScanSettings settings, long pageLimit, DWORD threadId, unsigne
   for (;;) {
     Page page;
     ScanOutcome outcome = scanner_.ScanPage(&page, cancel_);
+    // Nothing in the feeder at the first page: the sheet lies on the glass.
+    if (outcome == ScanOutcome::kNoDocs && scanned == 0 && scanner_.TurnToGlass()) {
+      standin::Journal(kScriptVar, "scan: the feeder is empty, the page is scanned from the glass");
+      outcome = scanner_.ScanPage(&page, cancel_);
+    }
     if (outcome != ScanOutcome::kPage) {
-      // Cancelled, jammed, empty, failed or silent before the first page.
-      if (scanned == 0) PostEvent(threadId, generation, MSG_CLOSEDSREQ);
+      SANE_Status status = scanner_.LastStatus();
+      standin::Journal(kScriptVar, "scan: ended after %ld pages: %s (SANE status %d)", scanned,
+                       sane_strstatus(status), static_cast<int>(status));
+      // Jammed, empty, failed or silent before the first page. A cancel
+      // comes from disabling or closing the source: nobody waits then.
+      if (scanned == 0 && !cancel_) PostEvent(threadId, generation, MSG_CLOSEDSREQ);
       break;
     }
     {
@@ -92,7 +117,7 @@ void Source::Work(ScanSettings settings, long pageLimit, DWORD threadId, unsigne
     }
     changed_.notify_all();
     if (++scanned == 1) PostEvent(threadId, generation, MSG_XFERREADY);
-    if (!scanner_.HasFeeder() || (pageLimit > 0 && scanned >= pageLimit) || cancel_) break;
+    if (!scanner_.FeedsPages() || (pageLimit > 0 && scanned >= pageLimit) || cancel_) break;
   }
   scanner_.EndBatch();
   {

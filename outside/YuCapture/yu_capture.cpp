@@ -81,7 +81,11 @@ struct Library {
 };
 
 Library& Lib() {
-  // Its cameras stop when the library is unloaded.
+  // Its cameras stop when the library is unloaded. Made when the library
+  // loads (OnLoad), so that at process exit it outlives whoever loaded it:
+  // exit handlers run in the reverse order of their making, and a caller
+  // that shuts the library down from its own (the capture build of
+  // vistrel) finished making its after loading this one.
   static Library lib;
   return lib;
 }
@@ -320,7 +324,10 @@ int CombinePDF(const char* pdfPath, int quality) {
   return result;
 }
 
-__attribute__((constructor)) void OnLoad() { standin::Journal(kScript, "load"); }
+__attribute__((constructor)) void OnLoad() {
+  Lib();
+  standin::Journal(kScript, "load");
+}
 __attribute__((destructor)) void OnUnload() { standin::Journal(kScript, "unload"); }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <w32/error.h>
 #include <w32/hid.h>
 #include <w32/setupapi.h>
+#include <w32/unicode.h>
 
+#include <cstdio>
 #include <cstring>
+#include <cwctype>
 
 struct HIDP_PREPARSED_DATA {
   uint32_t magic;
@@ -64,6 +67,51 @@ BOOLEAN Done(DWORD err) {
 }
 
 }  // namespace
+
+bool IdsOfPath(std::wstring_view path, uint16_t* vendor, uint16_t* product) {
+  std::wstring lower(path);
+  for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
+  size_t v = lower.find(L"vid_"), p = lower.find(L"pid_");
+  if (v == std::wstring::npos || p == std::wstring::npos || v + 8 > lower.size() || p + 8 > lower.size())
+    return false;
+  auto hex4 = [&](size_t at, uint16_t* out) {
+    unsigned value = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+      wchar_t c = lower[i];
+      unsigned d = c >= L'0' && c <= L'9' ? c - L'0' : c >= L'a' && c <= L'f' ? c - L'a' + 10 : 16;
+      if (d > 15) return false;
+      value = value * 16 + d;
+    }
+    *out = static_cast<uint16_t>(value);
+    return true;
+  };
+  return hex4(v + 4, vendor) && hex4(p + 4, product);
+}
+
+std::string DeviceNodeOf(std::wstring_view path) {
+  std::wstring instance;
+  Backend* backend = InstanceOf(path, &instance) ? BackendFor(instance) : nullptr;
+  return backend ? backend->NodeOf(instance) : WideToUtf8(path);
+}
+
+std::string OpenFailureReason(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED: return "permission denied";
+    case ERROR_SHARING_VIOLATION: return "busy (opened elsewhere without sharing)";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DEVICE_NOT_CONNECTED: return "absent";
+    default: return "error " + std::to_string(error);
+  }
+}
+
+void ReportOpenFailure(const char* who, std::wstring_view path, DWORD error) {
+  uint16_t vendor = 0, product = 0;
+  IdsOfPath(path, &vendor, &product);
+  std::fprintf(stderr, "%s: cannot open %s (%04x:%04x): %s\n", who ? who : "hid", DeviceNodeOf(path).c_str(),
+               vendor, product, OpenFailureReason(error).c_str());
+  std::fflush(stderr);
+}
 
 DWORD ReadInputReport(HANDLE device, void* buffer, DWORD size, DWORD* read, DWORD milliseconds) {
   *read = 0;

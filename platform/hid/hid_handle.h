@@ -47,6 +47,8 @@ class Backend {
   virtual bool Owns(const std::wstring& instance) const = 0;
   virtual DWORD Open(const std::wstring& instance, DWORD access, DWORD share,
                      std::shared_ptr<IoObject>* object) = 0;
+  // The host device behind an instance, for messages.
+  virtual std::string NodeOf(const std::wstring& instance) const = 0;
 };
 
 // The three backends (virtual_backend.cpp, socket_backend.cpp, hidraw_backend.cpp).

@@ -195,6 +195,7 @@ class HidrawDevices : public Backend {
     }
     return ERROR_FILE_NOT_FOUND;
   }
+  std::string NodeOf(const std::wstring& instance) const override { return "/dev/" + WideToUtf8(instance); }
 };
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The socket backend: virtual devices served by a simulator process over
 // the Unix sockets "*.hid" in the folder named by W32_VIRTUAL_HID. Each
 // open handle is one connection; the server enforces share modes among
-// all connections, so they hold between processes.
+// all connections, so they hold between processes. A socket this user may
+// not connect to is still listed, from the identity the server leaves
+// readable beside it (as sysfs tells a hidraw node's identity), and its
+// open fails with ERROR_ACCESS_DENIED.
 #include "hid/hid_handle.h"
 
 #include <w32/error.h>
@@ -13,6 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -30,19 +35,27 @@ std::string Folder() {
   return dir ? dir : "";
 }
 
+// A connection to the server at `path`, or -1 with errno set.
 int Connect(const std::string& path) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(addr.sun_path)) return -1;
+  if (path.size() >= sizeof(addr.sun_path)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    int err = errno;
     close(fd);
+    errno = err;
     return -1;
   }
   return fd;
 }
+
+bool Refused(int err) { return err == EACCES || err == EPERM; }
 
 // One request and its answer; the answer's status byte is checked by the
 // caller. kGone when the server went away, kTimeout when it did not answer.
@@ -170,7 +183,8 @@ class SocketDevices : public Backend {
     std::sort(names.begin(), names.end());
     for (const auto& n : names) {
       Identity id;
-      if (!Query(dir + "/" + n, &id)) continue;
+      const std::string file = dir + "/" + n;
+      if (!Query(file, &id) && !(Refused(errno) && ReadIdentityFile(IdentityFileOf(file), &id))) continue;
       found.push_back({MakePath(id.vendor, id.product, kPrefix + Utf8ToWide(n.substr(0, n.size() - 4))), id});
     }
     return found;
@@ -184,9 +198,9 @@ class SocketDevices : public Backend {
     if (dir.empty()) return ERROR_FILE_NOT_FOUND;
     std::string file = dir + "/" + WideToUtf8(instance.substr(wcslen(kPrefix))) + ".hid";
     Identity id;
-    if (!Query(file, &id)) return ERROR_FILE_NOT_FOUND;
+    if (!Query(file, &id)) return Refused(errno) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
     int fd = Connect(file);
-    if (fd < 0) return ERROR_FILE_NOT_FOUND;
+    if (fd < 0) return Refused(errno) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
     std::vector<uint8_t> req{static_cast<uint8_t>(kOpen)};
     PutU32(req, access);
     PutU32(req, share);
@@ -199,16 +213,29 @@ class SocketDevices : public Backend {
     *object = std::make_shared<SocketHandle>(fd, id);
     return ERROR_SUCCESS;
   }
+  std::string NodeOf(const std::wstring& instance) const override {
+    return Folder() + "/" + WideToUtf8(instance.substr(wcslen(kPrefix))) + ".hid";
+  }
 
  private:
-  // The identity of the device behind socket `file`.
+  // The identity of the device behind socket `file`; false with errno set
+  // (0 when the server answered amiss) when there is none.
   static bool Query(const std::string& file, Identity* id) {
     int fd = Connect(file);
     if (fd < 0) return false;
     std::vector<uint8_t> answer;
     Status s = Exchange(fd, {static_cast<uint8_t>(kIdentity)}, &answer, CallDeadline());
     close(fd);
+    errno = 0;
     return s == Status::kOk && ReadIdentity(answer, id);
+  }
+  static bool ReadIdentityFile(const std::string& file, Identity* id) {
+    FILE* f = fopen(file.c_str(), "re");
+    if (!f) return false;
+    char text[128];
+    size_t n = fread(text, 1, sizeof text, f);
+    fclose(f);
+    return ParseIdentityText(std::string_view(text, n), id);
   }
 };
 

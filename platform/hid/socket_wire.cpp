@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace w32 {
 namespace hid {
@@ -81,6 +82,33 @@ bool ReceiveMessage(int fd, std::vector<uint8_t>* message, Deadline deadline, bo
   if (n > kMaxMessage) return false;
   message->assign(n, 0);
   return ReceiveAll(fd, message->data(), n, deadline, timedOut);
+}
+
+std::string IdentityText(const Identity& id) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%x %x %x %x %x %x %x %x\n", id.vendor, id.product, id.version, id.usagePage,
+                id.usage, id.inputLength, id.outputLength, id.featureLength);
+  return text;
+}
+
+bool ParseIdentityText(std::string_view text, Identity* id) {
+  uint16_t v[8];
+  size_t at = 0;
+  for (uint16_t& word : v) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    size_t digits = 0;
+    unsigned value = 0;
+    for (; at < text.size() && digits < 5; ++at, ++digits) {
+      char c = text[at];
+      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (d < 0) break;
+      value = value * 16 + static_cast<unsigned>(d);
+    }
+    if (digits == 0 || digits > 4) return false;
+    word = static_cast<uint16_t>(value);
+  }
+  *id = Identity{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+  return true;
 }
 
 }  // namespace wire

@@ -3,6 +3,7 @@
 #include "hid/hid_handle.h"
 
 #include <w32/error.h>
+#include <w32/unicode.h>
 
 #include <atomic>
 #include <cstring>
@@ -104,6 +105,9 @@ class InProcessBackend : public Backend {
     if (id == 0) return ERROR_SHARING_VIOLATION;
     *object = std::make_shared<VirtualHandle>(plugged, id);
     return ERROR_SUCCESS;
+  }
+  std::string NodeOf(const std::wstring& instance) const override {
+    return "in-process device " + WideToUtf8(instance.substr(wcslen(kPrefix)));
   }
 };
 

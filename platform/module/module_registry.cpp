@@ -47,8 +47,18 @@ ModuleRecord* ModuleRegistry::FindLocked(uintptr_t value) {
 }
 
 ModuleRecord* ModuleRegistry::FindByMapLocked(link_map* map) {
-  for (auto& r : records_)
-    if (r.map == map) return &r;
+  for (auto it = records_.begin(); it != records_.end(); ++it) {
+    if (it->map != map) continue;
+    // A record that holds no reference outlives its object when someone
+    // else unloads it, and the loader may give the next object the same
+    // link map: a record of another file is forgotten.
+    bool unheld = !it->pinned && it->loads == 0;
+    if (unheld && map->l_name && *map->l_name && it->hostPath != Canonical(map->l_name)) {
+      records_.erase(it);
+      return nullptr;
+    }
+    return &*it;
+  }
   return nullptr;
 }
 

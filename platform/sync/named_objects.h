@@ -4,7 +4,8 @@
 //
 // Names are case-sensitive, as Windows object names are. The "Local\"
 // prefix names the same object as the bare name; "Global\" names are kept
-// apart. A name leaves the table when its object is gone.
+// apart (the shared objects behind them are the machine's, see
+// w32/shared_segment.h). A name leaves the table when its object is gone.
 #pragma once
 
 #include <w32/error.h>

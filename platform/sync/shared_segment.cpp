@@ -1,4 +1,5 @@
-// Named shared-memory segments of one user (see w32/shared_segment.h).
+// Named shared-memory segments of one user, or of the whole machine for
+// "Global\\" names (see w32/shared_segment.h).
 #include "sync/robust_mutex.h"
 
 #include <w32/error.h>
@@ -58,6 +59,42 @@ uint64_t Fnv1a(std::string_view text) {
 }
 
 std::string UserPrefix() { return "w32-" + std::to_string(geteuid()) + "-"; }
+
+constexpr char kUserFolder[] = "/dev/shm";
+constexpr char kMachinePrefix[] = "w32-global-";
+constexpr char kAdministeredFolder[] = "/run/w32";
+constexpr wchar_t kGlobalPrefix[] = L"Global\\";
+
+bool MachineWide(std::wstring_view name) {
+  return name.compare(0, wcslen(kGlobalPrefix), kGlobalPrefix) == 0;
+}
+
+std::string Hex64(uint64_t v) {
+  char buf[20];
+  snprintf(buf, sizeof(buf), "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+// The folder of the machine-wide segments, made when missing: world
+// writable with the sticky bit, as /dev/shm is.
+bool EnsureMachineFolder(const std::string& folder) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (mkdir(folder.c_str(), 01777) != 0) return errno == EEXIST;
+  chmod(folder.c_str(), 01777);  // past the umask
+  return true;
+}
+
+// Who may open a machine-wide segment: everyone when its folder is open to
+// everyone, else the folder's group (an administrator keeps the objects to
+// the card terminals' users by giving the folder their group).
+void ShareWithFolder(int fd, const std::string& folder) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) return;
+  const bool everyone = (st.st_mode & S_IWOTH) != 0;
+  if (!everyone && !(st.st_mode & S_ISGID)) (void)!fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  fchmod(fd, everyone ? 0666 : 0660);
+}
 
 // Start time of process `pid` in clock ticks since boot (0 when unknown).
 uint64_t StartTimeOf(pid_t pid) {
@@ -160,12 +197,20 @@ struct ExitRelease {
 } g_exitRelease;
 }  // namespace
 
-std::string SharedSegment::HostNameFor(std::wstring_view name) {
-  char buf[96];
-  snprintf(buf, sizeof(buf), "%016llx-%016llx",
-           static_cast<unsigned long long>(Fnv1a(W32Root())),
-           static_cast<unsigned long long>(Fnv1a(WideToUtf8(name))));
-  return "/" + UserPrefix() + buf;
+std::string SharedSegment::MachineFolder() {
+  const char* folder = getenv("W32_MACHINE_DIR");
+  if (folder && *folder) return folder;
+  // A folder the administrator made (for the terminals' group), else the
+  // shared-memory folder everyone has.
+  struct stat st;
+  if (stat(kAdministeredFolder, &st) == 0 && S_ISDIR(st.st_mode)) return kAdministeredFolder;
+  return kUserFolder;
+}
+
+std::string SharedSegment::HostPathFor(std::wstring_view name) {
+  const std::string hash = Hex64(Fnv1a(WideToUtf8(name)));
+  if (MachineWide(name)) return MachineFolder() + "/" + kMachinePrefix + hash;
+  return std::string(kUserFolder) + "/" + UserPrefix() + Hex64(Fnv1a(W32Root())) + "-" + hash;
 }
 
 std::shared_ptr<SharedSegment> SharedSegment::Open(std::wstring_view name, Kind kind, size_t size,
@@ -179,16 +224,26 @@ std::shared_ptr<SharedSegment> SharedSegment::Open(std::wstring_view name, Kind 
     return nullptr;
   }
   Sweep();
-  const std::string host = HostNameFor(name);
+  const bool machine = MachineWide(name);
+  const std::string folder = machine ? MachineFolder() : kUserFolder;
+  const std::string host = HostPathFor(name);
   std::shared_ptr<SharedSegment> seg(new SharedSegment());
-  seg->hostName_ = host;
+  seg->hostPath_ = host;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
-    int fd = shm_open(host.c_str(), flags, 0600);
+    // Opened before it is created: in a sticky folder the kernel may
+    // refuse O_CREAT on a file that another user made (protected_regular).
+    int fd = open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    bool made = false;
+    if (fd < 0 && errno == ENOENT && create && (!machine || EnsureMachineFolder(folder))) {
+      fd = open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_CREAT | O_EXCL, 0600);
+      if (fd < 0 && errno == EEXIST) continue;
+      made = fd >= 0;
+    }
     if (fd < 0) {
       SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : Win32ErrorFromErrno(errno));
       return nullptr;
     }
+    if (made && machine) ShareWithFolder(fd, folder);
     auto fail = [&](DWORD code) {
       flock(fd, LOCK_UN);
       close(fd);
@@ -203,22 +258,35 @@ std::shared_ptr<SharedSegment> SharedSegment::Open(std::wstring_view name, Kind 
       close(fd);
       continue;
     }
-    if (st.st_uid != geteuid() || (st.st_mode & 077) != 0) return fail(ERROR_ACCESS_DENIED);
+    if (!S_ISREG(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
+    // A segment of one user is that user's alone; a machine-wide one may
+    // belong to any user who may write it.
+    if (!machine && (st.st_uid != geteuid() || (st.st_mode & 077) != 0)) return fail(ERROR_ACCESS_DENIED);
 
     bool fresh = static_cast<size_t>(st.st_size) < sizeof(Header);
     if (!fresh) {
-      // A creator that died half way leaves no magic: start it again.
-      void* peek = mmap(nullptr, sizeof(Header), PROT_READ, MAP_SHARED, fd, 0);
+      // A creator that died half way leaves no magic: it starts again. A
+      // segment whose holders all died is gone: removed, or started again
+      // in place when its host file is another user's in a sticky folder.
+      void* peek = mmap(nullptr, sizeof(Header), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
       if (peek == MAP_FAILED) return fail(Win32ErrorFromErrno(errno));
       auto* h = static_cast<Header*>(peek);
       fresh = h->magic.load(std::memory_order_acquire) != kMagic;
+      const bool gone = !fresh && !PruneHolders(h);
       munmap(peek, sizeof(Header));
+      if (gone && unlink(host.c_str()) == 0) {
+        flock(fd, LOCK_UN);
+        close(fd);
+        continue;
+      }
+      fresh = fresh || gone;
     }
     if (fresh && !create) return fail(ERROR_FILE_NOT_FOUND);
 
     size_t total = PayloadOffset() + size;
     if (fresh) {
-      if (ftruncate(fd, 0) != 0 || ftruncate(fd, static_cast<off_t>(total)) != 0)
+      // Grown, never cut: a process leaving may still have it mapped.
+      if (static_cast<size_t>(st.st_size) < total && ftruncate(fd, static_cast<off_t>(total)) != 0)
         return fail(Win32ErrorFromErrno(errno));
     } else {
       total = static_cast<size_t>(st.st_size);
@@ -227,6 +295,7 @@ std::shared_ptr<SharedSegment> SharedSegment::Open(std::wstring_view name, Kind 
     if (base == MAP_FAILED) return fail(Win32ErrorFromErrno(errno));
     auto* header = static_cast<Header*>(base);
     if (fresh) {
+      memset(base, 0, total);
       header->kind = kind;
       header->payloadSize = size;
       memcpy(header->name, utf8Name.c_str(), utf8Name.size() + 1);
@@ -237,7 +306,8 @@ std::shared_ptr<SharedSegment> SharedSegment::Open(std::wstring_view name, Kind 
     } else if (header->kind != kind || strncmp(header->name, utf8Name.c_str(), kNameBytes) != 0) {
       munmap(base, total);
       return fail(ERROR_INVALID_HANDLE);
-    } else if (header->payloadSize < size) {
+    } else if (header->payloadSize < size || header->payloadSize > total - PayloadOffset()) {
+      // Smaller than asked, or claiming more than its host file holds.
       munmap(base, total);
       return fail(ERROR_INVALID_PARAMETER);
     }
@@ -270,7 +340,9 @@ void SharedSegment::Release() {
   auto* header = static_cast<Header*>(base_);
   DropHolder(header);
   struct stat st;
-  if (!PruneHolders(header) && fstat(fd_, &st) == 0 && st.st_nlink > 0) shm_unlink(hostName_.c_str());
+  // In a sticky folder only the file's owner may remove it; a file left
+  // behind starts again at its next open.
+  if (!PruneHolders(header) && fstat(fd_, &st) == 0 && st.st_nlink > 0) unlink(hostPath_.c_str());
   flock(fd_, LOCK_UN);
 }
 
@@ -292,23 +364,26 @@ void SharedSegment::Lock() {
 
 void SharedSegment::Unlock() { pthread_mutex_unlock(&static_cast<Header*>(base_)->lock); }
 
-void SharedSegment::Sweep() {
-  DIR* dir = opendir("/dev/shm");
+namespace {
+
+// Removes the segments in `folder` whose names start with `prefix`, that
+// this user owns and whose holders have all died.
+void SweepFolder(const std::string& folder, const std::string& prefix) {
+  DIR* dir = opendir(folder.c_str());
   if (!dir) return;
-  const std::string prefix = UserPrefix();
   while (dirent* e = readdir(dir)) {
     if (strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-    std::string host = std::string("/") + e->d_name;
-    int fd = shm_open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+    std::string host = folder + "/" + e->d_name;
+    int fd = open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) continue;
     struct stat st;
     // A segment being created or changed is busy: leave it to its users.
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      if (fstat(fd, &st) == 0 && st.st_nlink > 0 && st.st_uid == geteuid() &&
+      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 0 && st.st_uid == geteuid() &&
           static_cast<size_t>(st.st_size) >= sizeof(Header)) {
         void* base = mmap(nullptr, sizeof(Header), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (base != MAP_FAILED) {
-          if (!PruneHolders(static_cast<Header*>(base))) shm_unlink(host.c_str());
+          if (!PruneHolders(static_cast<Header*>(base))) unlink(host.c_str());
           munmap(base, sizeof(Header));
         }
       }
@@ -317,6 +392,13 @@ void SharedSegment::Sweep() {
     close(fd);
   }
   closedir(dir);
+}
+
+}  // namespace
+
+void SharedSegment::Sweep() {
+  SweepFolder(kUserFolder, UserPrefix());
+  SweepFolder(MachineFolder(), kMachinePrefix);
 }
 
 }  // namespace w32

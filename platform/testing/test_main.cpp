@@ -1,6 +1,7 @@
 // Test main shared by every test program: each run gets a fresh W32_ROOT
-// (the folder behind C: and the other drives) and China Standard Time, so
-// dated file names and local times are the same on every machine.
+// (the folder behind C: and the other drives), with the folder of the
+// machine-wide named objects inside it, and China Standard Time, so dated
+// file names and local times are the same on every machine.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -101,6 +102,9 @@ int main(int argc, char** argv) {
     root = pattern;
     setenv("W32_ROOT", root.c_str(), 1);
   }
+  // Machine-wide objects ("Global\" names) stay within the run too.
+  if (!std::getenv("W32_MACHINE_DIR"))
+    setenv("W32_MACHINE_DIR", (std::string(std::getenv("W32_ROOT")) + "/machine").c_str(), 1);
   int rc = RUN_ALL_TESTS();
   if (!root.empty() && !keep) {
     std::error_code ec;

@@ -2,10 +2,14 @@
 //   Packs every file below <folder> into <out-folder>/Update.zip and writes
 //   <out-folder>/UpdateInfo.xml listing them (installed at the same relative
 //   path under the client folder), with version, md5, sha256 and the
-//   signature the update control and the updater check.
+//   signature the update control and the updater check. The package always
+//   holds version.vm with <version> on its second line (the folder's own
+//   version.vm with that line set, or a new one), so that VM_GetVersion
+//   names the installed version.
 // update_pack --public-key <ed25519-private-key.pem>
 //   Prints the updateKey value for VMconfig.xml.
 // A key is made with: openssl genpkey -algorithm ed25519 -out update-key.pem
+#include "install_journal.h"
 #include "update_check.h"
 
 #include <minizip/zip.h>
@@ -90,6 +94,26 @@ std::string XmlEscape(const std::string& text) {
   return out;
 }
 
+// `text` (version.vm) with its second line set to `version`, keeping its
+// other lines and its line ends; a new file when `text` is empty.
+std::string WithVersion(const std::string& text, const std::string& version) {
+  if (text.empty()) return "version\r\n" + version + "\r\n";
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start + 1));
+  if (start < text.size()) lines.push_back(text.substr(start));
+  std::string eol = lines[0].size() >= 2 && lines[0].compare(lines[0].size() - 2, 2, "\r\n") == 0
+                        ? "\r\n"
+                        : "\n";
+  if (lines[0].back() != '\n') lines[0] += eol;
+  if (lines.size() < 2) lines.push_back(version + eol);
+  else lines[1] = version + (lines[1].back() == '\n' ? eol : "");
+  std::string out;
+  for (const std::string& line : lines) out += line;
+  return out;
+}
+
 int Usage() {
   std::cerr << "usage: update_pack <folder> <key.pem> <version> <out-folder>\n"
                "       update_pack --public-key <key.pem>\n";
@@ -111,6 +135,15 @@ int main(int argc, char** argv) {
   if (!key) return std::cerr << "not an Ed25519 private key: " << argv[2] << "\n", 1;
   std::vector<std::string> files;
   ListFiles(folder, "", &files);
+  for (const auto& f : files)
+    if (update::IsUpdaterStatePath(f))
+      return std::cerr << "refused: " << f << " is the updater's own file\n", 1;
+  std::string versionFile;
+  bool hasVersionFile = std::find(files.begin(), files.end(), "version.vm") != files.end();
+  if (hasVersionFile && !ReadWhole(folder + "/version.vm", &versionFile))
+    return std::cerr << "cannot read " << folder << "/version.vm\n", 1;
+  if (!hasVersionFile) files.push_back("version.vm");
+  versionFile = WithVersion(versionFile, version);
   std::sort(files.begin(), files.end());
   std::string zipPath = out + "/Update.zip";
   zipFile zip = zipOpen64(zipPath.c_str(), APPEND_STATUS_CREATE);
@@ -119,7 +152,8 @@ int main(int argc, char** argv) {
   for (const auto& f : files) {
     std::string data;
     zip_fileinfo info = {};
-    ok = ok && ReadWhole(folder + "/" + f, &data) &&
+    if (f == "version.vm") data = versionFile;
+    ok = ok && (f == "version.vm" || ReadWhole(folder + "/" + f, &data)) &&
          zipOpenNewFileInZip(zip, f.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                              Z_DEFAULT_COMPRESSION) == ZIP_OK &&
          zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK &&

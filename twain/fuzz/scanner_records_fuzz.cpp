@@ -1,9 +1,11 @@
 // What a source hands the library, arbitrary: capability containers, DIB
-// headers in front of their bits, and memory-transfer strip records. Every
-// read the library makes of them must stay inside the memory it was given.
+// headers in front of their bits (and the pages read from them), and
+// memory-transfer strip records. Every read the library makes of them must
+// stay inside the memory it was given.
 // Run: build-fuzz/fuzz/velmora_scanner_records_fuzz -max_total_time=60
 #include "cap_containers.h"
 #include "dib_file.h"
+#include "page_from_dib.h"
 #include "strip_check.h"
 
 #include <cstddef>
@@ -44,6 +46,9 @@ void Dib(const uint8_t* data, size_t size) {
   if (block.empty() || !velmora::PrepareDib(block.data(), block.size(), &layout)) return;
   static FILE* sink = fopen("/dev/null", "wb");
   velmora::WriteBmp(sink, block.data(), layout);
+  // What a name other than .bmp makes of the bitmap, and back.
+  velmora::PageImage page;
+  if (velmora::PageFromDib(block.data(), layout, 100, &page)) velmora::DibFromPage(page);
 }
 
 void Strip(const uint8_t* data, size_t size) {

@@ -7,8 +7,12 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
+#include <vector>
 
 using velmora_test::Image;
 using velmora_test::ReadFile;
@@ -97,3 +101,86 @@ TEST(Transfer, PdfHoldsOnePageOfTheImage) {
   EXPECT_NE(pdf.find("/DCTDecode"), std::string::npos);
   EXPECT_NE(pdf.find("/Count 1"), std::string::npos);
 }
+
+// ---------------------------------------------------------------- names and contents
+
+// Native transfers deliver a bitmap and memory transfers rows; the file
+// holds the format its name says all the same, at the scan's resolution.
+struct AgreementCase {
+  int mode;    // 2 native, 3 memory
+  int colour;  // 0 black and white, 1 grey, 2 colour
+  int format;  // 0 JPEG, 1 TIFF, 2 BMP, 3 PDF
+};
+
+std::ostream& operator<<(std::ostream& os, const AgreementCase& c) {
+  return os << "mode " << c.mode << " colour " << c.colour << " format " << c.format;
+}
+
+class NameAndContent : public ::testing::TestWithParam<AgreementCase> {};
+
+TEST_P(NameAndContent, TheFileHoldsWhatItsNameSays) {
+  const AgreementCase& c = GetParam();
+  velmora_test::Backend backend;
+  backend.options["test-picture"] = "\"Grid\"";
+  ScannerSession s(backend);
+  s.SetDsmScript("feeder_pages = 1\n");
+  ASSERT_TRUE(s.LoadAndScan(c.mode, c.colour, 100, c.format));
+  const char* ext[] = {".jpg", ".tif", ".bmp", ".pdf"};
+  const std::string path = s.Pic(std::string("page_01") + ext[c.format]);
+  const std::string data = ReadFile(path);
+  const char* mode = c.colour == 2 ? "Color" : "Gray";
+  Image reference = velmora_test::Reference(mode, c.colour == 0 ? 1 : 8, 100, "--test-picture Grid");
+  ASSERT_GT(reference.width, 0);
+  if (c.format == 3) {
+    ASSERT_EQ(data.substr(0, 5), "%PDF-");
+    EXPECT_NE(data.find("/Width " + std::to_string(reference.width)), std::string::npos);
+    EXPECT_NE(data.find("/Height " + std::to_string(reference.height)), std::string::npos);
+    // One point per pixel at 72 dpi: the page is the scanned paper's size.
+    size_t box = data.find("/MediaBox");
+    ASSERT_NE(box, std::string::npos);
+    double x0 = -1, y0 = -1, x1 = 0, y1 = 0;
+    ASSERT_EQ(std::sscanf(data.c_str() + box, "/MediaBox [ %lf %lf %lf %lf", &x0, &y0, &x1, &y1), 4);
+    EXPECT_NEAR(x1, reference.width * 72.0 / 100, 0.01);
+    EXPECT_NEAR(y1, reference.height * 72.0 / 100, 0.01);
+    return;
+  }
+  const char* magic[] = {"\xFF\xD8\xFF", "II*", "BM"};
+  ASSERT_EQ(data.substr(0, std::strlen(magic[c.format])), magic[c.format]);
+  FIBITMAP* bmp = FreeImage_Load(FreeImage_GetFileType(path.c_str(), 0), path.c_str(), 0);
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_EQ(std::lround(FreeImage_GetDotsPerMeterX(bmp) * 0.0254), 100);
+  EXPECT_EQ(std::lround(FreeImage_GetDotsPerMeterY(bmp) * 0.0254), 100);
+  FreeImage_Unload(bmp);
+  Image ours = FromFreeImage(path);
+  ASSERT_EQ(ours.width, reference.width);
+  ASSERT_EQ(ours.height, reference.height);
+  if (c.format == 0) {
+    // JPEG has no 1-bit form: black and white becomes 8-bit grey.
+    ASSERT_EQ(ours.bits, c.colour == 2 ? 24 : 8);
+    if (c.colour == 0) {
+      Image grey = reference;
+      grey.bits = 8;
+      grey.rows.clear();
+      for (int y = 0; y < reference.height; ++y)
+        for (int x = 0; x < reference.width; ++x) {
+          uint8_t byte = reference.rows[static_cast<size_t>(y) * reference.RowBytes() + x / 8];
+          grey.rows.push_back(byte >> (7 - x % 8) & 1 ? 255 : 0);
+        }
+      reference = grey;
+    }
+    EXPECT_LT(MeanDifference(ours, reference), 30.0);
+  } else {
+    EXPECT_EQ(ours.bits, reference.bits);
+    EXPECT_TRUE(velmora_test::SamePixels(ours, reference));
+  }
+}
+
+std::vector<AgreementCase> AgreementCases() {
+  std::vector<AgreementCase> cases;
+  for (int mode : {2, 3})
+    for (int colour : {0, 1, 2})
+      for (int format : {0, 1, 2, 3}) cases.push_back({mode, colour, format});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfer, NameAndContent, ::testing::ValuesIn(AgreementCases()));

@@ -39,6 +39,7 @@ TEST(ScannerLog, LinesLandInTheSharedDailyFile) {
 }
 
 TEST(ScannerLog, MissingFolderIsNotCreated) {
+  std::filesystem::remove_all(LogFolder());  // an earlier test of the run may have made it
   ScannerSession s;
   ASSERT_TRUE(s.Load());
   ASSERT_TRUE(s.InitScanner(""));

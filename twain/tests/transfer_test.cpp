@@ -10,6 +10,7 @@
 #include <w32/user.h>
 
 #include <filesystem>
+#include <map>
 #include <ostream>
 
 using velmora_test::Backend;
@@ -87,11 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
                       MechanismCase{1, 2, -1, "_01.tif", "II*", kFile, false},
                       MechanismCase{0, 1, 2, "_01.bmp", "BM", kFile, false},
                       MechanismCase{5, 1, 2, "_01.bmp", "BM", kFile, false},
-                      MechanismCase{2, 2, 0, "_01.jpg", "BM", kNative, false},
-                      MechanismCase{3, 2, 0, "_01.jpg", "II*", kMemory, false},
-                      MechanismCase{3, 0, 3, "_01.pdf", "II*", kMemory, false},
+                      // Native and memory images are written in the format their name says.
+                      MechanismCase{2, 2, 0, "_01.jpg", "\xFF\xD8", kNative, false},
+                      MechanismCase{3, 2, 0, "_01.jpg", "\xFF\xD8", kMemory, false},
+                      MechanismCase{3, 0, 3, "_01.pdf", "%PDF", kMemory, false},
                       MechanismCase{4, 0, 2, "_01.bmp", "BM", kNative, false},
-                      MechanismCase{4, 1, 1, "_01.tif", "BM", kNative, false},
+                      MechanismCase{4, 1, 1, "_01.tif", "II*", kNative, false},
                       MechanismCase{4, 2, 2, "_01.bmp", "BM", kFile, false},
                       MechanismCase{4, 7, 2, "_01.bmp", "BM", kNative, false}));
 
@@ -102,10 +104,12 @@ struct PixelCase {
   int mode;    // 2 native, 3 memory
   int pplLoss;
   const char* picture;
+  int format = 2;  // 2 BMP, 1 TIFF: whatever the mechanism delivered
 };
 
 std::ostream& operator<<(std::ostream& os, const PixelCase& c) {
-  return os << "colour " << c.colour << " mode " << c.mode << " loss " << c.pplLoss << " " << c.picture;
+  return os << "colour " << c.colour << " mode " << c.mode << " loss " << c.pplLoss << " " << c.picture
+            << " format " << c.format;
 }
 
 class Pixels : public ::testing::TestWithParam<PixelCase> {};
@@ -117,9 +121,10 @@ TEST_P(Pixels, MatchWhatScanimageReads) {
   backend.options["test-picture"] = std::string("\"") + c.picture + "\"";
   ScannerSession s(backend);
   s.SetDsmScript("feeder_pages = 1\n");
-  ASSERT_TRUE(s.LoadAndScan(c.mode, c.colour, 150, 2));
-  std::string data = ReadFile(s.Pic("page_01.bmp"));
-  Image ours = c.mode == 2 ? FromBmp(data) : FromOurTiff(data);
+  ASSERT_TRUE(s.LoadAndScan(c.mode, c.colour, 150, c.format));
+  bool bmp = c.format == 2;
+  std::string data = ReadFile(s.Pic(bmp ? "page_01.bmp" : "page_01.tif"));
+  Image ours = bmp ? FromBmp(data) : FromOurTiff(data);
   const char* mode = c.colour == 2 ? "Color" : "Gray";
   int depth = c.colour == 0 ? 1 : 8;
   Image reference = velmora_test::Reference(mode, depth, 150, "", c.pplLoss);
@@ -136,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(Transfer, Pixels,
                                            PixelCase{1, 3, 0, "Color pattern"},
                                            PixelCase{2, 3, 0, "Color pattern"}, PixelCase{0, 3, 5, "Grid"},
                                            PixelCase{2, 2, 7, "Color pattern"},
-                                           PixelCase{1, 3, 3, "Color pattern"}));
+                                           PixelCase{1, 3, 3, "Color pattern"},
+                                           PixelCase{0, 2, 0, "Grid", 1}, PixelCase{1, 2, 0, "Color pattern", 1},
+                                           PixelCase{2, 2, 5, "Color pattern", 1},
+                                           PixelCase{2, 3, 0, "Color pattern", 1}));
 
 TEST(Transfer, BlackIsZeroAtOneBit) {
   Backend backend;
@@ -230,6 +238,33 @@ TEST(Transfer, FeederStopsAtTenPagesAndCountsExactly) {
   EXPECT_TRUE(s.DsmLines("DG_CONTROL/DAT_PENDINGXFERS/MSG_RESET").empty());
 }
 
+TEST(Transfer, AnEmptyFeederScansFromTheGlass) {
+  // The test backend's feeder holds ten sheets, and is full again once it
+  // has said it is empty. The first scan takes the ten (and stops there);
+  // the source stays open, so the second finds the feeder empty and takes
+  // the sheet on the glass.
+  ScannerSession s;
+  s.SetDsmScript("feeder_pages = 10\n");
+  ASSERT_TRUE(s.Load());
+  ASSERT_TRUE(s.Prepare(3, 1, 100, 1));
+  s.StartScan(s.Pic("fed").c_str());
+  for (int i = 1; i <= 10; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "fed_%02d.tif", i);
+    EXPECT_TRUE(Exists(s.Pic(name))) << name;
+  }
+  EXPECT_TRUE(s.DsmLines("scan: the feeder is empty").empty());
+
+  s.StartScan(s.Pic("glass").c_str());
+  EXPECT_EQ(s.DsmLines("scan: the feeder is empty, the page is scanned from the glass").size(), 1u);
+  EXPECT_TRUE(Exists(s.Pic("glass_11.tif")));
+  EXPECT_FALSE(Exists(s.Pic("glass_12.tif")));  // the glass holds one sheet
+  Image ours = FromOurTiff(ReadFile(s.Pic("glass_11.tif")));
+  Image reference = velmora_test::FromScanimage("-d test:0 --source Flatbed --mode Gray --depth 8 --resolution 100");
+  EXPECT_TRUE(SamePixels(ours, reference));
+  s.EndScannSession();
+}
+
 // ---------------------------------------------------------------- events
 
 class EventRoute : public ::testing::TestWithParam<bool> {};
@@ -257,6 +292,13 @@ TEST_P(EndsWithoutImage, LeavesNoFileAndTheSourceOpen) {
   ASSERT_TRUE(s.LoadAndScan(2, 2, 100, 2));
   EXPECT_FALSE(Exists(s.Pic("page_01.bmp")));
   EXPECT_EQ(s.DsmLines("DG_CONTROL/DAT_EVENT/MSG_PROCESSEVENT -> TWRC_DSEVENT MSG_CLOSEDSREQ").size(), 1u);
+  // The library asks for no status: the source keeps SANE's in its own log.
+  const std::map<std::string, int> codes = {
+      {"SANE_STATUS_CANCELLED", 2}, {"SANE_STATUS_JAMMED", 6}, {"SANE_STATUS_NO_DOCS", 7}, {"SANE_STATUS_IO_ERROR", 9}};
+  auto ended = s.DsmLines("scan: ended after 0 pages: ");
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_NE(ended[0].find("(SANE status " + std::to_string(codes.at(GetParam())) + ")"), std::string::npos)
+      << ended[0];
   EXPECT_EQ(s.DsmLines("DG_CONTROL/DAT_USERINTERFACE/MSG_DISABLEDS -> TWRC_SUCCESS").size(), 1u);
   s.EndScannSession();
   EXPECT_EQ(s.DsmLines("DG_CONTROL/DAT_IDENTITY/MSG_CLOSEDS -> TWRC_SUCCESS").size(), 1u);  // it was in state 4

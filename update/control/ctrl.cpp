@@ -75,7 +75,11 @@ w32::ModuleLife& ModuleLife() {
 }
 
 const std::string& ClientFolder() {
-  static const std::string dir = w32::WideToUtf8(w32::ModuleFolderOf(&g_anchor));
+  static const std::string dir = [] {
+    std::string folder = w32::WideToUtf8(w32::ModuleFolderOf(&g_anchor));
+    StartModule(folder);
+    return folder;
+  }();
   return dir;
 }
 
@@ -84,7 +88,7 @@ const w32::ControlClass& CVelmoraUpdateCtrl::Class() {
   return cls;
 }
 
-CVelmoraUpdateCtrl::CVelmoraUpdateCtrl() : ActiveControl(Class(), ModuleLife()) {}
+CVelmoraUpdateCtrl::CVelmoraUpdateCtrl() : ActiveControl(Class(), ModuleLife()) { ClientFolder(); }
 
 LONG CVelmoraUpdateCtrl::DetectUpdate() {
   ULOG("enter VM_DetectUpdate");

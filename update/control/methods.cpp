@@ -1,6 +1,7 @@
 #include "methods.h"
 
 #include "config_store.h"
+#include "install_journal.h"
 #include "line_files.h"
 #include "staging.h"
 #include "update_log.h"
@@ -56,9 +57,21 @@ long SetDownloadUrl(const std::string& dir, const std::vector<std::string>& urls
   return 0;
 }
 
+void StartModule(const std::string& dir) {
+  if (!update::SetBusinessConfigPath(dir + "config\\VMconfig.xml"))
+    ULOG("client folder path too long for VMconfig.xml: %s", dir.c_str());
+}
+
 long StartUpdate(const std::string& dir, const ServiceStep& serviceStep) {
   std::string info = dir + "UpdateFile\\UpdateInfo.xml";
   if (!update::SetUpdateConfigPath(info)) ULOG("VM_StartUpdate: client folder path too long");
+  if (update::JournalExists(dir)) {
+    // An install was cut short: the updater finishes it with its backups,
+    // which stay.
+    ULOG("an install was cut short; the updater finishes it");
+    serviceStep(dir);
+    return 1;
+  }
   struct stat st;
   if (stat(w32::ToHostPath(info).c_str(), &st) != 0) {
     update::WriteBusinessConfig("updateFileFlag", "2");
@@ -70,7 +83,10 @@ long StartUpdate(const std::string& dir, const ServiceStep& serviceStep) {
   ULOG("UpdateInfo.xml已经存在");
   if (!CheckDescription(info)) return 0;
   ULOG("UpdateInfo.xml存在，且文件信息完整");
-  if (!CheckPackage(dir)) return 0;
+  if (!CheckPackage(dir)) {
+    RemoveStagedUpdate(dir);
+    return 0;
+  }
   update::WriteBusinessConfig("updateFileFlag", "1");
   DeleteFolderTree(dir + "UpdateBackFile");
   serviceStep(dir);

@@ -9,6 +9,10 @@
 
 namespace velmora_update {
 
+// The module's start-up: the store's VMconfig.xml path is fixed by the
+// client folder, so it is set here and not only by VM_SetDownloadUrl.
+void StartModule(const std::string& dir);
+
 std::string GetVersion(const std::string& dir);
 std::string GetAreaCode(const std::string& dir);
 
@@ -21,7 +25,9 @@ long SetDownloadUrl(const std::string& dir, const std::vector<std::string>& urls
 using ServiceStep = std::function<void(const std::string& dir)>;
 
 // 2 download started (no description yet); 1 package checked and install
-// started (old backup tree deleted); 0 description or package refused.
+// started (old backup tree deleted), or an install that was cut short is
+// being finished (backups kept); 0 description or package refused (a
+// refused package and its description are removed).
 long StartUpdate(const std::string& dir, const ServiceStep& serviceStep);
 
 }  // namespace velmora_update

@@ -1,13 +1,18 @@
 #include "staging.h"
 
+#include "below_folder.h"
 #include "config_store.h"
-#include "line_files.h"
+#include "install_journal.h"
+#include "install_lock.h"
+#include "installed_version.h"
 #include "update_check.h"
 #include "update_log.h"
 
+#include <w32/error.h>
 #include <w32/path.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,37 +49,32 @@ void CollectFiles(const std::string& folder, std::vector<std::string>* files) {
   closedir(d);
 }
 
-// Copies through a temporary file renamed over the target, so a failed
-// copy never leaves the target half-written.
-bool CopyOver(const std::string& from, const std::string& to, int* error) {
-  std::ifstream in(from, std::ios::binary);
-  if (!in) {
-    *error = errno;
-    return false;
-  }
-  std::string temp = to + ".restore";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      *error = errno ? errno : EACCES;
-      return false;
-    }
-    out << in.rdbuf();
-    out.flush();
-    if (!out) {
-      *error = errno ? errno : EIO;
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
+// Copies UpdateBackFile/<relative> over <relative> through a temporary
+// renamed into place, so a failed copy never leaves the target
+// half-written; neither side is reached through a link.
+bool RestoreOne(int root, const std::string& relative, int* error) {
+  std::string folderPart, leaf;
+  update::SplitLeaf(relative, &folderPart, &leaf);
+  update::UniqueFd backupFolder =
+      update::OpenFolderBelow(root, "UpdateBackFile/" + folderPart, false, error);
+  update::UniqueFd folder = update::OpenFolderBelow(root, folderPart, false, error);
   struct stat st;
-  if (stat(from.c_str(), &st) == 0) chmod(temp.c_str(), st.st_mode & 07777);
-  if (std::rename(temp.c_str(), to.c_str()) != 0) {
-    *error = errno;
-    std::remove(temp.c_str());
+  if (!backupFolder.valid() || !folder.valid()) return false;
+  if (!update::ExistsIn(backupFolder.get(), leaf, &st)) {
+    *error = ENOENT;
     return false;
   }
-  return true;
+  if (S_ISLNK(st.st_mode)) {  // a link was backed up as a link
+    std::string target;
+    return update::ReadLinkIn(backupFolder.get(), leaf, &target, error) &&
+           update::ReplaceWithLink(folder.get(), leaf, target, ".restore", error);
+  }
+  update::UniqueFd from(openat(backupFolder.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!from.valid()) {
+    *error = errno;
+    return false;
+  }
+  return update::ReplaceInFolder(folder.get(), leaf, from.get(), st.st_mode, ".restore", error);
 }
 
 void DeleteHostTree(const std::string& folder) {
@@ -129,16 +129,31 @@ bool CheckPackage(const std::string& dir) {
   if (!read || configMd5.size() != md5.size()) return false;
   for (size_t i = 0; i < md5.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(configMd5[i])) != md5[i]) return false;
-  // Downloaded code is installed only when signed by the pinned key.
+  // Downloaded code is installed only when signed by the pinned key, and
+  // only when newer than what the updater last installed and version.vm.
   std::string key;
   update::ReadBusinessConfig("updateKey", &key);
-  update::UpdateCheck check =
-      update::VerifyUpdate(info, zip, key, update::ReadVersion(dir + "version.vm"));
+  std::string installed = update::InstalledVersion(dir);
+  std::string version;
+  update::UpdateCheck check = update::VerifyUpdate(info, zip, key, installed, &version);
   if (check != update::UpdateCheck::kOk) {
     ULOG("Error:update package refused: %s", update::UpdateCheckText(check));
+    if (check == update::UpdateCheck::kNotNewer)
+      ULOG("Error:package version %s, installed version %s", version.c_str(), installed.c_str());
     return false;
   }
   return true;
+}
+
+void RemoveStagedUpdate(const std::string& dir) {
+  if (update::UpdaterAtWork(dir)) {
+    ULOG("the updater is at work: the staged update files are left to it");
+    return;
+  }
+  for (const char* name : {"UpdateInfo.xml", "Update.zip", "UpdateInfo.xml.part", "Update.zip.part"}) {
+    std::string path = dir + "UpdateFile\\" + name;
+    if (unlink(w32::ToHostPath(path).c_str()) == 0) ULOG("%s删除成功", path.c_str());
+  }
 }
 
 void DeleteFolderTree(const std::string& folder) { DeleteHostTree(w32::ToHostPath(folder)); }
@@ -147,10 +162,27 @@ long DoFileBack(const std::string& dir) {
   ULOG("enter VM_DoFileBack");
   std::string backup = dir + "UpdateBackFile";
   std::string hostBackup = w32::ToHostPath(backup);
-  std::string hostDir = w32::ToHostPath(dir);
   if (!IsFolder(hostBackup)) {
     ULOG("NO file");
     return 2;
+  }
+  if (update::UpdaterAtWork(dir)) {
+    ULOG("Error:the updater is at work; nothing is restored");
+    return 1;
+  }
+  int error = 0;
+  update::UniqueFd root = update::OpenBaseFolder(w32::ToHostPath(dir), &error);
+  if (!root.valid()) {
+    ULOG("Error:client folder cannot be opened: %d", static_cast<int>(w32::Win32ErrorFromErrno(error)));
+    return 1;
+  }
+  // An install cut short may have left half-written copies beside its files.
+  update::Journal journal;
+  if (update::ReadJournal(dir, &journal) == update::JournalRead::kOk) {
+    for (const update::JournalEntry& f : journal.files) {
+      update::RemoveFileBelow(root.get(), f.path + ".updating");
+      update::RemoveFileBelow(root.get(), "UpdateBackFile\\" + f.path + ".updating");
+    }
   }
   std::vector<std::string> files;
   CollectFiles(hostBackup, &files);
@@ -158,15 +190,18 @@ long DoFileBack(const std::string& dir) {
   for (const std::string& file : files) {
     std::string relative = file.substr(hostBackup.size() + 1);
     std::string windowsName = backup + "\\" + relative;
-    int error = 0;
-    if (!CopyOver(file, hostDir + "/" + relative, &error)) {
-      ULOG("文件：%d, %s更新失败,错误码：%d", counter, windowsName.c_str(), error);
+    if (!RestoreOne(root.get(), relative, &error)) {
+      ULOG("文件：%d, %s更新失败,错误码：%d", counter, windowsName.c_str(),
+           static_cast<int>(w32::Win32ErrorFromErrno(error)));
       return 1;
     }
     ULOG("文件：%d, %s更新成功", counter, windowsName.c_str());
     ++counter;
   }
   DeleteHostTree(hostBackup);
+  // Restored: an install that was cut short is over.
+  if (update::JournalExists(dir) && !update::RemoveJournal(dir))
+    ULOG("Error:install journal cannot be removed");
   return files.empty() ? 1 : 0;
 }
 

@@ -48,6 +48,11 @@ RunResult DownloadRun(const ClientPaths& paths, const RunHooks& hooks) {
   update::ReadBusinessConfig("url2", &url2);
   if (!url1.empty() && !url2.empty()) {
     CreateFolderLogged(paths.updateFolder, "UpdateInfo文件夹创建成功");
+    if (!IsRealFolder(paths.updateFolder)) {
+      SLOG("Error:UpdateFile is not a folder of the client folder");
+      SLOG("配置文件UpdateInfo.xml下载失败");
+      return StopAfterFailure(hooks);
+    }
     SLOG("下载升级配置文件UpdateInfo.xml");
     SLOG("url1：%s", update::LoggableUrl(url1).c_str());
     SLOG("升级文件路径：%s", paths.info.c_str());

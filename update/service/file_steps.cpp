@@ -24,32 +24,9 @@ int CreateFolderLogged(const std::string& folder, const char* successText) {
   return result;
 }
 
-bool IsFolder(const std::string& path) {
+bool IsRealFolder(const std::string& path) {
   struct stat st;
-  return stat(w32::ToHostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return stat(w32::ToHostPath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-bool CopyOver(const std::string& from, const std::string& to, unsigned long* error) {
-  std::string temp = to + ".updating";
-  if (!CopyFileA(from.c_str(), temp.c_str(), FALSE)) {
-    *error = GetLastError();
-    DeleteFileA(temp.c_str());
-    return false;
-  }
-  struct stat old;
-  if (stat(w32::ToHostPath(to).c_str(), &old) == 0 && !S_ISDIR(old.st_mode))
-    chmod(w32::ToHostPath(temp).c_str(), old.st_mode & 07777);
-  if (!MoveFileExA(temp.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    *error = GetLastError();
-    DeleteFileA(temp.c_str());
-    return false;
-  }
-  return true;
+  return lstat(w32::ToHostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace vm_update

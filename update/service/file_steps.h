@@ -1,4 +1,4 @@
-// The updater's file steps over the platform's file calls. Paths are
+// The updater's folder steps over the platform's file calls. Paths are
 // Windows paths (UTF-8).
 #pragma once
 
@@ -11,13 +11,7 @@ namespace vm_update {
 // result. Gives the creation's result (0 on success).
 int CreateFolderLogged(const std::string& folder, const char* successText);
 
-bool IsFolder(const std::string& path);
-bool IsFile(const std::string& path);
-
-// Copies `from` over `to` through a temporary file beside `to` that is
-// renamed over it, so `to` is never half-written. When `to` already
-// exists its permissions are kept (a replaced program stays runnable).
-// False with the system error code in `error`.
-bool CopyOver(const std::string& from, const std::string& to, unsigned long* error);
+// A folder that is not a link to one.
+bool IsRealFolder(const std::string& path);
 
 }  // namespace vm_update

@@ -4,6 +4,9 @@
 
 #include <curl/curl.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -76,7 +79,10 @@ DownloadResult DownloadFile(const std::string& url, const std::string& hostPath,
   }
   std::string partPath = hostPath + ".part";
   FileSink sink;
-  sink.file = fopen(partPath.c_str(), "wb");
+  // A link planted under the temporary's name is not followed.
+  int fd = open(partPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  sink.file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (fd >= 0 && !sink.file) close(fd);
   if (!sink.file) {
     result.error = "cannot create " + partPath;
     return result;

@@ -1,43 +1,42 @@
 #include "package_unpack.h"
 
+#include "below_folder.h"
+
 #include <minizip/unzip.h>
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 
 namespace update {
 namespace {
 
-// Makes every folder of `relative`'s parent below `base`.
-bool MakeParents(const std::string& base, const std::string& relative) {
-  for (size_t slash = relative.find('/'); slash != std::string::npos;
-       slash = relative.find('/', slash + 1)) {
-    std::string folder = base + "/" + relative.substr(0, slash);
-    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
-bool WriteCurrentEntry(unzFile zip, const std::string& target) {
+// Writes the current entry as `name` in `folder` through a temporary that
+// is renamed into place; neither is ever opened through a link.
+bool WriteCurrentEntry(unzFile zip, int folder, const std::string& name) {
   if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
-  std::string temp = target + ".unpack";
-  FILE* out = fopen(temp.c_str(), "wb");
-  bool ok = out != nullptr;
+  std::string temp = name + ".unpack";
+  UniqueFd out(openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                      0644));
+  bool ok = out.valid();
   char buffer[65536];
   while (ok) {
     int n = unzReadCurrentFile(zip, buffer, sizeof buffer);
     if (n < 0) ok = false;
     if (n <= 0) break;
-    if (fwrite(buffer, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) ok = false;
+    for (int done = 0; ok && done < n;) {
+      ssize_t w = write(out.get(), buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ok = false;
+      else done += static_cast<int>(w);
+    }
   }
   if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;  // CRC mismatch shows here
-  if (out && fclose(out) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) std::remove(temp.c_str());
+  if (out.valid() && close(out.release()) != 0) ok = false;
+  if (ok && renameat(folder, temp.c_str(), folder, name.c_str()) != 0) ok = false;
+  if (!ok) unlinkat(folder, temp.c_str(), 0);
   return ok;
 }
 
@@ -61,6 +60,8 @@ UnpackResult UnpackPackage(const std::string& zipPath, const std::string& folder
   UnpackResult result;
   std::unique_ptr<void, decltype(&unzClose)> zip(unzOpen64(zipPath.c_str()), unzClose);
   if (!zip) return result;
+  int error = 0;
+  UniqueFd base = OpenBaseFolder(folder, &error);
   result.opened = true;
   for (int at = unzGoToFirstFile(zip.get()); at == UNZ_OK; at = unzGoToNextFile(zip.get())) {
     unz_file_info64 info;
@@ -74,15 +75,16 @@ UnpackResult UnpackPackage(const std::string& zipPath, const std::string& folder
       result.failed.push_back(entry);
       continue;
     }
-    std::string relative = entry;
-    for (char& c : relative)
-      if (c == '\\') c = '/';
-    if (!MakeParents(folder, relative)) {
+    std::string parent, leaf;
+    SplitLeaf(entry, &parent, &leaf);
+    UniqueFd into;
+    if (base.valid()) into = OpenFolderBelow(base.get(), parent, true, &error);
+    if (!into.valid()) {
       result.failed.push_back(entry);
       continue;
     }
-    if (relative.back() == '/') continue;  // a folder entry
-    if (WriteCurrentEntry(zip.get(), folder + "/" + relative)) ++result.written;
+    if (leaf.empty() || leaf == ".") continue;  // a folder entry
+    if (WriteCurrentEntry(zip.get(), into.get(), leaf)) ++result.written;
     else result.failed.push_back(entry);
   }
   return result;

@@ -1,7 +1,8 @@
 // Unpacking of Update.zip below the UpdateFile folder. Every entry lands
 // under its stored name; an entry that is absolute, has a drive letter or
-// climbs out with ".." is a failing entry and is skipped, so a package can
-// never write outside the folder it is unpacked into.
+// climbs out with ".." is a failing entry and is skipped, and no folder or
+// file below the folder is opened through a link, so a package can never
+// write outside the folder it is unpacked into.
 #pragma once
 
 #include <string>

@@ -149,13 +149,15 @@ UpdateCheck VerifyDescriptionText(const std::string& xml, const std::string& pub
 }
 
 UpdateCheck VerifyUpdate(const std::string& descriptionPath, const std::string& packagePath,
-                         const std::string& publicKeyBase64, const std::string& installedVersion) {
+                         const std::string& publicKeyBase64, const std::string& installedVersion,
+                         std::string* version) {
   std::string xml;
   if (!ReadWhole(descriptionPath, &xml)) return UpdateCheck::kUnreadable;
   UpdateCheck check = VerifyDescriptionText(xml, publicKeyBase64);
   if (check != UpdateCheck::kOk) return check;
   Entries entries;
   ParseEntries(xml, &entries);
+  if (version) *version = Find(entries, "version");
   if (!IsNewerVersion(Find(entries, "version"), installedVersion)) return UpdateCheck::kNotNewer;
   std::string sha = Sha256OfFile(packagePath);
   if (sha.empty() || sha != Lower(Find(entries, "sha256"))) return UpdateCheck::kPackageDigest;

@@ -32,9 +32,11 @@ UpdateCheck VerifyDescriptionText(const std::string& xml, const std::string& pub
 
 // The whole check: signature with the pinned key, version newer than
 // `installedVersion`, the package's SHA-256 and, when present, its MD5.
-// Paths are host paths.
+// Paths are host paths. `version`, when given, receives the signed version
+// once the signature holds.
 UpdateCheck VerifyUpdate(const std::string& descriptionPath, const std::string& packagePath,
-                         const std::string& publicKeyBase64, const std::string& installedVersion);
+                         const std::string& publicKeyBase64, const std::string& installedVersion,
+                         std::string* version = nullptr);
 
 // Base64 helpers for keys and signatures (standard alphabet, padded).
 bool DecodeBase64(const std::string& text, std::string* bytes);

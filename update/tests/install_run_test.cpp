@@ -1,5 +1,7 @@
 // The updater's install run against a client folder of the test's own.
 #include "client_paths.h"
+#include "install_journal.h"
+#include "installed_version.h"
 #include "run_update.h"
 #include "service_log.h"
 #include "staging.h"
@@ -15,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -137,6 +142,10 @@ TEST_F(InstallRun, ListsLeavingTheirFoldersInstallNothing) {
       {"x.so", "x.so", "..\\x.so"},
       {"x.so", "x.so", "lib\\..\\..\\x.so"},
       {"x.so", "x.so", w32::ToWindowsPathUtf8(outside) + "\\x.so"},
+      // The updater's own files are no package's to replace.
+      {"x.so", "x.so", "UpdateService\\installed.vm"},
+      {"x.so", "x.so", "updateservice/./Install.Journal"},
+      {"x.so", "x.so", "UpdateService\\install.lock"},
   };
   for (const auto& c : cases) {
     WriteFile(Host("good.so"), "old good");
@@ -151,7 +160,146 @@ TEST_F(InstallRun, ListsLeavingTheirFoldersInstallNothing) {
     EXPECT_FALSE(Exists(w32::ToHostPath(std::string("C:\\x.so"))));
     EXPECT_FALSE(Exists(outside + "/x.so"));
     EXPECT_FALSE(Exists(Host("x.so")));
+    EXPECT_FALSE(Exists(Host("UpdateService/installed.vm")));
+    EXPECT_FALSE(update::JournalExists(client_.dir()));
   }
+}
+
+// After an install the installed version is recorded: the same package
+// again, or an older one, is refused even though version.vm still names
+// the version before.
+TEST_F(InstallRun, NoReplayOrDowngradeAfterAnInstall) {
+  WriteFile(Host("a.so"), "old a");
+  client_.Stage({{"a.so", "new a"}}, {{"a.so", "a.so"}}, "2.1");
+  ASSERT_EQ(client_.Run().endFlag, 1);
+  EXPECT_EQ(update::ReadInstalledRecord(client_.dir()), "2.1");
+  EXPECT_EQ(ReadFile(Host("version.vm")), "client\r\n2.0\r\n");  // not in the package
+  WriteFile(Host("a.so"), "changed here");
+  for (const char* version : {"2.1", "2.0.9", "2.1.0", "1.0"}) {
+    client_.Config("1", "0");
+    client_.Stage({{"a.so", "replayed a"}}, {{"a.so", "a.so"}}, version);
+    EXPECT_EQ(client_.Run().outcome, RunOutcome::kRefused) << version;
+    EXPECT_EQ(ReadFile(Host("a.so")), "changed here") << version;
+    EXPECT_EQ(ReadFile(Host("UpdateBackFile/a.so")), "old a") << version;
+    EXPECT_EQ(client_.Flag("endFlag"), "0") << version;
+  }
+  client_.Stage({{"a.so", "newer a"}}, {{"a.so", "a.so"}}, "2.2");
+  EXPECT_EQ(client_.Run().endFlag, 1);
+  EXPECT_EQ(ReadFile(Host("a.so")), "newer a");
+  EXPECT_EQ(update::ReadInstalledRecord(client_.dir()), "2.2");
+}
+
+// The package must be newer than the higher of the record and version.vm.
+TEST(InstalledVersion, TheHigherOfTheRecordAndVersionVm) {
+  struct Case {
+    const char* record;
+    const char* versionVm;
+    const char* installed;
+  } cases[] = {
+      {nullptr, "client\r\n2.0\r\n", "2.0"},
+      {"2.1", "client\r\n2.0\r\n", "2.1"},
+      {"1.5", "client\r\n2.0\r\n", "2.0"},
+      {"2.1", nullptr, "2.1"},
+      {"not a version", "client\r\n2.0\r\n", "2.0"},
+      {nullptr, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    update_test::UpdaterClient client;
+    std::remove(client.Host("version.vm").c_str());
+    if (c.versionVm) WriteFile(client.Host("version.vm"), c.versionVm);
+    if (c.record) {
+      ASSERT_TRUE(update::WriteInstalledRecord(client.dir(), c.record));
+    }
+    EXPECT_EQ(update::InstalledVersion(client.dir()), c.installed) << c.installed;
+  }
+}
+
+// A link that lies inside the client folder carries no write outside it:
+// the file behind it is not replaced (2) or not backed up (3), earlier
+// files stay installed, and nothing outside changes.
+TEST_F(InstallRun, LinksBelowTheClientFolderAreNotFollowed) {
+  struct Case {
+    const char* what;
+    const char* linked;  // made a link to the outside folder
+    const char* path;    // where the second file goes
+    int endFlag;
+  } cases[] = {
+      {"destination folder", "lib", "lib\\b.so", 2},
+      {"folder above the destination", "lib", "lib\\deeper\\b.so", 2},
+      {"backup folder", "UpdateBackFile/sub", "sub\\b.so", 3},
+  };
+  for (const auto& c : cases) {
+    update_test::UpdaterClient client;
+    std::string outside = ck_test::MakeTempDir("outside");
+    WriteFile(outside + "/b.so", "outside b");
+    mkdir(client.Host("sub").c_str(), 0755);
+    WriteFile(client.Host("sub/b.so"), "old b");
+    mkdir(client.Host("UpdateBackFile").c_str(), 0755);
+    ASSERT_EQ(symlink(outside.c_str(), client.Host(c.linked).c_str()), 0) << c.what;
+    WriteFile(client.Host("a.so"), "old a");
+    client.Stage({{"a.so", "new a"}, {"b.so", "new b"}}, {{"a.so", "a.so"}, {"b.so", c.path}});
+    auto result = client.Run();
+    EXPECT_EQ(result.endFlag, c.endFlag) << c.what;
+    EXPECT_EQ(ReadFile(client.Host("a.so")), "new a") << c.what;
+    EXPECT_EQ(ReadFile(outside + "/b.so"), "outside b") << c.what;
+    EXPECT_FALSE(Exists(outside + "/deeper")) << c.what;
+    EXPECT_FALSE(Exists(outside + "/a.so")) << c.what;
+    EXPECT_EQ(ReadFile(client.Host("sub/b.so")), "old b") << c.what;
+    EXPECT_FALSE(update::JournalExists(client.dir())) << c.what;
+    EXPECT_TRUE(client.LeftoverTemporaries().empty()) << c.what;
+  }
+}
+
+TEST_F(InstallRun, ALinkedUnpackFolderIsNotWrittenThrough) {
+  std::string outside = ck_test::MakeTempDir("outside");
+  ASSERT_EQ(symlink(outside.c_str(), Host("UpdateFile/sub").c_str()), 0);
+  client_.Stage({{"sub/b.so", "new b"}, {"a.so", "new a"}}, {{"a.so", "a.so"}});
+  EXPECT_EQ(client_.Run().endFlag, 1);
+  EXPECT_EQ(ReadFile(Host("a.so")), "new a");
+  EXPECT_FALSE(Exists(outside + "/b.so"));
+  EXPECT_FALSE(Exists(outside + "/b.so.unpack"));
+}
+
+// A client file that is itself a link is backed up as that link, replaced
+// by a file (the link's target stays as it was) and restored as the link.
+TEST_F(InstallRun, ALinkedFileIsBackedUpAndRestoredAsTheLink) {
+  std::string outside = ck_test::MakeTempDir("outside");
+  WriteFile(outside + "/real.so", "outside");
+  ASSERT_EQ(symlink((outside + "/real.so").c_str(), Host("a.so").c_str()), 0);
+  client_.Stage({{"a.so", "new a"}}, {{"a.so", "a.so"}});
+  EXPECT_EQ(client_.Run().endFlag, 1);
+  struct stat st;
+  ASSERT_EQ(lstat(Host("a.so").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(ReadFile(Host("a.so")), "new a");
+  EXPECT_EQ(ReadFile(outside + "/real.so"), "outside");
+  ASSERT_EQ(lstat(Host("UpdateBackFile/a.so").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  EXPECT_EQ(velmora_update::DoFileBack(client_.dir()), 0);
+  ASSERT_EQ(lstat(Host("a.so").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadFile(Host("a.so")), "outside");
+}
+
+// A journal that cannot be read installs nothing and is kept, with the
+// backups, until VM_DoFileBack restores and closes it.
+TEST_F(InstallRun, AnUnreadableJournalIsKeptForFileBack) {
+  WriteFile(Host("a.so"), "new a");
+  mkdir(Host("UpdateBackFile").c_str(), 0755);
+  WriteFile(Host("UpdateBackFile/a.so"), "old a");
+  WriteFile(Host("UpdateService/install.journal"), "not a journal\n");
+  client_.Stage({{"a.so", "other a"}}, {{"a.so", "a.so"}});
+  auto result = client_.Run();
+  EXPECT_EQ(result.outcome, RunOutcome::kJournalUnreadable);
+  EXPECT_EQ(client_.Flag("endFlag"), "2");
+  EXPECT_EQ(ReadFile(Host("a.so")), "new a");
+  EXPECT_TRUE(update::JournalExists(client_.dir()));
+  EXPECT_EQ(client_.stops(), 1);
+
+  EXPECT_EQ(velmora_update::DoFileBack(client_.dir()), 0);
+  EXPECT_EQ(ReadFile(Host("a.so")), "old a");
+  EXPECT_FALSE(update::JournalExists(client_.dir()));
 }
 
 TEST_F(InstallRun, UnsafeEntriesAreSkippedWhileListedFilesInstall) {

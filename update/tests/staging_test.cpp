@@ -1,4 +1,7 @@
 #include "config_store.h"
+#include "install_journal.h"
+#include "install_lock.h"
+#include "installed_version.h"
 #include "signing.h"
 #include "methods.h"
 #include "staging.h"
@@ -10,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -167,12 +173,16 @@ TEST_F(StagingTest, StartUpdateDecidesBetweenDownloadAndInstall) {
   EXPECT_EQ(steps, 1);
 
   WriteFile(host_ + "/UpdateFile/Update.zip", "package bytes");
-  Describe("2.0", Md5());  // not newer: refused, nothing touched
+  Describe("2.0", Md5());  // not newer: refused, the backups kept
   mkdir((host_ + "/UpdateBackFile").c_str(), 0755);
   EXPECT_EQ(velmora_update::StartUpdate(dir_, step), 0);
   EXPECT_TRUE(Exists(host_ + "/UpdateBackFile"));
   EXPECT_EQ(steps, 1);
+  // The refused download is removed, so the next call downloads afresh.
+  EXPECT_FALSE(Exists(host_ + "/UpdateFile/UpdateInfo.xml"));
+  EXPECT_FALSE(Exists(host_ + "/UpdateFile/Update.zip"));
 
+  WriteFile(host_ + "/UpdateFile/Update.zip", "package bytes");
   Describe("2.1", Md5());
   EXPECT_EQ(velmora_update::StartUpdate(dir_, step), 1);
   ASSERT_TRUE(update::ReadBusinessConfig("updateFileFlag", &flag));
@@ -181,4 +191,92 @@ TEST_F(StagingTest, StartUpdateDecidesBetweenDownloadAndInstall) {
   EXPECT_EQ(steps, 2);
 }
 
+TEST_F(StagingTest, MissingPackageRemovesTheDescriptionSoTheNextCallDownloads) {
+  int steps = 0;
+  auto step = [&](const std::string&) { ++steps; };
+  Describe("2.1", Md5());
+  std::remove((host_ + "/UpdateFile/Update.zip").c_str());
+  WriteFile(host_ + "/UpdateFile/Update.zip.part", "cut short");
+  mkdir((host_ + "/UpdateBackFile").c_str(), 0755);
+  EXPECT_EQ(velmora_update::StartUpdate(dir_, step), 0);
+  EXPECT_EQ(steps, 0);
+  EXPECT_FALSE(Exists(host_ + "/UpdateFile/UpdateInfo.xml"));
+  EXPECT_FALSE(Exists(host_ + "/UpdateFile/Update.zip.part"));
+  EXPECT_TRUE(Exists(host_ + "/UpdateBackFile"));
+  EXPECT_EQ(velmora_update::StartUpdate(dir_, step), 2);
+  EXPECT_EQ(steps, 1);
+  std::string flag;
+  ASSERT_TRUE(update::ReadBusinessConfig("updateFileFlag", &flag));
+  EXPECT_EQ(flag, "2");
+}
+
+TEST_F(StagingTest, ACutShortInstallIsHandedToTheUpdaterWithItsBackups) {
+  int steps = 0;
+  auto step = [&](const std::string&) { ++steps; };
+  mkdir((host_ + "/UpdateService").c_str(), 0755);
+  mkdir((host_ + "/UpdateBackFile").c_str(), 0755);
+  WriteFile(host_ + "/UpdateBackFile/a.so", "old a");
+  update::Journal journal;
+  journal.version = "2.1";
+  journal.files.push_back({"a.so", "a.so", update::JournalEntry::kPending, false});
+  update::JournalWriter writer;
+  ASSERT_TRUE(writer.Begin(dir_, journal));
+  ASSERT_TRUE(writer.Backup(1, true));
+  for (bool staged : {true, false}) {
+    if (staged) Describe("2.1", Md5());
+    else std::remove((host_ + "/UpdateFile/UpdateInfo.xml").c_str());
+    EXPECT_EQ(velmora_update::StartUpdate(dir_, step), 1) << staged;
+    EXPECT_EQ(ReadFile(host_ + "/UpdateBackFile/a.so"), "old a") << staged;
+  }
+  EXPECT_EQ(steps, 2);
+}
+
+TEST_F(StagingTest, PackageMustBeNewerThanTheInstalledRecord) {
+  mkdir((host_ + "/UpdateService").c_str(), 0755);
+  ASSERT_TRUE(update::WriteInstalledRecord(dir_, "2.1"));  // version.vm still says 2.0
+  Describe("2.1", Md5());
+  EXPECT_FALSE(velmora_update::CheckPackage(dir_));
+  Describe("2.0.5", Md5());
+  EXPECT_FALSE(velmora_update::CheckPackage(dir_));
+  Describe("2.2", Md5());
+  EXPECT_TRUE(velmora_update::CheckPackage(dir_));
+}
+
+TEST_F(StagingTest, FileBackWaitsForAnUpdaterAtWork) {
+  mkdir((host_ + "/UpdateService").c_str(), 0755);
+  mkdir((host_ + "/UpdateBackFile").c_str(), 0755);
+  WriteFile(host_ + "/UpdateBackFile/a.so", "old a");
+  WriteFile(host_ + "/a.so", "new a");
+  {
+    update::InstallLock working;
+    ASSERT_TRUE(working.Acquire(dir_, 0));
+    EXPECT_EQ(velmora_update::DoFileBack(dir_), 1);
+    EXPECT_EQ(ReadFile(host_ + "/a.so"), "new a");
+    EXPECT_TRUE(Exists(host_ + "/UpdateBackFile/a.so"));
+  }
+  EXPECT_EQ(velmora_update::DoFileBack(dir_), 0);
+  EXPECT_EQ(ReadFile(host_ + "/a.so"), "old a");
+}
+
+TEST_F(StagingTest, FileBackDoesNotWriteThroughALinkedFolder) {
+  std::string outside = ck_test::MakeTempDir("outside");
+  WriteFile(outside + "/b.so", "outside b");
+  ASSERT_EQ(symlink(outside.c_str(), (host_ + "/lib").c_str()), 0);
+  mkdir((host_ + "/UpdateBackFile").c_str(), 0755);
+  mkdir((host_ + "/UpdateBackFile/lib").c_str(), 0755);
+  WriteFile(host_ + "/UpdateBackFile/lib/b.so", "old b");
+  EXPECT_EQ(velmora_update::DoFileBack(dir_), 1);
+  EXPECT_EQ(ReadFile(outside + "/b.so"), "outside b");
+  EXPECT_TRUE(Exists(host_ + "/UpdateBackFile/lib/b.so"));  // kept for another try
+}
+
+TEST_F(StagingTest, StartUpSetsTheConfigurationPath) {
+  ASSERT_TRUE(update::SetBusinessConfigPath(""));
+  std::string flag;
+  EXPECT_FALSE(update::ReadBusinessConfig("endFlag", &flag));
+  velmora_update::StartModule(dir_);
+  EXPECT_TRUE(update::ReadBusinessConfig("endFlag", &flag));
+}
+
 }  // namespace
+

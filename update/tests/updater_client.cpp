@@ -8,6 +8,10 @@
 #include <w32/path.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 
@@ -46,6 +50,7 @@ std::string UpdaterClient::Flag(const char* key) const {
 
 void UpdaterClient::Stage(const ZipEntries& entries, const FileList& files,
                           const std::string& version) {
+  mkdir((host_ + "/UpdateFile").c_str(), 0755);  // an install removes it
   std::string zip = host_ + "/UpdateFile/Update.zip";
   MakeZip(zip, entries);
   Entries description = {{"version", version},
@@ -67,19 +72,36 @@ void UpdaterClient::StageSignedBy(const ZipEntries& entries, const FileList& fil
   key_ = pinned;
 }
 
-vm_update::RunResult UpdaterClient::Run() {
+vm_update::RunResult UpdaterClient::Run(
+    const std::function<void(vm_update::InstallStep, int)>& reached) {
   vm_update::RunHooks hooks;
   hooks.sleepMs = [](unsigned) {};
   hooks.stopOwnService = [this] { ++stops_; };
   hooks.limits.stallSeconds = 2;
+  hooks.reached = reached;
   return vm_update::RunUpdate(Program(), hooks);
+}
+
+bool UpdaterClient::RunKilledAt(size_t step) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    size_t count = 0;
+    Run([&](vm_update::InstallStep, int) {
+      if (count++ == step) raise(SIGKILL);
+    });
+    _exit(0);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 std::vector<std::string> UpdaterClient::LeftoverTemporaries() const {
   std::vector<std::string> found;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(host_)) {
     std::string ext = entry.path().extension().string();
-    if (ext == ".updating" || ext == ".unpack" || ext == ".part") found.push_back(entry.path().string());
+    if (ext == ".updating" || ext == ".unpack" || ext == ".part" || ext == ".tmp" || ext == ".restore")
+      found.push_back(entry.path().string());
   }
   return found;
 }

@@ -5,6 +5,7 @@
 #include "run_update.h"
 #include "signing.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,7 +32,13 @@ class UpdaterClient {
   void StageSignedBy(const ZipEntries& entries, const FileList& files, const KeyPair& signer);
 
   // One run with pauses skipped; counts the stops of the own service.
-  vm_update::RunResult Run();
+  // `reached` sees every install step.
+  vm_update::RunResult Run(
+      const std::function<void(vm_update::InstallStep, int)>& reached = {});
+  // One run in a child process that is killed (SIGKILL, as a crash) when
+  // it reaches its step number `step` (0 the first); false when the run
+  // ended before that step.
+  bool RunKilledAt(size_t step);
 
   std::string Host(const std::string& relative) const { return host_ + "/" + relative; }
   const std::string& host() const { return host_; }

@@ -1,5 +1,7 @@
 // The built updater program under the service manager: started through the
 // control's service step, answering controls, removing its own entry.
+#include "install_journal.h"
+#include "installed_version.h"
 #include "sc_handle.h"
 #include "service_main.h"
 #include "service_log.h"
@@ -107,4 +109,44 @@ TEST_F(UpdaterProgram, StartedWithoutTheManagerItDoesNothing) {
   EXPECT_NE(log.find(Gbk("VM_OCX_Update服务卸载失败")), std::string::npos);
 }
 
+// An install killed halfway is finished by the next start of the service,
+// with the backups of the files it had replaced.
+TEST_F(UpdaterProgram, TheNextStartFinishesAKilledInstall) {
+  auto prepare = [](update_test::UpdaterClient& client) {
+    mkdir(client.Host("lib").c_str(), 0755);
+    WriteFile(client.Host("a.so"), "old a");
+    WriteFile(client.Host("lib/b.so"), "old b");
+    client.Stage({{"a.so", "new a"}, {"b.so", "new b"}, {"c.so", "new c"}},
+                 {{"a.so", "a.so"}, {"b.so", "lib\\b.so"}, {"c.so", "c.so"}});
+  };
+  prepare(client_);
+  size_t halfway = 0;
+  {
+    // The step at which the first file is replaced, from a clean run.
+    update_test::UpdaterClient probe;
+    prepare(probe);
+    size_t n = 0;
+    probe.Run([&](vm_update::InstallStep step, int file) {
+      if (step == vm_update::InstallStep::kReplaced && file == 1) halfway = n;
+      ++n;
+    });
+  }
+  ASSERT_GT(halfway, 0u);
+  ASSERT_TRUE(client_.RunKilledAt(halfway));
+  EXPECT_EQ(ReadFile(client_.Host("a.so")), "new a");
+  EXPECT_EQ(ReadFile(client_.Host("lib/b.so")), "old b");
+
+  velmora_update::InstallAndStartService(client_.dir());
+  ASSERT_TRUE(ck_test::WaitFor([&] { return Gone() && client_.Flag("endFlag") == "1"; }, 20000));
+  EXPECT_EQ(ReadFile(client_.Host("a.so")), "new a");
+  EXPECT_EQ(ReadFile(client_.Host("lib/b.so")), "new b");
+  EXPECT_EQ(ReadFile(client_.Host("c.so")), "new c");
+  EXPECT_EQ(ReadFile(client_.Host("UpdateBackFile/a.so")), "old a");
+  EXPECT_EQ(ReadFile(client_.Host("UpdateBackFile/lib/b.so")), "old b");
+  EXPECT_FALSE(update::JournalExists(client_.dir()));
+  EXPECT_EQ(update::ReadInstalledRecord(client_.dir()), "2.1");
+  EXPECT_TRUE(client_.LeftoverTemporaries().empty());
+}
+
 }  // namespace
+

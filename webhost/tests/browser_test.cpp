@@ -147,38 +147,61 @@ std::string FindChromium() {
   return {};
 }
 
-class BrowserTest : public ::testing::Test {};
+// A page that only asks for a control, and reports how that failed.
+const char kRefusedPage[] = R"HTML(<!doctype html><html><head>
+<script src="http://127.0.0.1:HOSTPORT/control.js"></script></head><body><script>
+(async () => {
+  const seen = {};
+  try {
+    await controls.create("VELMORASCANNER.VelmoraScannerCtrl.1");
+    seen.created = true;
+  } catch (e) { seen.error = e.message; seen.hresult = e.hresult; }
+  await fetch("/report", { method: "POST", body: JSON.stringify(seen) });
+})();
+</script></body></html>)HTML";
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chromium_ = FindChromium();
+    if (chromium_.empty()) GTEST_SKIP() << "chromium is not installed";
+  }
+  // The page's own origin.
+  std::string Origin() const { return "http://127.0.0.1:" + std::to_string(site_.port()); }
+  // Loads `page` (its HOSTPORT the host's port) in headless Chromium from
+  // the page's server, with a host allowing `origins`; the page's report.
+  json Run(const char* page, const json& origins) {
+    RunningHost host = StartHost(json{{"port", 0}, {"origins", origins}, {"progIds", {kProgId}}});
+    EXPECT_NE(host.port, 0);
+    std::string text = page;
+    text.replace(text.find("HOSTPORT"), 8, std::to_string(host.port));
+    site_.SetPage(text);
+    uint16_t deadProxy = 0;
+    {
+      net::io_context io;
+      tcp::acceptor probe(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+      deadProxy = probe.local_endpoint().port();
+    }
+    std::string profile = ck_test::MakeTempDir("chromium-profile");
+    Browser browser({chromium_, "--headless=new", "--no-sandbox", "--disable-gpu",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--no-first-run", "--no-default-browser-check",
+                     "--user-data-dir=" + profile,
+                     "--proxy-server=http://127.0.0.1:" + std::to_string(deadProxy),
+                     Origin() + "/page.html"});
+    EXPECT_TRUE(browser.started());
+    std::string report = site_.WaitReport(std::chrono::seconds(90));
+    EXPECT_FALSE(report.empty()) << "the page reported nothing";
+    return report.empty() ? json::object() : json::parse(report);
+  }
+
+  std::string chromium_;
+  PageServer site_;
+};
 
 TEST_F(BrowserTest, APageScriptsTheControlThroughTheShim) {
-  std::string chromium = FindChromium();
-  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed";
-  PageServer site;
   // The host, allowing the page's origin only.
-  std::string origin = "http://127.0.0.1:" + std::to_string(site.port());
-  RunningHost host = StartHost(json{{"port", 0}, {"origins", {origin}}, {"progIds", {kProgId}}});
-  ASSERT_NE(host.port, 0);
-  std::string hostPort = std::to_string(host.port);
-  std::string page = kPage;
-  page.replace(page.find("HOSTPORT"), 8, hostPort);
-  site.SetPage(page);
-
-  uint16_t deadProxy = 0;
-  {
-    net::io_context io;
-    tcp::acceptor probe(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
-    deadProxy = probe.local_endpoint().port();
-  }
-  std::string profile = w32::W32Root() + "/chromium-profile";
-  Browser browser({chromium, "--headless=new", "--no-sandbox", "--disable-gpu",
-                   "--disable-background-networking", "--disable-component-update",
-                   "--disable-sync", "--no-first-run", "--no-default-browser-check",
-                   "--user-data-dir=" + profile,
-                   "--proxy-server=http://127.0.0.1:" + std::to_string(deadProxy),
-                   origin + "/page.html"});
-  ASSERT_TRUE(browser.started());
-  std::string report = site.WaitReport(std::chrono::seconds(90));
-  ASSERT_FALSE(report.empty()) << "the page reported nothing";
-  json seen = json::parse(report);
+  json seen = Run(kPage, {Origin()});
   EXPECT_FALSE(seen.contains("error")) << seen.dump();
   EXPECT_EQ(seen["ocx"], 1);
   EXPECT_EQ(seen["list"], json::array());
@@ -186,6 +209,13 @@ TEST_F(BrowserTest, APageScriptsTheControlThroughTheShim) {
   EXPECT_EQ(seen["check"], 0);
   EXPECT_EQ(seen["event"], 0);
   EXPECT_EQ(seen["hresult"], static_cast<int32_t>(0x8002000Eu));
+}
+
+TEST_F(BrowserTest, APageOfAnotherOriginIsToldItIsNotAllowed) {
+  json seen = Run(kRefusedPage, {"http://127.0.0.1:1"});
+  EXPECT_FALSE(seen.contains("created")) << seen.dump();
+  EXPECT_EQ(seen["error"], "the control host does not allow pages from " + Origin()) << seen.dump();
+  EXPECT_EQ(seen["hresult"], static_cast<int32_t>(0x80070005u));  // E_ACCESSDENIED
 }
 
 }  // namespace

@@ -157,5 +157,20 @@ TEST_F(HostTest, TheShimIsServedToLoopbackHosts) {
   EXPECT_NE(body.find("addEventListener"), std::string::npos);
 }
 
+TEST(HostRegistration, ARelativeLibraryPathIsTakenFromTheCurrentFolder) {
+  std::string client = ck_test::LayOutClientFolder("C:\\relative-client", {"libVelmoraScanner.so", "libw32.so"});
+  std::string parent = client.substr(0, client.rfind('/'));
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(parent.c_str()), 0);
+  const std::string program = ck_test::BinDir() + "/control_host";
+  int registered = ck_test::ChildProcess({program, "--register", "relative-client/libVelmoraScanner.so"}).Finish();
+  int unregistered =
+      ck_test::ChildProcess({program, "--unregister", "./relative-client/libVelmoraScanner.so"}).Finish();
+  ASSERT_EQ(chdir(here), 0);
+  EXPECT_EQ(registered, 0);
+  EXPECT_EQ(unregistered, 0);
+}
+
 }  // namespace
 }  // namespace webhost_test

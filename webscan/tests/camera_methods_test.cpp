@@ -14,6 +14,7 @@
 
 #include <ck_test/client_folder.h>
 #include <ck_test/com.h>
+#include <ck_test/solid_picture.h>
 #include <ck_test/test_env.h>
 #include <ck_test/virtual_cameras.h>
 
@@ -23,6 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -117,9 +123,16 @@ class CameraMethods : public ::testing::Test {
     ASSERT_TRUE(getResolution_ && setImageProperty_);
     w32::testing::ClearPromptJournal();
     w32::testing::ClearPromptScript();
+    // What earlier tests of the run wrote is not this test's.
+    logMark_ = DatedLogBytes().size();
+    for (const char* folder : {"C:\\pics", "C:\\bw", "C:\\four", "C:\\eloam", "C:\\one"})
+      fs::remove_all(w32::ToHostPath(std::string(folder)));
   }
   void TearDown() override {
     ctrl_ = nullptr;
+    // A session an open left behind (a refused open keeps it) would keep
+    // the cameras it found for the next test.
+    if (auto release = camlib_.Get<void (*)()>("M_ReleaseDevice")) release();
     CoUninitialize();
   }
 
@@ -139,15 +152,19 @@ class CameraMethods : public ::testing::Test {
   }
   LONG Take(const std::wstring& name) { return Do(L"VM_TakePic", {Text(name)}); }
 
-  // The control's dated log, decoded.
-  static std::wstring DatedLog() {
+  static std::string DatedLogBytes() {
     std::string bytes;
     std::error_code ec;
     for (auto& e : fs::directory_iterator(w32::ToHostPath(std::string("C:\\datelog")), ec)) {
       std::ifstream in(e.path(), std::ios::binary);
       bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    return w32::MultiByteToWide(bytes, 936);
+    return bytes;
+  }
+  // The control's dated log since the test began, decoded.
+  std::wstring DatedLog() const {
+    std::string bytes = DatedLogBytes();
+    return w32::MultiByteToWide(logMark_ < bytes.size() ? bytes.substr(logMark_) : std::string(), 936);
   }
   // The camera library's log; complete once its session is released.
   std::wstring LibraryLog() const { return mvcam_test::LibraryLogText(tmp_); }
@@ -167,6 +184,7 @@ class CameraMethods : public ::testing::Test {
   }
 
   std::string tmp_;
+  size_t logMark_ = 0;
   HMODULE module_ = nullptr;
   w32::ComPtr<IDispatch> ctrl_;
   std::unique_ptr<ck_test::VirtualCameraFile> cameras_;
@@ -408,8 +426,70 @@ TEST_F(CameraMethods, TypeFourCapturesThroughTheCamera4BuildAndCloses) {
                             L"leave VM_TakePic", L"leave VM_CloseCamera"}));
 }
 
+// Camera type 1: the standard camera interface of the module folder, here
+// the camera library's build, filming a page red at the top and blue at
+// the bottom. A turn to the left turns the captures too.
+TEST_F(CameraMethods, TypeOneCapturesTurnWithTheCamera) {
+  std::string film = ck_test::MakeTempDir("film") + "/red_over_blue.png";
+  w32::Image picture = ck_test::SolidPicture(640, 480, RGB(0, 0, 255));
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 640; ++x) picture.SetPixel(x, y, RGB(255, 0, 0));
+  ASSERT_TRUE(SUCCEEDED(picture.Save(w32::Utf8ToWide(film).c_str())));
+  Cameras("[camera]\nvid = 3C4D\npid = A1F4\nname = Document Camera\nformats = YUY2 640x480\npictures = " + film +
+          "\n");
+  fs::remove_all(w32::ToHostPath(std::string("C:\\one")));
+  ASSERT_EQ(Open(1, 0, 7), 0);
+  // The preview runs on the page's thread; the capture works once frames come.
+  ASSERT_TRUE(w32::testing::PumpUntil([&] { return Take(L"C:\\one\\upright\\a.jpg") == 0; }, 10000));
+  EXPECT_EQ(Do(L"VM_SetRotate", {Long(1)}), 0);
+  ASSERT_EQ(Take(L"C:\\one\\turned\\a.jpg"), 0);
+  EXPECT_EQ(Do(L"VM_CloseCamera"), 0);
+  auto upright = FilesIn("C:\\one\\upright"), turned = FilesIn("C:\\one\\turned");
+  ASSERT_EQ(upright.size(), 1u);
+  ASSERT_EQ(turned.size(), 1u);
+  w32::Image before, after;
+  ASSERT_TRUE(SUCCEEDED(before.Load(upright[0].string().c_str())));
+  ASSERT_TRUE(SUCCEEDED(after.Load(turned[0].string().c_str())));
+  EXPECT_EQ(before.GetWidth(), 640);
+  EXPECT_EQ(before.GetHeight(), 480);
+  EXPECT_EQ(after.GetWidth(), 480);
+  EXPECT_EQ(after.GetHeight(), 640);
+  // The top of the page went to the left.
+  EXPECT_GT(GetRValue(before.GetPixel(320, 100)), 180);
+  EXPECT_GT(GetBValue(before.GetPixel(320, 380)), 180);
+  EXPECT_GT(GetRValue(after.GetPixel(100, 320)), 180);
+  EXPECT_GT(GetBValue(after.GetPixel(380, 320)), 180);
+}
+
+// The current test alone in a process of its own, as ctest runs every
+// test: the program started again with a filter for it. True in that
+// process; in any other the test's result is that process's, and false.
+bool InOwnProcess() {
+  static const char kMark[] = "WEBSCAN_TEST_OWN_PROCESS";
+  if (std::getenv(kMark)) return true;
+  const auto* unit = ::testing::UnitTest::GetInstance();
+  if (unit->test_to_run_count() == 1 && GTEST_FLAG_GET(repeat) == 1) return true;  // as under ctest
+  const auto* info = unit->current_test_info();
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back(std::string(kMark) + "=1");
+  std::vector<char*> argv{self.data(), filter.data(), nullptr}, envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+  int status = -1;
+  if (pid > 0) waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << info->name() << " failed in its own process";
+  return false;
+}
+
 // The eloam family over the SDK's stand-in. Its handles and device list
-// are the module's, kept for the process.
+// are the module's, kept for the process: the SDK reports the devices at
+// the family's first initialisation only, so each test runs in a process
+// of its own.
 class EloamFamily : public CameraMethods {
  protected:
   void SetUp() override {
@@ -436,6 +516,7 @@ const char kTwoEloamCameras[] =
     "[camera]\nname = Right\nformats = YUY2 320x240\n";
 
 TEST_F(EloamFamily, OpensOnceUntilClosedAndDrivesTheVideo) {
+  if (!InOwnProcess()) return;
   Cameras(kTwoEloamCameras);
   ASSERT_EQ(Open(0, 0, 0), 0);
   EXPECT_EQ(Open(0, 1, 0), -2);  // the video is still open: no second initialisation
@@ -478,6 +559,7 @@ TEST_F(EloamFamily, OpensOnceUntilClosedAndDrivesTheVideo) {
 }
 
 TEST_F(EloamFamily, OneCameraIsNotEnough) {
+  if (!InOwnProcess()) return;
   Cameras("[camera]\nname = Left\nformats = YUY2 320x240\n");
   EXPECT_EQ(Open(0, 0, 0), -1);
   EXPECT_EQ(Take(L"C:\\eloam\\a.jpg"), -2);  // the family is stored, its video never opened

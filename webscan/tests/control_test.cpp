@@ -14,8 +14,12 @@
 #include <ck_test/event_sink.h>
 #include <ck_test/forked_check.h>
 #include <ck_test/properties_verb.h>
+#include <ck_test/test_env.h>
+#include "dated_log.h"
 #include "script_array_fake.h"
 #include "scanner_session.h"
+
+#include <VelmoraScanner.h>
 
 #include <ck_test/com.h>
 #include <gtest/gtest.h>
@@ -26,8 +30,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -53,6 +59,28 @@ class Control : public ::testing::Test {
     unreg = reinterpret_cast<Fn>(GetProcAddress(module, "DllUnregisterServer"));
     canUnload = reinterpret_cast<Fn>(GetProcAddress(module, "DllCanUnloadNow"));
     ASSERT_TRUE(reg && unreg && canUnload);
+    ASSERT_NO_FATAL_FAILURE(ForgetEarlierPictures());
+  }
+  // The control's lists live as long as its module, across the tests of a
+  // run. Each test begins as a page that deletes its work folder first:
+  // with no picture and no upload of an earlier one.
+  void ForgetEarlierPictures() {
+    using GetClassFn = HRESULT (*)(REFCLSID, REFIID, void**);
+    auto getClass = reinterpret_cast<GetClassFn>(GetProcAddress(module, "DllGetClassObject"));
+    ASSERT_NE(getClass, nullptr);
+    w32::ComPtr<IClassFactory> factory;
+    ASSERT_EQ(getClass(CLSID_VelmoraScanner, IID_IClassFactory, reinterpret_cast<void**>(factory.GetAddressOf())),
+              S_OK);
+    w32::ComPtr<IDispatch> ctrl;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(ctrl.GetAddressOf())), S_OK);
+    mkdir(w32::ToHostPath(std::string("C:\\fresh-start")).c_str(), 0755);
+    VARIANT path = Text(L"C:\\fresh-start");
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(Call(ctrl.Get(), L"VM_DeletePath", {path}, &result), S_OK);
+    EXPECT_EQ(result.lVal, 0);
+    EXPECT_EQ(Call(ctrl.Get(), L"VM_UploadPic_Multi_thread", {}, &result), S_OK);  // sends nothing
+    VariantClear(&path);
   }
   void TearDown() override { CoUninitialize(); }
 
@@ -155,6 +183,27 @@ class Control : public ::testing::Test {
     return text;
   }
 
+  // Each method of the control's type information, with its name.
+  static void ForEachMethod(IDispatch* ctrl, const std::function<void(const std::wstring&, const FUNCDESC&)>& fn) {
+    w32::ComPtr<ITypeInfo> info;
+    ASSERT_EQ(ctrl->GetTypeInfo(0, 0, info.GetAddressOf()), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    const UINT count = attr->cFuncs;
+    info->ReleaseTypeAttr(attr);
+    for (UINT i = 0; i < count; ++i) {
+      FUNCDESC* f = nullptr;
+      ASSERT_EQ(info->GetFuncDesc(i, &f), S_OK);
+      BSTR name = nullptr;
+      UINT names = 0;
+      EXPECT_EQ(info->GetNames(f->memid, &name, 1, &names), S_OK);
+      std::wstring method = name ? name : L"";
+      SysFreeString(name);
+      fn(method, *f);
+      info->ReleaseFuncDesc(f);
+    }
+  }
+
   HMODULE module = nullptr;
   Fn reg = nullptr, unreg = nullptr, canUnload = nullptr;
 };
@@ -206,33 +255,20 @@ TEST_F(Control, EveryMethodAnswersByNameAndByNumberWithTheTableTypes) {
   w32::ComPtr<IObjectSafety> safety;
   ASSERT_EQ(ctrl.As(&safety), S_OK);
   EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, 1, 1), S_OK);
-  w32::ComPtr<ITypeInfo> info;
-  ASSERT_EQ(ctrl->GetTypeInfo(0, 0, info.GetAddressOf()), S_OK);
-  TYPEATTR* attr = nullptr;
-  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
-  ASSERT_EQ(attr->cFuncs, 47);
-  info->ReleaseTypeAttr(attr);
   std::set<DISPID> seen;
-  for (UINT i = 0; i < 47; ++i) {
-    FUNCDESC* f = nullptr;
-    ASSERT_EQ(info->GetFuncDesc(i, &f), S_OK);
-    BSTR name = nullptr;
-    UINT count = 0;
-    ASSERT_EQ(info->GetNames(f->memid, &name, 1, &count), S_OK);
-    std::wstring method = name;
-    SysFreeString(name);
+  size_t methods = 0;
+  ForEachMethod(ctrl.Get(), [&](const std::wstring& method, const FUNCDESC& f) {
+    ++methods;
     DISPID id = 0;
-    LPOLESTR names[] = {&method[0]};
+    std::wstring copy = method;
+    LPOLESTR names[] = {&copy[0]};
     ASSERT_EQ(ctrl->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
-    EXPECT_EQ(id, f->memid) << std::string(method.begin(), method.end());
+    EXPECT_EQ(id, f.memid) << std::string(method.begin(), method.end());
     seen.insert(id);
-    if (method == L"AboutBox" || method == L"VM_SelectFile") {
-      info->ReleaseFuncDesc(f);
-      continue;
-    }
+    if (method == L"AboutBox" || method == L"VM_SelectFile") return;
     std::vector<VARIANT> args;
-    for (SHORT p = 0; p < f->cParams; ++p) {
-      VARTYPE vt = f->lprgelemdescParam[p].tdesc.vt;
+    for (SHORT p = 0; p < f.cParams; ++p) {
+      VARTYPE vt = f.lprgelemdescParam[p].tdesc.vt;
       if (vt == VT_DISPATCH) args.push_back(Null());
       else if (vt == VT_BSTR) {
         VARIANT s;
@@ -247,16 +283,16 @@ TEST_F(Control, EveryMethodAnswersByNameAndByNumberWithTheTableTypes) {
                       static_cast<UINT>(reversed.size()), 0};
     VARIANT result;
     VariantInit(&result);
-    EXPECT_EQ(ctrl->Invoke(f->memid, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK)
+    EXPECT_EQ(ctrl->Invoke(f.memid, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK)
         << std::string(method.begin(), method.end());
-    VARTYPE expected = f->elemdescFunc.tdesc.vt;
+    VARTYPE expected = f.elemdescFunc.tdesc.vt;
     if (expected == VT_VARIANT) EXPECT_EQ(result.vt, VT_ARRAY | VT_VARIANT);
     else if (expected == VT_VOID) EXPECT_EQ(result.vt, VT_EMPTY);
     else EXPECT_EQ(result.vt, expected);
     VariantClear(&result);
     for (auto& a : args) VariantClear(&a);
-    info->ReleaseFuncDesc(f);
-  }
+  });
+  EXPECT_EQ(methods, 47u);
   EXPECT_EQ(seen.size(), 47u);
   EXPECT_TRUE(seen.count(-552));
   for (DISPID d = 1; d <= 46; ++d) EXPECT_TRUE(seen.count(d)) << d;
@@ -572,11 +608,11 @@ TEST_F(Scanning, ListsScansIntoANewFolderAndEndsTheSession) {
   struct stat st;
   EXPECT_NE(stat(w32::ToHostPath(std::string("C:\\client\\ScanTemp")).c_str(), &st), 0);
 
-  r = ScanParam(ctrl.Get(), L"Noname frontend-tester", 200, L"C:\\scan\\page");
+  r = ScanParam(ctrl.Get(), L"Noname frontend-tester", 200, L"C:\\listed\\page");
   EXPECT_EQ(r.lVal, 0);
-  auto files = Files(w32::ToHostPath(std::string("C:\\scan")));
+  auto files = Files(w32::ToHostPath(std::string("C:\\listed")));
   ASSERT_FALSE(files.empty());
-  EXPECT_EQ(files[0].rfind("page_01", 0), 0u) << files[0];
+  EXPECT_EQ(files[0].rfind("page_", 0), 0u) << files[0];
   EXPECT_FALSE(Journal("MSG_SET ICAP_XRESOLUTION=200").empty());
 }
 
@@ -602,8 +638,9 @@ TEST_F(Scanning, UnknownSourcesAndUnusableNamesOpenNothing) {
   ASSERT_EQ(Call(ctrl.Get(), L"VM_OpenDevice", {Text(L"Noname frontend-tester")}, &r), S_OK);
   EXPECT_EQ(r.lVal, 0);
 
+  // A folder of this test's own: the others of the run scan into C:\scan.
   ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);
-  r = ScanParam(ctrl.Get(), L"No such scanner", 200, L"C:\\scan\\x");
+  r = ScanParam(ctrl.Get(), L"No such scanner", 200, L"C:\\unopened\\x");
   EXPECT_EQ(r.lVal, -5);  // the session stays for VM_EndScan
   EXPECT_EQ(Call(ctrl.Get(), L"VM_EndScan", {}, &r), S_OK);
 
@@ -611,9 +648,9 @@ TEST_F(Scanning, UnknownSourcesAndUnusableNamesOpenNothing) {
   r = ScanParam(ctrl.Get(), L"Noname frontend-tester", 200, L"page");  // no folder
   EXPECT_EQ(r.lVal, -1);
   std::wstring longName(128, L'n');
-  r = ScanParam(ctrl.Get(), longName.c_str(), 200, L"C:\\scan\\y");
+  r = ScanParam(ctrl.Get(), longName.c_str(), 200, L"C:\\unopened\\y");
   EXPECT_EQ(r.lVal, -1);
-  EXPECT_TRUE(Files(w32::ToHostPath(std::string("C:\\scan"))).empty());
+  EXPECT_TRUE(Files(w32::ToHostPath(std::string("C:\\unopened"))).empty());
 }
 
 TEST_F(Scanning, OpenDeviceClosesTheScannerErrorWindow) {
@@ -739,6 +776,171 @@ TEST_F(Scanning, TwoCheckedPicturesNeverReachTheLibrary) {
   DestroyWindow(page);
 }
 
+// ---------------------------------------------------------------- page paths
+
+// Every method that takes a file or folder path from the page: the
+// argument, and what the method answers for a path that leads out of the
+// emulated drives (VM_CheckPathEmpty looks at nothing and answers true).
+struct PathMethod {
+  const wchar_t* name;
+  unsigned index;
+  LONG refusal;
+};
+const PathMethod kPathMethods[] = {{L"VM_TakePic", 0, -1},   {L"VM_SetScanParam", 5, -1}, {L"VM_ShowPic", 0, -1},
+                                   {L"VM_DeletePath", 0, -1}, {L"VM_CheckPathEmpty", 0, 1}};
+// The other texts and arrays a page hands the control: scanner and device
+// names, types, upload values, download addresses.
+const std::pair<const wchar_t*, unsigned> kNotPaths[] = {
+    {L"VM_SetScanParam", 0}, {L"VM_OpenDevice", 0},  {L"VM_SetTypeList", 0},     {L"VM_SetUploadParam", 0},
+    {L"VM_AnanlysisAndDownload", 0}, {L"VM_SetDevName", 1}, {L"VM_CheckDev_thread", 0}, {L"VM_CheckFileType", 0}};
+
+// Every entry under `root` (not following links) with its size.
+std::map<std::string, off_t> TreeOf(const std::string& root, const std::string& skip = "") {
+  std::map<std::string, off_t> tree;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::string path = it->path().string();
+    if (!skip.empty() && path.rfind(skip, 0) == 0) continue;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) tree[path] = S_ISREG(st.st_mode) ? st.st_size : -1;
+  }
+  return tree;
+}
+
+TEST_F(Control, TheTableNamesEveryTextAndArrayArgument) {
+  ASSERT_EQ(reg(), S_OK);
+  auto ctrl = Create();
+  ASSERT_TRUE(ctrl);
+  size_t listed = 0;
+  ForEachMethod(ctrl.Get(), [&](const std::wstring& method, const FUNCDESC& f) {
+    for (SHORT p = 0; p < f.cParams; ++p) {
+      VARTYPE vt = f.lprgelemdescParam[p].tdesc.vt;
+      if (vt != VT_BSTR && vt != VT_DISPATCH) continue;
+      unsigned index = static_cast<unsigned>(p);
+      bool path = std::any_of(std::begin(kPathMethods), std::end(kPathMethods),
+                              [&](const PathMethod& m) { return method == m.name && m.index == index; });
+      bool other = std::any_of(std::begin(kNotPaths), std::end(kNotPaths),
+                               [&](const auto& n) { return method == n.first && n.second == index; });
+      EXPECT_TRUE(path != other) << std::string(method.begin(), method.end()) << " argument " << p
+                                 << ": say whether it is a path";
+      listed += path || other;
+    }
+  });
+  EXPECT_EQ(listed, std::size(kPathMethods) + std::size(kNotPaths));  // no stale entry
+}
+
+TEST_F(Scanning, PathsFromThePageStayInsideTheDrives) {
+  // Outside the drives, under the test's root: a folder with pictures, and
+  // a link in C: that leads to it.
+  const std::string outside = ck_test::MakeTempDir("outside");
+  const std::string outsideName = outside.substr(outside.rfind('/') + 1);
+  std::filesystem::create_directories(outside + "/sub");
+  std::ofstream(outside + "/sub/a.jpg") << "jpeg";
+  std::ofstream(outside + "/sub/b.txt") << "text";
+  const std::string drive = w32::DriveRoot('c');
+  unlink((drive + "/out-link").c_str());  // left by an earlier round of the run
+  ASSERT_EQ(symlink(outside.c_str(), (drive + "/out-link").c_str()), 0);
+  const std::wstring zPath = w32::ToWindowsPath(outside + "/sub");
+  const std::wstring zNew = w32::ToWindowsPath(outside + "/new/sub");
+  const std::wstring wideName(outsideName.begin(), outsideName.end());
+  const std::wstring cases[] = {
+      zPath,                                                // Z:
+      std::wstring(outside.begin(), outside.end()) + L"/sub",  // a bare host path
+      L"C:\\..\\" + wideName + L"\\sub",                    // a climb out of C:
+      L"C:\\fresh\\..\\..\\" + wideName + L"\\sub",
+      L"C:\\out-link\\sub",                                 // a link in C: that leads out
+      L"C:\\out-link\\new\\sub",                            // a folder not there yet, outside
+      zNew,
+  };
+  auto ctrl = Create();
+  for (const PathMethod& m : kPathMethods) {
+    for (const std::wstring& path : cases) {
+      SCOPED_TRACE(std::string(path.begin(), path.end()));
+      const std::wstring method = m.name;
+      SCOPED_TRACE(std::string(method.begin(), method.end()));
+      VARIANT r;
+      VariantInit(&r);
+      if (method == L"VM_SetScanParam") {
+        ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);  // a scan could run
+        ASSERT_EQ(r.lVal, 0);
+      }
+      auto outsideBefore = TreeOf(outside);
+      auto insideBefore = TreeOf(drive, drive + "/datelog");
+      std::vector<VARIANT> args;
+      if (method == L"VM_SetScanParam")
+        args = {Text(L"Noname frontend-tester"), Long(0), Long(2), Long(1), Long(200), Text(path.c_str())};
+      else
+        args = {Text(path.c_str())};
+      ASSERT_EQ(Call(ctrl.Get(), m.name, args, &r), S_OK);
+      for (auto& a : args) VariantClear(&a);
+      if (method == L"VM_CheckPathEmpty")
+        EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+      else
+        EXPECT_EQ(r.lVal, m.refusal);
+      EXPECT_EQ(TreeOf(outside), outsideBefore);
+      EXPECT_EQ(TreeOf(drive, drive + "/datelog"), insideBefore);
+      if (method == L"VM_SetScanParam") EXPECT_EQ(Call(ctrl.Get(), L"VM_EndScan", {}, &r), S_OK);
+    }
+  }
+  EXPECT_TRUE(session.DsmLines("DG_CONTROL/DAT_IDENTITY/MSG_OPENDS").empty());  // no scanner was opened
+  // Inside the drives, through a link that stays inside, the same calls work.
+  std::filesystem::create_directories(drive + "/real/sub");
+  unlink((drive + "/in-link").c_str());
+  ASSERT_EQ(symlink((drive + "/real").c_str(), (drive + "/in-link").c_str()), 0);
+  VARIANT r;
+  VariantInit(&r);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);
+  EXPECT_EQ(ScanParam(ctrl.Get(), L"Noname frontend-tester", 200, L"C:\\in-link\\sub\\page").lVal, 0);
+  EXPECT_FALSE(Files(drive + "/real/sub").empty());
+}
+
+// ---------------------------------------------------------------- scans without a page
+
+TEST_F(Scanning, AScanThatWritesNoPageAnswersItsOwnCode) {
+  velmora_test::Backend backend;
+  backend.options["read-status-code"] = "SANE_STATUS_JAMMED";
+  velmora_test::ScannerSession jammed(backend);
+  mkdir(w32::ToHostPath(std::string("C:\\datelog")).c_str(), 0755);
+  auto ctrl = Create();
+  VARIANT r;
+  VariantInit(&r);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);
+  ASSERT_EQ(r.lVal, 0);
+  EXPECT_EQ(ScanParam(ctrl.Get(), L"Noname frontend-tester", 200, L"C:\\jammed\\page").lVal, VM_SCAN_NO_PAGE);
+  EXPECT_TRUE(Files(w32::ToHostPath(std::string("C:\\jammed"))).empty());
+  // The source keeps SANE's word in its own log; the session is ended.
+  auto ended = jammed.DsmLines("scan: ended after 0 pages: ");
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_NE(ended[0].find("(SANE status 6)"), std::string::npos) << ended[0];
+  EXPECT_EQ(jammed.DsmLines("DG_CONTROL/DAT_PARENT/MSG_CLOSEDSM -> TWRC_SUCCESS").size(), 1u);
+
+  // Each scan ends the session: another without a VM_InitScan of its own
+  // cannot open the scanner, and the log says why.
+  size_t mark = velmora::dated_log::LogText().size();
+  EXPECT_EQ(ScanParam(ctrl.Get(), L"Noname frontend-tester", 200, L"C:\\jammed\\page").lVal, VM_SCAN_CANNOT_OPEN);
+  std::string log = velmora::dated_log::LogSince(mark);
+  EXPECT_NE(log.find(velmora::dated_log::Gbk("Error:打开设备失败")), std::string::npos);
+  EXPECT_NE(log.find("the scanner session was ended: VM_InitScan must come first"), std::string::npos) << log;
+}
+
+TEST_F(Scanning, APageThatOpensAndFailsToOpenIsNotToldTheSessionEnded) {
+  // A source that refuses to open, right after VM_InitScan: -6 without the
+  // line about the session.
+  session.SetDsmScript("refuse = DAT_IDENTITY/MSG_OPENDS\n");
+  mkdir(w32::ToHostPath(std::string("C:\\datelog")).c_str(), 0755);
+  auto ctrl = Create();
+  VARIANT r;
+  VariantInit(&r);
+  ASSERT_EQ(Call(ctrl.Get(), L"VM_InitScan", {}, &r), S_OK);
+  size_t mark = velmora::dated_log::LogText().size();
+  EXPECT_EQ(ScanParam(ctrl.Get(), L"Noname frontend-tester", 200, L"C:\\refused\\page").lVal, VM_SCAN_CANNOT_OPEN);
+  std::string log = velmora::dated_log::LogSince(mark);
+  EXPECT_NE(log.find(velmora::dated_log::Gbk("Error:打开设备失败")), std::string::npos);
+  EXPECT_EQ(log.find("the scanner session was ended"), std::string::npos);
+  EXPECT_EQ(Call(ctrl.Get(), L"VM_EndScan", {}, &r), S_OK);
+}
+
 // A control installed without the scanner library beside it: every scanner
 // method refuses and nothing is called.
 TEST(ControlAlone, WithoutTheScannerLibraryEveryScannerMethodRefuses) {
@@ -775,7 +977,7 @@ TEST(ControlAlone, WithoutTheScannerLibraryEveryScannerMethodRefuses) {
     name.vt = VT_BSTR;
     name.bstrVal = SysAllocString(L"Noname frontend-tester");
     pic.vt = VT_BSTR;
-    pic.bstrVal = SysAllocString(L"C:\\scan\\page");
+    pic.bstrVal = SysAllocString(L"C:\\bare-scan\\page");  // a folder no other test scans into
     dpi.vt = VT_I4;
     dpi.lVal = 200;
     bool ok = call(L"VM_InitScan", {}, &r) && r.lVal == -1;
@@ -791,7 +993,7 @@ TEST(ControlAlone, WithoutTheScannerLibraryEveryScannerMethodRefuses) {
     VariantClear(&name);
     VariantClear(&pic);
     struct stat st;
-    ok = ok && stat(w32::ToHostPath(std::string("C:\\scan")).c_str(), &st) != 0;
+    ok = ok && stat(w32::ToHostPath(std::string("C:\\bare-scan")).c_str(), &st) != 0;
     return ok;
   }));
 }

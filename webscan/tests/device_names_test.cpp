@@ -3,6 +3,8 @@
 
 #include <w32/path.h>
 
+#include <ck_test/test_env.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,10 +17,11 @@ namespace {
 
 class DeviceNames : public ::testing::Test {
  protected:
+  // A module folder of the test's own: what one test writes there is not
+  // there for the next.
   void SetUp() override {
-    theApp.moduleFolder = L"C:\\module\\";
-    folder = w32::ToHostPath(std::string("C:\\module"));
-    mkdir(folder.c_str(), 0755);
+    folder = ck_test::MakeTempDir("module");
+    theApp.moduleFolder = w32::ToWindowsPath(folder) + L"\\";
   }
   void Write(const char* name, const std::string& text) {
     std::ofstream(folder + "/" + name, std::ios::binary) << text;

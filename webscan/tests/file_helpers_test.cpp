@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -62,6 +63,7 @@ TEST(DeleteFolderTree, RemovesContentsButNotWhatLinksPointAt) {
 }
 
 TEST(ListFilesRecursive, ListsFilesDepthFirstAndSkipsEmptyFoldersAndFolderLinks) {
+  std::filesystem::remove_all(Host("C:\\list"));  // an earlier round of the run left its files
   mkdir(Host("C:\\list").c_str(), 0755);
   mkdir(Host("C:\\list\\empty").c_str(), 0755);
   mkdir(Host("C:\\list\\empty\\deeper").c_str(), 0755);

@@ -220,6 +220,23 @@ TEST(WriteFileNames, ByContentTypeAndDisposition) {
   EXPECT_EQ(WriteFile("C:\\missing\\x.jpg", "image/png", "", "B", nullptr), -1);
 }
 
+TEST(WriteFileNames, APictureTakesTheExtensionOfItsType) {
+  // The download target is n.tif whatever comes; the file's name follows
+  // the type the server gave, so n.tif holds only a TIFF.
+  mkdir(Host("C:\\pics").c_str(), 0755);
+  const std::pair<const char*, const char*> cases[] = {
+      {"image/jpeg", "C:\\pics\\n.jpg"}, {"image/png", "C:\\pics\\n.png"}, {"image/tiff", "C:\\pics\\n.tif"}};
+  for (const auto& [type, written] : cases) {
+    for (const char* p : {"C:\\pics\\n.tif", "C:\\pics\\n.jpg", "C:\\pics\\n.png"}) unlink(Host(p).c_str());
+    std::string final;
+    EXPECT_EQ(WriteFile("C:\\pics\\n.tif", type, "", "BODY", &final), 0) << type;
+    EXPECT_EQ(Read(written), "BODY") << type;
+    // The target's own name needs no report; another is reported.
+    EXPECT_EQ(final, std::string(written) == "C:\\pics\\n.tif" ? "" : written) << type;
+    if (std::string(written) != "C:\\pics\\n.tif") EXPECT_FALSE(Exists("C:\\pics\\n.tif")) << type;
+  }
+}
+
 TEST_F(WebTransfer, DownloadsOnlyHttpAndNothingOnErrors) {
   server_.SetPathResponse("/doc", Answer("%PDF", 200, {{"Content-Type", "application/pdf"}}));
   HttpResponseScript moved = Answer("", 302, {{"Location", "/doc"}});

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -55,6 +56,7 @@ class Intake : public ::testing::Test {
 };
 
 TEST_F(Intake, ShowPicRenamesInPlaceThenTakesOnlyNewFiles) {
+  std::filesystem::remove_all(Host(L"C:\\scan"));  // an earlier round of the run left its files
   mkdir(Host(L"C:\\scan").c_str(), 0755);
   WriteJpegWithDpm(Host(L"C:\\scan\\a.jpg"), 3780, 3780);
   WriteJpegWithDpm(Host(L"C:\\scan\\b.png"), 3780, 3780);

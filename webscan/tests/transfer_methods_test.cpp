@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -48,6 +49,21 @@ class TransferMethods : public ::testing::Test {
     mkdir(Host(L"C:\\VMTemp").c_str(), 0755);
     mkdir(Host(L"C:\\VMTempDown").c_str(), 0755);
     theApp.m_uploadParam = {w32::Utf8ToWide(server.Url("/upload")), L"1", L"2", L"3", L"4", L"5"};
+  }
+  // The test server answers `path` with a body of that content type.
+  void Serve(const std::string& path, const std::string& type, const std::string& body) {
+    HttpResponseScript answer;
+    answer.headers = {{"Content-Type", type}};
+    answer.body = body;
+    server.SetPathResponse(path, answer);
+  }
+  // A download item for the server's `path`, bound as T[1] with the id K17.
+  void AddDownload(const std::string& path) {
+    DownloadItem item;
+    item.address = w32::Utf8ToWide(server.Url(path));
+    item.type = L"T[1]";
+    item.fileId = L"K17";
+    theApp.downloadItems.push_back(item);
   }
   void AddRecord(const std::wstring& path, const std::wstring& tag, int state,
                  const std::wstring& fileId = L"") {
@@ -125,22 +141,24 @@ TEST_F(TransferMethods, FileInfoMergesIdsByExactBaseName) {
   EXPECT_EQ(ReturnFileType(), (std::vector<std::wstring>{L"2"}));
 }
 
+TEST_F(TransferMethods, ADownloadedPictureIsNamedAfterItsType) {
+  Serve("/photo", "image/jpeg", "\xFF\xD8\xFF");
+  AddDownload("/photo");
+  for (const wchar_t* old : {L"C:\\VMTempDown\\1.tif", L"C:\\VMTempDown\\1.jpg"}) unlink(Host(old).c_str());
+  WaitDownloadPic();
+  EXPECT_EQ(CompletionOf(WorkKind::kDownload).result, 0);
+  EXPECT_EQ(theApp.downloadItems[0].m_picName, L"C:\\VMTempDown\\1.jpg");
+  EXPECT_TRUE(Exists(L"C:\\VMTempDown\\1.jpg"));
+  EXPECT_FALSE(Exists(L"C:\\VMTempDown\\1.tif"));
+}
+
 TEST_F(TransferMethods, DownloadStopsAtTheFirstFailureAndShowRenames) {
-  HttpResponseScript pdf;
-  pdf.headers = {{"Content-Type", "application/pdf"}};
-  pdf.body = "%PDF";
-  server.SetPathResponse("/one", pdf);
+  Serve("/one", "application/pdf", "%PDF");
   HttpResponseScript missing;
   missing.status = 404;
   missing.reason = "Not Found";
   server.SetPathResponse("/two", missing);
-  for (const char* path : {"/one", "/two", "/three"}) {
-    DownloadItem item;
-    item.address = w32::Utf8ToWide(server.Url(path));
-    item.type = L"T[1]";
-    item.fileId = L"K17";
-    theApp.downloadItems.push_back(item);
-  }
+  for (const char* path : {"/one", "/two", "/three"}) AddDownload(path);
   WaitDownloadPic();
   EXPECT_EQ(CompletionOf(WorkKind::kDownload).result, 22);
   EXPECT_EQ(theApp.downloadItems[0].m_picName, L"C:\\VMTempDown\\1.pdf");

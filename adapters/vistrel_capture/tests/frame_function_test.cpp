@@ -82,27 +82,39 @@ TEST_F(FrameFunction, TurnedFramesAreDeliveredOnce) {
     std::vector<uint8_t> turned = Fetch();
     ASSERT_EQ(turned.size(), static_cast<size_t>(kWidth * kHeight * 3));
     EXPECT_EQ(turned[(static_cast<size_t>(c.cornerRow) * c.width + c.cornerX) * 3], 0);
-    EXPECT_EQ(adapter_.GetSize(), 0);
     Fetch(0);
   }
 }
 
-// A preview tick asks for the size, fetches, then asks for the width and
-// height to paint what it fetched: a turned frame's still answer.
-TEST_F(FrameFunction, ATurnedFrameKeepsItsSidesForThePaintAfterItsFetch) {
+// A preview tick sizes its buffer with the size, fetches, then asks for
+// the width and height to paint what it fetched: a turned frame's still
+// answer, and the size stays width x height x 3, so the next tick's buffer
+// fits the next turned frame and its painted rectangle is kept.
+TEST_F(FrameFunction, ATurnedFrameKeepsItsSizesForThePaintAfterItsFetch) {
   adapter_.SetRotate(90);
   Deliver(&adapter_, NumberedFrame(kWidth, kHeight), kWidth, kHeight);
   std::vector<uint8_t> turned = Fetch();
   EXPECT_EQ(static_cast<int>(turned.size()), kWidth * kHeight * 3);
   EXPECT_EQ(adapter_.GetWidth(), kHeight);
   EXPECT_EQ(adapter_.GetHeight(), kWidth);
-  // Still delivered once, and nothing more to size a buffer for.
-  EXPECT_EQ(adapter_.GetSize(), 0);
+  EXPECT_EQ(adapter_.GetSize(), adapter_.GetWidth() * adapter_.GetHeight() * 3);
+  // Still delivered once.
   Fetch(0);
-  // A change of rotation forgets them.
+  EXPECT_EQ(adapter_.GetWidth(), kHeight);
+  // The next frame is delivered, once, at the same sizes.
+  Deliver(&adapter_, NumberedFrame(kWidth, kHeight, 100), kWidth, kHeight);
+  EXPECT_EQ(Fetch().size(), turned.size());
+  Fetch(0);
+  // A change of rotation forgets them, and so do a close and an open.
   adapter_.SetRotate(180);
   EXPECT_EQ(adapter_.GetWidth(), 0);
   EXPECT_EQ(adapter_.GetHeight(), 0);
+  EXPECT_EQ(adapter_.GetSize(), 0);
+  Deliver(&adapter_, NumberedFrame(kWidth, kHeight), kWidth, kHeight);
+  Fetch();
+  adapter_.CloseCamera();
+  EXPECT_EQ(adapter_.GetSize(), 0);
+  EXPECT_EQ(adapter_.GetWidth(), 0);
 }
 
 TEST_F(FrameFunction, UnfetchedTurnedFrameIsReplaced) {

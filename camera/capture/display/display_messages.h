@@ -68,6 +68,9 @@ struct DisplayFrame {
   // `frameSize` is the size of the frame it shows.
   DeferredFrame deferred;
   cv::Size frameSize;
+  // The display angle the frame was turned by; the window turns it on
+  // when the angle changed while it was on its way.
+  int turn = 0;
 };
 
 // lParam of 1132 with kDisplayViewMargins.

@@ -1,6 +1,7 @@
 #include "capture/display/display_window_messages.h"
 
 #include "capture/display/display_messages.h"
+#include "capture/display/frame_cut.h"
 #include "capture/display/frame_picture.h"
 #include "capture/handoff/bgr24_data.h"
 #include "imaging/canvas/object_container.h"
@@ -41,6 +42,24 @@ void RemoveObject(CObjectContainer* canvas, WPARAM which) {
     canvas->RemoveSubImageBox();
   else if (which == kDisplayObjectWaterMark)
     canvas->RemoveWaterMark();
+}
+
+// An angle as 0, 90, 180 or 270 degrees.
+int Quarter(int degrees) { return ((degrees % 360) + 360) % 360; }
+
+// The kept frame follows the display angle: a capture taken right after a
+// turn takes the frame turned, not the one turned before.
+void TurnKeptFrame(DisplayCore& core, int from, int to) {
+  const int by = Quarter(to - from);
+  if (by == 0) return;
+  if (!core.newestFrame.empty()) {
+    const cv::Mat& frame = core.newestFrame;
+    core.newestFrame = CutAndTurn(frame, cv::Rect(0, 0, frame.cols, frame.rows), by, nullptr);
+  }
+  if (core.deferredFrame.compressed) core.deferredFrame.turn = Quarter(to);
+  // The page outlines found on it lie the old way: the next frame brings
+  // its own.
+  core.outlines.clear();
 }
 
 // A frame shown from a reduced decode is decoded whole the first time it
@@ -87,6 +106,8 @@ void KeepNewFrame(DisplayCore& core, CObjectContainer* canvas, const DisplayFram
   core.newestFrame = frame->newestFrame;
   core.deferredFrame = frame->deferred;
   core.outlines = frame->outlines;
+  // Turned by the drawing worker before the angle last changed.
+  TurnKeptFrame(core, frame->turn, core.angle.load());
   if (!canvas) {
     core.viewReduction.store(1);
     core.framesShown.fetch_add(1, std::memory_order_relaxed);
@@ -115,6 +136,7 @@ void KeepSubImageFrame(DisplayCore& core, CObjectContainer* canvas, const CBGR24
 
 // Turns the canvas's objects from the stored angle to the new one.
 void TurnTo(DisplayCore& core, CObjectContainer* canvas, int angle) {
+  TurnKeptFrame(core, core.angle.load(), angle);
   if (canvas) {
     const int d = core.angle.load() - angle;
     if (d == 90 || d == -270)

@@ -65,6 +65,7 @@ void SendWholeFrame(DisplayCore& core, DrawingBuffers& buffers, FrameSlot& slot,
   cv::Mat canvas;
   if (marking) canvas = OutlineCanvas(frame, buffers);
   DisplayFrame record;
+  record.turn = turn;
   record.newestFrame = frame;
   // Nobody writes the frame after this, so the unmarked picture is shown
   // as it is.
@@ -105,6 +106,7 @@ void SendReducedFrame(DisplayCore& core, DrawingBuffers& buffers, FrameSlot& slo
   if (!untouched) MarkFrameSlotTaken(slot);
   if (shown.empty()) return;
   DisplayFrame record;
+  record.turn = turn;
   record.shownPicture = shown;
   record.deferred = DeferredFrame{description.compressed, inside, turn};
   record.frameSize = turn == 90 || turn == 270 ? cv::Size(inside.height, inside.width) : inside.size();

@@ -8,7 +8,12 @@
 #include "card_photo.h"
 
 #include <ck_test/dynamic_exports.h>
+#include <ck_test/forked_check.h>
+#include <ck_test/second_user.h>
+#include <ck_test/standard_error.h>
 #include <ck_test/test_env.h>
+
+#include <hidkit/socket_server.h>
 
 #include <w32/hid_virtual.h>
 #include <w32/testing/ui.h>
@@ -278,6 +283,30 @@ TEST(PeloxExports, TheDecoderIsBoundAtLoadTime) {
   pclose(p);
   EXPECT_NE(out.find("NEEDED") , std::string::npos);
   EXPECT_NE(out.find("[libIDCard.so]"), std::string::npos);
+}
+
+// A reader whose device this user may not open answers as no reader would
+// (InitCommHID gives 0), and standard error tells which device and why.
+// Root passes every mode, so as root the call runs as the second user.
+TEST(PeloxOpenFailures, AReaderThisUserMayNotOpenIsToldAbout) {
+  const std::string dir = ck_test::SecondUser::SharedFolder("peloxhid");
+  setenv("W32_VIRTUAL_HID", dir.c_str(), 1);
+  hidkit::SocketServer server(dir + "/reader.hid", std::make_shared<idmodule::IdModule>(kVendor, kProduct));
+  ASSERT_TRUE(server.ok());
+  ASSERT_EQ(chmod(server.path().c_str(), geteuid() == 0 ? 0600 : 0), 0);
+  const std::string errors = dir + "/stderr.txt";
+  EXPECT_TRUE(ck_test::InForkedProcess([&] {
+    if (geteuid() == 0 && (setgid(ck_test::SecondUser::kGid) != 0 || setuid(ck_test::SecondUser::kUid) != 0))
+      return false;
+    ck_test::Library lib{ck_test::BinDir() + "/libPeloxGambitDll.so"};
+    int opened = -1;
+    std::string told = ck_test::StandardErrorOf(errors, [&] { opened = P(InitCommHID)(kVendor, kProduct); });
+    return opened == 0 && told == "PeloxGambitDll: cannot open " + dir + "/reader.hid (1a2b:3c4d): permission denied\n";
+  }));
+  std::ifstream in(errors);
+  std::string told((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(told.find("permission denied"), std::string::npos) << told;
+  unsetenv("W32_VIRTUAL_HID");
 }
 
 }  // namespace

@@ -12,7 +12,15 @@
 //                                                       or "failed <code>"
 //   tdla32_client <libTDLA32.so> version <count>        device versions; "ok" or
 //                                                       "crossed"
+//   tdla32_client <libTDLA32.so> timed-apdu             says "opened <ms>", then one
+//                                                       contact APDU: "<result> <ms>"
+//   tdla32_client <libTDLA32.so> timed-hammer <count> <tag>
+//                                                       as hammer, saying "first <ms>"
+//                                                       after the first answer
+// (<ms>: the machine's monotonic clock in milliseconds, comparable between
+// processes.)
 #include <dlfcn.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +35,13 @@ using ApduFn = int (*)(int, int, const unsigned char*, unsigned char*);
 using PinFn = int (*)(int, int, unsigned char*, int, int, char*);
 using VersionFn = int (*)(int, unsigned char*);
 using PhotoFn = int (*)(int, char*, char*, char*, char*, char*, char*, char*, char*, char*, char*, char*);
+using ContactApduFn = int (*)(int, int, int, const unsigned char*, unsigned char*);
+
+long long NowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 uint64_t Hash(const char* text) {
   uint64_t h = 1469598103934665603ull;
@@ -59,8 +74,17 @@ int main(int argc, char** argv) {
     apdu(handle, 2, a, r);
     return 0;
   }
+  if (mode == "timed-apdu") {
+    printf("opened %lld\n", NowMs());
+    fflush(stdout);
+    auto contact = reinterpret_cast<ContactApduFn>(dlsym(lib, "ICC_Reader_Application"));
+    unsigned char a[] = {0x00, 0xB0, 0x00, 0x00, 0x02}, r[16];
+    int rc = contact(handle, 0x01, 5, a, r);
+    printf("%d %lld\n", rc, NowMs());
+    return 0;
+  }
   int count = argc > 3 ? atoi(argv[3]) : 1;
-  if (mode == "hammer") {
+  if (mode == "hammer" || mode == "timed-hammer") {
     int tag = argc > 4 ? atoi(argv[4]) : 0;
     for (int i = 0; i < count; ++i) {
       unsigned char a[8] = {0x00, static_cast<unsigned char>(tag), static_cast<unsigned char>(i >> 8),
@@ -70,6 +94,10 @@ int main(int argc, char** argv) {
       if (n != 10 || memcmp(a, r, 8) != 0 || r[8] != 0x90) {
         printf("crossed at %d (%d)\n", i, n);
         return 1;
+      }
+      if (i == 0 && mode == "timed-hammer") {
+        printf("first %lld\n", NowMs());
+        fflush(stdout);
       }
     }
     printf("ok\n");

@@ -158,6 +158,36 @@ TEST_F(ContactCards, ApduExchange) {
   EXPECT_EQ(c.apdu(-5, 0x01, 5, case2, resp), -12);
 }
 
+// A single-report reply that claims more response bytes than its report
+// holds cannot be read whole: refused with nothing delivered, as on the
+// contactless path, never clipped to the report and passed as success.
+TEST_F(ContactCards, ShortRepliesClaimingMoreThanTheirReportAreRefused) {
+  const unsigned char case2[5] = {0x00, 0xB0, 0x00, 0x00, 0x10};
+  struct Case {
+    const char* what;
+    Bytes_ lengthAndData;
+    int want;
+  } cases[] = {
+      {"the whole report (27 bytes)", {27, 0}, 27},
+      {"one byte past the report", {28, 0}, -12},
+      {"40 bytes", {40, 0}, -12},
+      {"the most a length field holds", {0xFF, 0xFF}, -12},
+  };
+  for (const auto& k : cases) {
+    unsigned char resp[64];
+    memset(resp, 0xEE, sizeof resp);
+    sim[0].Edit([&](Script& s) { s.nextReplies = {ReplyReport(0x02, 0x02, 0, k.lengthAndData)}; });
+    EXPECT_EQ(c.apdu(handle, 0x01, 5, case2, resp), k.want) << k.what;
+    if (k.want < 0) EXPECT_EQ(resp[0], 0xEE) << k.what << ": nothing delivered";
+    char hex[128] = {0};
+    sim[0].Edit([&](Script& s) { s.nextReplies = {ReplyReport(0x02, 0x02, 0, k.lengthAndData)}; });
+    EXPECT_EQ(c.apduHex(handle, 0x01, "00B0000010", hex), k.want < 0 ? k.want : 2 * k.want) << k.what;
+  }
+  // The terminal answers properly afterwards.
+  unsigned char resp[64];
+  EXPECT_EQ(c.apdu(handle, 0x01, 5, case2, resp), 7);
+}
+
 TEST_F(ContactCards, PowerOnStatusAndParameters) {
   unsigned char atr[64];
   char hex[80] = {0};

@@ -15,15 +15,6 @@ using tdla32sim::Report;
 
 class Contactless : public ReaderTest {};
 
-Report ReplyReport(uint8_t byte1, uint8_t byte2, uint8_t status, std::vector<uint8_t> rest = {}) {
-  Report r{};
-  r[1] = byte1;
-  r[2] = byte2;
-  r[3] = status;
-  for (size_t i = 0; i < rest.size() && 4 + i < r.size(); ++i) r[4 + i] = rest[i];
-  return r;
-}
-
 TEST_F(Contactless, SelectionLettersPickTheCommand) {
   struct Case {
     unsigned char type;

@@ -1,5 +1,10 @@
-// Opening readers by name, single-reader mode, the handle check, closing.
+// Opening readers by name, single-reader mode, the handle check, closing,
+// and what is told about a terminal that cannot be opened.
 #include "tdla32_fixture.h"
+
+#include <ck_test/standard_error.h>
+
+#include <w32/fs.h>
 
 namespace {
 
@@ -33,6 +38,33 @@ TEST_F(OpenClose, NamesAndHowManyReadersThereAre) {
     }
   }
   EXPECT_EQ(x.ICC_Reader_Open(nullptr), -14);
+}
+
+// A terminal held open without sharing answers as no terminal (the codes
+// stay), and standard error tells which device and why.
+TEST_F(OpenClose, ATerminalThatCannotBeOpenedIsToldAboutOnStandardError) {
+  Plugged sim(1);
+  HANDLE held = CreateFileW(sim.Path(0).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const std::string errors = ck_test::MakeTempDir("stderr") + "/stderr.txt";
+  int usb = 0, automatic = 0;
+  std::string told = ck_test::StandardErrorOf(errors, [&] {
+    usb = x.ICC_Reader_Open("USB1");
+    automatic = x.ICC_Reader_Open("AUTO");
+  });
+  EXPECT_EQ(usb, -14);
+  EXPECT_EQ(automatic, -11);
+  // One line for each open: the device and the reason.
+  const std::string line = "TDLA32: cannot open in-process device ";
+  EXPECT_EQ(told.rfind(line, 0), 0u) << told;
+  EXPECT_NE(told.find(line, line.size()), std::string::npos) << told;
+  EXPECT_NE(told.find("(072f:90d5): busy (opened elsewhere without sharing)\n"), std::string::npos) << told;
+  CloseHandle(held);
+  int h = 0;
+  told = ck_test::StandardErrorOf(errors, [&] { h = x.ICC_Reader_Open("USB1"); });
+  EXPECT_GT(h, 0);
+  EXPECT_EQ(told, "");
+  EXPECT_EQ(x.ICC_Reader_Close(h), 0);
 }
 
 TEST_F(OpenClose, TheDigitPicksTheReaderInOrderAmongTheFirstTen) {

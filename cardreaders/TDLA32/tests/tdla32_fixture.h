@@ -97,6 +97,7 @@ class Plugged {
   }
   Terminal& operator[](size_t i) { return *terminals_[i]; }
   void Unplug(size_t i) { w32::hid::UnplugVirtualDevice(ids_[i]); }
+  std::wstring Path(size_t i) const { return w32::hid::VirtualDevicePath(ids_[i]); }
 
  private:
   std::vector<int> ids_;
@@ -126,6 +127,17 @@ inline std::vector<uint8_t> Bytes(size_t n, uint8_t seed = 1) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 3);
   return v;
+}
+
+// A raw reply report: byte 1, byte 2 (the reply marker), the status, then
+// the bytes from byte 4 on (length and data).
+inline tdla32sim::Report ReplyReport(uint8_t byte1, uint8_t byte2, uint8_t status, std::vector<uint8_t> rest = {}) {
+  tdla32sim::Report r{};
+  r[1] = byte1;
+  r[2] = byte2;
+  r[3] = status;
+  for (size_t i = 0; i < rest.size() && 4 + i < r.size(); ++i) r[4 + i] = rest[i];
+  return r;
 }
 
 // The 33 bytes of a journal line ("> 00 02 ...").

@@ -339,7 +339,7 @@ TEST_F(ComponentTest, NullArgumentsAndPlainMethods) {
 
 TEST_F(ComponentTest, LockHeldElsewhereGives2052AndLeavesTheBlock) {
   Opened();
-  HANDLE mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "MyCommMutex");
+  HANDLE mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Global\\MyCommMutex");
   ASSERT_NE(mutex, nullptr);
   std::atomic<bool> held{false}, done{false};
   std::thread holder([&] {

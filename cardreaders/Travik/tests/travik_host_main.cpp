@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   auto enumCom = reinterpret_cast<int (*)(int*, int*)>(GetProcAddress(library, "EnumCom"));
   TravikClass* card = nullptr;
   if (!create || !release || !enumCom || create(&card) != 0 || !card) return 4;
-  HANDLE section = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "MyMemorytest914");
+  HANDLE section = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "Global\\MyMemorytest914");
   auto* block = section ? static_cast<unsigned char*>(MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, 256)) : nullptr;
   std::printf("ready\n");
   std::fflush(stdout);

@@ -4,6 +4,8 @@
 #include "wel32_fixture.h"
 
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
 
 namespace wel32test {
@@ -162,6 +164,57 @@ TEST_F(PinPadTest, PinBlocksOpenedWithTheSettings) {
   memset(opened, '#', sizeof opened);
   EXPECT_EQ(W(DC_GetPassword2)(handle, 0, 0, 10, reinterpret_cast<char*>(opened)), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(opened), 9), std::string("123456\0\0#", 9));
+}
+
+// The account digits enter the PIN block: with an account setting other
+// than zeros, the 12 digits before the last one go to the pad, which forms
+// its block with them, and opening the block gives the typed PIN back only
+// when the library takes the same digits out again. A copy of the library
+// in a folder of its own reads the settings beside it.
+class PinBlockAccounts : public ::testing::Test {
+ protected:
+  void Open(const std::string& account) {
+    const std::string folder = ck_test::MakeTempDir("pinblock");
+    {
+      std::ifstream in(ck_test::BinDir() + "/libWel32.so", std::ios::binary);
+      std::ofstream(folder + "/libWel32.so", std::ios::binary) << in.rdbuf();
+    }
+    std::ofstream(folder + "/Wel32.ini") << "[PinPad]\nPinBlockKey=7316942850617283\nAccountNumber=" << account << "\n";
+    lib = std::make_unique<Loaded>(folder + "/libWel32.so");
+    ASSERT_TRUE(lib->ok()) << lib->error();
+    ASSERT_EQ(lib->Get<decltype(&DC_CardReader_Open)>("DC_CardReader_Open")(&handle, "AUTO"), 0);
+  }
+  void TearDown() override {
+    if (lib) lib->Get<decltype(&DC_CardReader_Close)>("DC_CardReader_Close")(handle);
+  }
+  std::shared_ptr<Terminal> terminal = std::make_shared<Terminal>();
+  PluggedHid plugged{terminal};
+  std::unique_ptr<Loaded> lib;
+  int handle = 0;
+};
+
+TEST_F(PinBlockAccounts, TheAccountDigitsEnterTheBlock) {
+  struct Case {
+    const char* account;
+    const char* sent;  // the 12 digits at positions 18 to 29
+    const char* typed;
+    std::string pin;
+  } cases[] = {
+      {"123456789012345678901234567890", "890123456789", "123456", "123456"},
+      {"000000000000000006222012345670", "622201234567", "4321", std::string("4321\0", 5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.account);
+    Open(c.account);
+    terminal->Edit([&](wel32sim::State& s, wel32sim::Faults&) { s.pad.pin = c.typed; });
+    char pin[8];
+    memset(pin, '#', sizeof pin);
+    EXPECT_EQ(lib->Get<decltype(&DC_GetPassword1)>("DC_GetPassword1")(handle, 0, 0, 10, pin), 0);
+    EXPECT_EQ(std::string(pin, c.pin.size()), c.pin);
+    EXPECT_EQ(terminal->state().pad.account, c.sent);
+    TearDown();
+    lib.reset();
+  }
 }
 
 TEST_F(PinPadTest, NoPadAtOpen) {

@@ -28,7 +28,7 @@ using wel32sim::Terminal;
 // the header declares.
 class Loaded {
  public:
-  Loaded() : lib_(ck_test::BinDir() + "/libWel32.so") {}
+  explicit Loaded(const std::string& path = ck_test::BinDir() + "/libWel32.so") : lib_(path) {}
   bool ok() const { return lib_.ok(); }
   const std::string& error() const { return lib_.error(); }
   template <class Fn>

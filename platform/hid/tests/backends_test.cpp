@@ -2,6 +2,7 @@
 // process or served over a socket (and a real hidraw device when one is
 // present), enumerated, opened with share modes, exchanging reports,
 // timing out and unplugged.
+#include <ck_test/forked_check.h>
 #include <ck_test/test_env.h>
 
 #include <hidkit/loopback_device.h>
@@ -15,6 +16,9 @@
 #include <w32/unicode.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -257,6 +261,63 @@ TEST(HidBackends, PathsThatAreNoDeviceOrNoHandleAreRefused) {
   EXPECT_FALSE(HidD_GetAttributes(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(4000)), &a));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_NE(HidP_GetCaps(nullptr, nullptr), HIDP_STATUS_SUCCESS);
+}
+
+}  // namespace
+
+namespace {
+
+// What a library tells about a device it cannot open: the ids the path
+// names, the host device behind it, the reason in words.
+TEST(HidOpenFailures, IdsNodesAndReasons) {
+  uint16_t vendor = 0, product = 0;
+  EXPECT_TRUE(w32::hid::IdsOfPath(L"\\\\?\\HID#VID_072F&PID_90D5#hidraw3#{4d1e55b2-f16f-11cf-88cb-001111000030}",
+                                  &vendor, &product));
+  EXPECT_EQ(vendor, 0x072F);
+  EXPECT_EQ(product, 0x90D5);
+  EXPECT_FALSE(w32::hid::IdsOfPath(L"\\\\?\\hid#vid_07zz&pid_90d5#x#{}", &vendor, &product));
+  EXPECT_FALSE(w32::hid::IdsOfPath(L"COM1", &vendor, &product));
+  EXPECT_EQ(w32::hid::DeviceNodeOf(L"\\\\?\\hid#vid_072f&pid_90d5#hidraw3#{4d1e55b2-f16f-11cf-88cb-001111000030}"),
+            "/dev/hidraw3");
+  OverSocket socket;
+  EXPECT_EQ(w32::hid::DeviceNodeOf(socket.Path()), std::string(std::getenv("W32_VIRTUAL_HID")) + "/dev1.hid");
+  InProcess inProcess;
+  EXPECT_EQ(w32::hid::DeviceNodeOf(inProcess.Path()).rfind("in-process device ", 0), 0u);
+  struct Reason {
+    DWORD error;
+    const char* words;
+  } reasons[] = {
+      {ERROR_ACCESS_DENIED, "permission denied"},
+      {ERROR_SHARING_VIOLATION, "busy (opened elsewhere without sharing)"},
+      {ERROR_FILE_NOT_FOUND, "absent"},
+      {ERROR_DEVICE_NOT_CONNECTED, "absent"},
+      {ERROR_GEN_FAILURE, "error 31"},
+  };
+  for (const auto& r : reasons) EXPECT_EQ(w32::hid::OpenFailureReason(r.error), r.words) << r.error;
+}
+
+// A device socket this user may not connect to is listed all the same (from
+// the identity beside it, as sysfs tells a hidraw node's), and opening it
+// gives ERROR_ACCESS_DENIED, as a hidraw node's mode does. Root passes
+// every mode, so as root the check runs as another user.
+TEST(HidOpenFailures, ASocketThisUserMayNotReachIsListedAndRefused) {
+  OverSocket plugged;
+  const std::string socketFile = std::string(std::getenv("W32_VIRTUAL_HID")) + "/dev1.hid";
+  const std::wstring path = plugged.Path();
+  ASSERT_EQ(chmod(socketFile.c_str(), geteuid() == 0 ? 0600 : 0), 0);
+  EXPECT_TRUE(ck_test::InForkedProcess([&] {
+    if (geteuid() == 0) {
+      // The folder is the test run's own: passable for the other user.
+      chmod(ck_test::RootDir().c_str(), 0711);
+      chmod(std::getenv("W32_VIRTUAL_HID"), 0755);
+      if (setgid(65534) != 0 || setuid(65534) != 0) return false;
+    }
+    bool listed = Listed(path);
+    HANDLE h = Open(path, kShareAll);
+    DWORD error = GetLastError();
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return listed && h == INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED;
+  }));
 }
 
 }  // namespace

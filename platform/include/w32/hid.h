@@ -16,6 +16,9 @@
 // ERROR_DEVICE_NOT_CONNECTED (1167).
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include <w32/com/guid.h>
 #include <w32/setupapi.h>
 #include <w32/types.h>
@@ -83,6 +86,24 @@ namespace hid {
 // an overlapped read and a wait.
 W32API DWORD ReadInputReport(HANDLE device, void* buffer, DWORD size, DWORD* read,
                              DWORD milliseconds);
+
+// The vendor and product id that a HID interface path names
+// ("\\?\hid#vid_072f&pid_90d5#..."); false for a path without them.
+W32API bool IdsOfPath(std::wstring_view path, uint16_t* vendor, uint16_t* product);
+
+// The host device behind a HID interface path, for messages: its node
+// ("/dev/hidraw3"), a simulator's socket, or an in-process device; the
+// path itself when no backend owns it.
+W32API std::string DeviceNodeOf(std::wstring_view path);
+
+// Why opening a HID device failed, in words, from CreateFile's last error:
+// "permission denied", "busy (opened elsewhere without sharing)", "absent", else
+// "error <code>".
+W32API std::string OpenFailureReason(DWORD error);
+
+// Tells on standard error why a device that a library looked for could not
+// be opened, one line: "<who>: cannot open <node> (<vid>:<pid>): <reason>".
+W32API void ReportOpenFailure(const char* who, std::wstring_view path, DWORD error);
 
 }  // namespace hid
 }  // namespace w32

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace w32 {
@@ -103,7 +104,10 @@ W32API std::chrono::milliseconds CallTimeout();
 // One connection is one open handle; the client says 'C' when the handle
 // closes, so the next open finds the device free at once, and the server
 // also closes the share entry when a connection ends without it. A device file in W32_VIRTUAL_HID is a socket
-// named "<anything>.hid".
+// named "<anything>.hid". Beside it the server keeps its identity readable
+// for every user in "<anything>.hid.identity" (the eight Identity words in
+// hexadecimal, separated by blanks), so a user who may not connect still
+// finds the device listed, and its open fails as a hidraw node's would.
 namespace wire {
 constexpr char kIdentity = 'I', kOpen = 'O', kSetFeature = 'S', kGetFeature = 'G',
                kWrite = 'W', kRead = 'R', kFlush = 'F', kClose = 'C';
@@ -122,6 +126,12 @@ W32API bool SendMessage(int fd, const std::vector<uint8_t>& message, Deadline de
                         bool* timedOut);
 W32API bool ReceiveMessage(int fd, std::vector<uint8_t>* message, Deadline deadline,
                            bool* timedOut);
+// The identity file beside the socket `socketPath`, and its text: the
+// eight Identity words in hexadecimal, separated by blanks. Parse gives
+// false for text that does not hold eight words of at most four digits.
+inline std::string IdentityFileOf(const std::string& socketPath) { return socketPath + ".identity"; }
+W32API std::string IdentityText(const Identity& id);
+W32API bool ParseIdentityText(std::string_view text, Identity* id);
 // Little-endian helpers of the messages.
 inline void PutU32(std::vector<uint8_t>& m, uint32_t v) {
   for (int i = 0; i < 4; ++i) m.push_back(static_cast<uint8_t>(v >> (8 * i)));

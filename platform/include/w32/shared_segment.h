@@ -1,12 +1,18 @@
-// Named blocks of memory shared by the processes of one user: the ground
-// that cross-process named objects (mutexes, shared port tables, file
-// mappings, events) stand on.
+// Named blocks of memory shared by the processes of one user, or of every
+// user of the machine: the ground that cross-process named objects
+// (mutexes, shared port tables, file mappings, events) stand on.
 //
-// A segment is a POSIX shared-memory object (mode 0600) whose host name
-// carries the user id, a hash of W32_ROOT (the machine the processes play)
-// and a hash of the object name. It holds a small header (what kind of
-// object it is, its payload size, its name, the processes that hold it)
-// and then the payload, zeroed at creation.
+// A segment of one user is a POSIX shared-memory object (mode 0600) whose
+// host name carries the user id, a hash of W32_ROOT (the machine the
+// processes play) and a hash of the object name. A name that starts with
+// "Global\" names a machine-wide segment instead, as on Windows: a file
+// "w32-global-<hash of the name>" in the machine folder (W32_MACHINE_DIR,
+// else /run/w32 when an administrator made it, else /dev/shm; made
+// world-writable and sticky when missing), readable and
+// writable by everyone when that folder is open to everyone, else by the
+// folder's group. Each holds a small header (what kind of object it is, its
+// payload size, its name, the processes that hold it) and then the
+// payload, zeroed at creation.
 //
 //   - Created without races: creation, opening and removal take an
 //     exclusive flock on the segment's descriptor, and an opener that finds
@@ -15,7 +21,9 @@
 //     (and start time, so a reused pid is not mistaken for the holder);
 //     holders whose process is gone are dropped whenever the table is
 //     touched, and the segment is removed at the last close, at normal
-//     process exit, or by Sweep() once every holder has died.
+//     process exit, or by Sweep() once every holder has died. A
+//     machine-wide segment that another user's file holds in a sticky
+//     folder cannot be removed: its next open starts it again in place.
 #pragma once
 
 #include <w32/types.h>
@@ -40,9 +48,11 @@ class W32API SharedSegment {
   // any other process can see the payload. *created tells whether this call
   // made it. Null with the last error set: ERROR_FILE_NOT_FOUND (no such
   // segment and `create` unset), ERROR_INVALID_HANDLE (another kind holds
-  // the name), ERROR_ACCESS_DENIED (the host object belongs to someone
-  // else), ERROR_INVALID_PARAMETER (an existing segment smaller than
-  // `size`), or the error of the host call.
+  // the name), ERROR_ACCESS_DENIED (a segment of one
+  // user whose host object belongs to someone else), ERROR_INVALID_PARAMETER (an existing segment smaller than
+  // `size`, or one whose header claims more than its host file holds), or
+  // the error of the host call (ERROR_ACCESS_DENIED for a machine-wide
+  // segment this user may not open).
   static std::shared_ptr<SharedSegment> Open(std::wstring_view name, Kind kind, size_t size,
                                              bool create,
                                              const std::function<void(void* payload)>& init,
@@ -61,10 +71,11 @@ class W32API SharedSegment {
   void Lock();
   void Unlock();
 
-  // Host name of the segment of `name` (under /dev/shm), for diagnostics
-  // and tests.
-  static std::string HostNameFor(std::wstring_view name);
-  const std::string& hostName() const { return hostName_; }
+  // Host file of the segment of `name`, for diagnostics and tests.
+  static std::string HostPathFor(std::wstring_view name);
+  const std::string& hostPath() const { return hostPath_; }
+  // The folder of the machine-wide segments.
+  static std::string MachineFolder();
 
   // Removes this user's segments whose holders have all died. Runs at every
   // Open; callable on its own.
@@ -80,7 +91,7 @@ class W32API SharedSegment {
   size_t mapped_ = 0;
   void* payload_ = nullptr;
   size_t size_ = 0;
-  std::string hostName_;
+  std::string hostPath_;
   bool released_ = false;
 };
 

@@ -5,7 +5,11 @@
 #include <w32/path.h>
 #include <w32/unicode.h>
 
+#include <ck_test/test_env.h>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -169,6 +173,30 @@ TEST_F(Loader, ModuleFileNamesAreWindowsForm) {
   n = GetModuleFileNameA(GetModuleHandleA("kernel32.dll"), path, MAX_PATH);
   EXPECT_EQ(std::string(path, n), w32::ToWindowsPathUtf8(std::string(std::getenv("CK_BIN_DIR"))) + "\\w32.dll");
   FreeLibrary(m);
+}
+
+// A library loaded and unloaded with plain dlopen and dlclose leaves the
+// loader's record behind; a copy loaded from another folder afterwards often
+// gets the freed link_map's address, and must still read its own path.
+TEST_F(Loader, ACopyLoadedAfterAnUnloadedLibraryReadsItsOwnPath) {
+  const std::string root = ck_test::MakeTempDir("copies");
+  for (int round = 0; round < 4; ++round) {
+    // Folders of one name length, so that the link maps are alike in size.
+    const std::string folder = root + "/copy" + std::to_string(round);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string file = folder + "/libw32modtest.so";
+    {
+      std::ifstream in(kHostDir + "/libw32modtest.so", std::ios::binary);
+      std::ofstream(file, std::ios::binary) << in.rdbuf();
+    }
+    void* dl = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(dl, nullptr) << dlerror();
+    auto ownPath = reinterpret_cast<DWORD (*)(wchar_t*, DWORD)>(dlsym(dl, "ModTestOwnPath"));
+    wchar_t wide[MAX_PATH];
+    ASSERT_GT(ownPath(wide, MAX_PATH), 0u);
+    EXPECT_EQ(w32::WideToUtf8(wide), w32::ToWindowsPathUtf8(folder) + "\\w32modtest.dll") << "round " << round;
+    dlclose(dl);
+  }
 }
 
 TEST_F(Loader, MissingAndBrokenModules) {

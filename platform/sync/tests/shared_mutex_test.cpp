@@ -24,8 +24,7 @@ using synctest::UniqueName;
 
 bool SegmentExists(const std::string& name) {
   struct stat st;
-  std::string host = w32::SharedSegment::HostNameFor(w32::Utf8ToWide(name));
-  return stat(("/dev/shm" + host).c_str(), &st) == 0;
+  return stat(w32::SharedSegment::HostPathFor(w32::Utf8ToWide(name)).c_str(), &st) == 0;
 }
 
 std::unique_ptr<ChildProcess> StartHolder(const std::string& name, const char* mode) {
@@ -186,11 +185,11 @@ TEST(SharedSegment, IsZeroedAndInitialisedOnceThenSharedAndKindChecked) {
     w32::SharedSegmentLock lock(*a);
     w32::SharedSegmentLock again(*a);  // recursive
   }
-  std::string host = a->hostName();
+  std::string host = a->hostPath();
   a.reset();
   b.reset();
   struct stat st;
-  EXPECT_NE(stat(("/dev/shm" + host).c_str(), &st), 0);
+  EXPECT_NE(stat(host.c_str(), &st), 0);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace hidkit {
@@ -47,7 +49,18 @@ SocketServer::SocketServer(const std::string& socketPath, std::shared_ptr<Virtua
     return;
   }
   listenFd_ = fd;
+  WriteIdentityFile();
   acceptor_ = std::thread([this] { AcceptLoop(); });
+}
+
+// Readable by every user, as sysfs tells a hidraw node's identity.
+void SocketServer::WriteIdentityFile() {
+  const std::string file = IdentityFileOf(path_);
+  FILE* f = fopen(file.c_str(), "we");
+  if (!f) return;
+  fputs(IdentityText(device_->identity()).c_str(), f);
+  fclose(f);
+  chmod(file.c_str(), 0644);
 }
 
 SocketServer::~SocketServer() { Stop(); }
@@ -56,6 +69,7 @@ void SocketServer::Stop() {
   if (stopping_.exchange(true)) return;
   if (listenFd_ < 0) return;
   unlink(path_.c_str());
+  unlink(IdentityFileOf(path_).c_str());
   (void)!write(wakeFd_[1], "x", 1);
   acceptor_.join();
   close(listenFd_);

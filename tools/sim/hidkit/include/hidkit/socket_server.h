@@ -1,8 +1,10 @@
 // Serves one virtual HID device on a Unix socket, for the platform's socket
 // backend (w32/hid_virtual.h has the protocol): a simulator process puts
 // one server per device into the folder named by W32_VIRTUAL_HID, and every
-// process of the user can open the device there. Share modes are enforced
-// here across all connections; a connection that ends closes its open.
+// process that may connect to the socket can open the device there (the
+// socket's mode decides who may, as a device node's does; its identity is
+// readable by all in "<socket>.identity"). Share modes are enforced here
+// across all connections; a connection that ends closes its open.
 #pragma once
 
 #include <w32/hid_virtual.h>
@@ -31,6 +33,7 @@ class SocketServer {
   void Stop();
 
  private:
+  void WriteIdentityFile();
   void AcceptLoop();
   void Serve(int fd);
 
