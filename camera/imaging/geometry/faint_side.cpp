@@ -15,14 +15,17 @@ constexpr double kPlainContrast = 20;
 // A side is faint below this share of the weakest other side's contrast.
 constexpr double kFaintShare = 0.35;
 // Where nothing shows, the least contrast that still places a side.
-constexpr double kLeastContrast = 3;
+constexpr double kLeastContrast = 6;
 // Print beyond a candidate side: samples this much darker than the paper,
 // within this many pixels, making up a share between these two.
 constexpr double kPrintDarkness = 50;
 constexpr double kPrintReach = 24;
 constexpr double kPrintShareLow = 0.03, kPrintShareHigh = 0.8;
+// The stretch of a side running to a placed side, as shares of its length
+// from the far corner, where it must still show the page's edge.
+constexpr double kBeforeCorner[2] = {0.75, 0.9};
 // How far a placed sheet may be from a standard sheet's proportions.
-constexpr double kSheetTolerance = 0.06;
+constexpr double kSheetTolerance = 0.04;
 // Stations along a side, and how far on either side of it the two sides'
 // brightness is taken (frame pixels, from, to).
 constexpr int kStations = 48;
@@ -150,14 +153,28 @@ double WorldProportion(const std::array<cv::Point2d, 4>& p, cv::Point2d principa
 
 namespace {
 
+// Whether the side from `start` to `corner` still shows the page's edge
+// over kBeforeCorner of its length (or lies outside the frame there).
+bool EdgeBeforeCorner(const cv::Mat& frame, cv::Point2d start, cv::Point2d corner, cv::Point2d inside) {
+  double valid = 0;
+  const double c = SideContrast(frame, start + (corner - start) * kBeforeCorner[0],
+                                start + (corner - start) * kBeforeCorner[1], inside, &valid);
+  return valid < 0.5 || c >= kPlainContrast;
+}
+
 // How far a side that shows little is looked for along its normal, in
 // frame diagonals.
 constexpr double kShiftReach = 0.06;
+// The share of the best side's contrast a moved side must show.
+constexpr double kMovedShare = 0.5;
+// And how far it may be turned, radians, in steps of this much.
+constexpr double kTurnReach = 3 * 3.141592653589793 / 180;
+constexpr double kTurnStep = 0.5 * 3.141592653589793 / 180;
 
 // Moves each side that shows far less contrast than the best side (set off
 // the page's edge onto the desk or the print by its neighbours' faults)
-// along its normal to where its edge shows plainly, when it does anywhere
-// within reach. True when any side moved.
+// along its normal, turning it by a few degrees, to where its edge shows
+// plainly, when it does anywhere within reach. True when any side moved.
 bool ShiftWeakSides(const cv::Mat& frame, std::array<EdgeLine, 4>& lines) {
   bool moved = false;
   for (int pass = 0; pass < 2; ++pass) {
@@ -179,21 +196,42 @@ bool ShiftWeakSides(const cv::Mat& frame, std::array<EdgeLine, 4>& lines) {
     for (size_t k = 0; k < 4; ++k) {
       if (contrast[k] >= kFaintShare * strongest) continue;
       const double reach = kShiftReach * std::hypot(frame.cols, frame.rows);
-      double best = contrast[k], bestShift = 0;
-      for (double shift = -reach; shift <= reach; shift += 1) {
-        EdgeLine l = lines[k];
-        l.rho += shift;
+      // Turned about the side's middle and moved along its normal: the
+      // line through middle + shift * normal at normal angle theta + turn.
+      const cv::Point2d middle = (corners[(k + 3) % 4] + corners[k]) * 0.5;
+      const cv::Point2d normal(std::cos(lines[k].theta), std::sin(lines[k].theta));
+      const auto lineAt = [&](double turn, double shift) {
+        EdgeLine l;
+        l.theta = lines[k].theta + turn;
+        const cv::Point2d through = middle + normal * shift;
+        l.rho = through.x * std::cos(l.theta) + through.y * std::sin(l.theta);
+        return l;
+      };
+      const auto score = [&](const EdgeLine& l) {
         const cv::Vec3d hl = Homogeneous(l);
         cv::Point2d from, to;
-        if (!Cross(h[(k + 3) % 4], hl, &from) || !Cross(hl, h[(k + 1) % 4], &to)) continue;
+        if (!Cross(h[(k + 3) % 4], hl, &from) || !Cross(hl, h[(k + 1) % 4], &to)) return -1e9;
         double valid = 0;
         const double c = SideContrast(frame, from, to, centre, &valid);
-        if (valid < 0.5 || c <= best || PrintBeyond(frame, from, to, centre)) continue;
-        best = c;
-        bestShift = shift;
-      }
-      if (best >= kPlainContrast && bestShift != 0) {
-        lines[k].rho += bestShift;
+        if (valid < 0.5 || PrintBeyond(frame, from, to, centre)) return -1e9;
+        return c;
+      };
+      double best = contrast[k], bestTurn = 0, bestShift = 0;
+      for (double turn = -kTurnReach; turn <= kTurnReach + 1e-9; turn += kTurnStep)
+        for (double shift = -reach; shift <= reach; shift += 2) {
+          const double c = score(lineAt(turn, shift));
+          if (c > best) best = c, bestTurn = turn, bestShift = shift;
+        }
+      // Refined to the pixel about the best.
+      const double coarseTurn = bestTurn, coarseShift = bestShift;
+      for (double turn = coarseTurn - kTurnStep / 2; turn <= coarseTurn + kTurnStep / 2 + 1e-9; turn += kTurnStep / 4)
+        for (double shift = coarseShift - 2; shift <= coarseShift + 2; shift += 1) {
+          const double c = score(lineAt(turn, shift));
+          if (c > best) best = c, bestTurn = turn, bestShift = shift;
+        }
+      // Moved only onto an edge that shows like the page's others.
+      if (best >= kMovedShare * strongest && (bestShift != 0 || bestTurn != 0)) {
+        lines[k] = lineAt(bestTurn, bestShift);
         any = moved = true;
       }
     }
@@ -281,6 +319,10 @@ bool PlaceFaintSide(const cv::Mat& frame, std::array<EdgeLine, 4>& lines) {
     double valid = 0;
     pl.contrast = SideContrast(frame, pl.p1, pl.p2, (c1 + c2) * 0.5, &valid);
     if (valid < 0.5 || PrintBeyond(frame, pl.p1, pl.p2, (c1 + c2) * 0.5)) continue;
+    // The two sides that run to it still show the page's edge shortly
+    // before they reach it: beyond the page they would run over desk alone.
+    const cv::Point2d inside = (c1 + c2 + pl.p1 + pl.p2) * 0.25;
+    if (!EdgeBeforeCorner(frame, c1, pl.p1, inside) || !EdgeBeforeCorner(frame, c2, pl.p2, inside)) continue;
     if (pl.contrast > best.contrast) best = pl;
     tried.push_back(pl);
   }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 
 #include "desk_scene.h"
 #include "imaging/geometry/document_outline.h"
@@ -30,13 +29,9 @@ TEST(PageCutAccuracy, EveryDeskSceneIsCutToItsCornersAndProportions) {
 
 // One side faint (the desk beside it as pale as the paper, or in shadow):
 // the side is placed from the other three, not left on the print or the
-// desk. The scenes whose three other sides show plainly are cut to their
-// corners; the rest (two sides weakened by shadow and lamp light at once)
-// stay to the benchmark.
+// desk, and every corner comes within 1.5 % of the page's diagonal.
 TEST(PageCutAccuracy, AFaintSideIsPlacedFromTheOtherThree) {
-  const std::vector<mvcam_test::DeskScene> scenes = mvcam_test::FaintEdgeScenes();
-  for (size_t i : {size_t(0), size_t(1), size_t(2), size_t(5)}) {
-    const mvcam_test::DeskScene& scene = scenes.at(i);
+  for (const mvcam_test::DeskScene& scene : mvcam_test::FaintEdgeScenes()) {
     SCOPED_TRACE(scene.name);
     const mvcam_test::DeskPhoto photo = mvcam_test::RenderDeskScene(scene);
     cv::RotatedRect outline;
