@@ -175,7 +175,8 @@ bool DeviceHolder::Run() {
 }
 
 void DeviceHolder::DeleteRecorder() {
-  CoUninitialize();  // the one initialisation made for this recorder
+  if (recorderCom_) CoUninitialize();  // the one initialisation made for this recorder
+  recorderCom_ = false;
   recorder_.reset();
 }
 
@@ -186,10 +187,12 @@ HRESULT DeviceHolder::StartRecording(const wchar_t* path, int width, int height,
     DeleteRecorder();
   }
   if (!Linked(&NewVideoRecorder)) return E_NOTIMPL;
-  CoInitialize(nullptr);
+  // A thread of the multithreaded apartment refuses it: nothing to undo then.
+  recorderCom_ = SUCCEEDED(CoInitialize(nullptr));
   recorder_ = NewVideoRecorder();
   if (!recorder_) {
-    CoUninitialize();
+    if (recorderCom_) CoUninitialize();
+    recorderCom_ = false;
     return E_OUTOFMEMORY;
   }
   display_->SetRecording(true);

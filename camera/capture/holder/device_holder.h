@@ -110,6 +110,7 @@ class DeviceHolder {
   std::unique_ptr<CVideoBaseClass> source_;
   std::unique_ptr<CVideoBaseClass> subImageSource_;
   std::unique_ptr<IVideoRecorder> recorder_;
+  bool recorderCom_ = false;  // the recorder's CoInitialize took (undone with it)
 };
 
 }  // namespace mvcam

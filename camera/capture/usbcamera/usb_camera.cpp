@@ -6,13 +6,13 @@
 #include <w32/com.h>
 
 CUSBCamra::CUSBCamra() {
-  CoInitialize(nullptr);
+  comInitialised_ = SUCCEEDED(CoInitialize(nullptr));
   mvcam::OpenCaptureTraceOnce();
 }
 
 CUSBCamra::~CUSBCamra() {
   ReleaseGraph();
-  CoUninitialize();
+  if (comInitialised_) CoUninitialize();
   USB_TRACE("CUSBCamra::~CUSBCamra", "Out");
 }
 

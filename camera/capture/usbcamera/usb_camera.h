@@ -106,6 +106,9 @@ class CUSBCamra : public CVideoBaseClass {
   w32::ComPtr<IMediaControl> control_;
   w32::ComPtr<IVideoWindow> videoWindow_;
   w32::ComPtr<IMediaEventEx> events_;
+  // Whether the constructor's CoInitialize took (a thread already in the
+  // multithreaded apartment refuses it, and must not be uninitialised).
+  bool comInitialised_ = false;
   int frameRate_ = -1;
   int requestedHeight_ = -1;
   int requestedWidth_ = -1;

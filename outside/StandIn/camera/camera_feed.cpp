@@ -13,13 +13,12 @@
 namespace standin {
 namespace {
 
-// COM for the calling thread, for as long as the thread lives.
+// Enters COM once per thread and stays: a thread_local with a destructor
+// would pin this library in memory until the thread ends, so unloading it
+// (and with it the state of its cameras) would silently do nothing.
 void EnsureCom() {
-  struct Scope {
-    Scope() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-    ~Scope() { CoUninitialize(); }
-  };
-  thread_local Scope scope;
+  thread_local bool entered = false;
+  if (!entered) entered = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
 }
 
 template <class T>

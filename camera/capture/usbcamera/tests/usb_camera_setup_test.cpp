@@ -4,6 +4,7 @@
 
 #include "capture/trace/trace_log.h"
 
+#include <w32/com.h>
 #include <w32/env.h>
 #include <w32/path.h>
 
@@ -171,6 +172,21 @@ TEST(UsbCameraSetup, RunFailureIsReportedAndTraced) {
                            ":Out BindFilter\n", ": -->>YUY2\n", ":Out SetupVideo\n",
                            ":Run Error: Code = 8007001F\n", ":Run Ok\n"})
     EXPECT_NE(lines.find(part), std::string::npos) << part;
+}
+
+TEST(UsbCameraSetup, ACameraLeavesTheThreadsApartmentAsItFoundIt) {
+  // A thread of the multithreaded apartment refuses the camera's own
+  // (single-threaded) initialisation; the camera must not take the
+  // thread's away when it goes.
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  { CUSBCamra camera; }
+  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);  // still initialised
+  CoUninitialize();
+  CoUninitialize();
+  // On a thread without COM the camera's initialisation is its own.
+  { CUSBCamra camera; }
+  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  CoUninitialize();
 }
 
 }  // namespace
