@@ -60,10 +60,14 @@ for entry in "${targets[@]}"; do
   [ -x "$BUILD_DIR/fuzz/$name" ] || continue
   if [ -n "$PATTERN" ] && [[ "$name" != *$PATTERN* ]]; then continue; fi
   corpus=$(mktemp -d)
+  # The image decoders are held to their decode ceiling: no single block
+  # above 384 MiB (the 32-bit bitmap of 96 Mi pixels).
+  malloc_limit=256
+  [[ "$name" == pemdar_*_decoder_fuzzer ]] && malloc_limit=384
   echo "== $name (${SECONDS_EACH}s)"
   # -close_fd_mask=2: the targets' own error lines (a virtual camera
   # section left out) would drown the fuzzer's; its reports still show.
-  if ! "$BUILD_DIR/fuzz/$name" -max_total_time="$SECONDS_EACH" -malloc_limit_mb=256 -rss_limit_mb=2048 \
+  if ! "$BUILD_DIR/fuzz/$name" -max_total_time="$SECONDS_EACH" -malloc_limit_mb="$malloc_limit" -rss_limit_mb=2048 \
        -timeout=10 -close_fd_mask=2 -print_final_stats=1 \
        -artifact_prefix="$BUILD_DIR/findings/$name-" "$corpus" ${seeds:+"$seeds"} 2>&1 | tail -n 12; then
     failed=1

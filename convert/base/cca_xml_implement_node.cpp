@@ -3,6 +3,7 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,52 @@ CCA_String TakeText(xmlChar* text) {
 std::string Utf8Of(const char16_t* text) {
   if (!text) return std::string();
   return w32::Utf16ToUtf8(std::u16string_view(text));
+}
+
+// Text as XML 1.0 can carry it: a character it cannot (a control other
+// than tab, line feed and carriage return; U+FFFE, U+FFFF) and a byte that
+// does not belong to a UTF-8 sequence become U+FFFD, so that every file
+// the tree is saved to is well-formed.
+std::string XmlSafe(const char* utf8) {
+  static const char kReplacement[] = "\xEF\xBF\xBD";
+  std::string out;
+  if (!utf8) return out;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  const size_t n = std::strlen(utf8);
+  out.reserve(n);
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+        out += kReplacement;
+      else
+        out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    const size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    uint32_t code = length == 4 ? c & 0x07 : length == 3 ? c & 0x0F : c & 0x1F;
+    bool whole = length != 0 && i + length <= n;
+    for (size_t k = 1; whole && k < length; ++k) {
+      whole = (p[i + k] & 0xC0) == 0x80;
+      code = code << 6 | (p[i + k] & 0x3F);
+    }
+    if (!whole) {  // a stray byte
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    // No overlong forms, surrogates, code points past U+10FFFF or the two
+    // non-characters XML excludes: the whole sequence is replaced.
+    const bool allowed = !(length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF) || code >= 0xFFFE)) &&
+                         !(length == 4 && (code < 0x10000 || code > 0x10FFFF));
+    if (allowed)
+      out.append(utf8 + i, length);
+    else
+      out += kReplacement;
+    i += length;
+  }
+  return out;
 }
 
 std::string Utf8OfAnsi(const char* ansi) {
@@ -161,16 +208,18 @@ CCA_WString CCA_XmlImplementNode::GetTextW() { return CA_UTF8ToWide(GetTextUTF8(
 
 CCA_String CCA_XmlImplementNode::GetText() { return CA_WideToAnsi(GetTextW()); }
 
-void CCA_XmlImplementNode::ReplaceContent(const char* utf8) {
+void CCA_XmlImplementNode::ReplaceContent(const char* text) {
+  const std::string safe = XmlSafe(text);
+  const char* utf8 = safe.c_str();
   if (IsText()) {
-    xmlNodeSetContent(m_node, X(utf8 ? utf8 : ""));
+    xmlNodeSetContent(m_node, X(utf8));
   } else if (IsElement()) {
     if (m_view && !m_children.empty()) return;  // would free nodes other wrappers hold
     m_children.clear();
     xmlNodePtr old = m_node->children;
     m_node->children = m_node->last = nullptr;
     xmlFreeNodeList(old);
-    if (utf8 && *utf8) CA_XmlLinkLast(m_node, xmlNewDocText(m_node->doc, X(utf8)));
+    if (*utf8) CA_XmlLinkLast(m_node, xmlNewDocText(m_node->doc, X(utf8)));
   } else {
     return;
   }
@@ -334,7 +383,7 @@ bool CCA_XmlImplementNode::GetAttributeAt(int index, CCA_String& name, CCA_WStri
 
 void CCA_XmlImplementNode::AddAttributeW(const char* name, const char16_t* value) {
   if (!IsElement() || !name || !*name) return;
-  std::string v = Utf8Of(value);
+  std::string v = XmlSafe(Utf8Of(value).c_str());
   // A second attribute of one name would make the file unreadable: an
   // existing one takes the new value instead.
   if (FindAttribute(name))
@@ -350,7 +399,7 @@ void CCA_XmlImplementNode::InsertAttributeW(int index, const char* name, const c
     std::fputs("Index out of range.\n", stderr);
     return;
   }
-  std::string v = Utf8Of(value);
+  std::string v = XmlSafe(Utf8Of(value).c_str());
   if (FindAttribute(name)) {
     xmlSetProp(m_node, X(name), X(v.c_str()));
     MarkModified();
@@ -458,7 +507,7 @@ bool CCA_XmlImplementNode::GetAttributeBool(const char* name, bool def) {
 
 void CCA_XmlImplementNode::SetAttributeUTF8(const char* name, const char* value) {
   if (!IsElement() || !name || !*name) return;
-  xmlSetProp(m_node, X(name), X(value ? value : ""));
+  xmlSetProp(m_node, X(name), X(XmlSafe(value).c_str()));
   MarkModified();
 }
 

@@ -46,9 +46,13 @@ bool CCA_ZipCreator::WriteZip(ICA_Zip* zip) {
     ICA_ZipEntry* entry = nullptr;
     zip->GetNextEntry(pos, name, entry);
     if (!entry) continue;
-    // An entry whose data its own archive lacked cannot be copied; it is
-    // left out rather than written empty.
-    if (auto* own = dynamic_cast<CCA_ZipEntry*>(entry); own && own->IsDataMissing()) continue;
+    // An entry whose data its own archive lacked cannot be copied: the
+    // archive fails rather than being written without it.
+    if (auto* own = dynamic_cast<CCA_ZipEntry*>(entry); own && own->IsDataMissing()) {
+      m_failed = true;
+      ok = false;
+      continue;
+    }
     if (!WriteEntry(entry)) ok = false;
   }
   return ok;
@@ -71,6 +75,17 @@ bool CCA_ZipCreator::WriteEntry(ICA_ZipEntry* entry) {
   r.dosDateTime = CA_DateToDosDateTime(created);
   r.crc = entry->GetCRC();
   r.uncompressedSize = static_cast<uint32_t>(entry->GetSize() < 0 ? 0 : entry->GetSize());
+  // A member too large to read is copied as stored, with the size and
+  // CRC-32 it was recorded with.
+  auto* own = dynamic_cast<CCA_ZipEntry*>(entry);
+  const bool asStored = own && own->IsUnreadable();
+  if (asStored) {
+    if (own->GetRecordedSize() > 0xFFFFFFFFu) {
+      m_failed = true;
+      return false;
+    }
+    r.uncompressedSize = static_cast<uint32_t>(own->GetRecordedSize());
+  }
   r.externalAttributes = entry->GetAttributes();
   r.nameLength = static_cast<uint16_t>(r.name.GetLength());
 
@@ -98,7 +113,7 @@ bool CCA_ZipCreator::WriteEntry(ICA_ZipEntry* entry) {
       r.method = 0;
       r.crc = 0;
       r.uncompressedSize = 0;
-    } else if (r.method == 0) {
+    } else if (r.method == 0 && !asStored) {
       r.crc = static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(dataSize)));
     }
   } else {

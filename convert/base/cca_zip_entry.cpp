@@ -56,9 +56,15 @@ void CCA_ZipEntry::SetRecorded(int size, uint32_t crc, bool dataMissing, int64_t
   m_offset = offset;
 }
 
+void CCA_ZipEntry::SetUnreadable(uint64_t recordedSize) {
+  m_unreadable = true;
+  m_recordedSize = recordedSize;
+}
+
 bool CCA_ZipEntry::SetData(ICA_StreamReader* reader) {
   m_data.reset();
   m_dataMissing = false;
+  m_unreadable = false;
   m_size = 0;
   m_crc = 0;
   m_crcKnown = false;
@@ -90,10 +96,12 @@ bool CCA_ZipEntry::SetData(ICA_StreamReader* reader) {
 void CCA_ZipEntry::SetDataStream(ICA_StreamReader* reader) {
   m_data.reset(reader);
   m_dataMissing = false;
+  m_unreadable = false;
   m_crcKnown = false;
 }
 
 ICA_StreamReader* CCA_ZipEntry::GetReadStream() {
+  if (m_unreadable) return nullptr;
   if (!m_data) {
     if (m_dataMissing || IsFolder() || m_size != 0) return nullptr;
     return new CCA_MemoryStreamReader(nullptr, 0, false);

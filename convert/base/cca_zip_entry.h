@@ -48,6 +48,12 @@ class CCA_ZipEntry : public CCA_Object, public ICA_ZipEntry {
   // True when the entry has no data because the archive lacked it (as
   // opposed to an empty file).
   bool IsDataMissing() const { return m_dataMissing; }
+  // Set by the parser for a member whose stored bytes were found but whose
+  // size is too large to read here: reading gives null, and writing the
+  // archive copies it as stored, with its recorded size and CRC-32.
+  void SetUnreadable(uint64_t recordedSize);
+  bool IsUnreadable() const { return m_unreadable; }
+  uint64_t GetRecordedSize() const { return m_recordedSize; }
 
  private:
   CCA_Zip* m_owner = nullptr;
@@ -57,6 +63,8 @@ class CCA_ZipEntry : public CCA_Object, public ICA_ZipEntry {
   uint32_t m_crc = 0;
   bool m_crcKnown = false;
   bool m_dataMissing = false;
+  bool m_unreadable = false;
+  uint64_t m_recordedSize = 0;
   std::unique_ptr<ICA_StreamReader> m_data;
   uint32_t m_attributes = 0;
   CA_DateTime m_times[3] = {};

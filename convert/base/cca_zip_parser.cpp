@@ -291,8 +291,7 @@ void CCA_ZipParser::BuildEntries() {
     if (!entry->IsFolder() && r.compressedSize != 0) {
       const int64_t dataPos = local + kLocalHeaderSize + r.nameLength + r.localExtraLength;
       ICA_StreamReader* window = nullptr;
-      if (r.uncompressedSize <= static_cast<uint64_t>(kMaxEntrySize) &&
-          r.compressedSize <= static_cast<uint64_t>(INT32_MAX) && dataPos <= INT32_MAX)
+      if (r.compressedSize <= static_cast<uint64_t>(INT32_MAX) && dataPos <= INT32_MAX)
         window = CA_CreateSubStreamReader(m_reader, static_cast<int>(dataPos), static_cast<int>(r.compressedSize));
       if (window)
         entry->SetDataStream(window);
@@ -301,6 +300,8 @@ void CCA_ZipParser::BuildEntries() {
     }
     const int size = static_cast<int>(std::min<uint64_t>(r.uncompressedSize, INT32_MAX));
     entry->SetRecorded(size, r.crc, missing, static_cast<int64_t>(r.localHeaderOffset));
+    // Too large to read, but kept as stored so a rewrite carries it over.
+    if (!missing && r.uncompressedSize > static_cast<uint64_t>(kMaxEntrySize)) entry->SetUnreadable(r.uncompressedSize);
     m_zip->AddEntry(name, entry);
   }
 }

@@ -5,9 +5,10 @@
 // here: entries get windows onto the source, inflated when asked for.
 //
 // Sizes in the archive are not trusted: every offset and length is checked
-// against the stream, and an entry claiming more than kMaxEntrySize bytes is
-// kept without data (reading it gives null) rather than being allowed to
-// take that much memory. A crafted tail full of false end records cannot
+// against the stream, and an entry claiming more than kMaxEntrySize bytes
+// cannot be read (reading it gives null) rather than being allowed to take
+// that much memory; its stored bytes are kept, so a rewrite of the archive
+// carries it over as it was. A crafted tail full of false end records cannot
 // make one Parse read more than about the stream's size in directories.
 #pragma once
 

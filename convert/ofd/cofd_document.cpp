@@ -334,6 +334,9 @@ CCA_String COFD_Document::MakeResourceFilePath(int kind) {
     bool taken = false;
     for (int i = 0; i < m_resourceFiles.GetSize() && !taken; ++i)
       taken = m_resourceFiles[i] && m_resourceFiles[i]->GetPath() == path;
+    // A file the package holds but could not be read as a resource file
+    // (so it is not in the list) is kept, not written over.
+    if (!taken && m_package) taken = m_package->FileExists(path) != 0;
     if (!taken) return path;
   }
 }

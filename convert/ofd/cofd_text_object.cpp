@@ -1,7 +1,9 @@
 #include "ofd/cofd_text_object.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "base/font/cca_font.h"
 #include "ofd/cofd_color.h"
@@ -25,6 +27,16 @@ CCA_WString TrimCodeText(const CCA_WString& text) {
   while (begin < end && IsTrimmed(p[begin])) ++begin;
   while (end > begin && IsTrimmed(p[end - 1])) --end;
   return CCA_WString(p + begin, end - begin);
+}
+
+// The steps a TextCode's layout can take: one between each two characters,
+// and one more for each glyph a CGTransform adds beyond its characters.
+// Values past these are never drawn, so they are not read.
+int UsableDeltas(int length, const COFD_CGTransformArray& transforms) {
+  int64_t usable = length - 1;
+  for (int i = 0; i < transforms.GetSize(); ++i)
+    usable += std::max(0, transforms[i].glyphCount - transforms[i].codeCount);
+  return static_cast<int>(std::min<int64_t>(std::max<int64_t>(usable, 0), INT_MAX));
 }
 
 // DeltaX / DeltaY: short lists are padded with their last value up to one
@@ -113,8 +125,9 @@ void COFD_TextObject::Load(COFD_ResourceContainer* container, ICA_XMLNode* eleme
       if (child->TryGetAttribute("X", text) || child->TryGetAttribute("x", text)) lastX = OFD_TextToFloat(text);
       if (child->TryGetAttribute("Y", text) || child->TryGetAttribute("y", text)) lastY = OFD_TextToFloat(text);
       const int n = code.text.GetLength();
-      code.x = Positions(lastX, ParseFloatArray(child->GetAttribute("DeltaX"), true), n);
-      code.y = Positions(lastY, ParseFloatArray(child->GetAttribute("DeltaY"), true), n);
+      const int usable = UsableDeltas(n, pending);
+      code.x = Positions(lastX, ParseFloatArray(child->GetAttribute("DeltaX"), true, usable), n);
+      code.y = Positions(lastY, ParseFloatArray(child->GetAttribute("DeltaY"), true, usable), n);
       code.transforms = pending;
       pending.RemoveAll();
       LayoutTextCode(code);

@@ -72,16 +72,18 @@ CCA_String FormatCTM(const CCA_Matrix& m) {
   return COFD_NumberText().Number(m.a).Number(m.b).Number(m.c).Number(m.d).Number(m.e).Number(m.f).ToString();
 }
 
-CCA_ArrayTemplate<float> ParseFloatArray(const char* text, bool runs) {
+CCA_ArrayTemplate<float> ParseFloatArray(const char* text, bool runs, int limit) {
   CCA_ArrayTemplate<CCA_String> tokens;
   OFD_SplitTokens(text, tokens);
   CCA_ArrayTemplate<float> out;
-  for (int i = 0; i < tokens.GetSize(); ++i) {
+  for (int i = 0; i < tokens.GetSize() && out.GetSize() < limit; ++i) {
     if (runs && tokens[i].GetCStr()[0] == 'g') {
       const int count = i + 1 < tokens.GetSize() ? OFD_TextToInt(tokens[i + 1]) : 0;
       const float value = i + 2 < tokens.GetSize() ? OFD_TextToFloat(tokens[i + 2]) : 0;
       i += 2;
-      for (int k = 0; k < count; ++k) out.Add(value);
+      // A run says how many values it stands for, not how many the file
+      // holds: it is expanded only as far as the reader can use.
+      for (int k = 0; k < count && out.GetSize() < limit; ++k) out.Add(value);
       continue;
     }
     out.Add(OFD_TextToFloat(tokens[i]));

@@ -5,6 +5,8 @@
 // in the C locale whatever the host's.
 #pragma once
 
+#include <climits>
+
 #include "base/cca_array_template.h"
 #include "base/cca_byte_array.h"
 #include "base/cca_matrix.h"
@@ -28,8 +30,9 @@ CCA_String FormatBox(const CCA_RectF& box);
 CCA_Matrix ParseCTM(const char* text);
 CCA_String FormatCTM(const CCA_Matrix& matrix);
 
-// With runs, "g N V" stands for N copies of V.
-CCA_ArrayTemplate<float> ParseFloatArray(const char* text, bool runs);
+// With runs, "g N V" stands for N copies of V. At most `limit` values are
+// read: a run stops expanding there and further values are ignored.
+CCA_ArrayTemplate<float> ParseFloatArray(const char* text, bool runs, int limit = INT_MAX);
 CCA_String FormatFloatArray(const CCA_ArrayTemplate<float>& values, bool runs);
 CCA_String FormatIntArray(const CCA_ArrayTemplate<int>& values);
 

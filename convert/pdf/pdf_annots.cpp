@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "base/ca_charset.h"
+#include "base/ca_date_time.h"
 #include "base/cca_memory_stream_reader.h"
 #include "ofd/cofd_action.h"
 #include "ofd/cofd_annot.h"
@@ -280,6 +281,9 @@ void COFD_PdfReader::ConvertAnnots(const pdf_engine::Page& page, COFD_Page* ofdP
     PdfApplyAnnotFlags(source.flags, annot);
     annot->m_Creator = Wide(source.title);
     annot->m_LastModDate = ConvertPdfDate(source.modified);
+    // Strict readers need a date on every annotation: one that the PDF
+    // does not date takes the conversion's date, as the document's ModDate.
+    if (annot->m_LastModDate.IsEmpty()) annot->m_LastModDate = CA_UTF8ToWide(CA_GetDateString().GetCStr());
     annot->m_Remark = Wide(source.contents);
 
     COFD_Annotations* list = m_document->GetAnnotations();
@@ -311,10 +315,13 @@ void COFD_PdfReader::ConvertAnnots(const pdf_engine::Page& page, COFD_Page* ofdP
       if (object && actions) object->SetActions(actions);
       else if (actions) ReleaseActions(actions);
     }
-    if (!object) continue;
+    // With no object the appearance stays empty, but it is written: strict
+    // readers refuse an annotation without one.
     COFD_PageBlock* block = COFD_PageBlock::Create(m_document);
-    block->AddObject(object);
-    if (annot->GetType() == OFD_ANNOT_HIGHLIGHT) object->SetBlendMode(18);
+    if (object) {
+      block->AddObject(object);
+      if (annot->GetType() == OFD_ANNOT_HIGHLIGHT) object->SetBlendMode(18);
+    }
     annot->SetAppearance(block);
     pageAnnots->SetModified();
   }

@@ -42,6 +42,26 @@ int SpaceKind(const COFD_Color* color) {
 
 }  // namespace
 
+bool ReplaceControlCharacters(CCA_WString& text) {
+  if (text.IsEmpty()) return false;
+  std::u16string units(text.GetCStr(), static_cast<size_t>(text.GetLength()));
+  bool replaced = false;
+  for (size_t i = 0; i < units.size(); ++i) {
+    const char16_t c = units[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
+    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      ++i;  // a pair is one character
+      continue;
+    }
+    if (c < 0x20 || c == 0xFFFE || c == 0xFFFF || high || low) {
+      units[i] = u'\uFFFD';
+      replaced = true;
+    }
+  }
+  if (replaced) text = CCA_WString(units.data(), static_cast<int>(units.size()));
+  return replaced;
+}
+
 bool SameColor(const COFD_Color* a, const COFD_Color* b) {
   if (a == b) return true;
   if (!a || !b) return false;
@@ -238,12 +258,15 @@ COFD_TextObject* COFD_PdfReader::ConvertText(const pdf_engine::PageObject& objec
       text.push_back(static_cast<wchar_t>(ch.code));
     else
       text = ch.unicode;
-    const CCA_WString wide = CA_WCharToWide(text.c_str(), static_cast<int>(text.size()));
-    if (!recording && (entry->recordGlyphs || wide.IsEmpty())) {
+    CCA_WString wide = CA_WCharToWide(text.c_str(), static_cast<int>(text.size()));
+    // Control characters cannot stand in XML: the text holds U+FFFD in
+    // their place and the glyph map draws the code's glyph.
+    const bool replaced = ReplaceControlCharacters(wide);
+    if (!recording && (entry->recordGlyphs || wide.IsEmpty() || replaced)) {
       recording = true;
       glyphs.codePosition = code.text.GetLength();
     }
-    if (redundant && !OwnMapDrawsGlyph(entry, ch.code, wide)) redundant = false;
+    if (redundant && (replaced || !OwnMapDrawsGlyph(entry, ch.code, wide))) redundant = false;
     if (recording) {
       glyphs.glyphs.Add(entry->glyphs ? entry->glyphs->GlyphIndex(ch.code) : 0);
       glyphs.codeCount += wide.GetLength();

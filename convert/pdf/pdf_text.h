@@ -2,6 +2,7 @@
 // text-run merge share.
 #pragma once
 
+#include "base/cca_wstring.h"
 #include "pdf/engine/pdf_page.h"
 
 class COFD_Clips;
@@ -15,6 +16,10 @@ namespace pdf_text {
 // The distance d mapped by the linear part of m: d times the mean of the
 // lengths of its x and y units.
 double MapDistance(const pdf_engine::Matrix& m, double d);
+
+// Replaces each character XML cannot carry (controls, U+FFFE, U+FFFF, a
+// lone surrogate) by U+FFFD; true when there was one.
+bool ReplaceControlCharacters(CCA_WString& text);
 
 // True when the two colours paint the same: the same object, or neither
 // with a pattern or shading, the same colour space kind, alpha and value.

@@ -242,6 +242,62 @@ TEST_F(PdftoOfdTest, LoadFailuresAreLoggedWithTheirCodes) {
   EXPECT_FALSE(pdfToOfd_(plain.c_str(), work_.c_str()));  // a folder
 }
 
+std::string StreamText(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Fonts whose codes map to control characters (U+0002 to U+001C), one
+// embedded and one not, a control character in an annotation's contents,
+// and annotations with no appearance and no date (form fields, a link with
+// nothing to do): every part of the package is well-formed and valid.
+TEST_F(PdftoOfdTest, ControlCharactersAndBareFormFieldsGiveValidPackages) {
+  const std::string program = ReadAll("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+  ASSERT_FALSE(program.empty());
+  const std::string descriptor =
+      "/FontDescriptor << /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontBBox [0 -200 1000 900] "
+      "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 ";
+  const std::string toUnicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n/CMapName /Controls def /CMapType 2 def\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n1 beginbfrange <41> <5B> <0002> endbfrange\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+  const std::string content =
+      "BT /F1 12 Tf 72 700 Td (aAB[Zb) Tj /F2 12 Tf 0 -20 Td (CDE) Tj ET";
+  const std::string pdf = pdf_test::WritePdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [8 0 R 9 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R /F2 7 0 R >> >> /Annots [8 0 R 9 0 R 10 0 R 11 0 R] >>",
+      StreamText("", content),
+      "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 32 /LastChar 126 "
+      "/Encoding /WinAnsiEncoding " + descriptor + "/FontFile2 12 0 R >> /ToUnicode 6 0 R >>",
+      StreamText("", toUnicode),
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 126 "
+      "/Encoding /WinAnsiEncoding " + descriptor + ">> /ToUnicode 6 0 R >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /Rect [72 600 272 620] /F 4 >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Btn /T (Agree) /Rect [72 560 92 580] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [72 500 200 520] /Border [0 0 0] >>",
+      "<< /Type /Annot /Subtype /Text /Rect [300 700 320 720] /Contents (Note\\002) /T (A\\003) >>",
+      StreamText("/Length1 " + std::to_string(program.size()), program),
+  });
+  const std::string src = Save("controls.pdf", pdf);
+  const std::string dest = work_ + "/controls.ofd";
+  ASSERT_TRUE(pdfToOfd_(src.c_str(), dest.c_str()));
+  EXPECT_EQ(ExternalChecks(dest), "");
+  for (const std::string& entry : ZipEntries(dest)) {
+    if (entry.size() < 4 || entry.compare(entry.size() - 4, 4, ".xml") != 0) continue;
+    const std::string xml = ZipEntry(dest, entry);
+    for (char c : xml) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\r' && c != '\t') << entry;
+  }
+  const std::string page = ZipEntry(dest, "Doc_0/Pages/Page_0/Content.xml");
+  EXPECT_NE(page.find("a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"), std::string::npos) << page;
+  const std::string annots = ZipEntry(dest, "Doc_0/Pages/Page_0/Annotation.xml");
+  size_t count = 0;
+  for (size_t at = annots.find("<ofd:Annot "); at != std::string::npos; at = annots.find("<ofd:Annot ", at + 1)) ++count;
+  EXPECT_EQ(count, 4u) << annots;
+  EXPECT_EQ(Count(annots, "LastModDate="), 4u) << annots;
+  EXPECT_EQ(Count(annots, "<ofd:Appearance"), 4u) << annots;
+}
+
 TEST_F(PdftoOfdTest, AnOfdInputIsWrittenAgain) {
   const std::string src = Save("two.pdf", pdf_test::WritePages({{}, {"[0 0 595 842]", "", 0}}));
   const std::string first = work_ + "/first.ofd";

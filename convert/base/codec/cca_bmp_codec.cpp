@@ -1,5 +1,6 @@
 #include "base/codec/cca_bmp_codec.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "base/cca_dib.h"
+#include "base/codec/ca_decode_limits.h"
 #include "base/codec/ca_image_codec.h"
 #include "base/ica_stream_reader.h"
 #include "base/ica_stream_writer.h"
@@ -76,11 +78,32 @@ int CCA_BmpDecoder::LoadStream(ICA_StreamReader* reader, int restorePosition) {
     case 3: if (m_bitCount != 16 && m_bitCount != 32) return 0; break;
     default: return 0;
   }
-  // -2^31 has no positive counterpart; other sizes meet the bitmap cap now.
+  // -2^31 has no positive counterpart; other sizes meet the decode ceiling
+  // now. A file with no pixel data at all is refused before its bitmap is
+  // made; one cut short keeps its rows (the rest stay as made).
   if (m_height == INT32_MIN) return 0;
   const int format = m_bitCount == 1 ? CA_DIB_INDEX1 : m_bitCount <= 8 ? CA_DIB_INDEX8 : CA_DIB_RGB32;
-  if (!CA_DibSizeFits(m_width, std::abs(m_height), format)) return 0;
+  if (!CA_DecodeSizeFits(m_width, std::abs(m_height), format)) return 0;
+  if (PixelDataStart() >= reader->GetSize()) return 0;
   return 1;
+}
+
+int64_t CCA_BmpDecoder::PixelDataStart() const {
+  // Where GetBitmap starts on the pixels: after the header, the masks and
+  // the palette, or at bfOffBits when that lies further on.
+  const bool core = !IsInfoHeader(m_headerSize);
+  int64_t at = int64_t(m_start) + 14;
+  if (HeaderHasMasks(m_headerSize)) {
+    at += m_headerSize;
+  } else {
+    at += m_headerSize < 108 ? m_headerSize : 40;
+    if (m_compression == 3 && !core) at += 12;
+  }
+  if (m_bitCount <= 8) {
+    const int64_t entries = m_colorsUsed ? std::min<int64_t>(m_colorsUsed, 257) : int64_t(1) << m_bitCount;
+    at += entries * (core ? 3 : 4);
+  }
+  return std::max(at, int64_t(m_start) + m_offBits);
 }
 
 void CCA_BmpDecoder::GetResolution(int* xDpi, int* yDpi) {

@@ -19,6 +19,8 @@ class CCA_BmpDecoder : public CCA_ImageDecoderBase {
   CCA_Dib* GetBitmap() override;
 
  private:
+  // Stream position of the first pixel byte, by the headers.
+  int64_t PixelDataStart() const;
   bool ReadMasks();
   bool ReadRle(CCA_Dib& dib);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/cca_dib.h"
+#include "base/codec/ca_decode_limits.h"
 #include "base/ica_stream_reader.h"
 
 namespace {
@@ -46,8 +47,8 @@ int CCA_GifDecoder::LoadStream(ICA_StreamReader* reader, int restorePosition) {
     fprintf(stderr, "\n%s: %s\n", kLib, "invalid image size");
     return 0;
   }
-  // The screen is allocated later: it must fit the bitmap cap now.
-  if (!CA_DibSizeFits(m_gif->SWidth, m_gif->SHeight, CA_DIB_ARGB)) return 0;
+  // The screen is allocated later: it must meet the decode ceiling now.
+  if (!CA_DecodeSizeFits(m_gif->SWidth, m_gif->SHeight, CA_DIB_ARGB)) return 0;
   return 1;
 }
 

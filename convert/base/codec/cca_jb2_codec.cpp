@@ -12,43 +12,49 @@ extern "C" {
 }
 
 #include "base/cca_dib.h"
+#include "base/codec/ca_decode_limits.h"
 #include "base/codec/ca_image_codec.h"
 #include "base/codec/ca_jb2_generic.h"
+#include "base/codec/ca_jb2_segments.h"
 #include "base/ica_stream_reader.h"
 #include "base/ica_stream_writer.h"
 
 namespace {
 
-// jbig2dec's memory, counted: no single block may exceed the bitmap cap
-// and all live blocks together at most a few times it, so a crafted page
-// size is refused before anything that large is allocated.
+// jbig2dec's memory, counted over the whole decode: every block it takes
+// (grown blocks by their growth) comes out of one budget, so symbol
+// bitmaps, which no header announces, are bounded with the rest.
 struct LimitedAllocator {
   Jbig2Allocator base;
-  uint64_t live = 0;
+  uint64_t budget = 0;
+  uint64_t taken = 0;
 };
 
 constexpr size_t kHead = alignof(std::max_align_t);
 
-uint64_t Budget() { return CA_DibByteLimit() * 3; }
+// Room for what the headers announce (one bit per pixel), jbig2dec's copy
+// of the bytes it is fed, and its coding contexts and symbol bitmaps.
+uint64_t Budget(const CA_Jb2Plan& plan) {
+  return uint64_t(plan.work) / 8 + 2 * uint64_t(plan.feed) + (uint64_t(8) << 20);
+}
+
+bool Take(LimitedAllocator* self, uint64_t more) {
+  if (more > self->budget - self->taken) return false;
+  self->taken += more;
+  return true;
+}
 
 void* Alloc(Jbig2Allocator* a, size_t size) {
   auto* self = reinterpret_cast<LimitedAllocator*>(a);
-  if (size > CA_DibByteLimit() || self->live + size > Budget()) return nullptr;
+  if (!Take(self, size)) return nullptr;
   auto* block = static_cast<uint8_t*>(malloc(size + kHead));
   if (!block) return nullptr;
   memcpy(block, &size, sizeof(size));
-  self->live += size;
   return block + kHead;
 }
 
-void Free(Jbig2Allocator* a, void* p) {
-  if (!p) return;
-  auto* self = reinterpret_cast<LimitedAllocator*>(a);
-  uint8_t* block = static_cast<uint8_t*>(p) - kHead;
-  size_t size;
-  memcpy(&size, block, sizeof(size));
-  self->live -= size;
-  free(block);
+void Free(Jbig2Allocator*, void* p) {
+  if (p) free(static_cast<uint8_t*>(p) - kHead);
 }
 
 void* Realloc(Jbig2Allocator* a, void* p, size_t size) {
@@ -57,18 +63,17 @@ void* Realloc(Jbig2Allocator* a, void* p, size_t size) {
   uint8_t* block = static_cast<uint8_t*>(p) - kHead;
   size_t old;
   memcpy(&old, block, sizeof(old));
-  if (size > CA_DibByteLimit() || self->live - old + size > Budget()) return nullptr;
+  if (size > old && !Take(self, size - old)) return nullptr;
   auto* grown = static_cast<uint8_t*>(realloc(block, size + kHead));
   if (!grown) return nullptr;
   memcpy(grown, &size, sizeof(size));
-  self->live = self->live - old + size;
   return grown + kHead;
 }
 
 void Quiet(void*, const char*, Jbig2Severity, uint32_t) {}
 
 struct Context {
-  LimitedAllocator allocator{{Alloc, Free, Realloc}, 0};
+  LimitedAllocator allocator{{Alloc, Free, Realloc}, 0, 0};
   Jbig2Ctx* ctx = nullptr;
   Jbig2Image* page = nullptr;
   ~Context() {
@@ -91,19 +96,20 @@ CCA_Dib* CCA_Jb2Decoder::GetBitmap() {
   int size = 0;
   const uint8_t* bytes = ReadRest(copy, &size);
   if (!bytes) return nullptr;
-  // File mode: a stream without the file header is refused.
+  // File mode: a stream without the file header is refused, and so is one
+  // that ends before its first page does or asks for more than the
+  // ceiling; jbig2dec then reads only through that page.
+  CA_Jb2Plan plan;
+  if (!CA_PlanJbig2(bytes, static_cast<size_t>(size), &plan)) return nullptr;
   Context c;
+  c.allocator.budget = Budget(plan);
   c.ctx = jbig2_ctx_new(&c.allocator.base, static_cast<Jbig2Options>(0), nullptr, Quiet, nullptr);
   if (!c.ctx) return nullptr;
-  if (jbig2_data_in(c.ctx, bytes, static_cast<size_t>(size)) < 0) return nullptr;
+  if (jbig2_data_in(c.ctx, bytes, plan.feed) < 0) return nullptr;
   c.page = jbig2_page_out(c.ctx);
-  if (!c.page) {
-    jbig2_complete_page(c.ctx);
-    c.page = jbig2_page_out(c.ctx);
-  }
   if (!c.page || !c.page->data) return nullptr;
   const int64_t width = c.page->width, height = c.page->height;
-  if (!CA_DibSizeFits(width, height, CA_DIB_INDEX1)) return nullptr;
+  if (!CA_DecodeSizeFits(width, height, CA_DIB_INDEX1)) return nullptr;
   std::unique_ptr<CCA_Dib> dib(new CCA_Dib());
   if (!dib->Create(static_cast<int>(width), static_cast<int>(height), CA_DIB_INDEX1)) return nullptr;
   const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;

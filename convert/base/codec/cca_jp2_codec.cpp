@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/cca_dib.h"
+#include "base/codec/ca_decode_limits.h"
 #include "base/ica_stream_reader.h"
 
 namespace {
@@ -217,6 +218,20 @@ uint8_t ToByte(const opj_image_comp_t& c, int32_t raw) {
   return static_cast<uint8_t>(s < 0 ? 0 : s > 255 ? 255 : s);
 }
 
+// The samples the decoded planes will hold, four bytes each, counting the
+// two planes a grey picture gains for a colour profile.
+int64_t PlaneSamples(const opj_image_t& image) {
+  int64_t total = 0;
+  for (OPJ_UINT32 k = 0; k < image.numcomps; ++k) {
+    const opj_image_comp_t& c = image.comps[k];
+    const int64_t dx = c.dx ? c.dx : 1, dy = c.dy ? c.dy : 1;
+    const int64_t plane = ((int64_t(image.x1) - image.x0 + dx - 1) / dx) * ((int64_t(image.y1) - image.y0 + dy - 1) / dy);
+    total += plane * (k == 0 && image.numcomps <= 2 ? 3 : 1);
+    if (total > kCaJp2MaxSamples) break;
+  }
+  return total;
+}
+
 CCA_Dib* Pack(const opj_image_t* image) {
   const opj_image_comp_t* c = image->comps;
   const int n = static_cast<int>(image->numcomps);
@@ -228,7 +243,7 @@ CCA_Dib* Pack(const opj_image_t* image) {
   const int width = static_cast<int>(c[0].w), height = static_cast<int>(c[0].h);
   static const int kFormat[5] = {0, CA_DIB_INDEX8, CA_DIB_ARGB, CA_DIB_RGB, CA_DIB_RGB32};
   std::unique_ptr<CCA_Dib> dib(new CCA_Dib());
-  if (!ok || !CA_DibSizeFits(width, height, kFormat[used]) || !dib->Create(width, height, kFormat[used])) {
+  if (!ok || !CA_DecodeSizeFits(width, height, kFormat[used]) || !dib->Create(width, height, kFormat[used])) {
     fprintf(stderr, "[ERROR] failed to decode image\n");
     return nullptr;
   }
@@ -321,8 +336,10 @@ int CCA_Jp2Decoder::LoadStream(ICA_StreamReader* reader, int restorePosition) {
     Release();
     return 0;
   }
-  // The planes are allocated when decoding: the area must meet the cap now.
-  if (m_image->numcomps < 1 || !CA_DibSizeFits(m_image->x1, m_image->y1, CA_DIB_RGB32)) {
+  // The planes are allocated when decoding: the area and the samples must
+  // meet the ceiling now.
+  if (m_image->numcomps < 1 || !CA_DecodeSizeFits(m_image->x1, m_image->y1, CA_DIB_RGB32) ||
+      PlaneSamples(*m_image) > kCaJp2MaxSamples) {
     Release();
     return 0;
   }

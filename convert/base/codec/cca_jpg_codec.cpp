@@ -2,11 +2,13 @@
 
 #include <jerror.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "base/cca_dib.h"
 #include "base/cca_dib_compositor.h"
+#include "base/codec/ca_decode_limits.h"
 #include "base/ica_stream_reader.h"
 #include "base/ica_stream_writer.h"
 
@@ -125,6 +127,21 @@ void AttachSink(j_compress_ptr cinfo, ICA_StreamWriter* writer) {
   cinfo->dest = &dest->pub;
 }
 
+// The most pixels one byte of a JPEG can stand for: one bit for an 8 x 8
+// block with Huffman coding; arithmetic coding can go further on flat
+// pictures, so it is given 64 times more.
+constexpr int64_t kHuffmanPixelsPerByte = 8 * 64;
+constexpr int64_t kArithmeticPixelsPerByte = kHuffmanPixelsPerByte * 64;
+// A progressive file reads every scan over the whole picture: the scans
+// times the pixels stay within this many pixel passes.
+constexpr int64_t kMaxScanWork = 24 * kCaDecodeMaxPixels;
+
+void CheckScans(j_common_ptr cinfo) {
+  auto* limit = reinterpret_cast<CA_JpgScanLimit*>(cinfo->progress);
+  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > limit->maxScans)
+    ERREXIT(cinfo, JERR_NOT_COMPILED);
+}
+
 // Inverted (Adobe) CMYK to B, G, R, 255 in place.
 void CmykRowToBgr(uint8_t* row, int width) {
   for (int x = 0; x < width; ++x, row += 4) {
@@ -192,6 +209,8 @@ int CCA_JpgDecoder::LoadStream(ICA_StreamReader* reader, int restorePosition) {
   }
   jpeg_create_decompress(&m_info);
   m_created = true;
+  m_info.mem->max_memory_to_use = static_cast<long>(kCaJpegMaxMemory);
+  const int64_t present = int64_t(reader->GetSize()) - reader->GetPosition();
   AttachSource(&m_info, reader);
   jpeg_read_header(&m_info, TRUE);
   int format;
@@ -208,12 +227,18 @@ int CCA_JpgDecoder::LoadStream(ICA_StreamReader* reader, int restorePosition) {
     default:
       format = 0;
   }
-  // The size is checked before anything is decoded, so a crafted header
-  // can ask for no more memory than a bitmap may have.
-  if (!format || !CA_DibSizeFits(m_info.image_width, m_info.image_height, format)) {
+  // The size is checked before anything is decoded: within the ceiling,
+  // and within reach of the bytes the file holds.
+  const int64_t pixels = int64_t(m_info.image_width) * m_info.image_height;
+  const int64_t perByte = m_info.arith_code ? kArithmeticPixelsPerByte : kHuffmanPixelsPerByte;
+  if (!format || !CA_DecodeSizeFits(m_info.image_width, m_info.image_height, format) ||
+      !CA_DataCouldCover(present, perByte, pixels)) {
     Destroy();
     return 0;
   }
+  m_scanLimit.pub.progress_monitor = CheckScans;
+  m_scanLimit.maxScans = static_cast<int>(std::max<int64_t>(1, kMaxScanWork / std::max<int64_t>(1, pixels)));
+  m_info.progress = &m_scanLimit.pub;
   m_headerRead = true;
   return 1;
 }

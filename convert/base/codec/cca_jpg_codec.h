@@ -21,6 +21,12 @@ struct CA_JpgErrorMgr {
   jmp_buf jump;
 };
 
+// The progress hook that stops a file of too many scans.
+struct CA_JpgScanLimit {
+  jpeg_progress_mgr pub;
+  int maxScans;
+};
+
 class CCA_JpgDecoder : public CCA_ImageDecoderBase {
  public:
   CCA_JpgDecoder() = default;
@@ -37,6 +43,7 @@ class CCA_JpgDecoder : public CCA_ImageDecoderBase {
 
   jpeg_decompress_struct m_info{};
   CA_JpgErrorMgr m_error{};
+  CA_JpgScanLimit m_scanLimit{};
   bool m_created = false;
   bool m_headerRead = false;
   CCA_Dib* m_bitmap = nullptr;  // the bitmap being filled, freed on an error

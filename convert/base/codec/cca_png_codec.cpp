@@ -5,6 +5,7 @@
 
 #include "base/ca_memory.h"
 #include "base/cca_dib.h"
+#include "base/codec/ca_decode_limits.h"
 #include "base/codec/ca_image_codec.h"
 #include "base/ica_stream_reader.h"
 #include "base/ica_stream_writer.h"
@@ -12,6 +13,23 @@
 namespace {
 
 void IgnoreWarning(png_structp, png_const_charp) {}
+
+// Deflate expands at most 1032 times.
+constexpr int64_t kDeflateBestRatio = 1032;
+
+// The filtered image data a header asks for, before compression: a filter
+// byte and the packed samples of each row.
+int64_t RawImageBytes(png_uint_32 width, png_uint_32 height, int depth, int colourType) {
+  int channels = 1;
+  switch (colourType) {
+    case PNG_COLOR_TYPE_RGB: channels = 3; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
+    default: break;
+  }
+  const int64_t rowBits = int64_t(width) * channels * depth;
+  return int64_t(height) * (1 + (rowBits + 7) / 8);
+}
 
 // The CRC of an empty IEND chunk.
 const png_byte kIendCrc[4] = {0xAE, 0x42, 0x60, 0x82};
@@ -142,6 +160,7 @@ void CCA_PngDecoder::Release() {
 int CCA_PngDecoder::LoadStream(ICA_StreamReader* reader, int restorePosition) {
   if (!reader || m_state != kNone) return 0;
   KeepReader(reader, restorePosition);
+  m_present = int64_t(reader->GetSize()) - reader->GetPosition();
   png_byte signature[8];
   if (!reader->ReadBlock(signature, 8) || png_sig_cmp(signature, 0, 8) != 0) return 0;
   m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
@@ -237,7 +256,10 @@ bool CCA_PngDecoder::PrepareBitmap() {
   png_set_bgr(m_png);
   png_read_update_info(m_png, m_info);
 
-  if (!CA_DibSizeFits(width, height, format)) return false;
+  // Within the ceiling, and within reach of the bytes the file holds.
+  if (!CA_DecodeSizeFits(width, height, format) ||
+      !CA_DataCouldCover(m_present, kDeflateBestRatio, RawImageBytes(width, height, depth, colourType)))
+    return false;
   m_bitmap = new CCA_Dib();
   if (!m_bitmap->Create(static_cast<int>(width), static_cast<int>(height), format)) return false;
   // The transforms must deliver rows that fit the bitmap's.

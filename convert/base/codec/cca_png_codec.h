@@ -8,6 +8,8 @@
 
 #include <png.h>
 
+#include <cstdint>
+
 #include "base/cca_object.h"
 #include "base/codec/cca_image_decoder_base.h"
 #include "base/codec/ica_image_encoder.h"
@@ -42,6 +44,7 @@ class CCA_PngDecoder : public CCA_ImageDecoderBase {
   int m_height = 0;
   int m_xDpi = 0;
   int m_yDpi = 0;
+  int64_t m_present = 0;  // bytes from the file's start to the stream's end
   CCA_Dib* m_bitmap = nullptr;  // the bitmap being filled, freed on an error
   png_bytep* m_rows = nullptr;
 };

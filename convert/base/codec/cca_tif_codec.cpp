@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/cca_dib.h"
+#include "base/codec/ca_decode_limits.h"
 #include "base/cca_matrix.h"
 #include "base/ica_stream_reader.h"
 #include "base/ica_stream_writer.h"
@@ -118,8 +119,12 @@ CCA_TifDecoder::~CCA_TifDecoder() {
 int CCA_TifDecoder::LoadStream(ICA_StreamReader* reader, int restorePosition) {
   if (!reader || m_tiff) return 0;
   KeepReader(reader, restorePosition);
-  m_tiff = TIFFClientOpen("", "rb", reader, ReadProc, NoWrite, ReaderSeek, ReaderClose, ReaderSize, ReaderMap,
-                          NoUnmap);
+  // libtiff's own blocks stay within the decode ceiling too.
+  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+  if (!options) return 0;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kCaDecodeMaxBlock));
+  m_tiff = TIFFClientOpenExt("", "rb", reader, ReadProc, NoWrite, ReaderSeek, ReaderClose, ReaderSize, ReaderMap,
+                             NoUnmap, options.get());
   if (!m_tiff) return 0;
   TIFFGetField(m_tiff, TIFFTAG_IMAGEWIDTH, &m_width);
   TIFFGetField(m_tiff, TIFFTAG_IMAGELENGTH, &m_length);
@@ -127,8 +132,8 @@ int CCA_TifDecoder::LoadStream(ICA_StreamReader* reader, int restorePosition) {
   TIFFGetField(m_tiff, TIFFTAG_BITSPERSAMPLE, &m_bitsPerSample);
   TIFFGetField(m_tiff, TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
   TIFFGetField(m_tiff, TIFFTAG_PHOTOMETRIC, &m_photometric);
-  // A crafted header may ask for no more than a bitmap may hold.
-  if (!CA_DibSizeFits(m_width, m_length, TargetFormat())) {
+  // A crafted header may ask for no more than the decode ceiling.
+  if (!CA_DecodeSizeFits(m_width, m_length, TargetFormat())) {
     TIFFClose(m_tiff);
     m_tiff = nullptr;
     m_width = m_length = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/cca_dib.h"
+#include "base/codec/ca_decode_limits.h"
 #include "base/ica_stream_reader.h"
 #include "base/ica_stream_writer.h"
 
@@ -64,7 +65,7 @@ CCA_Dib* CCA_WebPDecoder::GetBitmap() {
   const int x0 = frame.x_offset, y0 = frame.y_offset;
   const bool fits = x0 >= 0 && y0 >= 0 && int64_t(x0) + frame.width <= width && int64_t(y0) + frame.height <= height;
   WebPDemuxReleaseIterator(&frame);
-  if (!fits || !CA_DibSizeFits(width, height, CA_DIB_ARGB)) return nullptr;
+  if (!fits || !CA_DecodeSizeFits(width, height, CA_DIB_ARGB)) return nullptr;
   std::unique_ptr<CCA_Dib> dib(new CCA_Dib());
   if (!dib->Create(width, height, CA_DIB_ARGB)) return nullptr;
   dib->Clear(background);

@@ -201,6 +201,30 @@ TEST_F(CCA_XmlImplementNodeTest, TextContentIsLiteral) {
   EXPECT_STREQ("\xE4\xB8\xAD", r->GetTextUTF8().GetCStr());
 }
 
+// Text that XML 1.0 cannot carry (control characters other than tab, line
+// feed and carriage return, U+FFFE, U+FFFF, bytes that are not UTF-8) is
+// written as U+FFFD, so every file saved is well-formed.
+TEST_F(CCA_XmlImplementNodeTest, CharactersXmlCannotCarryBecomeReplacements) {
+  auto text = [](const CCA_WString& w) { return w.IsEmpty() ? std::u16string() : std::u16string(w.GetCStr()); };
+  auto doc = Parse("<r><e/><t/></r>");
+  ICA_XMLNode* e = doc->GetRoot()->GetChild("e");
+  ICA_XMLNode* t = doc->GetRoot()->GetChild("t");
+  e->SetTextW(u"a\u0002b\u001C\t\n\uFFFF");
+  EXPECT_EQ(u"a\uFFFDb\uFFFD\t\n\uFFFD", text(e->GetTextW()));
+  e->SetAttributeW("W", u"x\u0001");
+  e->SetAttributeUTF8("U", "\x01y\xFF\xC3");
+  e->AddAttributeW("A", u"\u0000z");
+  e->InsertAttributeW(0, "I", u"\u0008");
+  t->SetTextUTF8("\x0B\xE4\xB8\xAD");
+  EXPECT_EQ(u"x\uFFFD", text(e->GetAttributeW("W")));
+  EXPECT_EQ(u"\uFFFDy\uFFFD\uFFFD", text(e->GetAttributeW("U")));
+  EXPECT_EQ(u"\uFFFD", text(e->GetAttributeW("I")));
+  EXPECT_EQ(u"\uFFFD\u4E2D", text(t->GetTextW()));
+  const std::string saved = Save(doc.get());
+  EXPECT_NE(nullptr, Parse(saved)) << saved;
+  EXPECT_EQ(std::string::npos, saved.find('\x01'));
+}
+
 TEST_F(CCA_XmlImplementNodeTest, TextChildren) {
   auto doc = Parse("<r/>");
   ICA_XMLNode* r = doc->GetRoot();

@@ -190,6 +190,90 @@ TEST_F(CCA_ZipCreatorTest, AFailedSaveKeepsTheOriginal) {
   EXPECT_EQ("original bytes", ReadFile(path));
 }
 
+// The stored bytes, CRC-32 and sizes of every member, by Python's zipfile.
+std::string RawMembers(const std::string& dir, const std::string& archive) {
+  const std::string out = dir + "/raw.txt";
+  ziptest::Python(dir, R"(
+import hashlib, struct, sys, zipfile
+z = zipfile.ZipFile(')" + archive + R"(')
+f = open(')" + archive + R"(', 'rb')
+lines = []
+for i in z.infolist():
+    f.seek(i.header_offset)
+    n, e = struct.unpack_from('<HH', f.read(30), 26)
+    f.seek(i.header_offset + 30 + n + e)
+    raw = f.read(i.compress_size)
+    lines.append('%s %d %x %d %d %s' % (i.filename, i.compress_type, i.CRC, i.compress_size, i.file_size,
+                                        hashlib.sha1(raw).hexdigest()))
+open(')" + out + R"(', 'w').write('\n'.join(sorted(lines)))
+)");
+  return ReadFile(out);
+}
+
+// A member too large to be read here (it claims 4 GB) and one that
+// inflates past its recorded size cannot be opened, but rewriting the
+// archive carries both over as they were stored.
+TEST_F(CCA_ZipCreatorTest, UnreadableMembersAreCopiedAsStored) {
+  ASSERT_TRUE(ziptest::Python(dir_, R"(
+import struct, zipfile
+with zipfile.ZipFile('src.zip', 'w') as z:
+    z.writestr('OFD.xml', '<ofd:OFD/>', compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr('claims.bin', bytes(1 << 20), compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr('grows.bin', bytes(1 << 20), compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr('stored.bin', b'stored bytes')
+b = bytearray(open('src.zip', 'rb').read())
+def patch(name, value):
+    for sig, size_at, name_at in ((b'PK\x03\x04', 22, 30), (b'PK\x01\x02', 24, 46)):
+        at = b.find(sig)
+        while at >= 0:
+            length = struct.unpack_from('<H', b, at + name_at - 4 if sig == b'PK\x03\x04' else at + 28)[0]
+            if b[at + name_at:at + name_at + length] == name:
+                struct.pack_into('<I', b, at + size_at, value)
+            at = b.find(sig, at + 4)
+patch(b'claims.bin', 0xFFFFFFF0)
+patch(b'grows.bin', 1000)
+patch(b'stored.bin', 0x7FFFFFF0)
+open('src.zip', 'wb').write(b)
+)"));
+  const std::string source = dir_ + "/src.zip";
+  const std::string copy = dir_ + "/copy.zip";
+  ICA_Zip* zip = Open(source);
+  ASSERT_NE(nullptr, zip);
+  for (const char* name : {"claims.bin", "grows.bin", "stored.bin"}) EXPECT_EQ("<null>", Contents(zip->GetEntry(name))) << name;
+  zip->AddEntry("added.txt", NewEntry("added.txt", "new", 1));
+  ASSERT_TRUE(Save(zip, copy));
+  std::string before = RawMembers(dir_, source), after = RawMembers(dir_, copy);
+  ASSERT_NE("", before);
+  // The copy holds every member of the source unchanged, and the new one.
+  const size_t added = after.find("added.txt");
+  ASSERT_NE(std::string::npos, added);
+  after.erase(added, after.find('\n', added) + 1 - added);
+  EXPECT_EQ(before, after);
+}
+
+// A member whose data cannot be found cannot be copied: the save fails
+// rather than leaving it out.
+TEST_F(CCA_ZipCreatorTest, MembersWithoutDataFailTheSave) {
+  ASSERT_TRUE(ziptest::Python(dir_, R"(
+import struct, zipfile
+with zipfile.ZipFile('lost.zip', 'w') as z:
+    z.writestr('OFD.xml', '<ofd:OFD/>')
+    z.writestr('lost.bin', bytes(100), compress_type=zipfile.ZIP_DEFLATED)
+b = bytearray(open('lost.zip', 'rb').read())
+for sig, at_size in ((b'PK\x03\x04', 18), (b'PK\x01\x02', 20)):
+    at = b.rfind(sig)
+    struct.pack_into('<I', b, at + at_size, 0x7FFFFF00)
+open('lost.zip', 'wb').write(b)
+)"));
+  const std::string path = dir_ + "/lost.zip";
+  const std::string original = ReadFile(path);
+  ICA_Zip* zip = Open(path);
+  ASSERT_NE(nullptr, zip);
+  ASSERT_NE(nullptr, zip->GetEntry("lost.bin"));
+  EXPECT_FALSE(Save(zip, dir_ + "/lost_copy.zip"));
+  EXPECT_EQ(original, ReadFile(path));
+}
+
 TEST_F(CCA_ZipCreatorTest, CountsBeyondSixteenBitsWrapAndReadBack) {
   std::unique_ptr<ICA_Zip> zip(module_->CreateZip());
   const int n = 65537;

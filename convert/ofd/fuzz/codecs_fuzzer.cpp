@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FormatPos(x, y);
     FormatBox(ParseBox(t));
     FormatCTM(ParseCTM(t));
-    CCA_ArrayTemplate<float> runs = ParseFloatArray(t, true);
-    ParseFloatArray(FormatFloatArray(runs, true), true);
+    // Runs are read with a limit, as the text reader does.
+    CCA_ArrayTemplate<float> runs = ParseFloatArray(t, true, 1 << 16);
+    ParseFloatArray(FormatFloatArray(runs, true), true, 1 << 16);
     FormatFloatArray(ParseFloatArray(t, false), false);
     CCA_ByteArray bytes;
     ParseColorValue(t, bytes);

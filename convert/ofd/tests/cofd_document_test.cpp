@@ -98,7 +98,10 @@ TEST_F(Document, ResourceFileNames) {
       {"two", "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes><ofd:PublicRes>PublicRes_1.xml</ofd:PublicRes>",
        {{"Doc_0/PublicRes.xml", res}, {"Doc_0/PublicRes_1.xml", res}}, 0, "Doc_0/PublicRes_2.xml"},
       {"only _1", "<ofd:PublicRes>PublicRes_1.xml</ofd:PublicRes>", {{"Doc_0/PublicRes_1.xml", res}}, 0,
-       "Doc_0/PublicRes_2.xml"}};
+       "Doc_0/PublicRes_2.xml"},
+      // A resource file the package holds but cannot read is not written over.
+      {"unreadable", "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>", {{"Doc_0/DocumentRes.xml", "<ofd:Res"}},
+       1, "Doc_0/DocumentRes_1.xml"}};
   for (const auto& c : cases) {
     Files files = {{"OFD.xml", kOfd},
                    {"Doc_0/Document.xml", DocumentXml(std::string("<ofd:CommonData>") + c.common + "</ofd:CommonData>")}};

@@ -255,6 +255,16 @@ TEST_F(PageContent, TextLayout) {
   } cases[] = {
       {"<ofd:TextCode X=\"10\" Y=\"0\" DeltaX=\"5\">abcd</ofd:TextCode>", {10, 15, 20, 25}, {0, 0, 0, 0}},
       {"<ofd:TextCode X=\"10\" Y=\"0\" DeltaX=\"5 6 7\">ab</ofd:TextCode>", {10, 15}, {0, 0}},
+      // A run longer than the text can use: expanded only as far as needed.
+      {"<ofd:TextCode X=\"10\" Y=\"0\" DeltaX=\"g 2000000000 1\">abc</ofd:TextCode>", {10, 11, 12}, {0, 0, 0}},
+      {"<ofd:TextCode X=\"10\" Y=\"0\" DeltaY=\"g 100000000 1\" DeltaX=\"g 100000000 2\">ab</ofd:TextCode>",
+       {10, 12},
+       {0, 0}},
+      // A CGTransform with more glyphs than characters uses more positions.
+      {"<ofd:CGTransform CodePosition=\"0\" CodeCount=\"1\" GlyphCount=\"3\"><ofd:Glyphs>36 37 38</ofd:Glyphs>"
+       "</ofd:CGTransform><ofd:TextCode X=\"0\" Y=\"0\" DeltaX=\"g 2000000000 4\">ab</ofd:TextCode>",
+       {0, 4, 8, 12},
+       {1, 1, 1, 0}},
       {"<ofd:CGTransform CodePosition=\"1\" CodeCount=\"2\"><ofd:Glyphs>9</ofd:Glyphs></ofd:CGTransform>"
        "<ofd:TextCode X=\"0\" Y=\"0\" DeltaX=\"3 3\">abc</ofd:TextCode>",
        {0, 3, 3},
@@ -273,6 +283,11 @@ TEST_F(PageContent, TextLayout) {
     text.Load(doc_.get(), xml->GetRoot(), nullptr);
     const auto& glyphs = text.GetGlyphs();
     ASSERT_EQ(static_cast<int>(c.xs.size()), glyphs.GetSize());
+    // No more positions are kept than the glyphs can use.
+    for (int k = 0; k < text.GetTextCodes().GetSize(); ++k) {
+      EXPECT_LE(text.GetTextCodes()[k].x.GetSize(), 4);
+      EXPECT_LE(text.GetTextCodes()[k].y.GetSize(), 4);
+    }
     for (int i = 0; i < glyphs.GetSize(); ++i) {
       EXPECT_FLOAT_EQ(c.xs[i], glyphs[i].x) << i;
       const uint32_t flag = glyphs[i].glyph == 0xFFFFFFFFu ? 2 : (glyphs[i].glyph & 0x80000000u) ? 1 : 0;

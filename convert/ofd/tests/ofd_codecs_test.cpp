@@ -68,6 +68,14 @@ TEST_P(Codecs, FloatArrays) {
       {"", true, {}},
       {" 0.5\t-1 ", false, {0.5f, -1}}};
   for (const auto& r : reads) EXPECT_EQ(r.values, Vec(ParseFloatArray(r.text, r.runs))) << r.text;
+  // With a limit, runs stop expanding and further values are ignored.
+  struct Limited { const char* text; int limit; std::vector<float> values; } limited[] = {
+      {"g 2000000000 1", 3, {1, 1, 1}},
+      {"2 g 100000000 1 7", 2, {2, 1}},
+      {"1 2 3 4", 2, {1, 2}},
+      {"g 2 5 6", 9, {5, 5, 6}},
+      {"g 3 1", 0, {}}};
+  for (const auto& l : limited) EXPECT_EQ(l.values, Vec(ParseFloatArray(l.text, true, l.limit))) << l.text;
 
   struct Write { std::initializer_list<float> values; bool runs; const char* text; } writes[] = {
       {{1, 1, 1, 2.5f}, true, "g 3 1 2.5"},

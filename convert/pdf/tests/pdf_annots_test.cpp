@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -206,7 +207,12 @@ TEST_F(PdfAnnots, LinkWithoutAppearanceGetsInvisibleRectangleWithUri) {
   COFD_Annot* screen = annots->GetAt(1);
   EXPECT_EQ(screen->GetType(), OFD_ANNOT_LINK);
   EXPECT_STREQ(screen->GetSubtype().GetCStr(), "link");
-  EXPECT_FALSE(screen->GetAppearance());  // no actions, no appearance
+  // Without a date in the PDF, the conversion's date.
+  EXPECT_TRUE(std::regex_match(Utf8(screen->m_LastModDate), std::regex("\\d{4}-\\d{2}-\\d{2}")))
+      << Utf8(screen->m_LastModDate);
+  // No actions, nothing to draw: the appearance is there, empty.
+  ASSERT_TRUE(screen->GetAppearance());
+  EXPECT_EQ(screen->GetAppearance()->GetObjectCount(), 0);
 }
 
 TEST_F(PdfAnnots, GotoDestinations) {
@@ -319,7 +325,9 @@ TEST_F(PdfAnnots, AppearanceFormAndBorders) {
   EXPECT_NEAR(path->m_DashPattern[0], 3 * k, 0.001);
   ASSERT_TRUE(path->GetStrokeColor());
 
-  EXPECT_FALSE(annots->GetAt(2)->GetAppearance());  // all-zero dashes draw nothing
+  // All-zero dashes draw nothing: an empty appearance.
+  ASSERT_TRUE(annots->GetAt(2)->GetAppearance());
+  EXPECT_EQ(annots->GetAt(2)->GetAppearance()->GetObjectCount(), 0);
   COFD_PageBlock* padded = annots->GetAt(3)->GetAppearance();
   ASSERT_TRUE(padded);
   auto* odd = static_cast<COFD_PathObject*>(padded->GetObjectAt(0));

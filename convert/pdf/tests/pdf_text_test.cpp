@@ -304,6 +304,58 @@ TEST_F(PdfText, EmbeddedTrueTypeIsStoredAsIs) {
   FT_Done_FreeType(library);
 }
 
+// A ToUnicode map that sends the codes A to [ to U+0002 .. U+001C.
+std::string ControlToUnicode() {
+  return pdf_test::StreamObject("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                    "/CMapName /Controls def /CMapType 2 def\n"
+                                    "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                    "1 beginbfrange <41> <5B> <0002> endbfrange\n"
+                                    "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+}
+
+// Codes whose Unicode is a control character: the text holds U+FFFD, which
+// XML carries, and the glyph map draws the glyphs the codes draw.
+TEST_F(PdfText, ControlCharacterTextIsDrawnThroughGlyphs) {
+  const std::string program = ReadAll(kLiberation);
+  if (program.empty()) GTEST_SKIP() << kLiberation << " not installed";
+  const std::string descriptor =
+      "/FontDescriptor << /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontBBox [0 -200 1000 900] "
+      "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 ";
+  struct Case {
+    const char* what;
+    std::string font;
+    std::vector<std::string> extra;
+  } cases[] = {
+      {"embedded",
+       "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 32 /LastChar 126 "
+       "/Encoding /WinAnsiEncoding " + descriptor + "/FontFile2 5 0 R >> /ToUnicode 6 0 R >>",
+       {pdf_test::StreamObject("/Length1 " + std::to_string(program.size()), program), ControlToUnicode()}},
+      {"not embedded",
+       "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 126 "
+       "/Encoding /WinAnsiEncoding " + descriptor + ">> /ToUnicode 5 0 R >>",
+       {ControlToUnicode()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    COFD_TextObject* text = OneText("BT /F1 12 Tf 10 100 Td (aAB[b) Tj ET", c.font, c.extra);
+    ASSERT_TRUE(text && text->m_font);
+    const COFD_TextCode& code = text->GetTextCodes()[0];
+    EXPECT_EQ(std::u16string(code.text.GetCStr()), u"a\uFFFD\uFFFD\uFFFDb");
+    ASSERT_EQ(code.x.GetSize(), 5);
+    // The replaced characters lie inside the glyph map.
+    ASSERT_EQ(code.transforms.GetSize(), 1);
+    const COFD_CGTransform& map = code.transforms[0];
+    EXPECT_LE(map.codePosition, 1);
+    EXPECT_GE(map.codePosition + map.codeCount, 4);
+    EXPECT_EQ(map.codeCount, map.glyphCount);
+    for (int i = 0; i < map.glyphs.GetSize(); ++i) EXPECT_NE(map.glyphs[i], 0u) << i;
+    // Each glyph drawn is the glyph of its code, as before.
+    const auto& glyphs = text->GetGlyphs();
+    ASSERT_EQ(glyphs.GetSize(), 5);
+    for (int i = 0; i < glyphs.GetSize(); ++i) EXPECT_NE(glyphs[i].glyph, 0xFFFFFFFFu) << i;
+  }
+}
+
 // Every object's decoded stream data, as qpdf reads it.
 std::vector<std::string> DecodedStreams(const std::string& pdf, const std::string& dir) {
   std::vector<std::string> out;
