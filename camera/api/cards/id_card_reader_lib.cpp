@@ -1,4 +1,5 @@
 #include "api/cards/id_card_reader_lib.h"
+#include "imaging/messages/library_messages.h"
 
 #include "StringAndFilePro.h"
 #include "api/frame/error_codes.h"
@@ -35,6 +36,7 @@ int ConvertPhoto(const std::wstring& bmpPath, const std::wstring& photoPath) {
   if (picture.empty()) return err::kWriteFailed;
   bool written = false;
   try {
+    const mvcam::StandardErrorToTrace quiet;  // the codecs report failures on std::cerr
     written = cv::imwrite(w32::ToHostPath(photo8), picture);
   } catch (const cv::Exception&) {
     written = false;  // no writer for the extension

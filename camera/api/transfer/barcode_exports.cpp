@@ -8,6 +8,7 @@
 #include "api/session/session_registry.h"
 #include "api/transfer/barcode_text.h"
 #include "api/transfer/picture_source.h"
+#include "imaging/barcode/barcode_picture.h"
 #include "imaging/barcode/barcode_reader.h"
 #include "imaging/files/ansi_path.h"
 #include "imaging/files/picture_file.h"
@@ -29,7 +30,7 @@ int ReadBarcodes(CMVCameraInterfacePrivate& session, const wchar_t* source) {
   if (code != err::kOk) return code;
   std::string ansi;
   if (!mvcam::ToAnsiPath(path.c_str(), 260, &ansi)) return err::kEmptyImage;
-  cv::Mat picture = mvcam::ReadColourPicture(mvcam::HostPathOf(ansi));
+  mvcam::BarcodePicture picture = mvcam::BarcodePicture::FromFile(mvcam::HostPathOf(ansi));
   if (picture.empty()) return err::kEmptyImage;
   std::vector<std::string>& results = session.BarcodeResults();
   results.clear();

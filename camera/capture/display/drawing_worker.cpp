@@ -43,15 +43,12 @@ void MarkOutlines(const DisplayCore& core, const cv::Mat& frame, cv::Mat canvas,
   record->shownPicture = canvas;
 }
 
-// A picture to draw the outlines on, apart from the kept frame: the slot's
-// own buffer when the frame is that buffer unchanged (the slot is then
-// given back only after the send), else a copy of the frame.
-cv::Mat OutlineCanvas(const cv::Mat& frame, FrameSlot& slot, bool untouched, DrawingBuffers& buffers,
-                      bool* holdSlot) {
-  if (untouched) {
-    *holdSlot = true;
-    return cv::Mat(slot.height, slot.width, CV_8UC3, slot.data.get());
-  }
+// A picture to draw the outlines on, apart from the kept frame: a copy of
+// the frame in the worker's own buffer. (Drawing them in the slot's own
+// buffer would keep the slot from the conversion worker until the window
+// had the picture, and every frame the camera sent meanwhile would be
+// dropped.)
+cv::Mat OutlineCanvas(const cv::Mat& frame, DrawingBuffers& buffers) {
   if (!buffers.marked.SetData(frame.cols, frame.rows, frame.data)) return cv::Mat();
   return cv::Mat(frame.rows, frame.cols, CV_8UC3, buffers.marked.data());
 }
@@ -61,15 +58,12 @@ cv::Mat OutlineCanvas(const cv::Mat& frame, FrameSlot& slot, bool untouched, Dra
 void SendWholeFrame(DisplayCore& core, DrawingBuffers& buffers, FrameSlot& slot, const cv::Mat& picture) {
   const cv::Rect inside = Inside(core, picture.cols, picture.rows);
   const int turn = TurnOf(core);
-  const bool inSlot = picture.data == slot.data.get();
-  const bool untouched = inSlot && turn == 0 && inside.size() == picture.size();
   cv::Mat frame = CutAndTurn(picture, inside, turn, &buffers.frames);
-  const bool marking = core.outlineMode.load() || core.outlineDrawing.load();
-  bool holdSlot = false;
-  cv::Mat canvas;
-  if (!frame.empty() && marking) canvas = OutlineCanvas(frame, slot, untouched, buffers, &holdSlot);
-  if (!holdSlot) MarkFrameSlotTaken(slot);
+  MarkFrameSlotTaken(slot);
   if (frame.empty()) return;
+  const bool marking = core.outlineMode.load() || core.outlineDrawing.load();
+  cv::Mat canvas;
+  if (marking) canvas = OutlineCanvas(frame, buffers);
   DisplayFrame record;
   record.turn = turn;
   record.newestFrame = frame;
@@ -81,7 +75,6 @@ void SendWholeFrame(DisplayCore& core, DrawingBuffers& buffers, FrameSlot& slot,
   else if (!canvas.empty())
     MarkOutlines(core, frame, canvas, 1, buffers, &record);
   SendToDisplayWindow(core, kDisplayNewFrame, 0, reinterpret_cast<LPARAM>(&record), 0);
-  if (holdSlot) MarkFrameSlotTaken(slot);
 }
 
 // A frame decoded reduced: only shown, so it is cut, turned and marked in
@@ -104,7 +97,11 @@ void SendReducedFrame(DisplayCore& core, DrawingBuffers& buffers, FrameSlot& slo
   const int turn = TurnOf(core);
   const cv::Mat picture(slot.height, slot.width, CV_8UC3, slot.data.get());
   const cv::Rect reduced(inside.x / r, inside.y / r, inside.width / r, inside.height / r);
-  const bool untouched = turn == 0 && reduced.size() == picture.size();
+  // Shown from the slot's own buffer when it needs no cut or turn and no
+  // marks (the slot is then given back after the window had it); marked
+  // frames are copied, so that the slot goes back before the send.
+  const bool marking = core.outlineMode.load() || core.outlineDrawing.load();
+  const bool untouched = turn == 0 && reduced.size() == picture.size() && !marking;
   cv::Mat shown = untouched ? picture : CutAndTurn(picture, reduced, turn, &buffers.frames);
   if (!untouched) MarkFrameSlotTaken(slot);
   if (shown.empty()) return;
@@ -113,10 +110,14 @@ void SendReducedFrame(DisplayCore& core, DrawingBuffers& buffers, FrameSlot& slo
   record.shownPicture = shown;
   record.deferred = DeferredFrame{description.compressed, inside, turn};
   record.frameSize = turn == 90 || turn == 270 ? cv::Size(inside.height, inside.width) : inside.size();
-  if (core.outlineMode.load() || core.outlineDrawing.load())
-    MarkOutlines(core, shown, shown, r, buffers, &record);
-  else
+  if (marking) {
+    // Searched as it is now (a header that holds no reference: the search
+    // reduces it at once), before the marks go on it.
+    const cv::Mat unmarked(shown.rows, shown.cols, shown.type(), shown.data, shown.step);
+    MarkOutlines(core, unmarked, shown, r, buffers, &record);
+  } else {
     buffers.outlines.Reset();
+  }
   SendToDisplayWindow(core, kDisplayNewFrame, 0, reinterpret_cast<LPARAM>(&record), 0);
   if (untouched) MarkFrameSlotTaken(slot);
 }

@@ -18,7 +18,7 @@ struct DrawingBuffers {
   CBGR24Data marked;    // the picture with the outlines drawn, when it
                         // cannot be drawn in the slot's own buffer
   CBGR24Data subImage;  // the newest frame of output slot 1
-  LiveOutlines outlines;  // the last outline search and when it ran
+  LiveOutlines outlines{LiveOutlines::Mode::kBackground};  // searched beside the drawing, never waited for
   MjpgSlotDecoder decoder;  // for a reduced frame whose margins changed meanwhile
 };
 

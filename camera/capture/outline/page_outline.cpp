@@ -80,10 +80,9 @@ int SearchReductionOf(int width, int height) {
   return k;
 }
 
-std::vector<cv::RotatedRect> SearchReducedFrame(const cv::Mat& frame, bool several,
-                                                float areaFraction, int reduction) {
-  std::vector<cv::RotatedRect> found;
-  if (frame.empty() || !Linked(&FindDocumentRegions) || !Linked(&FindDocumentOutline)) return found;
+ReducedSearchPicture PrepareReducedSearch(const cv::Mat& frame, int reduction) {
+  ReducedSearchPicture prepared;
+  if (frame.empty()) return prepared;
   if (reduction < 1) reduction = 1;
   const float scale = FirstOutlineThreshold(frame.cols * reduction, frame.rows * reduction);
   // Halved by 2 x 2 averages (the area filter's quick case; a trailing odd
@@ -104,29 +103,43 @@ std::vector<cv::RotatedRect> SearchReducedFrame(const cv::Mat& frame, bool sever
     small = halved[i];
     k *= 2;
   }
-  cv::Mat grey;
   if (small.type() == CV_8UC3)
-    BgrToGrey(small, grey);
+    BgrToGrey(small, prepared.grey);
   else if (small.channels() == 3)
-    cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(small, prepared.grey, cv::COLOR_BGR2GRAY);
   else if (small.channels() == 4)
-    cv::cvtColor(small, grey, cv::COLOR_BGRA2GRAY);
+    cv::cvtColor(small, prepared.grey, cv::COLOR_BGRA2GRAY);
   else
-    grey = small;
-  const float kx = static_cast<float>(k), ky = kx;
-  const float searchScale = std::min(1.0f, scale * kx);
+    prepared.grey = small.data == frame.data ? small.clone() : small;
+  prepared.factor = k;
+  prepared.searchScale = std::min(1.0f, scale * static_cast<float>(k));
+  return prepared;
+}
+
+std::vector<cv::RotatedRect> SearchPrepared(const ReducedSearchPicture& picture, bool several,
+                                            float areaFraction) {
+  std::vector<cv::RotatedRect> found;
+  if (picture.grey.empty() || !Linked(&FindDocumentRegions) || !Linked(&FindDocumentOutline)) return found;
   if (several) {
-    if (!FindDocumentRegions(found, 9, 3, searchScale, areaFraction, grey, 8.0)) found.clear();
+    if (!FindDocumentRegions(found, 9, 3, picture.searchScale, areaFraction, picture.grey, 8.0)) found.clear();
   } else {
     cv::RotatedRect rect;
-    if (FindDocumentOutline(rect, 9, 3, searchScale, areaFraction, grey, 8.0)) found.push_back(rect);
+    if (FindDocumentOutline(rect, 9, 3, picture.searchScale, areaFraction, picture.grey, 8.0))
+      found.push_back(rect);
   }
   // Pixel centres: x in the small picture is (x + 0.5) k - 0.5 in the frame.
+  const float k = static_cast<float>(picture.factor);
   for (cv::RotatedRect& r : found) {
-    r.center = cv::Point2f((r.center.x + 0.5f) * kx - 0.5f, (r.center.y + 0.5f) * ky - 0.5f);
-    r.size = cv::Size2f(r.size.width * kx, r.size.height * ky);
+    r.center = cv::Point2f((r.center.x + 0.5f) * k - 0.5f, (r.center.y + 0.5f) * k - 0.5f);
+    r.size = cv::Size2f(r.size.width * k, r.size.height * k);
   }
   return found;
+}
+
+std::vector<cv::RotatedRect> SearchReducedFrame(const cv::Mat& frame, bool several,
+                                                float areaFraction, int reduction) {
+  if (frame.empty() || !Linked(&FindDocumentRegions) || !Linked(&FindDocumentOutline)) return {};
+  return SearchPrepared(PrepareReducedSearch(frame, reduction), several, areaFraction);
 }
 
 float FirstOutlineThreshold(int width, int height) {

@@ -47,6 +47,17 @@ void DrawOutlines(cv::Mat& image, const std::vector<cv::RotatedRect>& outlines,
 std::vector<cv::RotatedRect> SearchReducedFrame(const cv::Mat& frame, bool several,
                                                 float areaFraction, int reduction = 1);
 
+// SearchReducedFrame in two steps: the grey copy it searches (which no
+// longer refers to `frame`), then the search of that copy.
+struct ReducedSearchPicture {
+  cv::Mat grey;
+  int factor = 1;           // frame pixels per pixel of `grey`
+  float searchScale = 1;    // the reduction the search still makes
+};
+ReducedSearchPicture PrepareReducedSearch(const cv::Mat& frame, int reduction = 1);
+std::vector<cv::RotatedRect> SearchPrepared(const ReducedSearchPicture& picture, bool several,
+                                            float areaFraction);
+
 // The largest reduction (1, 2, 4 or 8) of a width x height frame that the
 // live search would make itself before searching: a copy reduced that far
 // finds the same outlines.

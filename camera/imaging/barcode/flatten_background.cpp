@@ -13,14 +13,15 @@ cv::Mat FlattenBackground(const cv::Mat& picture, int filterBase, int offset) {
   if (picture.empty() || picture.depth() != CV_8U) return cv::Mat();
   const cv::Mat grey = GreyPicture(picture);
 
-  // A picture under ten pixels keeps a one-pixel background.
-  const cv::Size tenth(std::max(1, int(std::lround(grey.cols * 0.1))),
-                       std::max(1, int(std::lround(grey.rows * 0.1))));
+  // The tenth as the image library rounds it (halves to even); a picture
+  // whose tenth rounds to nothing keeps a one-pixel background.
+  const cv::Size rounded(cvRound(grey.cols * 0.1), cvRound(grey.rows * 0.1));
   cv::Mat background;
-  if (tenth == cv::Size(int(std::lround(grey.cols * 0.1)), int(std::lround(grey.rows * 0.1))))
+  if (rounded.width > 0 && rounded.height > 0)
     cv::resize(grey, background, cv::Size(), 0.1, 0.1, cv::INTER_LINEAR);
   else
-    cv::resize(grey, background, tenth, 0, 0, cv::INTER_LINEAR);
+    cv::resize(grey, background, cv::Size(std::max(1, rounded.width), std::max(1, rounded.height)), 0, 0,
+               cv::INTER_LINEAR);
   const long aperture = ((4L * filterBase + 1) / 20) * 2 + 1;
   if (aperture >= 3) cv::medianBlur(background, background, int(aperture));
   cv::resize(background, background, grey.size(), 0, 0, cv::INTER_LINEAR);

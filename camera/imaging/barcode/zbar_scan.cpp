@@ -9,8 +9,10 @@
 
 #include "imaging/barcode/grey_picture.h"
 #include "imaging/barcode/linear_readings.h"
+#include "imaging/barcode/qr_segments.h"
 #include "imaging/barcode/qr_text.h"
 #include "imaging/barcode/symbol_names.h"
+#include "imaging/messages/library_messages.h"
 
 namespace mvcam {
 
@@ -53,6 +55,34 @@ std::vector<std::string> QrTexts(const zbar::zbar_symbol_t* s) {
   return texts;
 }
 
+// A code alone whose bytes may hold kanji-mode characters: read again
+// where the library found it; when it holds kanji segments and no ECI
+// designator (or FNC1), its text is the UTF-8 of KanjiCodeText. Otherwise
+// (or when the reading does not give the library's bytes) empty.
+std::string KanjiText(const cv::Mat& grey, const zbar::zbar_symbol_t* s) {
+  const char* data = zbar::zbar_symbol_get_data(s);
+  const unsigned length = zbar::zbar_symbol_get_data_length(s);
+  if (!data || zbar::zbar_symbol_get_components(s)) return std::string();
+  const std::string bytes(data, length);
+  // Shift JIS pairs start at 0x81 or above.
+  if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x81; }))
+    return std::string();
+  if (zbar::zbar_symbol_get_loc_size(s) != 4) return std::string();
+  std::vector<cv::Point2f> corners;
+  for (unsigned i = 0; i < 4; ++i)
+    corners.emplace_back(float(zbar::zbar_symbol_get_loc_x(s, i)), float(zbar::zbar_symbol_get_loc_y(s, i)));
+  std::vector<QrSegment> segments;
+  if (!ReadQrSegments(grey, corners, bytes, &segments)) return std::string();
+  bool kanji = false;
+  for (const QrSegment& segment : segments) {
+    if (segment.mode == QrMode::kEci || segment.mode == QrMode::kFnc1First ||
+        segment.mode == QrMode::kFnc1Second || segment.mode == QrMode::kStructuredAppend)
+      return std::string();
+    kanji = kanji || segment.mode == QrMode::kKanji;
+  }
+  return kanji ? KanjiCodeText(segments) : std::string();
+}
+
 // A reading with the place the library found the symbol at.
 SymbolReading Reading(const zbar::zbar_symbol_t* s, int type, std::string text) {
   SymbolReading r;
@@ -75,14 +105,21 @@ SymbolReading Reading(const zbar::zbar_symbol_t* s, int type, std::string text) 
 
 }  // namespace
 
-ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results) {
+ScanOutcome ZbarReadings(const cv::Mat& picture, std::vector<SymbolReading>& readings, int density) {
   ScanOutcome outcome;
   if (picture.empty() || picture.depth() != CV_8U) return outcome;
+  // The library's decoders print their warnings on the standard error
+  // stream whatever its verbosity; they go to the trace instead.
+  const StandardErrorToTrace quiet;
 
   Processor processor(zbar::zbar_processor_create(0), &zbar::zbar_processor_destroy);
   if (!processor) return outcome;
   // Unlabelled QR bytes stay as they are instead of being guessed into UTF-8.
   zbar::zbar_processor_set_config(processor.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
+  if (density > 1) {
+    zbar::zbar_processor_set_config(processor.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_X_DENSITY, density);
+    zbar::zbar_processor_set_config(processor.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_Y_DENSITY, density);
+  }
   // A failure here is the caller's answer; the library says nothing on the
   // caller's standard error.
   if (zbar::zbar_processor_init(processor.get(), nullptr, 0) != 0) return outcome;
@@ -96,7 +133,7 @@ ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results) 
   zbar::zbar_image_set_data(image.get(), grey.data, grey.total(), nullptr);
   if (zbar::zbar_process_image(processor.get(), image.get()) < 0) return outcome;
 
-  std::vector<SymbolReading> readings;
+  readings.clear();
   for (const zbar::zbar_symbol_t* s = zbar::zbar_image_first_symbol(image.get()); s;
        s = zbar::zbar_symbol_next(s)) {
     int type = zbar::zbar_symbol_get_type(s);
@@ -105,6 +142,11 @@ ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results) 
       type = zbar::ZBAR_QRCODE;
     }
     if (type == zbar::ZBAR_QRCODE) {
+      std::string kanji = KanjiText(grey, s);
+      if (!kanji.empty()) {
+        readings.push_back(Reading(s, type, std::move(kanji)));
+        continue;
+      }
       for (std::string& text : QrTexts(s)) readings.push_back(Reading(s, type, std::move(text)));
       continue;
     }
@@ -113,11 +155,17 @@ ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results) 
     if (!text.empty()) readings.push_back(Reading(s, type, std::move(text)));
   }
   PutBestLinearReadingsFirst(readings);
+  outcome.symbols = static_cast<int>(readings.size());
+  return outcome;
+}
+
+ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results, int density) {
+  std::vector<SymbolReading> readings;
+  const ScanOutcome outcome = ZbarReadings(picture, readings, density);
   for (SymbolReading& r : readings) {
     results.push_back(std::move(r.type));
     results.push_back(std::move(r.text));
   }
-  outcome.symbols = static_cast<int>(readings.size());
   return outcome;
 }
 

@@ -3,6 +3,8 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "imaging/barcode/linear_readings.h"
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,13 @@ struct ScanOutcome {
 // joined message; a group that misses a code gives each part it holds as a
 // QR code of its own text. Several readings of one linear symbol come best
 // first (PutBestLinearReadingsFirst).
-ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results);
+// `density` > 1 scans only every density-th row and column (the library's
+// scan density): a quicker look that still crosses every symbol larger
+// than a few scan lines.
+ScanOutcome ZbarScan(const cv::Mat& picture, std::vector<std::string>& results, int density = 1);
+
+// The same readings with the places the library found them at, in the
+// picture's pixels.
+ScanOutcome ZbarReadings(const cv::Mat& picture, std::vector<SymbolReading>& readings, int density = 1);
 
 }  // namespace mvcam

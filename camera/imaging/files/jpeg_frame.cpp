@@ -33,6 +33,8 @@ struct DecodeJob {
   unsigned long length;
   uint64_t maxPixels;
   cv::Mat* picture;
+  bool greyOnly = false;  // the luminance alone, whatever the colour space
+  int reduction = 1;      // 1, 2, 4 or 8: decoded that many times smaller
 };
 
 bool HeaderWithin(const jpeg_decompress_struct& cinfo, uint64_t maxPixels) {
@@ -55,7 +57,10 @@ bool DecodeInto(jpeg_decompress_struct* cinfo, DecoderErrors* errors, DecodeJob*
   bool grey = cinfo->jpeg_color_space == JCS_GRAYSCALE;
   if (!grey && cinfo->jpeg_color_space != JCS_YCbCr && cinfo->jpeg_color_space != JCS_RGB) return false;
   // Straight into the picture's rows, blue-green-red.
-  cinfo->out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  cinfo->out_color_space = grey || job->greyOnly ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  grey = grey || job->greyOnly;
+  cinfo->scale_num = 1;
+  cinfo->scale_denom = static_cast<unsigned>(job->reduction);
   jpeg_start_decompress(cinfo);
   int rows = static_cast<int>(cinfo->output_height), cols = static_cast<int>(cinfo->output_width);
   // A header that asks for more memory than there is fails here, not in
@@ -107,18 +112,34 @@ bool ReadJpegSize(const unsigned char* data, unsigned long length, int* width, i
   return ok;
 }
 
-cv::Mat DecodeJpegFrame(const unsigned char* data, unsigned long length, uint64_t maxPixels) {
-  if (!data || length == 0) return cv::Mat();
+namespace {
+
+cv::Mat Decode(DecodeJob job) {
+  if (!job.data || job.length == 0) return cv::Mat();
   jpeg_decompress_struct cinfo;
   DecoderErrors errors;
   InstallErrors(&cinfo, &errors);
   jpeg_create_decompress(&cinfo);
   cv::Mat picture;
-  DecodeJob job{data, length, maxPixels, &picture};
+  job.picture = &picture;
   bool ok = DecodeInto(&cinfo, &errors, &job);
   jpeg_destroy_decompress(&cinfo);
   if (!ok) return cv::Mat();
   return picture;
+}
+
+}  // namespace
+
+cv::Mat DecodeJpegFrame(const unsigned char* data, unsigned long length, uint64_t maxPixels) {
+  return Decode(DecodeJob{data, length, maxPixels, nullptr});
+}
+
+cv::Mat DecodeJpegGrey(const unsigned char* data, unsigned long length, int reduction, uint64_t maxPixels) {
+  if (reduction != 1 && reduction != 2 && reduction != 4 && reduction != 8) return cv::Mat();
+  DecodeJob job{data, length, maxPixels, nullptr};
+  job.greyOnly = true;
+  job.reduction = reduction;
+  return Decode(job);
 }
 
 }  // namespace mvcam

@@ -29,4 +29,11 @@ bool ReadJpegSize(const unsigned char* data, unsigned long length, int* width, i
 cv::Mat DecodeJpegFrame(const unsigned char* data, unsigned long length,
                         uint64_t maxPixels = kJpegPixelCap);
 
+// The JPEG's luminance alone as a one-channel picture (the grey of a
+// colour JPEG, 0.299 R + 0.587 G + 0.114 B), decoded `reduction` (1, 2, 4
+// or 8) times smaller in each direction, rounded up; the colour is never
+// decoded. Empty as for DecodeJpegFrame, and for another reduction.
+cv::Mat DecodeJpegGrey(const unsigned char* data, unsigned long length, int reduction,
+                       uint64_t maxPixels = kJpegPixelCap);
+
 }  // namespace mvcam

@@ -1,4 +1,5 @@
 #include "imaging/files/picture_file.h"
+#include "imaging/messages/library_messages.h"
 
 #include "imaging/files/jpeg_frame.h"
 
@@ -31,6 +32,7 @@ bool LooksLikeJpeg(const std::vector<unsigned char>& bytes) {
 
 cv::Mat DecodeOther(const std::vector<unsigned char>& bytes) {
   try {
+    const StandardErrorToTrace quiet;  // the codecs report failures on std::cerr
     return cv::imdecode(bytes, cv::IMREAD_COLOR);
   } catch (const cv::Exception&) {
     return cv::Mat();

@@ -1,4 +1,5 @@
 #include "imaging/files/save_image_file.h"
+#include "imaging/messages/library_messages.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -14,6 +15,7 @@ bool SaveImageFile(const wchar_t* path, const cv::Mat& picture) {
   std::string ansi;
   if (!ToAnsiPath(path, kImagePathBuffer, &ansi)) return false;
   try {
+    const StandardErrorToTrace quiet;  // the codecs report failures on std::cerr
     return cv::imwrite(HostPathOf(ansi), picture);
   } catch (const cv::Exception&) {
     // No writer for the extension, or a picture the writer cannot take.

@@ -1,4 +1,5 @@
 #include "imaging/files/tiff_page_writer.h"
+#include "imaging/messages/library_messages.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -122,6 +123,7 @@ bool AppendImageFileToTiff(const TiffPageWriter& writer, const wchar_t* tiffPath
   if (bytes.size() > static_cast<size_t>(INT_MAX) || !JpegIsWhole(bytes)) return false;
   cv::Mat picture;
   try {
+    const StandardErrorToTrace quiet;  // the codecs report failures on std::cerr
     picture = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data()), cv::IMREAD_COLOR);
   } catch (const cv::Exception&) {
     return false;

@@ -2,12 +2,16 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cstdint>
 #include <vector>
 
 namespace mvcam {
 
 namespace {
 constexpr int kDisc = 21;
+// Rows and columns from the edge whose ink counts as touching it for the
+// slivers (MarksThatAreNoPrint).
+constexpr int kNearEdge = 3;
 }  // namespace
 
 bool FloodBorderBand(const cv::Mat& picture, cv::Point seed, const cv::Rect& inner,
@@ -66,6 +70,68 @@ void OpenMarks(cv::Mat& marks) {
   marks = opened;
 }
 
+// The marked pixels that are no print: dark strips along the edge and
+// ticks reaching in from it (a sliver of desk or shadow the cut left), too
+// thin for the opening to keep. A marked pixel is print when the ink it
+// lies on runs on unbroken and straight across its side's band and as far
+// again into the inner rectangle (a form line drawn out to the edge): for
+// the left band along its row to column 2 x band width, and so on for each
+// side. A stroke that only just leaves the band is a sliver, and so is all
+// ink in the corners, where the bands of two sides meet: a line there runs
+// along one of the two edges.
+cv::Mat MarksThatAreNoPrint(const cv::Mat& picture, const cv::Mat& marks, const cv::Rect& inner) {
+  const int rows = picture.rows, cols = picture.cols;
+  const int left = inner.x, right = inner.x + inner.width - 1;
+  const int top = inner.y, bottom = inner.y + inner.height - 1;
+  // The column or row the ink must reach.
+  const int leftReach = 2 * left, rightReach = cols - 1 - 2 * (cols - 1 - right);
+  const int topReach = 2 * top, bottomReach = rows - 1 - 2 * (rows - 1 - bottom);
+  const auto dark = [&](int x, int y) { return picture.at<uchar>(y, x) == 0; };
+  // Per row: from which column on the left band's ink runs that far, and up
+  // to which column the right band's does (columns alike).
+  std::vector<int> fromLeft(size_t(rows), cols), toRight(size_t(rows), -1);
+  for (int y = 0; y < rows; ++y) {
+    if (left > 0 && leftReach < cols && dark(leftReach, y)) {
+      int x = leftReach;
+      while (x > 0 && dark(x - 1, y)) --x;
+      fromLeft[size_t(y)] = x;
+    }
+    if (right < cols - 1 && rightReach >= 0 && dark(rightReach, y)) {
+      int x = rightReach;
+      while (x < cols - 1 && dark(x + 1, y)) ++x;
+      toRight[size_t(y)] = x;
+    }
+  }
+  std::vector<int> fromTop(size_t(cols), rows), toBottom(size_t(cols), -1);
+  for (int x = 0; x < cols; ++x) {
+    if (top > 0 && topReach < rows && dark(x, topReach)) {
+      int y = topReach;
+      while (y > 0 && dark(x, y - 1)) --y;
+      fromTop[size_t(x)] = y;
+    }
+    if (bottom < rows - 1 && bottomReach >= 0 && dark(x, bottomReach)) {
+      int y = bottomReach;
+      while (y < rows - 1 && dark(x, y + 1)) ++y;
+      toBottom[size_t(x)] = y;
+    }
+  }
+  cv::Mat noPrint = cv::Mat::zeros(picture.size(), CV_8U);
+  for (int y = 0; y < rows; ++y) {
+    const uchar* mark = marks.ptr<uchar>(y);
+    uchar* out = noPrint.ptr<uchar>(y);
+    for (int x = 0; x < cols; ++x) {
+      if (!mark[x]) continue;
+      const bool across = y >= top && y <= bottom, down = x >= left && x <= right;
+      const bool print = (across && x < left && x >= fromLeft[size_t(y)]) ||
+                         (across && x > right && x <= toRight[size_t(y)]) ||
+                         (down && y < top && y >= fromTop[size_t(x)]) ||
+                         (down && y > bottom && y <= toBottom[size_t(x)]);
+      if (!print) out[x] = 255;
+    }
+  }
+  return noPrint;
+}
+
 }  // namespace
 
 bool RemoveBlackBorder(cv::Mat& picture, float fraction) {
@@ -86,12 +152,32 @@ bool RemoveBlackBorder(cv::Mat& picture, float fraction) {
     if (picture.at<uchar>(y, cols - 1) == 0) FloodBorderBand(picture, {cols - 1, y}, inner, marks);
   }
 
-  // Nothing marked: the opening below would keep nothing inside the
-  // picture (the frame alone cannot hold the disc there), so the picture
-  // stays as it is.
-  if (cv::countNonZero(marks) == 0) return true;
-  OpenMarks(marks);
-  cv::bitwise_or(picture, marks, picture);
+  // Slivers the binarisation left a pixel or two short of the edge count
+  // as reaching it: what the band holds of them is marked from the
+  // outermost kNearEdge rows and columns too.
+  cv::Mat nearEdge = marks.clone();
+  for (int d = 1; d < kNearEdge && d < rows && d < cols; ++d) {
+    for (int x = 0; x < cols; ++x) {
+      if (picture.at<uchar>(d, x) == 0 && !nearEdge.at<uchar>(d, x))
+        FloodBorderBand(picture, {x, d}, inner, nearEdge);
+      if (picture.at<uchar>(rows - 1 - d, x) == 0 && !nearEdge.at<uchar>(rows - 1 - d, x))
+        FloodBorderBand(picture, {x, rows - 1 - d}, inner, nearEdge);
+    }
+    for (int y = 0; y < rows; ++y) {
+      if (picture.at<uchar>(y, d) == 0 && !nearEdge.at<uchar>(y, d)) FloodBorderBand(picture, {d, y}, inner, nearEdge);
+      if (picture.at<uchar>(y, cols - 1 - d) == 0 && !nearEdge.at<uchar>(y, cols - 1 - d))
+        FloodBorderBand(picture, {cols - 1 - d, y}, inner, nearEdge);
+    }
+  }
+  if (cv::countNonZero(nearEdge) == 0) return true;
+  const cv::Mat noPrint = MarksThatAreNoPrint(picture, nearEdge, inner);
+  // Nothing marked at the edge itself: the opening would keep nothing
+  // inside the picture (the frame alone cannot hold the disc there).
+  if (cv::countNonZero(marks) > 0) {
+    OpenMarks(marks);
+    cv::bitwise_or(picture, marks, picture);
+  }
+  cv::bitwise_or(picture, noPrint, picture);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "imaging/geometry/edge_fit.h"
 #include "imaging/geometry/edge_line.h"
 #include "imaging/geometry/edge_mask.h"
+#include "imaging/geometry/faint_side.h"
 #include "imaging/geometry/median_filter.h"
 #include "imaging/geometry/rotated_rect_corners.h"
 
@@ -296,6 +297,9 @@ cv::Mat BuildPageWarp(const cv::RotatedRect& outline, cv::Size& pageSize, int me
   // the outline's sides.
   if (FitSidesInFrame(source, kFitReach / s, lines, corners) && !CrossNeighbours(lines, corners))
     return cv::Mat();
+  // A side that shows too little to be found (pale desk, shadow) is placed
+  // from the other three rather than left on the print or the desk.
+  if (PlaceFaintSide(source, lines) && !CrossNeighbours(lines, corners)) return cv::Mat();
 
   cv::Point2f centroid(0, 0);
   for (const cv::Point2f& p : corners) centroid += p;

@@ -9,6 +9,8 @@
 
 #include <ck_test/test_env.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "api/frame/error_codes.h"
@@ -147,6 +149,39 @@ TEST_F(RunCapturePipelineTest, ColourPageStraightenedToJpeg) {
   // Paper fills the page: the desk is gone.
   cv::Scalar mean = cv::mean(page);
   EXPECT_GT(mean[0], 150);
+}
+
+// The README's demo: the desk photo its virtual camera films, cut and
+// saved black and white as the demo saves it. The page comes out with
+// clean edges: no sliver of desk or shadow inside the cut turns into ink
+// along them.
+TEST_F(RunCapturePipelineTest, BlackAndWhitePageOfTheDemoHasCleanEdges) {
+  std::string font;
+  if (FILE* fc = popen("fc-match -f '%{file}' 'Liberation Serif'", "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, fc)) font += buffer;
+    pclose(fc);
+  }
+  const std::string photo = Path("desk.jpg");
+  ASSERT_EQ(std::system(("'" + ck_test::BinDir() + "/make_desk_photo' '" + font + "' '" + photo + "'").c_str()), 0);
+  holder_.displayFrame = cv::imread(photo, cv::IMREAD_COLOR);
+  ASSERT_FALSE(holder_.displayFrame.empty());
+  holder_.sourceWidth = settings_.width = holder_.displayFrame.cols;
+  holder_.sourceHeight = settings_.height = holder_.displayFrame.rows;
+  settings_.cutPageType = 1;
+  settings_.colorMode = 2;
+  ASSERT_EQ(Capture("page_bw.png"), 0);
+  const cv::Mat page = cv::imread(Path("page_bw.png"), cv::IMREAD_GRAYSCALE);
+  ASSERT_FALSE(page.empty());
+  // The form's print keeps well inside 3 % of the page's size.
+  const int bandX = page.cols * 3 / 100, bandY = page.rows * 3 / 100;
+  const cv::Mat ink = page < 125;
+  EXPECT_EQ(cv::countNonZero(ink(cv::Rect(0, 0, bandX, page.rows))), 0) << "left";
+  EXPECT_EQ(cv::countNonZero(ink(cv::Rect(page.cols - bandX, 0, bandX, page.rows))), 0) << "right";
+  EXPECT_EQ(cv::countNonZero(ink(cv::Rect(0, 0, page.cols, bandY))), 0) << "top";
+  EXPECT_EQ(cv::countNonZero(ink(cv::Rect(0, page.rows - bandY, page.cols, bandY))), 0) << "bottom";
+  // The print itself is there.
+  EXPECT_GT(cv::countNonZero(ink), page.total() / 100);
 }
 
 TEST(RunCombinedCapturePipelineTest, ComposedPictureAndNoPerspective) {

@@ -312,6 +312,13 @@ TEST_F(ReducedDrawing, OutlinesOfAReducedFrameAreInTheWholeFramesPixels) {
   const std::vector<cv::RotatedRect> expected = mvcam::SearchReducedFrame(whole, false, 0.03f);
   ASSERT_EQ(expected.size(), 1u);
   core.outlineDrawing = true;
+  // The search runs beside the drawing: the first frame is drawn with the
+  // whole frame as its outline, the next one after the search with what
+  // it found.
+  DrawReduced(jpeg, 2);
+  ASSERT_EQ(Got().outlines.size(), 1u);
+  EXPECT_EQ(Got().outlines[0].size, cv::Size2f(640, 480));
+  buffers.outlines.WaitForSearch();
   DrawReduced(jpeg, 2);
   ASSERT_EQ(Got().outlines.size(), 1u);
   const cv::RotatedRect& found = Got().outlines[0];

@@ -7,6 +7,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <w32/sync.h>
+
 namespace {
 
 using namespace displaytest;
@@ -74,8 +76,15 @@ TEST_P(ReducedFrames, OutlineModeFindsAndCutsThePageOfAReducedFrame) {
   ShowJpeg(jpeg, 1280, 960);
   ShowJpeg(jpeg, 1280, 960);
   ASSERT_GT(display_->ViewReduction(), 1);
-  ShowJpeg(jpeg, 1280, 960);
-  const std::vector<cv::Mat> cut = display_->GetCutImages();
+  // The outline is searched beside the drawing: a frame shows it once a
+  // search has finished.
+  std::vector<cv::Mat> cut;
+  for (int frame = 0; frame < 300; ++frame) {
+    ShowJpeg(jpeg, 1280, 960);
+    cut = display_->GetCutImages();
+    if (cut.size() == 1 && cut[0].cols < desk.cols) break;
+    Sleep(10);
+  }
   ASSERT_EQ(cut.size(), 1u);
   // The page, in the whole frame's pixels.
   EXPECT_NEAR(cut[0].cols, page.width, 16);

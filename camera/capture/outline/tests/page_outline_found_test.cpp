@@ -77,3 +77,35 @@ TEST(LiveOutline, SearchesAFewTimesASecondAndWhenTheSettingsChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The preview's search runs on a thread of its own: a frame is answered at
+// once with the newest outlines a finished search found for frames of its
+// size and settings (the whole frame before there is one), and a due search
+// is handed to the thread only when it is free.
+TEST(LiveOutline, InTheBackgroundAFrameGetsTheNewestFinishedSearch) {
+  const cv::Mat page = DeskWithPage({640, 480}, {150, 100, 300, 260});
+  const cv::Mat empty(480, 640, CV_8UC3, cv::Scalar(40, 40, 40));
+  const cv::Mat larger(600, 800, CV_8UC3, cv::Scalar(40, 40, 40));
+  mvcam::LiveOutlines live(mvcam::LiveOutlines::Mode::kBackground);
+  // Nothing found yet: the whole frame.
+  EXPECT_EQ(live.Update(page, false, 0.1f, 1000).at(0).size, cv::Size2f(640, 480));
+  live.WaitForSearch();
+  EXPECT_NEAR(live.Update(page, false, 0.1f, 1010).at(0).center.x, 300, 10);
+  // The page left the view: what the last search found until the next one
+  // (due after the interval) has finished.
+  const int64_t later = 1000 + mvcam::LiveOutlines::kSearchIntervalMs;
+  EXPECT_NEAR(live.Update(empty, false, 0.1f, 1100).at(0).center.x, 300, 10);
+  EXPECT_NEAR(live.Update(empty, false, 0.1f, later).at(0).center.x, 300, 10);
+  live.WaitForSearch();
+  EXPECT_EQ(live.Update(empty, false, 0.1f, later + 1).at(0).size, cv::Size2f(640, 480));
+  // Another size or setting: nothing found for it yet, so the whole frame.
+  EXPECT_EQ(live.Update(larger, false, 0.1f, later + 2).at(0).size, cv::Size2f(800, 600));
+  live.WaitForSearch();
+  EXPECT_EQ(live.Update(page, true, 0.1f, later + 3).at(0).size, cv::Size2f(640, 480));
+  live.WaitForSearch();
+  EXPECT_NEAR(live.Update(page, true, 0.1f, later + 4).at(0).center.x, 300, 10);
+}
+
+}  // namespace

@@ -123,6 +123,41 @@ TEST(RecognizeBarcodes, QrTextFollowsTheTextRules) {
   }
 }
 
+// Kanji-mode segments are Shift JIS: they come back as UTF-8, whichever
+// encoder made the code and whatever other segments it holds; the byte
+// segments beside them keep the rule for unlabelled bytes (GBK read into
+// UTF-8 so that the text is one encoding).
+TEST(RecognizeBarcodes, KanjiModeSegmentsAreShiftJis) {
+  const std::string nihongo = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
+  const std::string tesuto = "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88";   // テスト
+  struct {
+    const char* what;
+    cv::Mat code;
+    std::string text;
+  } cases[] = {
+      {"kanji alone (qrencode)", mvcam_test::KanjiQrCode("\x93\xFA\x96\x7B\x8C\xEA"), nihongo},
+      {"kanji, letters and digits (qrencode)",
+       mvcam_test::KanjiQrCode("\x93\xFA\x96\x7B\x8C\xEA" "ABC-123 " "\x83\x65\x83\x58\x83\x67"),
+       nihongo + "ABC-123 " + tesuto},
+      {"kanji without ECI (zint)", mvcam_test::ZintSymbol("-b 58", nihongo + tesuto), nihongo + tesuto},
+      {"a long text of kanji (zint)", mvcam_test::ZintSymbol("-b 58", [&] {
+         std::string t;
+         for (int i = 0; i < 40; ++i) t += nihongo + tesuto;
+         return t;
+       }()),
+       [&] {
+         std::string t;
+         for (int i = 0; i < 40; ++i) t += nihongo + tesuto;
+         return t;
+       }()},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> results;
+    ASSERT_TRUE(Read(results, mvcam_test::SideBySide({c.code}))) << c.what;
+    EXPECT_EQ(results, (std::vector<std::string>{"QR-Code", c.text})) << c.what;
+  }
+}
+
 TEST(RecognizeBarcodes, StructuredAppendGroups) {
   std::vector<cv::Mat> parts;
   for (int i = 1; i <= 3; ++i)
@@ -188,6 +223,15 @@ TEST(FlattenBackground, EvensOutShading) {
 
 TEST(FlattenBackground, HandlesTinyAndEmptyPictures) {
   EXPECT_TRUE(mvcam::FlattenBackground(cv::Mat(), 131, 30).empty());
+  // Every size whose tenth rounds to nothing or to a pixel, halves
+  // included (5 pixels is half a pixel at a tenth).
+  for (int w = 1; w <= 26; ++w)
+    for (int h = 1; h <= 26; ++h) {
+      const cv::Mat small(h, w, CV_8UC1, cv::Scalar(200));
+      cv::Mat flat;
+      ASSERT_NO_THROW(flat = mvcam::FlattenBackground(small, 131, 30)) << w << "x" << h;
+      EXPECT_EQ(flat.size(), small.size());
+    }
   for (int channels : {1, 2, 3, 4}) {
     const cv::Mat tiny(3, 4, CV_8UC(channels), cv::Scalar::all(9));
     const cv::Mat flat = mvcam::FlattenBackground(tiny, 131, 30);
@@ -210,12 +254,15 @@ cv::Mat LargeFrame(const std::vector<std::pair<cv::Mat, cv::Point>>& symbols) {
 
 // A camera frame's steps read everything that reading the whole frame as
 // it is, then flattened, reads: symbols found at half size, a symbol too
-// fine for half size, and nothing.
+// fine for half size (read in the whole frame's quicker look), and nothing.
 TEST(RecognizeBarcodes, StepsThroughALargeFrameReadEverythingTheWholeFrameGives) {
   const cv::Mat qr = mvcam_test::QrCode("FRAME-QR-1");
   const cv::Mat code128 = mvcam_test::ZintSymbol("-b 20", "CK-2024-0077");
-  cv::Mat fine;  // two pixels a module: one when halved
-  cv::resize(mvcam_test::QrCode("FINE-QR"), fine, cv::Size(), 1.0 / 3, 1.0 / 3, cv::INTER_NEAREST);
+  // Four pixels a module, as soft as a camera sees it: two when halved,
+  // too fine for the half-size look.
+  cv::Mat fine;
+  cv::resize(mvcam_test::QrCode("FINE-QR"), fine, cv::Size(), 4.0 / 6, 4.0 / 6, cv::INTER_AREA);
+  cv::GaussianBlur(fine, fine, cv::Size(3, 3), 0.8);
   using Symbols = std::map<std::string, std::string>;
   struct Case {
     const char* name;

@@ -36,6 +36,12 @@ cv::Mat QrCode(const std::string& bytes) {
   return RunTool("qrencode -8 -s 6 -m 2 -r '" + WriteData(dir, bytes) + "' -o '" + out + "'", out);
 }
 
+cv::Mat KanjiQrCode(const std::string& shiftJisBytes) {
+  const std::string dir = ck_test::MakeTempDir("qr");
+  const std::string out = dir + "/code.png";
+  return RunTool("qrencode -k -s 6 -m 2 -r '" + WriteData(dir, shiftJisBytes) + "' -o '" + out + "'", out);
+}
+
 cv::Mat ZintSymbol(const std::string& options, const std::string& data) {
   const std::string dir = ck_test::MakeTempDir("zint");
   const std::string out = dir + "/code.png";

@@ -12,6 +12,11 @@ namespace mvcam_test {
 // A QR code holding `bytes` in 8-bit mode (no ECI), grey.
 cv::Mat QrCode(const std::string& bytes);
 
+// A QR code of Shift JIS `bytes` as qrencode encodes it with its kanji
+// mode on: characters of the kanji set in kanji segments, the rest in
+// other segments, no ECI.
+cv::Mat KanjiQrCode(const std::string& shiftJisBytes);
+
 // A symbol made by zint with `options` (for example "-b 58 --eci=26")
 // holding `data`, grey.
 cv::Mat ZintSymbol(const std::string& options, const std::string& data);

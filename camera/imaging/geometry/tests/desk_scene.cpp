@@ -56,6 +56,25 @@ DeskPhoto RenderDeskScene(const DeskScene& scene) {
   }
   Scene look = scene.look;
   look.frame = scene.frame;
+  if (scene.faintSide >= 0 && scene.faintSide < 4) {
+    // The pale band lies along the side, from the side to some way beyond
+    // it and from corner to corner: the desk beside the other sides stays
+    // as it is.
+    const cv::Point2f a = photo.corners[size_t(scene.faintSide)], b = photo.corners[size_t((scene.faintSide + 1) % 4)];
+    const cv::Point2f centre = (photo.corners[0] + photo.corners[1] + photo.corners[2] + photo.corners[3]) * 0.25f;
+    cv::Point2f n(-(b - a).y, (b - a).x);
+    n *= float(1 / cv::norm(n));
+    if (n.dot(centre - a) > 0) n = -n;
+    look.paleLine = cv::Vec3f(n.x, n.y, -(n.x * a.x + n.y * a.y));
+    look.paleInside = 0;
+    look.paleOutside = scene.frame.height * 0.05f;
+    look.paleSoftness = scene.frame.height * 0.04f;
+    look.paleFadeOut = scene.frame.height * 0.25f;  // no edge of its own: light, not a cloth
+    // From corner to corner of the side, fading out beyond them.
+    const float sa = -n.y * a.x + n.x * a.y, sb = -n.y * b.x + n.x * b.y;
+    look.paleFrom = std::min(sa, sb);
+    look.paleTo = std::max(sa, sb);
+  }
   photo.frame = RenderScene(look, {photo.corners});
   return photo;
 }
@@ -175,6 +194,58 @@ std::vector<DeskScene> PageCutScenes(cv::Size frame) {
     s.fill = 0.72f;
     s.shift = cv::Point2f(690 * k, -40 * k);
     s.look.seed = 23;
+    scenes.push_back(s);
+  }
+  return scenes;
+}
+
+std::vector<DeskScene> FaintEdgeScenes(cv::Size frame) {
+  const float k = frame.width / 2592.0f;
+  const float W = float(frame.width), H = float(frame.height);
+  struct Variant {
+    const char* name;
+    int side;         // the faint side of the sheet: 0 top, 1 right, 2 bottom, 3 left
+    float turn, pitch, roll, fill;
+    bool wood, pattern;
+    double falloff;
+    bool shadow;      // the pale side also lies in a shadow
+    unsigned seed;
+  };
+  const Variant variants[] = {
+      {"pale cloth left, wood desk", 3, 6, 5, 0, 0.68f, true, false, 0.0, false, 41},
+      {"pale cloth right, wood desk, lamp", 1, -9, 7, 3, 0.66f, true, false, 0.35, false, 43},
+      {"pale cloth below, woven mat", 2, 4, 8, -4, 0.64f, false, true, 0.0, false, 47},
+      {"pale cloth above, woven mat, lamp", 0, -14, -6, 5, 0.62f, false, true, 0.3, false, 53},
+      {"shadowed pale side left, wood desk, lamp", 3, 12, 9, -3, 0.66f, true, false, 0.4, true, 59},
+      {"pale cloth right, turned sheet, wood desk", 1, 24, 6, 0, 0.6f, true, false, 0.2, false, 61},
+  };
+  std::vector<DeskScene> scenes;
+  for (const Variant& v : variants) {
+    DeskScene s;
+    s.name = std::string("faint edge: ") + v.name;
+    s.frame = frame;
+    s.turn = v.turn;
+    s.pitch = v.pitch;
+    s.roll = v.roll;
+    s.fill = v.fill;
+    s.look.noise = 2;
+    s.look.blur = 0.8;
+    s.look.desk = v.wood ? cv::Scalar(60, 100, 150) : cv::Scalar(95, 105, 115);
+    s.look.deskTexture = v.wood;
+    s.look.deskPattern = v.pattern;
+    s.look.lightFalloff = v.falloff;
+    s.look.seed = v.seed;
+    // The desk beside one side as pale as the paper: that side shows about
+    // a tenth of the others' contrast.
+    s.look.deskFar = cv::Scalar(226, 230, 233);
+    s.faintSide = v.side;
+    if (v.shadow) {
+      // Left of x = 0.3 W in shadow.
+      s.look.shadowFrom = cv::Vec2f(W * 0.3f, 0);
+      s.look.shadowTo = cv::Vec2f(W * 0.3f, H);
+      s.look.shadowDepth = 0.3;
+      s.look.shadowSoftness = 120 * k;
+    }
     scenes.push_back(s);
   }
   return scenes;

@@ -24,6 +24,8 @@ struct DeskScene {
   float fill = 0.75f;          // the sheet's longer side as a share of the frame height, seen from above
   cv::Point2f shift{0, 0};     // of the sheet's centre from the frame centre, in frame pixels
   Scene look;                  // desk, paper, print, light, shadow, noise (frame is set from `frame`)
+  int faintSide = -1;          // 0 top, 1 right, 2 bottom, 3 left side of the sheet as printed: the
+                               // desk beside it as pale as look.deskFar (its pale band is set here)
 };
 
 // The frame and the sheet's corners in it (top left, top right, bottom
@@ -39,6 +41,11 @@ DeskPhoto RenderDeskScene(const DeskScene& scene);
 // perspective, uneven light, textured and light desks, shadows, a faint
 // edge and a corner outside the frame. `frame` sets their size.
 std::vector<DeskScene> PageCutScenes(cv::Size frame = cv::Size(2592, 1944));
+
+// Scenes in which one side of the page is faint: the desk beside it pale
+// as paper or the side in shadow, on a wood or patterned desk, often with
+// lamp light falling off across the page; the other three sides show well.
+std::vector<DeskScene> FaintEdgeScenes(cv::Size frame = cv::Size(2592, 1944));
 
 // How well a perspective correction (3 x 3 transform from frame pixels to
 // an upright page of `pageSize`) cut the sheet.

@@ -27,6 +27,22 @@ TEST(PageCutAccuracy, EveryDeskSceneIsCutToItsCornersAndProportions) {
   }
 }
 
+// One side faint (the desk beside it as pale as the paper, or in shadow):
+// the side is placed from the other three, not left on the print or the
+// desk, and every corner comes within 1.5 % of the page's diagonal.
+TEST(PageCutAccuracy, AFaintSideIsPlacedFromTheOtherThree) {
+  for (const mvcam_test::DeskScene& scene : mvcam_test::FaintEdgeScenes()) {
+    SCOPED_TRACE(scene.name);
+    const mvcam_test::DeskPhoto photo = mvcam_test::RenderDeskScene(scene);
+    cv::RotatedRect outline;
+    ASSERT_TRUE(mvcam::FindDocumentOutline(outline, 9, 3, 0.2f, 0.01f, photo.frame, 8.0));
+    cv::Size size;
+    const cv::Mat transform = mvcam::ComputePageWarp(outline, size, 9, 0, 0.2f, photo.frame, 8.0, 3);
+    const mvcam_test::CutFigures figures = mvcam_test::MeasureCut(transform, size, photo, scene.sheet);
+    EXPECT_LT(figures.cornerError, 0.015);
+  }
+}
+
 // A camera square above the page sees no perspective: the figures are
 // those of the sheet, whichever way it is turned.
 TEST(PageCutAccuracy, SceneCornersFollowTheCamera) {

@@ -38,8 +38,43 @@ cv::Mat PrintedPage(cv::Size size, const Scene& scene, cv::RNG& rng) {
   return page;
 }
 
-cv::Mat Desk(const Scene& scene, cv::RNG& rng) {
+double SmoothStep(double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return t * t * (3 - 2 * t);
+}
+
+// The desk's own colour, as pale as deskFar in the pale band.
+cv::Mat DeskColour(const Scene& scene) {
   cv::Mat desk(scene.frame, CV_8UC3, scene.desk);
+  const cv::Vec3f& line = scene.paleLine;
+  if (line[0] == 0 && line[1] == 0) return desk;
+  const double soft = std::max(1.0f, scene.paleSoftness);
+  for (int y = 0; y < desk.rows; ++y) {
+    cv::Vec3b* row = desk.ptr<cv::Vec3b>(y);
+    for (int x = 0; x < desk.cols; ++x) {
+      const double d = line[0] * x + line[1] * y + line[2];
+      const double along = -line[1] * x + line[0] * y;
+      const double fade = std::max(soft, double(scene.paleFadeOut));
+      const double t = SmoothStep((d + scene.paleInside + soft) / soft) * SmoothStep((scene.paleOutside + fade - d) / fade) *
+                       SmoothStep((along - scene.paleFrom + soft) / soft) * SmoothStep((scene.paleTo + soft - along) / soft);
+      for (int c = 0; c < 3; ++c) row[x][c] = cv::saturate_cast<uchar>(scene.desk[c] * (1 - t) + scene.deskFar[c] * t);
+    }
+  }
+  return desk;
+}
+
+cv::Mat Desk(const Scene& scene, cv::RNG& rng) {
+  cv::Mat desk = DeskColour(scene);
+  if (scene.deskPattern) {
+    // A woven mat: checks of a few pixels, a little darker and lighter.
+    for (int y = 0; y < desk.rows; ++y) {
+      cv::Vec3b* row = desk.ptr<cv::Vec3b>(y);
+      for (int x = 0; x < desk.cols; ++x) {
+        const int d = ((x / 6 + y / 6) % 2 == 0) ? 10 : -10;
+        for (int c = 0; c < 3; ++c) row[x][c] = cv::saturate_cast<uchar>(row[x][c] + d);
+      }
+    }
+  }
   if (!scene.deskTexture) return desk;
   // Wood-like grain: slow bands along x with a little noise across.
   cv::Mat grain(scene.frame, CV_32F);

@@ -24,6 +24,18 @@ struct Scene {
   cv::Scalar paper{238, 240, 242};    // BGR
   bool text = true;                   // lines of print on the page
   bool deskTexture = false;           // wood-like streaks on the desk
+  bool deskPattern = false;           // a woven mat's fine checks on the desk
+  // Where the desk is as pale as deskFar (a cloth, or a bright patch under
+  // the lamp): a band along the line a x + b y + c = 0 (a, b a unit
+  // normal; off when both are 0), from paleInside behind it to paleOutside
+  // in front of it, fading to `desk` over paleSoftness pixels on each side.
+  cv::Scalar deskFar{0, 0, 0};
+  // Along the line (s = -b x + a y) the band runs from paleFrom to paleTo,
+  // fading out over paleSoftness beyond each end.
+  cv::Vec3f paleLine{0, 0, 0};
+  float paleInside = 0, paleOutside = 0, paleSoftness = 1;
+  float paleFrom = -1e9f, paleTo = 1e9f;
+  float paleFadeOut = 0;  // the fade beyond paleOutside when larger than paleSoftness
   double noise = 0;                   // sigma of Gaussian sensor noise
   double blur = 0;                    // sigma of the lens blur, frame pixels
   double lightFalloff = 0;            // 0..1: darkening towards one frame corner
