@@ -76,7 +76,7 @@ const Manual kManuals[] = {
     {"libtasn1", "/usr/share/doc/libtasn1-doc/libtasn1.pdf"},
     {"shared_mime_info", "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"},
     {"fontconfig_user", "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz"},
-    {"bzip2", "/usr/share/doc/bzip2-doc/manual.pdf.gz"},
+    {"bzip2", "/usr/share/doc/bzip2/manual.pdf.gz"},
     {"nettle", "/usr/share/doc/nettle-dev/nettle.pdf.gz"},
 };
 
