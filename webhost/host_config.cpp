@@ -44,6 +44,20 @@ std::optional<HostConfig> ParseHostConfig(const std::string& text, std::string* 
       return fail("maxMessageBytes must be 256 to 16 MiB");
     c.maxMessageBytes = j["maxMessageBytes"].get<size_t>();
   }
+  struct Range {
+    const char* key;
+    int64_t lo, hi;
+  };
+  for (Range r : {Range{"maxFrameRate", 1, 120}, Range{"maxFrameBytes", 64 << 10, 32 << 20},
+                  Range{"maxInputRate", 10, 10000}}) {
+    if (!j.contains(r.key)) continue;
+    if (!j[r.key].is_number_integer() || j[r.key].get<int64_t>() < r.lo || j[r.key].get<int64_t>() > r.hi)
+      return fail(std::string(r.key) + " must be " + std::to_string(r.lo) + " to " + std::to_string(r.hi));
+    int64_t v = j[r.key].get<int64_t>();
+    if (std::string(r.key) == "maxFrameRate") c.maxFrameRate = static_cast<int>(v);
+    else if (std::string(r.key) == "maxFrameBytes") c.maxFrameBytes = static_cast<size_t>(v);
+    else c.maxInputRate = static_cast<int>(v);
+  }
   return c;
 }
 

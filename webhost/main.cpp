@@ -3,6 +3,7 @@
 //   control_host --register <library>     call the library's DllRegisterServer
 //   control_host --unregister <library>   call its DllUnregisterServer
 #include "host_config.h"
+#include "page_presenter.h"
 #include "page_thread.h"
 #include "server.h"
 
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
   boost::asio::io_context io;
   int rc = 0;
   {
+    // The presenter outlives the page thread, which releases the controls.
+    webhost::PagePresenter presenter(*config);
     webhost::PageThread page;
     webhost::Server server(io, *config, page);
     uint16_t port = server.Listen();

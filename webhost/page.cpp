@@ -1,6 +1,9 @@
 #include "page.h"
 
+#include "page_presenter.h"
 #include "script_values.h"
+
+#include <w32/presenter.h>
 
 #include <w32/reg.h>
 #include <w32/unicode.h>
@@ -84,13 +87,16 @@ struct Page::Control {
   HWND site = nullptr;
 
   ~Control() {
+    if (site)
+      if (PagePresenter* presenter = PagePresenter::Current()) presenter->Remove(site);
     if (point && cookie) point->Unadvise(cookie);
     if (ole) ole->Close(OLECLOSE_NOSAVE);
     if (site) DestroyWindow(site);
   }
 };
 
-Page::Page(const HostConfig& config, Send send) : config_(config), send_(std::move(send)) {}
+Page::Page(const HostConfig& config, Outlet outlet)
+    : config_(config), outlet_(std::move(outlet)), send_(outlet_.text) {}
 
 Page::~Page() { ReleaseAll(); }
 
@@ -106,6 +112,7 @@ void Page::Handle(const Request& r) {
     case Request::Op::kCreate: Create(r); break;
     case Request::Op::kCall: Call(r); break;
     case Request::Op::kResize: Resize(r); break;
+    case Request::Op::kInput: Input(r); break;
     case Request::Op::kRelease:
       if (!controls_.count(r.handle)) {
         send_(EncodeFailure(r.id, E_INVALIDARG));
@@ -188,17 +195,23 @@ void Page::Create(const Request& r) {
     if (FAILED(control->point->Advise(static_cast<IDispatch*>(sink.Get()), &control->cookie)))
       control->point = nullptr;
   }
-  // The control's site: a top-level window of its own, never shown.
+  // The control's site: a frameless top-level window of its own, shown
+  // in the page by the presenter.
   RegisterSiteClass();
-  control->site = CreateWindowExW(0, L"ControlHostSite", progId.c_str(), WS_OVERLAPPEDWINDOW, 0, 0,
+  control->site = CreateWindowExW(0, L"ControlHostSite", progId.c_str(), WS_POPUP | WS_VISIBLE, 0, 0,
                                   config_.windowWidth, config_.windowHeight, nullptr, nullptr,
                                   nullptr, nullptr);
+
   if (SUCCEEDED(control->dispatch.As(&control->ole)) && control->site) {
     RECT rect{0, 0, config_.windowWidth, config_.windowHeight};
     control->ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, control->site, &rect);
   }
+  HWND site = control->site;
   controls_[handle] = std::move(control);
   send_(EncodeSuccess(r.id, {{"handle", handle}, {"methods", methods}, {"events", events}}));
+  // Its windows go to the page after the answer that names the control.
+  if (site)
+    if (PagePresenter* presenter = PagePresenter::Current()) presenter->Add(site, handle, outlet_);
 }
 
 void Page::Call(const Request& r) {
@@ -252,6 +265,38 @@ void Page::Resize(const Request& r) {
   if (SUCCEEDED(hr)) hr = inplace->SetObjectRects(&rect, &rect);
   if (FAILED(hr)) send_(EncodeFailure(r.id, hr));
   else send_(EncodeSuccess(r.id));
+}
+
+// A person's input over one of the control's windows: only a window that
+// is a layer of this control (its site, or a window it owns), as that
+// window's own input.
+void Page::Input(const Request& r) {
+  auto it = controls_.find(r.handle);
+  PagePresenter* presenter = PagePresenter::Current();
+  if (it == controls_.end() || !presenter) return;
+  HWND window = reinterpret_cast<HWND>(static_cast<intptr_t>(r.input.window));
+  if (!presenter->IsLayerOf(it->second->site, window)) return;
+  const InputEvent& in = r.input;
+  switch (in.type) {
+    case InputEvent::Type::kMouse: {
+      static const UINT downs[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
+      static const UINT ups[] = {WM_LBUTTONUP, WM_MBUTTONUP, WM_RBUTTONUP};
+      UINT message = in.event == InputEvent::Event::kDown  ? downs[in.button]
+                     : in.event == InputEvent::Event::kUp  ? ups[in.button]
+                     : in.event == InputEvent::Event::kMove ? WM_MOUSEMOVE
+                                                             : WM_MOUSEWHEEL;
+      w32::present::PresentMouse(window, message, in.x, in.y, in.delta);
+      break;
+    }
+    case InputEvent::Type::kKey:
+      w32::present::PresentKey(window, static_cast<UINT>(in.vk), in.event == InputEvent::Event::kDown);
+      break;
+    case InputEvent::Type::kChar:
+      // Outside the basic plane a character is two UTF-16 units; wchar_t is
+      // 32 bits here, so it goes whole.
+      w32::present::PresentChar(window, static_cast<wchar_t>(in.ch));
+      break;
+  }
 }
 
 void Page::Release(int64_t handle) {

@@ -4,6 +4,7 @@
 
 #include "host_config.h"
 #include "message_codec.h"
+#include "outlet.h"
 
 #include <w32/com.h>
 #include <w32/com/control.h>
@@ -18,7 +19,7 @@ namespace webhost {
 class Page : public std::enable_shared_from_this<Page> {
  public:
   using Send = std::function<void(std::string)>;
-  Page(const HostConfig& config, Send send);
+  Page(const HostConfig& config, Outlet outlet);
   ~Page();
 
   void Handle(const Request& request);
@@ -32,8 +33,10 @@ class Page : public std::enable_shared_from_this<Page> {
   void Call(const Request& r);
   void Resize(const Request& r);
   void Release(int64_t handle);
+  void Input(const Request& r);
 
   const HostConfig& config_;
+  Outlet outlet_;
   Send send_;
   int64_t nextHandle_ = 1;
   std::map<int64_t, std::unique_ptr<Control>> controls_;

@@ -2,6 +2,7 @@
 
 #include "message_codec.h"
 #include "page.h"
+#include "page_presenter.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
@@ -10,7 +11,10 @@
 #include <boost/beast/websocket.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
+#include <fstream>
+#include <sstream>
 
 namespace webhost {
 
@@ -54,12 +58,20 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
     ws_.read_message_max(config_.maxMessageBytes);
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     std::weak_ptr<PageSocket> weak = shared_from_this();
-    page_ = std::make_shared<Page>(config_, [weak](std::string text) {
-      if (auto self = weak.lock())
-        net::post(self->ws_.get_executor(), [self, text = std::move(text)]() mutable {
-          self->Queue(std::move(text));
-        });
-    });
+    auto pending = pending_;
+    auto post = [weak, pending](std::string data, bool binary) {
+      auto self = weak.lock();
+      if (!self) return;
+      *pending += data.size();
+      net::post(self->ws_.get_executor(), [self, data = std::move(data), binary]() mutable {
+        self->Queue(std::move(data), binary);
+      });
+    };
+    Outlet outlet;
+    outlet.text = [post](std::string text) { post(std::move(text), false); };
+    outlet.binary = [post](std::string data) { post(std::move(data), true); };
+    outlet.pending = [pending] { return pending->load(); };
+    page_ = std::make_shared<Page>(config_, std::move(outlet));
     ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return self->Gone();
       self->Read();
@@ -75,6 +87,8 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
       self->buffer_.consume(self->buffer_.size());
       auto request = DecodeRequest(text);
       if (!request) return self->Refuse(websocket::close_code::policy_error);
+      // Input past the page's rate is dropped, as a flooded queue would.
+      if (request->op == Request::Op::kInput && !self->TakeInputToken()) return self->Read();
       std::shared_ptr<Page> page = self->page_;
       self->thread_.Post([page, r = std::move(*request)] { page->Handle(r); });
       self->Read();
@@ -93,28 +107,52 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
     thread_.Post([page] { page->ReleaseAll(); });
   }
 
-  void Queue(std::string text) {
-    if (!page_) return;
-    outbox_.push_back(std::move(text));
+  void Queue(std::string data, bool binary) {
+    if (!page_) {
+      *pending_ -= data.size();
+      return;
+    }
+    outbox_.push_back(Outgoing{std::move(data), binary});
     if (outbox_.size() == 1) Write();
   }
 
   void Write() {
-    ws_.text(true);
-    ws_.async_write(net::buffer(outbox_.front()),
+    ws_.text(!outbox_.front().binary);
+    ws_.binary(outbox_.front().binary);
+    ws_.async_write(net::buffer(outbox_.front().data),
                     [self = shared_from_this()](beast::error_code ec, size_t) {
                       if (ec) return self->Gone();
+                      *self->pending_ -= self->outbox_.front().data.size();
                       self->outbox_.pop_front();
                       if (!self->outbox_.empty()) self->Write();
                     });
   }
+
+  // A token bucket of maxInputRate a second, one second's worth deep.
+  bool TakeInputToken() {
+    auto now = std::chrono::steady_clock::now();
+    double rate = config_.maxInputRate;
+    tokens_ = std::min(rate, tokens_ + rate * std::chrono::duration<double>(now - refilled_).count());
+    refilled_ = now;
+    if (tokens_ < 1.0) return false;
+    tokens_ -= 1.0;
+    return true;
+  }
+
+  struct Outgoing {
+    std::string data;
+    bool binary;
+  };
 
   websocket::stream<beast::tcp_stream> ws_;
   const HostConfig& config_;
   PageThread& thread_;
   beast::flat_buffer buffer_;
   std::shared_ptr<Page> page_;
-  std::deque<std::string> outbox_;
+  std::deque<Outgoing> outbox_;
+  std::shared_ptr<std::atomic<size_t>> pending_ = std::make_shared<std::atomic<size_t>>(0);
+  double tokens_ = config_.maxInputRate;
+  std::chrono::steady_clock::time_point refilled_ = std::chrono::steady_clock::now();
 };
 
 // The first request of a connection: the upgrade to a page's WebSocket, or
@@ -151,13 +189,39 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     }
     if (req.method() == http::verb::get && req.target() == "/control.js")
       return Answer(req, http::status::ok, "application/javascript; charset=utf-8", ControlScript());
+    if (req.method() == http::verb::get && req.target().substr(0, 6) == "/file/") return ServeDocument(req);
     Answer(req, http::status::not_found, "text/plain", "not found\n");
   }
 
+  // A file a control opened for the person: only by the token the page was
+  // given, and only while the host still knows it.
+  void ServeDocument(const http::request<http::string_body>& req) {
+    std::string token(req.target().substr(6));
+    PagePresenter* presenter = PagePresenter::Current();
+    auto doc = presenter ? presenter->FindDocument(token) : std::nullopt;
+    if (!doc) return Answer(req, http::status::not_found, "text/plain", "not found\n");
+    std::ifstream in(doc->hostPath, std::ios::binary);
+    std::stringstream body;
+    body << in.rdbuf();
+    if (!in) return Answer(req, http::status::not_found, "text/plain", "not found\n");
+    std::string disposition;
+    if (!doc->picture) {
+      std::string quoted;
+      static const char hex[] = "0123456789ABCDEF";
+      for (unsigned char c : doc->name) {
+        if (isalnum(c) || c == '.' || c == '-' || c == '_') quoted.push_back(static_cast<char>(c));
+        else quoted += std::string("%") + hex[c >> 4] + hex[c & 15];
+      }
+      disposition = "attachment; filename*=UTF-8''" + quoted;
+    }
+    Answer(req, http::status::ok, doc->type.c_str(), body.str(), disposition);
+  }
+
   void Answer(const http::request<http::string_body>& req, http::status status, const char* type,
-              const std::string& body) {
+              const std::string& body, const std::string& disposition = "") {
     auto res = std::make_shared<http::response<http::string_body>>(status, req.version());
     res->set(http::field::content_type, type);
+    if (!disposition.empty()) res->set(http::field::content_disposition, disposition);
     res->set(http::field::cache_control, "no-store");
     res->keep_alive(false);
     res->body() = body;

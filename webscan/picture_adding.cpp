@@ -209,7 +209,7 @@ int CMyVideo::RotateCheckedPictures(int type) {
     if (record.path.empty()) return 0;
     if (RotateFile(record.path, type)) ReplaceThumbnail(record.path, record.id);
   }
-  if (!any) MessageBoxW(nullptr, L"请先选择缩略图！", L"提示", MB_OK);
+  if (!any) MessageBoxW(m_hWnd, L"请先选择缩略图！", L"提示", MB_OK);
   return 1;
 }
 

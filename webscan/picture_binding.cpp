@@ -209,7 +209,7 @@ int CMyVideo::SingleSpecialItem() {
       chosen = i;
     }
   if (count > 1) {
-    MessageBoxW(nullptr, L"特殊权限下替换图片关系时每次只能选择一张图片进行操作，请知悉！", L"温馨提示",
+    MessageBoxW(m_hWnd, L"特殊权限下替换图片关系时每次只能选择一张图片进行操作，请知悉！", L"温馨提示",
                 MB_OK);
     return -2;
   }
@@ -222,7 +222,7 @@ bool CMyVideo::ConfirmSpecial(const PictureRecord& x) {
   const wchar_t* text = x.kind == 1
       ? L"该图片是主材料图片，如果替换关系则此主图片对应材料下的所有有关图片将被删除！"
       : L"该图片是从图片，如果替换关系则与此图片相关的所有从图片将被删除";
-  return MessageBoxW(nullptr, text, L"温馨提示", MB_OKCANCEL) == IDOK;
+  return MessageBoxW(m_hWnd, text, L"温馨提示", MB_OKCANCEL) == IDOK;
 }
 
 void CMyVideo::RecordRebinding(PictureRecord* x) {

@@ -99,7 +99,7 @@ void CMyVideo::DeleteItem(int id) {
     ++repaints;
     UpdateCounter();
   } else {
-    MessageBoxW(nullptr, L"删除失败！", L"提示", MB_OK);
+    MessageBoxW(m_hWnd, L"删除失败！", L"提示", MB_OK);
     RebuildThumbnails();
     UpdateCounter();
   }
@@ -150,7 +150,7 @@ void CMyVideo::SpecialDelete() {
   } else {
     bool main = x->kind == 1;
     int answer = MessageBoxW(
-        nullptr,
+        m_hWnd,
         main ? L"该图片是主材料图片，如果删除则此主图片对应材料下的所有有关图片将被删除！"
              : L"该图片是从图片，如果删除则与此图片相关的所有从图片将被删除！",
         L"温馨提示", MB_OKCANCEL);

@@ -37,7 +37,7 @@ PictureRecord* RecordById(int id) {
   return nullptr;
 }
 
-void ShowMessage(const std::wstring& text) { MessageBoxW(nullptr, text.c_str(), L"", MB_OK); }
+void ShowMessage(const std::wstring& text, HWND owner) { MessageBoxW(owner, text.c_str(), L"", MB_OK); }
 
 // ---------------------------------------------------------------- list 208
 
@@ -145,14 +145,14 @@ void CListCtrlEx::OnLButtonDblClk(POINT point) {
       // The picture viewer and the desktop's opener alike: the file is
       // handed over as one argument, no command line is built from it.
       INT_PTR result = reinterpret_cast<INT_PTR>(
-          ShellExecuteW(nullptr, L"open", record->path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+          ShellExecuteW(owner_->m_hWnd, L"open", record->path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
       if (result <= 32) {
         wchar_t text[128];
         swprintf(text, 128,
                  IsPictureFile(record->path) ? L"打开失败，error:[%d]\n"
                                              : L"打开失败，未找到对应软件，error:[%d]\n",
                  static_cast<int>(result));
-        ShowMessage(text);
+        ShowMessage(text, owner_->m_hWnd);
       }
     }
   }
@@ -329,7 +329,7 @@ namespace {
 void AutoBindClicked(w32::ui::CButton* box, int otherMode, int* mode) {
   if (otherMode) {
     box->SetCheck(BST_UNCHECKED);
-    MessageBoxW(nullptr, L"主材料和附加材料不能同时选择！", L"提示", MB_OK);
+    MessageBoxW(::GetParent(box->m_hWnd), L"主材料和附加材料不能同时选择！", L"提示", MB_OK);
     return;
   }
   *mode = box->GetCheck() == BST_CHECKED ? 1 : 0;

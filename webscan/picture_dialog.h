@@ -165,6 +165,6 @@ class CMyVideo : public w32::ui::CDialogEx {
 
 // A picture of its own file: deleting it (and its name) is safe in tests.
 PictureRecord* RecordById(int id);
-void ShowMessage(const std::wstring& text);
+void ShowMessage(const std::wstring& text, HWND owner = nullptr);
 
 }  // namespace velmora

@@ -129,13 +129,13 @@ int SelectFileWorker(CMyVideo& dialog, const SelectFileRequest& request) {
     if (IsPictureFile(chosen) && size > request.picMaxKB) {
       wchar_t text[128];
       swprintf(text, 128, L"温馨提示：该图片大小超过[%d]MB，请重新选择！\n", request.picMaxKB / 1000);
-      ShowMessage(text);
+      ShowMessage(text, request.owner);
       return 0;
     }
     if (!IsPictureFile(chosen) && size > request.fileMaxKB) {
       wchar_t text[128];
       swprintf(text, 128, L"温馨提示：该文件大小超过[%d]MB，请重新选择！\n", request.fileMaxKB / 1000);
-      ShowMessage(text);
+      ShowMessage(text, request.owner);
       return 0;
     }
     struct stat st;

@@ -138,6 +138,11 @@ HRESULT GpyCamera::StartPlay2(LONG vertical, LONG device) {
   }
   if (device < 0 || device >= kavListDevices()) return E_FAIL;
   if (!kavOpenDevice(device, nullptr)) return E_FAIL;
+  // The frames are painted into the control's own window; on a screen they
+  // show over the emptied text window, which draws nothing of its own. A
+  // window tree composed for a presenter lays children over their parent,
+  // so the text window steps aside while the picture plays.
+  if (static_) ShowWindow(static_, SW_HIDE);
   jpegQuality_ = 75;
   kavSetColorMode(device, 0);
   kavSetRotate(device, vertical ? 90 : 0);
@@ -153,6 +158,7 @@ void GpyCamera::StopPlay() {
   if (preview_.joinable()) preview_.join();
   if (device_ >= 0) kavCloseDevice(device_);
   device_ = -1;
+  if (static_ && IsWindow(static_)) ShowWindow(static_, SW_SHOWNA);
 }
 
 void GpyCamera::PreviewLoop(int device) {

@@ -2,6 +2,8 @@
 // GetDeviceCaps, and what every drawing function asks of a context.
 #include "gdi/device_context.h"
 
+#include "user/presenter_notice.h"
+
 #include <w32/error.h>
 #include <w32/user.h>
 
@@ -15,6 +17,7 @@ PixelView DeviceContext::View() const {
     if (!state.bitmap || !state.bitmap->surface) return PixelView{};
     return state.bitmap->surface->View();
   }
+  if (target == Target::Window) touched = true;
   return surface ? surface->View() : PixelView{};
 }
 
@@ -94,6 +97,21 @@ void DestroyDc(const std::shared_ptr<DeviceContext>& dc) {
   }
   if (owned) RemoveObject(owned->handle);
   RemoveObject(dc->handle);
+  // A window's context that drew is done: a presenter may show the result.
+  if (dc->target == DeviceContext::Target::Window && dc->touched && dc->hwnd &&
+      user::PresenterActive()) {
+    RECT area{0, 0, 0, 0};
+    GetClientRect(dc->hwnd, &area);
+    auto clip = [&area](const RECT& c) {
+      area.left = std::max(area.left, c.left);
+      area.top = std::max(area.top, c.top);
+      area.right = std::min(area.right, c.right);
+      area.bottom = std::min(area.bottom, c.bottom);
+    };
+    if (dc->hasPaintClip) clip(dc->paintClip);
+    if (dc->state.hasClip) clip(dc->state.clip);
+    user::NoticeClientDamage(dc->hwnd, area);
+  }
 }
 
 std::shared_ptr<GdiObject> SelectInto(DeviceContext& dc, const std::shared_ptr<GdiObject>& object) {

@@ -47,6 +47,7 @@ class DeviceContext : public GdiObject {
   bool hasPaintClip = false;        // BeginPaint: only the invalid area
   RECT paintClip{};
   bool ownDc = false;               // a CS_OWNDC window's lasting context
+  mutable bool touched = false;     // its pixels were reached (window contexts)
   DcState state;
   std::vector<DcState> saved;
 

@@ -8,6 +8,7 @@
 // itself; owned windows go first.
 #include "user/ansi_text.h"
 #include "user/messaging.h"
+#include "user/presenter_notice.h"
 #include "user/user_lock.h"
 #include "user/window.h"
 
@@ -198,7 +199,9 @@ HWND Create(const CreateArgs& a) {
   SendNotifyParent(hwnd, WM_CREATE);
   if (wantVisible && IsWindow(hwnd))
     ShowWindow(hwnd, (a.style & WS_CHILD) ? SW_SHOWNA : SW_SHOW);
-  return IsWindow(hwnd) ? hwnd : nullptr;
+  if (!IsWindow(hwnd)) return nullptr;
+  NoticeWindowChange(hwnd);
+  return hwnd;
 }
 
 // Sends WM_DESTROY to `hwnd`, then to its children, depth first.
@@ -288,6 +291,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 
 BOOL DestroyWindow(HWND hwnd) {
   std::vector<HWND> owned;
+  HWND root = nullptr;
   {
     std::lock_guard<std::mutex> lock(UserLock());
     auto win = LookupWindowLocked(hwnd);
@@ -301,6 +305,7 @@ BOOL DestroyWindow(HWND hwnd) {
     }
     if (win->destroying) return TRUE;
     win->destroying = true;
+    root = RootOfLocked(hwnd);
     for (auto& w : AllWindowsLocked())
       if (w->owner == hwnd && !w->destroying) owned.push_back(w->handle);
   }
@@ -323,6 +328,9 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   SendDestroyTree(hwnd);
   FreeTree(hwnd);
+  // What the top-level window shows changed, or it went.
+  if (root && root != hwnd) NoticeWindowChange(root);
+  else NoticeTopLevels();
   return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include "gdi/window_surface.h"
 #include "user/ansi_text.h"
 #include "user/messaging.h"
+#include "user/presenter_notice.h"
 #include "user/user_lock.h"
 #include "user/window.h"
 
@@ -155,6 +156,10 @@ LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi) {
       return 0;
     case WM_NCHITTEST:
       return HitTest(hwnd, lParam);
+    case kPresentActivate:
+      // A presenter's click on an inactive top-level window activates it.
+      if (IsWindowEnabled(hwnd)) SetActiveWindow(hwnd);
+      return 0;
     case WM_MOUSEACTIVATE:
       return 1;  // MA_ACTIVATE
     case WM_QUERYENDSESSION:

@@ -1,5 +1,7 @@
 // Popup menus: built in code, shown as a modal prompt the responder
 // answers.
+#include "user/presenter_notice.h"
+
 #include <w32/controls.h>
 #include <w32/error.h>
 
@@ -94,7 +96,7 @@ int GetMenuItemCount(HMENU handle) {
   return menu ? static_cast<int>(menu->items.size()) : -1;
 }
 
-BOOL TrackPopupMenu(HMENU handle, UINT flags, int, int, int, HWND owner, const RECT*) {
+BOOL TrackPopupMenu(HMENU handle, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   w32::user::Menu* menu = Lookup(handle);
   if (!menu || !IsWindow(owner)) {
     SetLastError(menu ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_MENU_HANDLE);
@@ -109,7 +111,17 @@ BOOL TrackPopupMenu(HMENU handle, UINT flags, int, int, int, HWND owner, const R
     request.text += item.text;
   }
   request.defaultAnswer = 0;  // dismissed
-  int answer = w32::AskResponder(request).answer;
+  w32::PromptReply reply;
+  bool scripted = false;
+  if (w32::user::ShowsThroughPresenter(request, &reply, &scripted)) {
+    std::vector<w32::user::MenuEntry> entries;
+    for (const auto& item : menu->items) entries.push_back(w32::user::MenuEntry{item.flags, item.id, item.text});
+    reply.answer = static_cast<int>(w32::user::RunPopupMenuWindow(owner, POINT{x, y}, entries));
+    w32::user::JournalReply(request, reply);
+  } else if (!scripted) {
+    reply = w32::AskResponder(request);
+  }
+  int answer = reply.answer;
   UINT_PTR chosen = 0;
   for (const auto& item : menu->items)
     if (answer != 0 && item.id == static_cast<UINT_PTR>(answer) && w32::user::Chooseable(item)) chosen = item.id;

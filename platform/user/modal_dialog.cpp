@@ -2,6 +2,8 @@
 // responder plays the user. It answers with the text to type and the button
 // to press; the dialog procedure then ends the dialog as it would for a
 // person.
+#include "user/modal_windows.h"
+#include "user/presenter_notice.h"
 #include "user/window_class.h"
 
 #include <w32/controls.h>
@@ -101,13 +103,36 @@ INT_PTR DialogBoxFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND 
   if (SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param) && firstTab)
     SetFocus(firstTab);
 
+  PromptRequest request;
+  request.kind = L"Dialog";
+  request.owner = owner;
+  request.caption = t.caption;
+  request.defaultAnswer = IDCANCEL;
+  PromptReply reply;
+  bool scripted = false;
+  if (!user::Ended(dialog) && user::ShowsThroughPresenter(request, &reply, &scripted)) {
+    // A person answers: the dialog shows over its owner until it ends.
+    HWND top = user::ModalOwner(owner);
+    if (!(t.style & DS_CENTER)) user::CentreOver(dialog, top);
+    auto keys = [dialog](const MSG& msg) {
+      if (!user::IsKeyDownIn(msg, dialog) || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE)) return false;
+      WORD id = msg.wParam == VK_RETURN ? IDOK : IDCANCEL;
+      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+      return true;
+    };
+    user::SetPresentKind(dialog, present::WindowKind::Dialog, true);
+    ShowWindow(dialog, SW_SHOW);
+    if (firstTab) SetFocus(firstTab);
+    user::RunModalLoop(top, [dialog] { return user::Ended(dialog) || !IsWindow(dialog); }, keys);
+    user::ModalState ended = user::Finish(dialog);
+    reply.answer = static_cast<int>(ended.result);
+    user::JournalReply(request, reply);
+    DestroyWindow(dialog);
+    if (top && IsWindow(top)) SetActiveWindow(top);
+    return ended.result;
+  }
   if (!user::Ended(dialog)) {
-    PromptRequest request;
-    request.kind = L"Dialog";
-    request.owner = owner;
-    request.caption = t.caption;
-    request.defaultAnswer = IDCANCEL;
-    PromptReply reply = AskResponder(request);
+    if (!scripted) reply = AskResponder(request);
     if (HWND edit = user::TypingTarget(dialog))
       for (wchar_t c : reply.text) SendMessageW(edit, WM_CHAR, c, 0);
     if (!user::Ended(dialog)) {

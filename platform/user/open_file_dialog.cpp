@@ -1,7 +1,11 @@
-// GetOpenFileName answered by the responder of modal prompts.
+// GetOpenFileName: the open-file dialog through the presenter, else
+// answered by the responder of modal prompts.
+#include "user/presenter_notice.h"
+
 #include <w32/commdlg.h>
 #include <w32/user.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -47,7 +51,23 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
   request.text = ofn->lpstrFilter ? ofn->lpstrFilter : L"";
   request.style = ofn->Flags;
   request.defaultAnswer = IDCANCEL;
-  w32::PromptReply reply = w32::AskResponder(request);
+  w32::PromptReply reply;
+  bool scripted = false;
+  if (w32::user::ShowsThroughPresenter(request, &reply, &scripted)) {
+    // The filter's first pattern list follows its display text.
+    std::wstring patterns;
+    if (ofn->lpstrFilter) {
+      const wchar_t* second = ofn->lpstrFilter + wcslen(ofn->lpstrFilter) + 1;
+      patterns = *second ? second : ofn->lpstrFilter;
+    }
+    std::vector<std::wstring> chosen = w32::user::RunOpenFileWindow(
+        w32::user::ModalOwner(ofn->hwndOwner), request.caption, patterns, (ofn->Flags & OFN_ALLOWMULTISELECT) != 0);
+    reply.answer = chosen.empty() ? IDCANCEL : IDOK;
+    for (const auto& c : chosen) reply.text += (reply.text.empty() ? L"" : L"|") + c;
+    w32::user::JournalReply(request, reply);
+  } else if (!scripted) {
+    reply = w32::AskResponder(request);
+  }
   std::vector<std::wstring> paths = SplitPaths(reply.text);
   if (reply.answer != IDOK || paths.empty()) return FALSE;
   if (!(ofn->Flags & OFN_ALLOWMULTISELECT)) paths.resize(1);

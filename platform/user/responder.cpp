@@ -2,6 +2,7 @@
 // from the answers a test scripted or by its default, and journalled.
 // MessageBoxA/W, MessageBoxExW and MessageBeep come through it.
 #include "user/ansi_text.h"
+#include "user/presenter_notice.h"
 
 #include <w32/error.h>
 #include <w32/sync.h>
@@ -55,10 +56,41 @@ int MessageBoxCore(HWND owner, std::wstring text, std::wstring caption, UINT typ
   req.caption = caption.empty() ? L"Error" : std::move(caption);
   req.style = type;
   req.defaultAnswer = DefaultMessageBoxAnswer(type);
-  return AskResponder(req).answer;
+  PromptReply reply;
+  bool scripted = false;
+  if (ShowsThroughPresenter(req, &reply, &scripted)) {
+    reply.answer = RunMessageBoxWindow(ModalOwner(owner), req.text, req.caption, type, MessageBoxButtons(type));
+    JournalReply(req, reply);
+  } else if (!scripted) {
+    reply = AskResponder(req);
+  }
+  return reply.answer;
 }
 
 }  // namespace
+
+std::vector<int> MessageBoxButtons(UINT style) { return Buttons(style); }
+
+bool TakeScriptedReply(const PromptRequest& request, PromptReply* reply) {
+  Responder& r = TheResponder();
+  std::lock_guard<std::mutex> lock(r.lock);
+  for (auto it = r.script.begin(); it != r.script.end(); ++it) {
+    if (!Matches(*it, request)) continue;
+    reply->answer = it->answer;
+    reply->text = it->text;
+    reply->scripted = true;
+    r.script.erase(it);
+    r.journal.push_back(testing::PromptJournalEntry{request, *reply, GetCurrentThreadId()});
+    return true;
+  }
+  return false;
+}
+
+void JournalReply(const PromptRequest& request, const PromptReply& reply) {
+  Responder& r = TheResponder();
+  std::lock_guard<std::mutex> lock(r.lock);
+  r.journal.push_back(testing::PromptJournalEntry{request, reply, GetCurrentThreadId()});
+}
 
 }  // namespace user
 

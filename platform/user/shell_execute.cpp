@@ -1,4 +1,6 @@
 // ShellExecute "open": the desktop opener started with an argument list.
+#include "user/presenter_notice.h"
+
 #include <w32/path.h>
 #include <w32/shell.h>
 #include <w32/testing/shell.h>
@@ -85,11 +87,16 @@ INT_PTR Launch(const std::vector<std::string>& argv) {
   return kStarted;
 }
 
-INT_PTR Open(LPCWSTR operation, LPCWSTR file, std::vector<std::string>* argv) {
+INT_PTR Open(HWND owner, LPCWSTR operation, LPCWSTR file, std::vector<std::string>* argv) {
   if (!IsOpenVerb(operation) || !file || !*file) return SE_ERR_NOASSOC;
   std::string path = ToHostPath(std::wstring_view(file));
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? SE_ERR_FNF : SE_ERR_PNF;
+  // A presenter shows the file to the person where they sit.
+  if (OfferDocument(owner, file)) {
+    *argv = {"presenter", path};
+    return kStarted;
+  }
   // A name that begins with '-' would read as an option of the opener.
   if (!path.empty() && path[0] == '-') path = "./" + path;
   *argv = {OpenerProgram(), path};
@@ -119,9 +126,9 @@ void ClearLaunchJournal() {
 
 extern "C" {
 
-HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR, LPCWSTR, INT) {
+HINSTANCE ShellExecuteW(HWND owner, LPCWSTR operation, LPCWSTR file, LPCWSTR, LPCWSTR, INT) {
   std::vector<std::string> argv;
-  INT_PTR result = w32::user::Open(operation, file, &argv);
+  INT_PTR result = w32::user::Open(owner, operation, file, &argv);
   auto& j = w32::user::TheJournal();
   {
     std::lock_guard<std::mutex> lock(j.lock);

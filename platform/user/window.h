@@ -39,6 +39,10 @@ struct Window {
   std::vector<std::pair<std::wstring, HANDLE>> props;
   RECT rect{};                           // parent client (or screen) coordinates
   bool messageOnly = false;
+  // What a presenter shows it as (a present::WindowKind), and whether it
+  // runs a modal loop.
+  int presentKind = 0;
+  bool modal = false;
 
   // Paint state: the bounding rectangle of the invalid area, in client
   // coordinates, and whether it is to be erased first.

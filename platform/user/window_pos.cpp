@@ -9,6 +9,7 @@
 // and WM_SIZE when the client area moved or changed size.
 #include "user/messaging.h"
 #include "user/paint_state.h"
+#include "user/presenter_notice.h"
 #include "user/user_lock.h"
 #include "user/window.h"
 
@@ -204,7 +205,9 @@ using namespace w32::user;
 extern "C" {
 
 BOOL ShowWindow(HWND hwnd, int command) {
-  return OnWindowThread(hwnd, [=] { return ShowOnThread(hwnd, command); });
+  BOOL was = OnWindowThread(hwnd, [=] { return ShowOnThread(hwnd, command); });
+  NoticeWindowChange(hwnd);
+  return was;
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
@@ -241,6 +244,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     }
   }
   SendMessageW(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+  NoticeWindowChange(hwnd);
   return wasDisabled;
 }
 
@@ -250,8 +254,10 @@ BOOL IsWindowEnabled(HWND hwnd) {
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-  return OnWindowThread(
+  BOOL ok = OnWindowThread(
       hwnd, [=] { return SetPosOnThread(hwnd, insertAfter, x, y, cx, cy, flags); });
+  if (ok) NoticeWindowChange(hwnd);
+  return ok;
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {

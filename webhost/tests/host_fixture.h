@@ -52,12 +52,20 @@ class PageClient {
   bool open() const { return !error_; }
 
   void SendText(const std::string& text) { ws_.write(net::buffer(text), error_); }
-  // The next message, or null when the connection ended.
+  // The next text message, or null when the connection ended. Frames met
+  // on the way (binary messages) are kept in `frames`.
   json Next() {
-    beast::flat_buffer buffer;
-    ws_.read(buffer, error_);
-    if (error_) return nullptr;
-    return json::parse(beast::buffers_to_string(buffer.data()));
+    for (;;) {
+      beast::flat_buffer buffer;
+      ws_.read(buffer, error_);
+      if (error_) return nullptr;
+      std::string data = beast::buffers_to_string(buffer.data());
+      if (ws_.got_binary()) {
+        frames.push_back(std::move(data));
+        continue;
+      }
+      return json::parse(data);
+    }
   }
   // Sends a request and gives its answer; events met on the way are kept.
   json Ask(json request) {
@@ -70,6 +78,11 @@ class PageClient {
         events.push_back(m);
         continue;
       }
+      if (m.contains("layers") || m.contains("document")) {
+        notices.push_back(m);
+        if (dismissModals) DismissModals(m);
+        continue;
+      }
       if (m["id"] == request["id"]) return m;
     }
   }
@@ -79,12 +92,28 @@ class PageClient {
   json Call(int64_t handle, const std::string& method, json args = json::array()) {
     return Ask({{"op", "call"}, {"handle", handle}, {"method", method}, {"args", args}});
   }
+  // Answers every modal window a layers message shows as a person who
+  // presses Escape would (message boxes take their Cancel or only button).
+  void DismissModals(const json& m) {
+    if (!m.contains("layers")) return;
+    for (const auto& layer : m["layers"]) {
+      if (!layer["modal"].get<bool>()) continue;
+      for (const char* event : {"down", "up"})
+        SendText(json{{"op", "input"}, {"handle", m["handle"]}, {"window", layer["window"]}, {"type", "key"},
+                      {"event", event}, {"vk", 27}}
+                     .dump());
+    }
+  }
+  bool dismissModals = true;
+
   void Close() {
     beast::error_code ec;
     ws_.close(websocket::close_code::normal, ec);
   }
 
   std::vector<json> events;
+  std::vector<json> notices;      // layers and documents
+  std::vector<std::string> frames;  // binary frame messages
   beast::error_code error_;
 
  private:

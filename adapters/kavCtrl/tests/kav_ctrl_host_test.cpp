@@ -6,7 +6,9 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -61,6 +63,53 @@ TEST(KavCtrlHost, PageScriptsTheCamera) {
   EXPECT_EQ(page.Call(h, "scanQR", {"C:\\kavout\\p.jpg"})["result"], "nothing");
   EXPECT_EQ(page.Call(h, "StopPlay")["ok"], true);
   EXPECT_EQ(page.Ask({{"op", "release"}, {"handle", h}})["ok"], true);
+  page.Close();
+}
+
+}  // namespace
+
+namespace {
+
+// The live picture in the page: once the camera plays, the host sends the
+// control's window as frames, and the filmed colour is in them.
+TEST(KavCtrlHost, TheLivePictureReachesThePage) {
+  std::string dir = ck_test::MakeTempDir("kavface");
+  cv::Mat filmed(240, 320, CV_8UC3, cv::Scalar(30, 40, 200));  // red in BGR
+  cv::imwrite(dir + "/filmed.png", filmed);
+  ck_test::VirtualCameraFile cameras("[camera]\nname = Desk\nformats = RGB24 320x240\npictures = " + dir +
+                                     "/filmed.png\n");
+  webhost_test::RunningHost host = StartKavHost();
+  ASSERT_NE(host.port, 0);
+  PageClient page(host.port);
+  ASSERT_TRUE(page.open());
+  json created = page.Create(kKavProgId);
+  ASSERT_EQ(created["ok"], true) << created.dump();
+  const int64_t h = created["handle"];
+  ASSERT_EQ(page.Call(h, "StartPlay2", {0, 0})["ok"], true);
+  // The control's window is 320 x 240, the frame fills it: its middle is
+  // the filmed red once a frame covering it arrived.
+  bool red = false;
+  for (int round = 0; round < 100 && !red; ++round) {
+    page.Ask({{"op", "call"}, {"handle", h}, {"method", "SetJPEGQt"}, {"args", {75}}});
+    for (const std::string& frame : page.frames) {
+      if (frame.size() <= 32) continue;
+      uint32_t x = 0, y = 0, w = 0, hgt = 0;
+      memcpy(&x, frame.data() + 12, 4);
+      memcpy(&y, frame.data() + 16, 4);
+      memcpy(&w, frame.data() + 20, 4);
+      memcpy(&hgt, frame.data() + 24, 4);
+      if (x > 160 || y > 120 || x + w <= 160 || y + hgt <= 120) continue;
+      std::vector<uint8_t> payload(frame.begin() + 32, frame.end());
+      cv::Mat picture = cv::imdecode(payload, cv::IMREAD_COLOR);
+      if (picture.empty()) continue;
+      cv::Vec3b p = picture.at<cv::Vec3b>(static_cast<int>(120 - y), static_cast<int>(160 - x));
+      red = red || (p[2] > 150 && p[1] < 90 && p[0] < 90);
+    }
+    page.frames.clear();
+    if (!red) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  EXPECT_TRUE(red) << "the filmed picture shows in the frames sent to the page";
+  EXPECT_EQ(page.Call(h, "StopPlay")["ok"], true);
   page.Close();
 }
 

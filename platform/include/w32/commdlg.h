@@ -1,6 +1,8 @@
-// The open-file dialog (comdlg32) of the headless window system. There is no
-// screen: the dialog is a modal prompt of kind "FileOpen" answered by the
-// responder (<w32/user.h>). Its default answer is IDCANCEL; a test scripts
+// The open-file dialog (comdlg32) of the headless window system. With a
+// presenter attached (<w32/presenter.h>) it is a real dialog of the
+// emulated drives' folders and files that a person answers; otherwise the
+// dialog is a modal prompt of kind "FileOpen" answered by the responder
+// (<w32/user.h>). Its default answer is IDCANCEL; a test scripts
 // IDOK with the chosen full paths in the reply text, separated by '|'.
 // Several files come back in the multi-select form: the folder, then each
 // file name, each ended by a NUL, and a final NUL (nFileOffset points at the

@@ -362,7 +362,9 @@ struct DialogTemplate {
 W32API HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& dialogTemplate,
                                      HWND parent, DLGPROC proc, LPARAM param);
 
-// Runs the dialog modally, as far as a headless desktop can: the dialog is
+// Runs the dialog modally. With a presenter attached (<w32/presenter.h>)
+// it shows over its owner until the person ends it (Enter and Escape press
+// IDOK and IDCANCEL). Otherwise, as far as a headless desktop can: the dialog is
 // made hidden from the template, WM_INITDIALOG runs, then the responder
 // answers the "Dialog" prompt (its caption: the template's). The answer's
 // text is typed into the focused edit box (else the first edit box), then

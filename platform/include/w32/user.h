@@ -9,10 +9,12 @@
 // windows while it waits, so two threads that send to each other never
 // deadlock.
 //
-// Modal prompts (MessageBox) never block: they are answered by the
-// responder (scripted answers from tests, else the default button) and
-// written to its journal. Tests inject mouse and key input through
-// <w32/testing/ui.h>.
+// Modal prompts (MessageBox, menus, dialog boxes, the file dialog) are
+// answered by the responder (scripted answers from tests, else the default
+// button) and written to its journal, at once; while a presenter is
+// attached (<w32/presenter.h>) they are real windows a person answers
+// instead, unless a scripted answer matches. Tests inject mouse and key
+// input through <w32/testing/ui.h>.
 #pragma once
 
 #include <w32/types.h>
@@ -901,7 +903,8 @@ W32API DWORD GetSysColor(int index);
 W32API UINT GetDpiForWindow(HWND hwnd);
 W32API UINT GetDpiForSystem();
 
-// Modal prompts, answered by the responder.
+// Modal prompts: through the presenter when one is attached, else
+// answered by the responder.
 W32API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 W32API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 W32API int MessageBoxExW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, WORD language);
