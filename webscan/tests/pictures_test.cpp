@@ -10,6 +10,7 @@
 
 #include <ck_test/solid_picture.h>
 #include <ck_test/test_env.h>
+#include <w32/presenter.h>
 #include <w32/testing/shell.h>
 #include <w32/testing/ui.h>
 #include <w32/unicode.h>
@@ -589,6 +590,37 @@ TEST(PictureTags, ParseFromTheEnd) {
   for (const wchar_t* bad : {L"", L"T", L"T[]", L"T[1_]", L"T[a]", L"T[1"}) EXPECT_FALSE(ParseTag(bad).valid) << bad;
   EXPECT_EQ(StripLineNumber(L"10.type10"), L"type10");
   EXPECT_EQ(CaptionChoice(L"自动绑定主材料()"), L"");
+}
+
+}  // namespace
+
+namespace {
+
+// The clerk's clicks as a presenter hands them over, one right after the
+// other with nothing handled in between: the tick on a thumbnail's box is
+// taken before the pick of the material line that binds it.
+TEST_F(PictureDialog, ClicksThroughAPresenterAreTakenInOrder) {
+  Load({{L""}, {L""}, {L""}}, {L"T", L"U"});
+  theApp.bShowpicFlag = 1;
+  w32::testing::PumpPending();
+  auto inWindow = [&](HWND control, POINT client) {
+    POINT screen = client;
+    ClientToScreen(control, &screen);
+    RECT outer;
+    GetWindowRect(dialog.m_hWnd, &outer);
+    return POINT{screen.x - outer.left, screen.y - outer.top};
+  };
+  POINT box = inWindow(dialog.list208, CheckBox(1));
+  int height = static_cast<int>(dialog.list203.SendMessage(LB_GETITEMHEIGHT));
+  POINT line = inWindow(dialog.list203, POINT{4, height / 2});
+  w32::testing::ForgetLastClick();
+  for (POINT p : {box, line}) {
+    w32::present::PresentMouse(dialog.m_hWnd, WM_MOUSEMOVE, p.x, p.y);
+    w32::present::PresentMouse(dialog.m_hWnd, WM_LBUTTONDOWN, p.x, p.y);
+    w32::present::PresentMouse(dialog.m_hWnd, WM_LBUTTONUP, p.x, p.y);
+  }
+  w32::testing::PumpPending();
+  EXPECT_EQ(Tags(), (std::vector<std::wstring>{L"", L"T[1]", L""}));
 }
 
 }  // namespace
