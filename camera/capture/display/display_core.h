@@ -64,6 +64,10 @@ class DisplayCore {
   // while they are decoded; the window's thread sets it as the view
   // changes.
   std::atomic<int> viewReduction{1};
+  // Whether the window's view has no area (the session's own hidden
+  // window, kept for capture): its frames are kept but never seen, so the
+  // outlines are searched and kept without being drawn on a copy.
+  std::atomic<bool> viewShowsNothing{false};
   // Frames of input slot 0 the conversion worker took, and frames the
   // window kept as its newest: what a benchmark or a log line reports.
   std::atomic<uint64_t> framesReceived{0};

@@ -110,6 +110,7 @@ void KeepNewFrame(DisplayCore& core, CObjectContainer* canvas, const DisplayFram
   TurnKeptFrame(core, frame->turn, core.angle.load());
   if (!canvas) {
     core.viewReduction.store(1);
+    core.viewShowsNothing.store(true);
     core.framesShown.fetch_add(1, std::memory_order_relaxed);
     return;
   }
@@ -119,6 +120,7 @@ void KeepNewFrame(DisplayCore& core, CObjectContainer* canvas, const DisplayFram
     canvas->SetImage(frame->shownPicture);
   // The next frames come as reduced as this view allows.
   core.viewReduction.store(canvas->ReductionAllowed());
+  core.viewShowsNothing.store(IsRectEmpty(&canvas->ClientRect()) != FALSE);
   core.framesShown.fetch_add(1);
   if (CSubImageBox* box = canvas->SubImageBox()) {
     if (core.outlineMode.load() && !core.outlines.empty())

@@ -34,11 +34,18 @@ cv::Rect Inside(const DisplayCore& core, int width, int height) {
 // frame it stands for) and draws them on `canvas`, a picture of the same
 // size the record then shows. Blue marks outline mode, green outline
 // drawing.
+// The outlines of `frame` (reduced by `reduction`), in the whole frame's
+// pixels: the newest the search beside the drawing has found.
+std::vector<cv::RotatedRect> SearchOutlines(const DisplayCore& core, const cv::Mat& frame, int reduction,
+                                            DrawingBuffers& buffers) {
+  return buffers.outlines.Update(frame, core.severalOutlines.load(), core.outlineAreaFraction.load(),
+                                 static_cast<int64_t>(GetTickCount64()), reduction);
+}
+
 void MarkOutlines(const DisplayCore& core, const cv::Mat& frame, cv::Mat canvas, int reduction,
                   DrawingBuffers& buffers, DisplayFrame* record) {
   const cv::Scalar colour = core.outlineDrawing.load() ? cv::Scalar(0, 255, 0) : cv::Scalar(255, 0, 0);
-  record->outlines = buffers.outlines.Update(frame, core.severalOutlines.load(), core.outlineAreaFraction.load(),
-                                             static_cast<int64_t>(GetTickCount64()), reduction);
+  record->outlines = SearchOutlines(core, frame, reduction, buffers);
   DrawReducedOutlines(canvas, record->outlines, reduction, colour);
   record->shownPicture = canvas;
 }
@@ -62,8 +69,9 @@ void SendWholeFrame(DisplayCore& core, DrawingBuffers& buffers, FrameSlot& slot,
   MarkFrameSlotTaken(slot);
   if (frame.empty()) return;
   const bool marking = core.outlineMode.load() || core.outlineDrawing.load();
+  // A view that shows nothing gets the outlines without the marks.
   cv::Mat canvas;
-  if (marking) canvas = OutlineCanvas(frame, buffers);
+  if (marking) canvas = core.viewShowsNothing.load() ? cv::Mat() : OutlineCanvas(frame, buffers);
   DisplayFrame record;
   record.turn = turn;
   record.newestFrame = frame;
@@ -74,6 +82,8 @@ void SendWholeFrame(DisplayCore& core, DrawingBuffers& buffers, FrameSlot& slot,
     buffers.outlines.Reset();
   else if (!canvas.empty())
     MarkOutlines(core, frame, canvas, 1, buffers, &record);
+  else if (core.viewShowsNothing.load())
+    record.outlines = SearchOutlines(core, frame, 1, buffers);
   SendToDisplayWindow(core, kDisplayNewFrame, 0, reinterpret_cast<LPARAM>(&record), 0);
 }
 
