@@ -29,12 +29,22 @@ class Image {
   int WidthMM() const;
   int HeightMM() const;
 
+  // Whether the image has one bit per pixel (a bilevel scan).
+  bool IsOneBit() const;
+
   // Resamples to at most width x height keeping the aspect ratio with
   // smooth filtering, stamps `dpi` on both axes and saves the copy at
-  // hostPath in the format its suffix names, at the default quality. On
-  // success gives the copy's physical size in millimetres.
-  bool SaveScaled(int width, int height, int dpi, const std::string& hostPath, int* widthMM,
-                  int* heightMM) const;
+  // hostPath in the format its suffix names, at the default quality (a
+  // TIFF compressed with LZW when `compressTiff`). On success gives the
+  // copy's physical size in millimetres.
+  bool SaveScaled(int width, int height, int dpi, const std::string& hostPath, int* widthMM, int* heightMM,
+                  bool compressTiff = false) const;
+
+  // Resamples as SaveScaled does and gives the copy as 1-bit rows, most
+  // significant bit first, 1 for ink (darker than a light grey), `*stride`
+  // bytes a row, with the copy's size.
+  bool ScaledOneBitRows(int width, int height, std::vector<unsigned char>* rows, int* stride, int* outWidth,
+                        int* outHeight) const;
 
  private:
   struct Impl;
@@ -50,6 +60,9 @@ bool SavePixels(const unsigned char* pixels, int width, int height, int pitch, i
 bool MakePath(const std::string& hostPath);
 // The file name up to its first dot, as QFileInfo::baseName gives it.
 std::string BaseName(const std::string& hostPath);
+
+// The largest image, in bytes of 32-bit pixels, that Qt's readers decode.
+long long ImageAllocationLimit();
 
 // True when Qt reads an image from the file.
 bool CanReadImage(const std::string& hostPath);

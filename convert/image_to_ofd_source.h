@@ -36,7 +36,11 @@ class ImagePageSource {
   static int TargetDpi(int dpi, float ratio);
 
  private:
+  bool SizeFromJpegHeader(const std::string& hostPath);
+  void NoteLeftOutPages(const std::string& hostPath);
   void Resample(const convert_qt::Image& image, float ratio);
+  bool ResampleOneBitTiff(const convert_qt::Image& image, int width, int height, int target, int compression,
+                          const std::string& copy);
 
   bool ready_ = false;
   std::string stored_;

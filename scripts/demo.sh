@@ -5,8 +5,10 @@
 # the standard camera interface against that camera. It lists the cameras,
 # opens the first, takes a preview frame, and saves the page as a colour
 # JPEG with perspective correction, as a black-and-white TIFF and both as a
-# two-page PDF, printing each file's path and size. With a display it then
-# opens the camera demo window (kav-vc-demo) on the same camera.
+# two-page PDF, printing each file's path and size. The converter library
+# then turns the colour page into an OFD package (ImagetoOfd) and renders
+# it back into a picture (OfdtoImage). With a display it then opens the
+# camera demo window (kav-vc-demo) on the same camera.
 #   scripts/demo.sh
 # BUILD_DIR (default build) and JOBS (default: the processor count) adjust it.
 set -euo pipefail
@@ -17,7 +19,8 @@ BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 
 cmake -S . -B "$BUILD_DIR" -G Ninja ${CMAKE_ARGS:-} >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS" --target vistrel capture_example make_desk_photo kav-vc-demo
+cmake --build "$BUILD_DIR" -j "$JOBS" --target vistrel capture_example make_desk_photo kav-vc-demo \
+  PemdarConvert convert_example
 
 DEMO=$(realpath "$BUILD_DIR")/demo
 rm -rf "$DEMO"
@@ -42,6 +45,11 @@ W32_VIRTUAL_CAMERAS="$DEMO/cameras.ini" \
 W32_CAPTURE_BACKENDS=virtual \
 W32_ROOT="$DEMO/root" \
   "$BUILD_DIR/bin/capture_example" "$DEMO/out"
+
+# The colour page into an OFD package and back into a picture at 150 dpi.
+echo "demo: the colour page through the converter library"
+HOME="$DEMO/root" "$BUILD_DIR/bin/convert_example" "$DEMO/out/page_colour.jpg" "$DEMO/out/page.ofd" \
+  "$DEMO/out/rendered" 150
 
 # The camera demo window on the same camera: its pictures go to D:, that is
 # $DEMO/root/d, and sample.pdf to $DEMO/out.

@@ -27,8 +27,8 @@ PACKAGES=(
   # tools used by tests and fixtures
   poppler-utils qrencode zint zip unzip python3-pil python3-fonttools libxml2-utils
   webp libopenjp2-tools jbig2dec qpdf ghostscript python3-cairo
-  # two PDF manuals for the PDF conversion corpus
-  libtasn1-doc shared-mime-info
+  # PDF manuals: the PDF conversion corpus and the converter's benchmarks
+  libtasn1-doc shared-mime-info fontconfig bzip2-doc nettle-dev
   # a photograph with a face (examples/data/messi5.jpg) for the face stand-ins' tests
   opencv-doc
 )

@@ -1,6 +1,9 @@
-// Bilinear stretching and affine transformation. The mask formats resample
-// as their indexed twins (1 like 2, 3 like 4).
+// Stretching and affine transformation, sampling at pixel centres:
+// bilinear, or the nearest source pixel for 1-bit and greatly enlarged
+// images. The mask formats resample as their indexed twins (1 like 2, 3
+// like 4).
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -51,6 +54,32 @@ void CopyPalette(const CCA_Dib& from, CCA_Dib* to) {
   if (from.GetPaletteTable()) to->SetPalette(from.GetPaletteTable(), from.GetPaletteSize());
 }
 
+// Whether a resampling keeps pixels sharp (each target pixel takes the
+// source pixel its centre falls in) rather than interpolating between
+// neighbours: 1-bit images always, as PDF renderers draw them, and images
+// enlarged four times or more on either axis, where interpolation would
+// only blur their edges over several device pixels (a QR code's modules,
+// a scanned form's lines).
+bool KeepsPixelsSharp(int format, double scaleX, double scaleY) {
+  if (format == CA_DIB_MASK1 || format == CA_DIB_INDEX1) return true;
+  return std::floor(scaleX) >= 4 || std::floor(scaleY) >= 4;
+}
+
+// Where target pixel t of `count` pixels samples a source run of `length`
+// pixels, centre to centre: the source position (t + 1/2) * length / count
+// - 1/2 as a whole pixel and a fraction of `2 * count`. Positions left of the
+// first centre take the first pixel.
+inline void CentreSample(int64_t t, int64_t length, int64_t count, int64_t* pixel, int64_t* fraction) {
+  const int64_t n = (2 * t + 1) * length - count;
+  if (n < 0) {
+    *pixel = 0;
+    *fraction = 0;
+    return;
+  }
+  *pixel = n / (2 * count);
+  *fraction = n % (2 * count);
+}
+
 }  // namespace
 
 CCA_Dib* CCA_DibCompositor::StretchTo(int width, int height, const CCA_Rect* clip) const {
@@ -60,31 +89,52 @@ CCA_Dib* CCA_DibCompositor::StretchTo(int width, int height, const CCA_Rect* cli
   const int format = m_dib->GetFormat(), bpp = m_dib->GetBPP(), channels = Channels(format);
   std::unique_ptr<CCA_Dib> out(new CCA_Dib());
   if (!out->Create(width, height, format)) return nullptr;
-  const int64_t w = area.Width(), h = area.Height(), W = width, H = height, WH = W * H;
+  const int64_t w = area.Width(), h = area.Height(), W = width, H = height;
+  const bool sharp = KeepsPixelsSharp(format, double(W) / w, double(H) / h);
+  // Pixel centres map to pixel centres: the picture neither moves by half
+  // a source pixel nor loses its last row and column.
+  const int64_t DX = 2 * W, DY = 2 * H, DXY = DX * DY;
   std::vector<int> sx(width), sx1(width);
   std::vector<int64_t> fx(width);
   for (int x = 0; x < width; ++x) {
-    sx[x] = static_cast<int>(area.left + (x * w) / W);
-    fx[x] = (x * w) % W;
+    int64_t pixel, fraction;
+    if (sharp) {
+      pixel = std::min<int64_t>(w - 1, ((2 * x + 1) * w) / DX);
+      fraction = 0;
+    } else {
+      CentreSample(x, w, W, &pixel, &fraction);
+    }
+    sx[x] = static_cast<int>(area.left + pixel);
+    fx[x] = fraction;
     sx1[x] = sx[x] + 1 < area.right ? sx[x] + 1 : sx[x];
   }
   int p00[4], p10[4], p01[4], p11[4], v[4];
   for (int y = 0; y < height; ++y) {
-    const int sy = static_cast<int>(area.top + (y * h) / H);
-    const int64_t fy = (y * h) % H;
+    int64_t row, fy;
+    if (sharp) {
+      row = std::min<int64_t>(h - 1, ((2 * y + 1) * h) / DY);
+      fy = 0;
+    } else {
+      CentreSample(y, h, H, &row, &fy);
+    }
+    const int sy = static_cast<int>(area.top + row);
     const int sy1 = sy + 1 < area.bottom ? sy + 1 : sy;
     const uint8_t* r0 = m_dib->GetScanline(sy);
     const uint8_t* r1 = m_dib->GetScanline(sy1);
     uint8_t* dst = out->GetScanline(y);
     for (int x = 0; x < width; ++x) {
       ReadPixel(r0, sx[x], bpp, channels, p00);
+      if (sharp) {
+        WritePixel(dst, x, format, bpp, channels, p00);
+        continue;
+      }
       ReadPixel(r0, sx1[x], bpp, channels, p10);
       ReadPixel(r1, sx[x], bpp, channels, p01);
       ReadPixel(r1, sx1[x], bpp, channels, p11);
       for (int c = 0; c < channels; ++c) {
-        const int64_t sum = (p01[c] - p00[c]) * fy * W + (p10[c] - p00[c]) * fx[x] * H +
-                            (p11[c] - p10[c] - p01[c] + p00[c]) * fx[x] * fy + WH / 2;
-        v[c] = static_cast<int>(p00[c] + FloorDiv(sum, WH));
+        const int64_t sum = (p01[c] - p00[c]) * fy * DX + (p10[c] - p00[c]) * fx[x] * DY +
+                            (p11[c] - p10[c] - p01[c] + p00[c]) * fx[x] * fy + DXY / 2;
+        v[c] = static_cast<int>(p00[c] + FloorDiv(sum, DXY));
       }
       WritePixel(dst, x, format, bpp, channels, v);
     }
@@ -120,6 +170,8 @@ CCA_Dib* CCA_DibCompositor::TransformTo(const CCA_Matrix& matrix, int* leftTop, 
 
   CCA_Matrix inverse = matrix;
   inverse.Invert();
+  const bool sharp = KeepsPixelsSharp(format, std::hypot(double(matrix.a), double(matrix.b)),
+                                      std::hypot(double(matrix.c), double(matrix.d)));
   // Background of points that fall outside the source.
   int background[4] = {0, 0, 0, 0};
   switch (format) {
@@ -147,6 +199,11 @@ CCA_Dib* CCA_DibCompositor::TransformTo(const CCA_Matrix& matrix, int* leftTop, 
       inverse.TransformPoint(u, t);
       if (!(u >= float(area.left) && t >= float(area.top) && u < float(area.right) && t < float(area.bottom))) {
         WritePixel(dst, static_cast<int>(x), format, bpp, channels, background);
+        continue;
+      }
+      if (sharp) {
+        ReadPixel(m_dib->GetScanline(static_cast<int>(t)), static_cast<int>(u), bpp, channels, p00);
+        WritePixel(dst, static_cast<int>(x), format, bpp, channels, p00);
         continue;
       }
       u -= 0.5f;

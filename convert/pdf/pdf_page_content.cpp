@@ -46,6 +46,24 @@ bool IsDegenerateBox(const pdf_engine::Rect& box) {
 using namespace pdf_content;
 
 namespace {
+PdfConversionLog g_conversionLog = nullptr;
+}  // namespace
+
+void PdfSetConversionLog(PdfConversionLog log) { g_conversionLog = log; }
+
+void COFD_PdfReader::NoteLeftOut(const pdf_engine::PageObject& object) {
+  if (!object.blend_mode.empty()) m_leftOut.insert("blend mode " + object.blend_mode);
+  if (object.soft_mask) m_leftOut.insert("soft mask");
+}
+
+void COFD_PdfReader::LogLeftOut(int index) {
+  if (g_conversionLog)
+    for (const std::string& construct : m_leftOut)
+      g_conversionLog("page " + std::to_string(index + 1) + ": " + construct + " not converted");
+  m_leftOut.clear();
+}
+
+namespace {
 // Images this many pixels wide or high, or fewer, are offered as tiles.
 constexpr int kTileLimit = 100;
 
@@ -70,10 +88,12 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
   std::unique_ptr<pdf_engine::Page> pdfPage = pdf_engine::OpenPage(*m_pdfDoc, index);
   if (!pdfPage || !layer) return 0;
   m_nestedObjects = 0;
+  m_leftOut.clear();
   const pdf_engine::Matrix& outer = pdfPage->page_matrix;
   const double height = pdfPage->size.height;
   for (const pdf_engine::ObjectRef& object : pdfPage->objects) {
     if (!object) continue;
+    NoteLeftOut(*object);
     COFD_PageObject* converted = nullptr;
     switch (object->kind) {
       case pdf_engine::kKindPath:
@@ -122,6 +142,7 @@ int COFD_PdfReader::ConvertPageContent(COFD_Document* document, int index, COFD_
   FlushTiles(*pdfPage, document, outer, layer);
   MergeTextRuns(page);
   ConvertAnnots(*pdfPage, page);
+  LogLeftOut(index);
   page->SetContentModified();
   document->Save();
   page->Save();
@@ -132,6 +153,7 @@ COFD_PageObject* COFD_PdfReader::ConvertObject(const pdf_engine::PageObject& obj
                                                double pageHeight, const pdf_engine::Matrix* outer,
                                                const uint32_t* overrideArgb, const pdf_engine::FormInfo* owner) {
   if (IsDegenerateBox(object.box)) return nullptr;
+  NoteLeftOut(object);
   switch (object.kind) {
     case pdf_engine::kKindPath: return ConvertPath(object, document, pageHeight, outer, overrideArgb);
     case pdf_engine::kKindImage: return ConvertImage(object, document, pageHeight, outer, overrideArgb, owner);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -71,6 +73,11 @@ void PdfReaderRegistryDestroy();
 
 // Points to millimetres (25.4 / 72 on both axes), set at library load.
 extern CCA_Matrix g_pdfPointToMm;
+
+// Where the reader writes what it leaves out of a page (the converter's
+// log); none by default.
+using PdfConversionLog = void (*)(const std::string& line);
+void PdfSetConversionLog(PdfConversionLog log);
 
 class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
  public:
@@ -241,6 +248,14 @@ class COFD_PdfReader : public CCA_Object, public IOFD_DocReader {
   int m_nestingDepth = 0;
   size_t m_nestedObjects = 0;
   bool NestedBudgetLeft();
+
+  // What the page being converted paints that the conversion leaves out
+  // (blend modes, soft masks, shading types other than axial and radial),
+  // one entry per kind, written to the conversion log when the page is done.
+  std::set<std::string> m_leftOut;
+  void NoteLeftOut(const pdf_engine::PageObject& object);
+  void NoteLeftOut(const std::string& construct) { m_leftOut.insert(construct); }
+  void LogLeftOut(int index);
 
   int m_pageCount = 0;
   std::unique_ptr<pdf_engine::Document> m_pdfDoc;

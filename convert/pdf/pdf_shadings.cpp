@@ -195,8 +195,12 @@ COFD_Shading* COFD_PdfReader::MakeRadialShading(const pdf_engine::Shading& shadi
   const std::vector<double>& c = geometry.coords;
   target->m_StartPoint = Relative(m, c[0], c[1], box);
   target->m_EndPoint = Relative(m, c[3], c[4], box);
-  target->m_StartRadius = static_cast<float>(c[2] * m.a);
-  target->m_EndRadius = static_cast<float>(c[5] * m.a);
+  // The radii scale with the matrix's x axis, whatever way it turns or
+  // mirrors: taking M.a alone made them 0 on pages turned a quarter and
+  // negative on mirrored ones, and the gradient vanished.
+  const double scale = std::hypot(m.a, m.b);
+  target->m_StartRadius = static_cast<float>(c[2] * scale);
+  target->m_EndRadius = static_cast<float>(c[5] * scale);
   target->m_Eccentricity = 0;
   target->m_Angle = 0;
   return target;
@@ -213,6 +217,7 @@ COFD_PathObject* COFD_PdfReader::ConvertShadingObject(const pdf_engine::PageObje
   COFD_Shading* made = nullptr;
   if (shading.type() == 2) made = MakeAxialShading(shading, object, m, box);
   else if (shading.type() == 3) made = MakeRadialShading(shading, object, m, box);
+  else NoteLeftOut("shading type " + std::to_string(shading.type()));
   if (!made) return nullptr;
 
   COFD_PathObject* target = COFD_PathObject::Create(document);
@@ -252,6 +257,7 @@ void COFD_PdfReader::ApplyPatternColour(const pdf_engine::PageObject& object, CO
   COFD_Shading* made = nullptr;
   if (shading->type() == 2) made = MakeAxialShading(*shading, object, m, box);
   else if (shading->type() == 3) made = MakeRadialShading(*shading, object, m, box);
+  else NoteLeftOut("shading type " + std::to_string(shading->type()));
   if (made) colour->SetShading(made);
 }
 

@@ -15,7 +15,28 @@
 
 namespace {
 
-void TraceEngineMessage(const char* line) { convert_qt::DebugOutput(line); }
+// The engine's messages (poppler's warnings, "Incorrect password" ...) go
+// to the conversion log, not to the caller's standard error; a damaged file
+// can raise thousands, so a call logs the first of them and how many more
+// there were.
+constexpr int kMaxEngineMessages = 200;
+int g_engineMessages = 0;
+
+void TraceEngineMessage(const char* line) {
+  if (++g_engineMessages <= kMaxEngineMessages) LogMessage(line ? line : "");
+}
+
+void LogConversion(const std::string& line) { LogMessage(line); }
+
+// Counts the engine's messages of one call and notes those left out.
+struct EngineMessageCount {
+  EngineMessageCount() { g_engineMessages = 0; }
+  ~EngineMessageCount() {
+    if (g_engineMessages > kMaxEngineMessages)
+      LogMessage("PDF engine: " + std::to_string(g_engineMessages - kMaxEngineMessages) + " more messages not logged");
+    g_engineMessages = 0;
+  }
+};
 
 // What the library sets up when it is loaded and undoes when it is
 // unloaded: the PDF engine, the package's way to the PDF reader, the
@@ -24,6 +45,7 @@ struct PdfLoadTimeSetup {
   PdfLoadTimeSetup() {
     g_pdfPointToMm = CCA_Matrix(0.35277778f, 0, 0, 0.35277778f, 0, 0);
     pdf_engine::InitLibrary(&TraceEngineMessage);
+    PdfSetConversionLog(&LogConversion);
     OFD_SetPdfReaderFactory(&COFD_PdfReader::Create);
     PdfReaderRegistryCreate();
   }
@@ -68,6 +90,7 @@ bool PdfToOfdLocked(const char* srcPdfPath, const char* destOfdPath) {
   LogMessage("PdftoOfd begin");
   InitConverterEnvironment();
   ConverterContext context;
+  EngineMessageCount messages;
   LogMessage(std::string("srcPdfPath is ") + (srcPdfPath ? srcPdfPath : ""));
   LogMessage(std::string("destOfdPath is ") + (destOfdPath ? destOfdPath : ""));
   return ConvertPdfToPackage(HostPathOfArgument(srcPdfPath), HostPathOfArgument(destOfdPath)) != 0;

@@ -348,16 +348,9 @@ void DrawImageObject(CRF_ProgressiveRender* render, COFD_PageObject* object, con
     cached = media->GetBitmap(document);
   }
   if (!cached || cached->GetWidth() <= 0 || cached->GetHeight() <= 0) return;
+  // Drawn whole: sampled at pixel centres, even a strip of a few rows
+  // finer than the device shows each of its rows where it lies.
   const CCA_Dib* bitmap = cached;
-  const int h = cached->GetHeight();
-  // Very fine strips of 2 to 10 rows show their top half only.
-  if (h >= 2 && h <= 10 && image->m_Boundary.Height() / h < 0.1322916665f) {
-    const CCA_Rect top(0, 0, cached->GetWidth(), static_cast<int>(h * 0.5));
-    std::unique_ptr<CCA_Dib> strip(cached->Clone(&top));
-    if (!strip) return;
-    owned = std::move(strip);
-    bitmap = owned.get();
-  }
   CCA_Matrix m(1.0f / bitmap->GetWidth(), 0, 0, 1.0f / bitmap->GetHeight(), 0, 0);
   m.Concat(ObjectMatrix(image, matrix));
   SnapUprightImage(bitmap->GetWidth(), bitmap->GetHeight(), &m);

@@ -171,6 +171,96 @@ TEST_F(ImagetoOfdTest, ImageWithoutResolutionCountsAsNinetySixDpi) {
   EXPECT_EQ(ExternalChecks(dest), "");
 }
 
+// Writes an image with Pillow: the script's lines see sys and Image, and
+// the path as sys.argv[1].
+bool Pillow(const std::string& path, const std::string& lines) {
+  return Shell("/usr/bin/python3 -c " + Quote("from PIL import Image\nimport sys\n" + lines) + " " + Quote(path))
+             .status == 0;
+}
+
+TEST_F(ImagetoOfdTest, ResampledBilevelTiffKeepsItsGroup4Coding) {
+  // A 300 dpi A4 scan in 1 bit, G4: a few kilobytes. Resampled to 150 and
+  // 75 dpi it stays 1 bit and G4, smaller than the source.
+  const std::string src = work_ + "/scan.tif";
+  ASSERT_TRUE(Pillow(src, "im = Image.new('1', (2480, 3508), 1)\n"
+                          "from PIL import ImageDraw\n"
+                          "d = ImageDraw.Draw(im)\n"
+                          "for y in range(200, 3300, 60): d.line((200, y, 2280, y), fill=0, width=3)\n"
+                          "im.save(sys.argv[1], compression='group4', dpi=(300, 300))\n"));
+  const size_t sourceSize = ReadAll(src).size();
+  for (float ratio : {50.0f, 25.0f}) {
+    SCOPED_TRACE(ratio);
+    const std::string dest = work_ + "/scan" + std::to_string(static_cast<int>(ratio)) + ".ofd";
+    ASSERT_TRUE(imageToOfd_(src.c_str(), dest.c_str(), ratio));
+    EXPECT_EQ(PageSize(dest, 0), "210 297");
+    const std::vector<std::string> stored = StoredImages(dest, work_);
+    ASSERT_EQ(stored.size(), 1u);
+    const std::string facts = Shell("tiffinfo " + Quote(stored[0])).out;
+    EXPECT_NE(facts.find("CCITT Group 4"), std::string::npos) << facts;
+    EXPECT_NE(facts.find("Bits/Sample: 1"), std::string::npos) << facts;
+    EXPECT_EQ(ImageFacts(stored[0]), ratio == 50.0f ? "1240 1754 150" : "620 877 75");
+    EXPECT_LT(ReadAll(stored[0]).size(), sourceSize);
+    EXPECT_EQ(ExternalChecks(dest), "");
+  }
+  EXPECT_TRUE(TempEmpty());
+}
+
+TEST_F(ImagetoOfdTest, MultiPageTiffGivesItsFirstPageAndSaysSo) {
+  const std::string src = work_ + "/three.tif";
+  ASSERT_TRUE(Pillow(src, "pages = [Image.new('RGB', (300, 200), c) for c in ('red', 'green', 'blue')]\n"
+                          "pages[0].save(sys.argv[1], save_all=True, append_images=pages[1:], dpi=(100, 100))\n"));
+  const std::string dest = work_ + "/three.ofd";
+  ASSERT_TRUE(imageToOfd_(src.c_str(), dest.c_str(), 100.0f));
+  EXPECT_EQ(EntriesWith(dest, "Content.xml").size(), 1u);
+  EXPECT_EQ(PageSize(dest, 0), "76 51");  // 300 x 200 pixels at 100 dpi
+  EXPECT_NE(LogText().find("AddImageToOfd image has 3 pages, pages 2 to 3 left out"), std::string::npos)
+      << LogText();
+}
+
+TEST_F(ImagetoOfdTest, JpegKeptAsItIsIsSizedFromItsHeader) {
+  // The page size of a JPEG stored unchanged comes from its header, as a
+  // full read would give it; one whose header reads but whose data is
+  // broken is still no image.
+  struct Case {
+    const char* name;
+    const char* lines;  // Pillow, writing sys.argv[1]
+    const char* size;
+  };
+  const Case cases[] = {
+      {"dpi300.jpg", "Image.new('RGB', (2480, 3508), 'white').save(sys.argv[1], dpi=(300, 300))", "210 297"},
+      {"dpi100.jpg", "Image.new('RGB', (1000, 500), 'white').save(sys.argv[1], dpi=(100, 100))", "254 127"},
+      {"dpi72x144.jpg", "Image.new('RGB', (720, 720), 'white').save(sys.argv[1], dpi=(72, 144))", "254 127"},
+      {"nodpi.jpg", "Image.new('RGB', (960, 480), 'white').save(sys.argv[1])", "254 127"},
+      {"grey.jpg", "Image.new('L', (600, 600), 128).save(sys.argv[1], dpi=(200, 200))", "76 76"},
+      {"progressive.jpg",
+       "Image.new('RGB', (1200, 600), 'red').save(sys.argv[1], dpi=(150, 150), progressive=True)", "203 102"},
+      {"cmyk.jpg", "Image.new('CMYK', (590, 590), (0, 0, 0, 0)).save(sys.argv[1], dpi=(150, 150))", "100 100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string src = work_ + "/" + c.name;
+    ASSERT_TRUE(Pillow(src, c.lines));
+    const std::string dest = work_ + "/" + c.name + ".ofd";
+    ASSERT_TRUE(imageToOfd_(src.c_str(), dest.c_str(), 100.0f));
+    EXPECT_EQ(PageSize(dest, 0), c.size);
+    const std::vector<std::string> stored = StoredImages(dest, work_);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(ReadAll(stored[0]), ReadAll(src));
+  }
+  // A header naming a Huffman table the file never defines: the header
+  // reads, the data cannot be decoded.
+  std::string broken = ReadAll(work_ + "/nodpi.jpg");
+  const size_t sos = broken.find("\xFF\xDA");
+  ASSERT_NE(sos, std::string::npos);
+  broken[sos + 6] = 0x33;  // first component: DC table 3, AC table 3
+  const std::string src = work_ + "/broken.jpg";
+  WriteAll(src, broken);
+  const std::string dest = work_ + "/broken.ofd";
+  ASSERT_TRUE(imageToOfd_(src.c_str(), dest.c_str(), 100.0f));
+  EXPECT_EQ(PageSize(dest, 0), "210 297");
+  EXPECT_NE(LogText().find("AddImageToOfd image is null"), std::string::npos);
+}
+
 // Sources Qt does not name by suffix or cannot read at all.
 TEST_F(ImagetoOfdTest, SourcesWithoutSuffixOrQtReader) {
   struct Case {

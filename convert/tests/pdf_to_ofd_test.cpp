@@ -298,6 +298,78 @@ TEST_F(PdftoOfdTest, ControlCharactersAndBareFormFieldsGiveValidPackages) {
   EXPECT_EQ(Count(annots, "<ofd:Appearance"), 4u) << annots;
 }
 
+TEST_F(PdftoOfdTest, WhatIsLeftOutIsLoggedOncePerPageAndConstruct) {
+  // Page 1 paints through a Multiply blend mode twice, a soft mask and a
+  // free-form mesh (shading type 4); page 2 through Screen and a pattern
+  // whose shading is a Coons patch mesh (type 6); page 3 plainly.
+  std::string mesh;
+  for (int v : {0, 10, 10, 255, 0, 0, 0, 190, 10, 0, 255, 0, 0, 100, 190, 0, 0, 255}) mesh += static_cast<char>(v);
+  const std::string meshObject = "<< /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                                 "/BitsPerFlag 8 /Decode [0 255 0 255 0 1 0 1 0 1] /Length 18 >>\nstream\n" + mesh +
+                                 "\nendstream";
+  // One Coons patch over the square (10, 10) - (190, 190): its twelve
+  // boundary points, then a colour at each corner.
+  std::string patch(1, '\0');
+  for (int v : {10, 10, 10, 70, 10, 130, 10, 190, 70, 190, 130, 190, 190, 190, 190, 130, 190, 70, 190, 10, 130, 10,
+                70, 10, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0})
+    patch += static_cast<char>(v);
+  const std::string patchObject = "<< /ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                                  "/BitsPerFlag 8 /Decode [0 255 0 255 0 1 0 1 0 1] /Length " +
+                                  std::to_string(patch.size()) + " >>\nstream\n" + patch + "\nendstream";
+  const std::string page1 = "q /Multiply gs 0 0 1 rg 10 10 50 50 re f 60 60 20 20 re f Q "
+                            "q /Masked gs 1 0 0 rg 100 100 50 50 re f Q q 0 0 200 200 re W n /Mesh sh Q";
+  const std::string page2 = "q /Screen gs /Pattern cs /Patch scn 10 10 100 100 re f Q";
+  const std::string page3 = "0 1 0 rg 10 10 100 100 re f";
+  const std::string resources =
+      "<< /ExtGState << /Multiply << /BM /Multiply >> /Screen << /BM [/Screen /Normal] >> "
+      "/Masked << /SMask << /S /Luminosity /G 10 0 R >> >> >> /Shading << /Mesh 9 0 R >> "
+      "/Pattern << /Patch << /PatternType 2 /Shading 11 0 R >> >> >>";
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>"};
+  int n = 3;
+  for (const std::string& content : {page1, page2, page3}) {
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " + resources +
+                      " /Contents " + std::to_string(n + 1) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    n += 2;
+  }
+  objects.push_back(meshObject);  // 9
+  objects.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >> "
+                    "/Length 22 >>\nstream\n0.5 g 0 0 200 200 re f\nendstream");  // 10
+  objects.push_back(patchObject);  // 11
+  const std::string src = Save("left_out.pdf", pdf_test::WritePdf(objects));
+  const std::string dest = work_ + "/left_out.ofd";
+  ASSERT_TRUE(pdfToOfd_(src.c_str(), dest.c_str()));
+  const std::string log = LogText();
+  for (const char* line : {"page 1: blend mode Multiply not converted", "page 1: soft mask not converted",
+                           "page 1: shading type 4 not converted", "page 2: blend mode Screen not converted",
+                           "page 2: shading type 6 not converted"})
+    EXPECT_EQ(Count(log, line), 1u) << line << "\n" << log;
+  EXPECT_EQ(Count(log, "page 3:"), 0u) << log;
+  EXPECT_EQ(Count(log, "not converted"), 5u) << log;
+}
+
+TEST_F(PdftoOfdTest, EngineMessagesGoToTheLogNotToStandardError) {
+  // A file whose cross-reference table is damaged (the engine repairs it
+  // and warns) and one locked by a password: the messages land in the
+  // log, the caller's standard error stays empty.
+  const std::string plain = Save("plain.pdf", pdf_test::WritePages({{}}));
+  std::string damaged = ReadAll(plain);
+  damaged.replace(damaged.rfind("startxref") + 10, 3, "999");
+  const std::string broken = Save("damaged.pdf", damaged);
+  const std::string locked = work_ + "/locked.pdf";
+  ASSERT_EQ(Shell("qpdf --encrypt user owner 256 -- " + Quote(plain) + " " + Quote(locked)).status, 0);
+  const std::string library = ck_test::BinDir() + "/libPemdarConvert.so";
+  for (const std::string& pdf : {broken, locked}) {
+    const convert_test::Run run = Shell("{ " + Quote(CONVERT_CALL) + " " + Quote(library) + " pdf " + Quote(pdf) + " " +
+                          Quote(pdf + ".ofd") + " >/dev/null; }");
+    EXPECT_EQ(run.out, "") << pdf;
+  }
+  const std::string log = LogText();
+  EXPECT_NE(log.find("PDF engine"), std::string::npos) << log;
+  EXPECT_NE(log.find("Incorrect password"), std::string::npos) << log;
+}
+
 TEST_F(PdftoOfdTest, AnOfdInputIsWrittenAgain) {
   const std::string src = Save("two.pdf", pdf_test::WritePages({{}, {"[0 0 595 842]", "", 0}}));
   const std::string first = work_ + "/first.ofd";

@@ -238,16 +238,49 @@ TEST(CCA_Dib, StretchSameSizeAndSinglePixel) {
   }
 }
 
-TEST(CCA_Dib, StretchInterpolates) {
+TEST(CCA_Dib, StretchInterpolatesBetweenPixelCentres) {
+  // Target centres 0.5 .. 3.5 fall at source positions -0.25, 0.25, 0.75
+  // and 1.25 (centre to centre); the outer ones take the edge pixels.
   auto src = Make(2, 1, 4);
   src->GetScanline(0)[0] = 0;
   src->GetScanline(0)[1] = 200;
   std::unique_ptr<CCA_Dib> wide(src->StretchTo(4, 1));
   const uint8_t* row = wide->GetScanline(0);
   EXPECT_EQ(0, row[0]);
-  EXPECT_EQ(100, row[1]);
-  EXPECT_EQ(200, row[2]);
+  EXPECT_EQ(50, row[1]);
+  EXPECT_EQ(150, row[2]);
   EXPECT_EQ(200, row[3]);
+  // Halved, each target pixel is the mean of the two it covers.
+  auto four = Make(4, 1, 4);
+  for (int x = 0; x < 4; ++x) four->GetScanline(0)[x] = static_cast<uint8_t>(x * 60);
+  std::unique_ptr<CCA_Dib> half(four->StretchTo(2, 1));
+  EXPECT_EQ(30, half->GetScanline(0)[0]);
+  EXPECT_EQ(150, half->GetScanline(0)[1]);
+}
+
+TEST(CCA_Dib, StretchKeepsOneBitAndGreatlyEnlargedImagesSharp) {
+  // A 3 x 1 grey ramp (0, 100, 200) enlarged: three times it blends at the
+  // seams; four times and more every target pixel is one source pixel,
+  // the seams at exact multiples.
+  auto ramp = Make(3, 1, 4);
+  for (int x = 0; x < 3; ++x) ramp->GetScanline(0)[x] = static_cast<uint8_t>(x * 100);
+  std::unique_ptr<CCA_Dib> three(ramp->StretchTo(9, 1));
+  EXPECT_EQ(0, three->GetScanline(0)[1]);
+  EXPECT_EQ(33, three->GetScanline(0)[2]);
+  EXPECT_EQ(67, three->GetScanline(0)[3]);
+  for (int factor : {4, 5, 13}) {
+    std::unique_ptr<CCA_Dib> big(ramp->StretchTo(3 * factor, 2));
+    for (int x = 0; x < 3 * factor; ++x)
+      for (int y = 0; y < 2; ++y) EXPECT_EQ((x / factor) * 100, big->GetScanline(y)[x]) << factor << " x " << x;
+  }
+  // A 1-bit pattern 1 0 1 1 0 stretched to 8 and to 3 pixels: each target
+  // pixel takes the source pixel its centre falls in.
+  auto bits = Make(5, 1, 2);
+  bits->GetScanline(0)[0] = 0xB0;  // 1011 0...
+  std::unique_ptr<CCA_Dib> wide(bits->StretchTo(8, 1));
+  EXPECT_EQ(0xDC, wide->GetScanline(0)[0]);  // source pixels 0 0 1 2 2 3 4 4
+  std::unique_ptr<CCA_Dib> narrow(bits->StretchTo(3, 1));
+  EXPECT_EQ(0xC0, narrow->GetScanline(0)[0] & 0xE0);  // source pixels 0 2 4
 }
 
 TEST(CCA_Dib, TransformIdentityAndBackgrounds) {

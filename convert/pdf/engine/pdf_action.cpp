@@ -114,14 +114,15 @@ void ReadRendition(PDFDoc& doc, const Object& dict, Action* action) {
   if (!data.isNull()) action->has_file = ReadFileSpec(doc, data, &action->file);
 }
 
-Action ReadAction(PDFDoc& doc, const Object& dict) {
+Action ReadAction(Document::Impl& impl, const Object& dict) {
+  PDFDoc& doc = *impl.doc;
   Action action;
   Object kind = dict.dictLookup("S");
   if (!kind.isName()) return action;
   const std::string name = kind.getName();
   if (name == "GoTo") {
     action.type = kActionGoTo;
-    action.has_dest = ActionDestination(doc, dict, &action.dest);
+    action.has_dest = ActionDestination(impl, dict, &action.dest);
   } else if (name == "URI") {
     action.type = kActionUri;
     action.uri = ResolveUri(doc, StringOrEmpty(dict.dictLookup("URI")));
@@ -175,7 +176,8 @@ bool ReadFileSpec(PDFDoc& doc, const Object& value, FileSpec* file) {
   return true;
 }
 
-std::vector<Action> ReadActionChain(PDFDoc& doc, const Object& first) {
+std::vector<Action> ReadActionChain(Document::Impl& impl, const Object& first) {
+  PDFDoc& doc = *impl.doc;
   std::vector<Action> actions;
   std::set<int> taken;  // object numbers of action dictionaries
   std::deque<Object> queue;
@@ -188,7 +190,7 @@ std::vector<Action> ReadActionChain(PDFDoc& doc, const Object& first) {
       item = item.fetch(doc.getXRef());
     }
     if (!item.isDict()) continue;
-    actions.push_back(ReadAction(doc, item));
+    actions.push_back(ReadAction(impl, item));
     // Direct dictionaries cannot form a cycle, but a deep direct nesting is
     // still bounded by the count.
     Object next = item.dictLookupNF("Next").copy();
@@ -210,7 +212,7 @@ std::vector<Action> OpenActionChain(const Document& doc) {
   Object open = catalog.dictLookupNF("OpenAction").copy();
   Object resolved = open.isRef() ? open.fetch(xref) : open.copy();
   if (!resolved.isDict()) return {};
-  return ReadActionChain(pdf, open);
+  return ReadActionChain(doc.impl(), open);
 }
 
 }  // namespace pdf_engine

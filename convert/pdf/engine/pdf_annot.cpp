@@ -123,8 +123,9 @@ void ReadBorder(const Object& annot, Annotation* out) {
   }
 }
 
-Annotation ReadAnnotation(PDFDoc& pdf, RunContext& run, const std::shared_ptr<ResourceScope>& scope,
+Annotation ReadAnnotation(Document::Impl& impl, RunContext& run, const std::shared_ptr<ResourceScope>& scope,
                           const Object& annot, int object_number) {
+  PDFDoc& pdf = *impl.doc;
   Annotation out;
   out.object_number = object_number;
   Object subtype = annot.dictLookup("Subtype");
@@ -141,9 +142,9 @@ Annotation ReadAnnotation(PDFDoc& pdf, RunContext& run, const std::shared_ptr<Re
   Object fs = annot.dictLookup("FS");
   if (!fs.isNull()) out.has_file = ReadFileSpec(pdf, fs, &out.file);
   const Object& action = annot.dictLookupNF("A");
-  if (!action.isNull()) out.actions = ReadActionChain(pdf, action);
+  if (!action.isNull()) out.actions = ReadActionChain(impl, action);
   Object dest = annot.dictLookup("Dest");
-  if (!dest.isNull()) out.has_dest = ResolveDestination(pdf, dest, &out.dest);
+  if (!dest.isNull()) out.has_dest = ResolveDestination(impl, dest, &out.dest);
   Object field_type = Inherited(annot, "FT");
   if (field_type.isName()) out.field_type = field_type.getName();
   Object value = Inherited(annot, "V");
@@ -183,7 +184,7 @@ std::vector<Annotation> PageAnnotations(const Document& doc, int index, const Li
     const Object& ref = annots.arrayGetNF(i);
     Object annot = annots.arrayGet(i);
     if (!annot.isDict()) continue;
-    result.push_back(ReadAnnotation(pdf, run, scope, annot, ref.isRef() ? ref.getRefNum() : -1));
+    result.push_back(ReadAnnotation(doc.impl(), run, scope, annot, ref.isRef() ? ref.getRefNum() : -1));
     result.back().index = i;
   }
   return result;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "pdf/engine/pdf_document_impl.h"
 
@@ -34,58 +35,68 @@ int ZoomModeOf(const Object& name) {
   return 0;
 }
 
-bool SameKey(const Object& key, const std::string& name) {
-  return key.isString() && key.getString()->toStr() == name;
-}
-
-// Looks name up in a name tree node; kids are taken only when their
-// /Limits admit the name, and a node is never visited twice.
-Object FindInNameTree(XRef* xref, const Object& node, const std::string& name, int depth,
-                      std::set<int>& seen) {
-  if (!node.isDict() || depth > kMaxNameTreeDepth) return Object(objNull);
+// Every name of a name tree node and its kids, in the order a search
+// meets them; a node is never read twice and the depth is bounded.
+void IndexNameTree(const Object& node, int depth, std::set<int>& seen,
+                   std::unordered_map<std::string, Object>* out) {
+  if (!node.isDict() || depth > kMaxNameTreeDepth) return;
   Object names = node.dictLookup("Names");
   if (names.isArray()) {
     for (int i = 0; i + 1 < names.arrayGetLength(); i += 2) {
       Object key = names.arrayGet(i, 0);
-      if (SameKey(key, name)) return names.arrayGet(i + 1, 0);
+      if (key.isString()) out->emplace(key.getString()->toStr(), names.arrayGetNF(i + 1).copy());
     }
   }
   Object kids = node.dictLookup("Kids");
-  if (!kids.isArray()) return Object(objNull);
+  if (!kids.isArray()) return;
   for (int i = 0; i < kids.arrayGetLength(); ++i) {
     const Object& ref = kids.arrayGetNF(i);
     if (ref.isRef() && !seen.insert(ref.getRef().num).second) continue;
-    Object kid = kids.arrayGet(i, 0);
-    Object limits = kid.isDict() ? kid.dictLookup("Limits") : Object(objNull);
-    if (limits.isArray() && limits.arrayGetLength() >= 2) {
-      Object low = limits.arrayGet(0, 0), high = limits.arrayGet(1, 0);
-      if (low.isString() && high.isString() &&
-          (name < low.getString()->toStr() || name > high.getString()->toStr()))
-        continue;
-    }
-    Object found = FindInNameTree(xref, kid, name, depth + 1, seen);
-    if (!found.isNull()) return found;
+    IndexNameTree(kids.arrayGet(i, 0), depth + 1, seen, out);
   }
-  return Object(objNull);
 }
 
 // A named destination: the catalog's /Dests dictionary, then /Names /Dests.
-Object FindNamedDest(PDFDoc& doc, const std::string& name) {
-  Object catalog = CatalogDict(doc);
+Object FindNamedDest(Document::Impl& impl, const std::string& name) {
+  Object catalog = CatalogDict(*impl.doc);
   if (!catalog.isDict()) return Object(objNull);
   Object dests = catalog.dictLookup("Dests");
   if (dests.isDict()) {
     Object found = dests.dictLookup(name.c_str());
     if (!found.isNull()) return found;
   }
-  Object names = catalog.dictLookup("Names");
-  if (!names.isDict()) return Object(objNull);
-  Object tree = names.dictLookup("Dests");
-  std::set<int> seen;
-  return FindInNameTree(doc.getXRef(), tree, name, 0, seen);
+  DestinationIndex& index = impl.destinations;
+  if (!index.names_read) {
+    index.names_read = true;
+    Object names = catalog.dictLookup("Names");
+    if (names.isDict()) {
+      std::set<int> seen;
+      IndexNameTree(names.dictLookup("Dests"), 0, seen, &index.names);
+    }
+  }
+  auto found = index.names.find(name);
+  return found == index.names.end() ? Object(objNull) : found->second.copy();
 }
 
-void FillFromArray(PDFDoc& doc, const Object& array, Destination* dest) {
+// 1-based number of the page object, 0 when it is not a page of the document.
+int PageNumberOf(Document::Impl& impl, const Ref& ref) {
+  DestinationIndex& index = impl.destinations;
+  auto key = [](const Ref& r) { return static_cast<long long>(r.num) << 32 | static_cast<unsigned>(r.gen); };
+  if (!index.pages_read) {
+    index.pages_read = true;
+    Catalog* catalog = impl.doc->getCatalog();
+    const int count = catalog ? catalog->getNumPages() : 0;
+    for (int i = 1; i <= count; ++i) {
+      const Ref* page = catalog->getPageRef(i);
+      if (page) index.pages.emplace(key(*page), i);  // the first page of a repeated object wins
+    }
+  }
+  auto found = index.pages.find(key(ref));
+  return found == index.pages.end() ? 0 : found->second;
+}
+
+void FillFromArray(Document::Impl& impl, const Object& array, Destination* dest) {
+  PDFDoc& doc = *impl.doc;
   dest->numbers.clear();
   dest->page_index = -1;
   dest->zoom_mode = 0;
@@ -97,7 +108,7 @@ void FillFromArray(PDFDoc& doc, const Object& array, Destination* dest) {
   if (length > 0) {
     const Object& page = array.arrayGetNF(0);
     if (page.isRef()) {
-      const int number = doc.findPage(page.getRef());
+      const int number = PageNumberOf(impl, page.getRef());
       if (number > 0) dest->page_index = number - 1;
     } else if (page.isInt() && page.getInt() >= 0 && page.getInt() < doc.getNumPages()) {
       dest->page_index = page.getInt();  // the form of remote destinations
@@ -108,19 +119,20 @@ void FillFromArray(PDFDoc& doc, const Object& array, Destination* dest) {
 
 }  // namespace
 
-bool ResolveDestination(PDFDoc& doc, const Object& value, Destination* dest) {
-  if (!dest) return false;
+bool ResolveDestination(Document::Impl& impl, const Object& value, Destination* dest) {
+  if (!dest || !impl.doc) return false;
+  PDFDoc& doc = *impl.doc;
   Object current = value.copy();
   // A name or a string leads to an array or to a dictionary with /D; a
   // second name is not followed.
   for (int step = 0; step < 3; ++step) {
     if (current.isRef()) current = current.fetch(doc.getXRef());
     if (current.isArray()) {
-      FillFromArray(doc, current, dest);
+      FillFromArray(impl, current, dest);
       return true;
     }
-    if (current.isName()) current = FindNamedDest(doc, current.getName());
-    else if (current.isString()) current = FindNamedDest(doc, current.getString()->toStr());
+    if (current.isName()) current = FindNamedDest(impl, current.getName());
+    else if (current.isString()) current = FindNamedDest(impl, current.getString()->toStr());
     else if (current.isDict()) current = current.dictLookup("D");
     else return false;
     if (current.isName() || current.isString()) return false;
@@ -128,7 +140,7 @@ bool ResolveDestination(PDFDoc& doc, const Object& value, Destination* dest) {
   return false;
 }
 
-bool ActionDestination(PDFDoc& doc, const Object& action, Destination* dest) {
+bool ActionDestination(Document::Impl& doc, const Object& action, Destination* dest) {
   if (!action.isDict()) return false;
   Object kind = action.dictLookup("S");
   if (!kind.isName("GoTo")) return false;
@@ -161,8 +173,8 @@ bool Document::GetOpenActionDest(Destination* dest) const {
   Object catalog = CatalogDict(*impl_->doc);
   if (!dest || !catalog.isDict()) return false;
   Object open = catalog.dictLookup("OpenAction");
-  if (open.isArray()) return ResolveDestination(*impl_->doc, open, dest);
-  return ActionDestination(*impl_->doc, open, dest);
+  if (open.isArray()) return ResolveDestination(*impl_, open, dest);
+  return ActionDestination(*impl_, open, dest);
 }
 
 std::string Document::UriBase() const {

@@ -170,6 +170,8 @@ std::shared_ptr<PageObject> Interpreter::NewObject(int kind) {
   obj->matrix = state_.ctm;
   obj->fill_alpha = state_.fill_alpha;
   obj->stroke_alpha = state_.stroke_alpha;
+  obj->blend_mode = state_.blend_mode;
+  obj->soft_mask = state_.soft_mask;
   obj->fill = MakeColor(state_.fill);
   obj->stroke = MakeColor(state_.stroke);
   obj->line = state_.line;

@@ -123,6 +123,13 @@ void Interpreter::SetExtGState(const Args& args) {
   if (v.isNum()) state_.stroke_alpha = std::clamp(v.getNum(), 0.0, 1.0);
   v = gs.dictLookup("ca");
   if (v.isNum()) state_.fill_alpha = std::clamp(v.getNum(), 0.0, 1.0);
+  v = gs.dictLookup("BM");
+  if (v.isArray() && v.arrayGetLength() > 0) v = v.arrayGet(0);  // the first mode a reader knows; all are standard
+  if (v.isName())
+    state_.blend_mode = v.isName("Normal") || v.isName("Compatible") ? std::string() : std::string(v.getName());
+  v = gs.dictLookup("SMask");
+  if (v.isName("None")) state_.soft_mask = false;
+  else if (v.isDict()) state_.soft_mask = true;
   v = gs.dictLookup("Font");
   if (v.isArray() && v.arrayGetLength() == 2) {
     Object ref = v.arrayGetNF(0).copy();

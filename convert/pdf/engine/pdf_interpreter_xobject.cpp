@@ -109,6 +109,8 @@ void Interpreter::DoForm(const Object& stream, const Object& ref) {
   initial.ctm = Matrix();
   initial.fill_alpha.reset();
   initial.stroke_alpha.reset();
+  initial.blend_mode.clear();
+  initial.soft_mask = false;
   Path box_path;
   box_path.AppendRect(bbox.left, bbox.bottom, bbox.Width(), bbox.Height());
   auto clip = std::make_shared<Clip>();

@@ -15,7 +15,7 @@ namespace {
 
 class OutlineWalk {
  public:
-  explicit OutlineWalk(PDFDoc& doc) : doc_(doc) {}
+  explicit OutlineWalk(Document::Impl& doc) : doc_(doc) {}
 
   // The root itself is never an item, even when an item points back to it.
   void MarkSeen(const Object& link) {
@@ -28,7 +28,7 @@ class OutlineWalk {
       if (out_.size() >= static_cast<size_t>(kMaxOutlineItems)) return;
       if (link.isRef()) {
         if (!seen_.insert(link.getRef().num).second) return;
-        link = link.fetch(doc_.getXRef());
+        link = link.fetch(doc_.doc->getXRef());
         if (!link.isDict()) return;
       }
       Emit(link, level);
@@ -57,7 +57,7 @@ class OutlineWalk {
     out_.push_back(std::move(entry));
   }
 
-  PDFDoc& doc_;
+  Document::Impl& doc_;
   std::set<int> seen_;
   std::vector<OutlineEntry> out_;
 };
@@ -72,7 +72,7 @@ std::vector<OutlineEntry> Document::Outlines() const {
   if (!catalog.isDict()) return {};
   Object root = catalog.dictLookup("Outlines");
   if (!root.isDict()) return {};
-  OutlineWalk walk(doc);
+  OutlineWalk walk(*impl_);
   walk.MarkSeen(catalog.dictLookupNF("Outlines"));
   walk.Run(root.dictLookupNF("First"), 0);
   return walk.Take();

@@ -266,6 +266,11 @@ struct PageObject {
   // Text: the text matrix, then that, moved to the text's start point.
   Matrix matrix;
   std::optional<double> fill_alpha, stroke_alpha;  // set through /ca, /CA
+  // Transparency the converter does not carry over, kept so that it can
+  // say so: the /BM of the graphics state (empty for Normal), and whether
+  // a soft mask (/SMask) was in force.
+  std::string blend_mode;
+  bool soft_mask = false;
   Color fill, stroke;
   LineState line;
   ClipRef clip;         // null: not clipped

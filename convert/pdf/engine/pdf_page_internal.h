@@ -118,6 +118,8 @@ struct GraphicsState {
   ColorSide fill, stroke;
   LineState line;
   std::optional<double> fill_alpha, stroke_alpha;
+  std::string blend_mode;  // /BM other than Normal and Compatible
+  bool soft_mask = false;  // /SMask other than /None
   ClipRef clip;
   std::shared_ptr<const Font> font;
   double font_size = 0;

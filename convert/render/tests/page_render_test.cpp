@@ -739,13 +739,15 @@ TEST_F(ImageRender, PaletteAlphaShowsThrough) {
   EXPECT_EQ(0xFF0000FFu, indexed->GetPixel(45, 45));
 }
 
-TEST_F(ImageRender, FineStripKeepsItsTopRows) {
-  // 4 pixel rows placed 0.4 mm high: only the red top half is drawn. At
-  // 1000 pixels for 100 mm the strip covers 4 device rows.
+TEST_F(ImageRender, FineStripIsDrawnWhole) {
+  // 4 pixel rows placed 0.4 mm high (0.1 mm a row): at 1000 pixels for
+  // 100 mm each row covers one device row, red above blue as in the image.
   auto dib = Image("Boundary=\"10 10 40 0.4\" CTM=\"40 0 0 0.4 0 0\" ResourceID=\"9\"", "", 1000);
   ASSERT_NE(nullptr, dib);
-  for (int y = 100; y < 104; ++y) EXPECT_EQ(0xFFFF0000u, dib->GetPixel(300, y)) << y;
-  // At 0.4 mm per pixel it is drawn whole.
+  for (int y = 100; y < 102; ++y) EXPECT_EQ(0xFFFF0000u, dib->GetPixel(300, y)) << y;
+  for (int y = 102; y < 104; ++y) EXPECT_EQ(0xFF0000FFu, dib->GetPixel(300, y)) << y;
+  EXPECT_EQ(kWhite, dib->GetPixel(300, 104));
+  // At 0.4 mm per pixel likewise.
   auto whole = Image("Boundary=\"10 10 40 1.6\" CTM=\"40 0 0 1.6 0 0\" ResourceID=\"9\"", "", 1000);
   ASSERT_NE(nullptr, whole);
   EXPECT_EQ(0xFFFF0000u, whole->GetPixel(300, 102));

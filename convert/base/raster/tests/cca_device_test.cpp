@@ -266,7 +266,9 @@ TEST(CCA_Device, Bitmaps) {
   CCA_Matrix flip(-2, 0, 0, 2, 100, 0);
   EXPECT_EQ(1, mirror.device.TransformDIBits(source.get(), &flip, 0));
   EXPECT_EQ(kRed, mirror.At(99, 0)) << "the first column lands on the right";
-  EXPECT_EQ(kRed, mirror.At(98, 5));
+  // Sampled at pixel centres, the column's inner half blends into the
+  // blue neighbour: three quarters red, one blue.
+  EXPECT_EQ(0xFFBF0040u, mirror.At(98, 5));
   EXPECT_EQ(0xFF0000FFu, mirror.At(92, 0));
   EXPECT_EQ(kWhite, mirror.At(91, 0));
   EXPECT_EQ(kWhite, mirror.At(100, 0));

@@ -178,6 +178,40 @@ TEST_F(PdfCatalog, OutlineWalkGivesLevelsTitlesDestinationsAndCounts) {
   EXPECT_FALSE(items[4].has_dest);  // a URI action leads nowhere in the file
 }
 
+TEST_F(PdfCatalog, NamedDestinationsFromEveryLeafOfTheTree) {
+  // Outline items naming destinations held in two leaves of the name tree,
+  // one name in both (the first leaf's wins), a kid that leads back to the
+  // root, and a destination on an object that is no page.
+  DocSpec plan = ThreePages();
+  auto obj = [](int k) { return Ref(ExtraObject(3, k)); };
+  const std::string p0 = Ref(PageObject(0)), p1 = Ref(PageObject(1)), p2 = Ref(PageObject(2));
+  plan.catalog_extra = "/Outlines " + obj(0) + " /Names << /Dests " + obj(6) + " >>";
+  plan.extra_objects = {
+      Item("/First " + obj(1)),
+      Item("/Title (a) /Next " + obj(2) + " /Dest (alpha)"),
+      Item("/Title (b) /Next " + obj(3) + " /Dest (omega)"),
+      Item("/Title (c) /Next " + obj(4) + " /Dest (twice)"),
+      Item("/Title (d) /Next " + obj(5) + " /Dest (nowhere)"),
+      Item("/Title (e) /Dest (absent)"),
+      Item("/Kids [" + obj(7) + " " + obj(8) + " " + obj(6) + "]"),
+      Item("/Limits [(alpha) (twice)] /Names [(alpha) [" + p1 + " /Fit] (twice) [" + p0 + " /Fit]]"),
+      Item("/Limits [(nowhere) (twice)] /Names [(nowhere) [" + obj(0) + " /Fit] (omega) [" + p2 +
+           " /Fit] (twice) [" + p2 + " /Fit]]"),
+  };
+  auto doc = Open(plan);
+  ASSERT_TRUE(doc);
+  for (int round = 0; round < 2; ++round) {  // the second walk reads the index already made
+    const auto items = doc->Outlines();
+    ASSERT_EQ(items.size(), 5u);
+    const int expected[] = {1, 2, 0, -1};
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE(items[i].has_dest) << i;
+      EXPECT_EQ(items[i].dest.page_index, expected[i]) << i;
+    }
+    EXPECT_FALSE(items[4].has_dest);
+  }
+}
+
 TEST_F(PdfCatalog, OutlineCyclesEnd) {
   auto obj = [](int k) { return Ref(ExtraObject(3, k)); };
   struct Case {
